@@ -1,0 +1,95 @@
+#include "Base/Json.h"
+
+namespace base::json {
+
+const Value& asObject(const Value& v)
+{
+    if (!v.is_object())
+        throw DecodeError("expected an object");
+    return v;
+}
+
+const Value& required(const Value& object, std::string_view key)
+{
+    const auto& o = asObject(object);
+    const auto it = o.find(key);
+    if (it == o.end())
+        throw DecodeError("missing key \"" + std::string(key) + "\"");
+    return *it;
+}
+
+const Value* optional(const Value& object, std::string_view key)
+{
+    const auto& o = asObject(object);
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+std::string asString(const Value& v)
+{
+    if (!v.is_string())
+        throw DecodeError("expected a string");
+    return v.get<std::string>();
+}
+
+double asDouble(const Value& v)
+{
+    if (!v.is_number())
+        throw DecodeError("expected a number");
+    return v.get<double>();
+}
+
+bool asBool(const Value& v)
+{
+    if (!v.is_boolean())
+        throw DecodeError("expected a boolean");
+    return v.get<bool>();
+}
+
+const Value& asArray(const Value& v)
+{
+    if (!v.is_array())
+        throw DecodeError("expected an array");
+    return v;
+}
+
+Point asPoint(const Value& v)
+{
+    const auto& a = asArray(v);
+    if (a.size() != 2)
+        throw DecodeError("expected a pair of numbers");
+    return Point { asDouble(a[0]), asDouble(a[1]) };
+}
+
+Rect asRect(const Value& v)
+{
+    const auto& a = asArray(v);
+    if (a.size() != 2)
+        throw DecodeError("expected a rectangle [[x, y], [width, height]]");
+    const Point origin = asPoint(a[0]);
+    const Point size = asPoint(a[1]);
+    return Rect(origin.x, origin.y, size.x, size.y);
+}
+
+Date asDate(const Value& v) { return Date(asDouble(v)); }
+
+Value encode(Point p) { return Value::array({ p.x, p.y }); }
+
+Value encode(const Rect& r)
+{
+    return Value::array({ Value::array({ r.origin.x, r.origin.y }), Value::array({ r.size.width, r.size.height }) });
+}
+
+Result<Value> parse(std::string_view text)
+{
+    Value v = Value::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (v.is_discarded())
+        return Error { "not valid JSON" };
+    return v;
+}
+
+std::string write(const Value& v) { return v.dump(2) + "\n"; }
+
+} // namespace base::json

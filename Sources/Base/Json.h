@@ -1,0 +1,103 @@
+#pragma once
+// Strict JSON decoding and the shared encodings of the stored formats.
+//
+// Decoding is all or nothing: a missing required key or a value of the wrong
+// type fails the whole decode. The readers below throw `DecodeError`; a decode
+// function is written with them and run through `json::decode`, which turns the
+// throw into a `Result` so nothing escapes the module. Unknown keys are ignored.
+//
+// Writing: objects keep their keys sorted (byte order), output is pretty-printed
+// with two-space indents. A rectangle is [[x, y], [width, height]], a Date the
+// number of seconds since 1 January 2001.
+
+#include "Base/Date.h"
+#include "Base/Numbers.h"
+#include "Base/Rect.h"
+#include "Base/Result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <concepts>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace base::json {
+
+using Value = nlohmann::json;
+
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The value under `key`; throws when `object` is not an object or the key is missing.
+const Value& required(const Value& object, std::string_view key);
+// The value under `key`, or nullptr when the key is missing or its value is null.
+// Throws when `object` is not an object.
+const Value* optional(const Value& object, std::string_view key);
+
+std::string asString(const Value& v);
+double asDouble(const Value& v);
+bool asBool(const Value& v);
+const Value& asArray(const Value& v);
+const Value& asObject(const Value& v);
+Rect asRect(const Value& v);
+Point asPoint(const Value& v);
+Date asDate(const Value& v);
+
+// An integer that fits Int. Accepts a whole-numbered floating-point value too
+// (3.0 reads as 3); rejects fractions, other types and values out of range
+// (-3 is not an unsigned number).
+template <std::integral Int> Int asInteger(const Value& v)
+{
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            if constexpr (std::is_signed_v<Int>) {
+                if (u > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
+                    throw DecodeError("integer out of range");
+            } else {
+                if (u > std::numeric_limits<Int>::max())
+                    throw DecodeError("integer out of range");
+            }
+            return static_cast<Int>(u);
+        }
+        const auto s = v.get<std::int64_t>();
+        if (!std::in_range<Int>(s))
+            throw DecodeError("integer out of range");
+        return static_cast<Int>(s);
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        const auto i = toInteger<Int>(d);
+        if (!i || static_cast<double>(*i) != d)
+            throw DecodeError("expected an integer");
+        return *i;
+    }
+    throw DecodeError("expected an integer");
+}
+
+Value encode(const Rect& r);
+Value encode(Point p);
+inline Value encode(Date d) { return d.secondsSinceReference; }
+
+// Runs a decode function written with the throwing readers above.
+template <class F> auto decode(F&& f) -> Result<std::invoke_result_t<F>>
+{
+    try {
+        return std::forward<F>(f)();
+    } catch (const DecodeError& e) {
+        return Error { e.what() };
+    } catch (const nlohmann::json::exception& e) {
+        return Error { e.what() };
+    }
+}
+
+// Parses text; a syntax error is an error value.
+Result<Value> parse(std::string_view text);
+// Pretty-printed with sorted keys and a final line break.
+std::string write(const Value& v);
+
+} // namespace base::json

@@ -1,0 +1,191 @@
+#include "Base/Text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace base::text {
+
+namespace {
+
+const icu::Normalizer2& nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || n == nullptr)
+        std::abort(); // ICU data missing: nothing text-related can work
+    return *n;
+}
+
+bool isAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+icu::UnicodeString toUnicode(std::string_view utf8)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& s)
+{
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::string nfc(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return std::string(utf8);
+    const icu::UnicodeString u = toUnicode(utf8);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2& n = nfcNormalizer();
+    if (n.isNormalized(u, status) && U_SUCCESS(status))
+        return toUtf8(u);
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString normalized = n.normalize(u, status);
+    return U_SUCCESS(status) ? toUtf8(normalized) : toUtf8(u);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b))
+        return false;
+    return nfc(a) == nfc(b);
+}
+
+std::size_t canonicalHash(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return std::hash<std::string_view> {}(utf8);
+    return std::hash<std::string> {}(nfc(utf8));
+}
+
+icu::UnicodeString lowercased(const icu::UnicodeString& s)
+{
+    icu::UnicodeString copy(s);
+    copy.toLower(icu::Locale::getRoot());
+    return copy;
+}
+
+std::string lowercased(std::string_view utf8) { return toUtf8(lowercased(toUnicode(utf8))); }
+
+bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isNumeric(char32_t c)
+{
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s)
+{
+    icu::UnicodeString out;
+    bool pendingBlank = false;
+    for (int32_t i = 0; i < s.length();) {
+        const UChar32 c = s.char32At(i);
+        i += U16_LENGTH(c);
+        if (isWhiteSpace(static_cast<char32_t>(c))) {
+            pendingBlank = !out.isEmpty();
+            continue;
+        }
+        if (pendingBlank) {
+            out.append(static_cast<char16_t>(u' '));
+            pendingBlank = false;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+std::string collapseWhitespace(std::string_view utf8) { return toUtf8(collapseWhitespace(toUnicode(utf8))); }
+
+std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator)
+{
+    std::vector<icu::UnicodeString> pieces;
+    if (separator.isEmpty()) {
+        pieces.push_back(text);
+        return pieces;
+    }
+    int32_t start = 0;
+    while (true) {
+        const int32_t at = text.indexOf(separator, start);
+        if (at < 0) {
+            pieces.push_back(icu::UnicodeString(text, start));
+            break;
+        }
+        pieces.push_back(icu::UnicodeString(text, start, at - start));
+        start = at + separator.length();
+    }
+    return pieces;
+}
+
+icu::UnicodeString join(const std::vector<icu::UnicodeString>& pieces, const icu::UnicodeString& separator)
+{
+    icu::UnicodeString out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        out.append(pieces[i]);
+    }
+    return out;
+}
+
+Regex::Regex(std::string_view pattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    m_pattern.reset(icu::RegexPattern::compile(toUnicode(pattern), 0, parseError, status));
+    if (U_FAILURE(status) || !m_pattern)
+        std::abort();
+}
+
+Regex::~Regex() = default;
+
+icu::UnicodeString Regex::replaceAll(const icu::UnicodeString& text, const icu::UnicodeString& replacement) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(text, status));
+    if (U_FAILURE(status))
+        return text;
+    icu::UnicodeString out;
+    int32_t last = 0;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int32_t s = matcher->start(status);
+        const int32_t e = matcher->end(status);
+        out.append(text, last, s - last);
+        out.append(replacement);
+        last = e;
+    }
+    out.append(text, last, text.length() - last);
+    return out;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const
+{
+    return toUtf8(replaceAll(toUnicode(text), toUnicode(replacement)));
+}
+
+bool Regex::find(const icu::UnicodeString& text) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(text, status));
+    if (U_FAILURE(status))
+        return false;
+    const bool found = matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+bool Regex::find(std::string_view text) const { return find(toUnicode(text)); }
+
+} // namespace base::text

@@ -1,0 +1,72 @@
+#pragma once
+// Unicode text helpers over UTF-8 std::string, backed by ICU.
+//
+// Texts are equal when they are canonically equivalent (a composed and a
+// decomposed accent are the same text): compare and hash them through
+// `canonicallyEqual` and `canonicalHash`, never with ==. Lower-casing is the
+// Unicode default mapping of the root locale, independent of the user's
+// language. Invalid UTF-8 reads as U+FFFD.
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base::text {
+
+icu::UnicodeString toUnicode(std::string_view utf8);
+std::string toUtf8(const icu::UnicodeString& s);
+
+// Normalization Form C.
+std::string nfc(std::string_view utf8);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+std::size_t canonicalHash(std::string_view utf8);
+
+std::string lowercased(std::string_view utf8);
+icu::UnicodeString lowercased(const icu::UnicodeString& s);
+inline std::string lowercased(const char* utf8) { return lowercased(std::string_view(utf8)); }
+
+// Splits at runs of Unicode White_Space (line breaks included), drops empty
+// pieces and joins them with one blank.
+std::string collapseWhitespace(std::string_view utf8);
+icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s);
+inline std::string collapseWhitespace(const char* utf8) { return collapseWhitespace(std::string_view(utf8)); }
+
+bool isWhiteSpace(char32_t c);
+// Unicode Alphabetic.
+bool isAlphabetic(char32_t c);
+// Any Unicode numeric type (decimal, digit or numeric: a vulgar fraction counts).
+bool isNumeric(char32_t c);
+
+// Splits at every occurrence of `separator` (exact code units). An empty text
+// gives one empty piece.
+std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator);
+icu::UnicodeString join(const std::vector<icu::UnicodeString>& pieces, const icu::UnicodeString& separator);
+
+// A compiled regular expression in ICU syntax with default options
+// (case-sensitive; "$" also matches before a final line break). Immutable and
+// safe to share between threads: each call makes its own matcher.
+class Regex {
+public:
+    // `pattern` must be valid; an invalid pattern is a programming error and aborts.
+    explicit Regex(std::string_view pattern);
+    ~Regex();
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    // Every match replaced with `replacement` (taken literally).
+    icu::UnicodeString replaceAll(const icu::UnicodeString& text, const icu::UnicodeString& replacement = {}) const;
+    std::string replaceAll(std::string_view text, std::string_view replacement = {}) const;
+    // True when the pattern matches somewhere in the text.
+    bool find(const icu::UnicodeString& text) const;
+    bool find(std::string_view text) const;
+
+private:
+    std::unique_ptr<icu::RegexPattern> m_pattern;
+};
+
+} // namespace base::text

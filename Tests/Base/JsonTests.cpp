@@ -1,0 +1,65 @@
+#include "Base/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace json = base::json;
+
+TEST(Json, IntegersAreTypeAndRangeChecked)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        bool ok;
+    };
+    const Row rows[] = {
+        { "plain", "7", true },
+        { "whole float", "7.0", true },
+        { "fraction", "7.5", false },
+        { "negative is not unsigned", "-3", false },
+        { "too big for 32 bits", "4294967296", false },
+        { "string", "\"7\"", false },
+        { "bool", "true", false },
+        { "null", "null", false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto value = json::parse(row.text);
+        ASSERT_TRUE(value.ok());
+        const auto decoded = json::decode([&] { return json::asInteger<std::uint32_t>(*value); });
+        EXPECT_EQ(decoded.ok(), row.ok);
+    }
+}
+
+TEST(Json, RectanglesAreTwoPairs)
+{
+    const base::Rect r(1, 2, 3.5, 4);
+    const auto encoded = json::encode(r);
+    EXPECT_EQ(encoded.dump(), "[[1.0,2.0],[3.5,4.0]]");
+    const auto decoded = json::decode([&] { return json::asRect(encoded); });
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(*decoded, r);
+    for (const char* bad : { "[[1,2]]", "[[1,2],[3]]", "[[1,\"2\"],[3,4]]", "{\"x\":1}" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(json::decode([&] { return json::asRect(*json::parse(bad)); }).ok());
+    }
+}
+
+TEST(Json, OptionalTreatsNullAsMissingAndRequiredFailsOnMissing)
+{
+    const auto v = *json::parse(R"({"a": null, "b": "x"})");
+    EXPECT_EQ(json::optional(v, "a"), nullptr);
+    EXPECT_EQ(json::optional(v, "zz"), nullptr);
+    ASSERT_NE(json::optional(v, "b"), nullptr);
+    EXPECT_FALSE(json::decode([&] { return json::asString(json::required(v, "zz")); }).ok());
+    EXPECT_FALSE(json::parse("{").ok());
+}
+
+TEST(Json, WritesSortedKeys)
+{
+    json::Value v = json::Value::object();
+    v["zeta"] = 1;
+    v["alpha"] = 2;
+    EXPECT_EQ(json::write(v), "{\n  \"alpha\": 2,\n  \"zeta\": 1\n}\n");
+}

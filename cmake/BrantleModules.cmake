@@ -1,0 +1,28 @@
+# A core module is every .cpp of its folder in one static library; headers are
+# included as "Module/Header.h" from Sources/.
+function(brantle_core_module name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/Sources)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# One GoogleTest binary per module: every .cpp under Tests/<module>.
+function(brantle_module_tests module)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${module}Tests ${sources})
+  target_include_directories(${module}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${module}Tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${module}Tests DISCOVERY_TIMEOUT 60)
+endfunction()
