@@ -1,0 +1,79 @@
+#pragma once
+// Watches the windows a restore has just placed: at 2, 5 and 10 seconds after
+// the restore it reports which ones drifted from their targets so they can be
+// put back, and releases for good those the user grabbed (a mouse press inside
+// the window or its target). Frames and press points in top-left-origin points.
+// A plain value: the caller passes the time and arms its timers at `nextCheck`.
+// Also home of `moved`, the program-wide test that a frame changed.
+
+#include "Base/Date.h"
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <vector>
+
+namespace velmor {
+
+class DisplaySettle {
+public:
+    using Frames = std::map<base::WindowId, base::Rect>;
+
+    // Seconds after the start (or restart) of the watch, not after the previous check.
+    static constexpr std::array<double, 3> checks { 2, 5, 10 };
+    // Points a frame may differ by in any of x, y, width and height and still count as unmoved.
+    static constexpr double tolerance = 2;
+
+    // Whether a check counts towards the three scheduled ones; an extra check
+    // (the screens changed during the watch) does not.
+    enum class Pass { counting, extra };
+
+    struct Check {
+        Frames putBack;
+        std::vector<base::WindowId> released; // ascending
+        int checked = 0;
+        bool last = false;
+
+        friend bool operator==(const Check&, const Check&) = default;
+    };
+
+    // More than `tolerance` apart in min x, min y, width or height (standardised).
+    static bool moved(const base::Rect& frame, const base::Rect& from);
+
+    bool isActive() const { return m_started.has_value(); }
+
+    void begin(Frames targets, std::set<base::WindowId> known, base::Date now);
+    void restart(base::Date now);
+    void pressed(base::Point at);
+    std::optional<base::Date> nextCheck() const;
+    Check check(const Frames& live, Pass pass);
+    void end();
+
+    void add(const Frames& frames);
+    template <class Ids> void noteKnown(const Ids& ids) { m_known.insert(std::begin(ids), std::end(ids)); }
+    void release(base::WindowId id);
+
+    const Frames& targets() const { return m_targets; }
+    const std::set<base::WindowId>& released() const { return m_released; }
+    const std::set<base::WindowId>& known() const { return m_known; }
+    std::optional<base::Date> started() const { return m_started; }
+    int passes() const { return m_passes; }
+    const std::vector<base::Point>& presses() const { return m_presses; }
+
+private:
+    Frames m_targets;
+    std::set<base::WindowId> m_released;
+    std::set<base::WindowId> m_known;
+    std::optional<base::Date> m_started;
+    int m_passes = 0;
+    std::vector<base::Point> m_presses;
+};
+
+void PrintTo(DisplaySettle::Pass pass, std::ostream* os);
+void PrintTo(const DisplaySettle::Check& check, std::ostream* os);
+
+} // namespace velmor
