@@ -1,0 +1,28 @@
+#pragma once
+// Maps keyed by bundle identifier. Identifiers are equal when they are
+// canonically equivalent texts, so lookups hash and compare them that way.
+// Iteration order is unspecified: callers that walk a map for a result whose
+// order matters sort first.
+
+#include "Base/Text.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quorvel {
+
+struct CanonicalTextHash {
+    std::size_t operator()(std::string_view text) const { return base::text::canonicalHash(text); }
+};
+
+struct CanonicalTextEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return base::text::canonicallyEqual(a, b); }
+};
+
+template <class T> using BundleMap = std::unordered_map<std::string, T, CanonicalTextHash, CanonicalTextEqual>;
+using BundleSet = std::unordered_set<std::string, CanonicalTextHash, CanonicalTextEqual>;
+
+} // namespace quorvel
