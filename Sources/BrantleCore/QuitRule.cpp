@@ -42,6 +42,11 @@ void PrintTo(QuitAnswer answer, std::ostream* os)
     *os << (answer == QuitAnswer::putThemBack ? "putThemBack" : "keepArrangement");
 }
 
+void PrintTo(QuitRule::Remember remember, std::ostream* os)
+{
+    *os << (remember == QuitRule::Remember::yes ? "remember" : "once");
+}
+
 QuitAction QuitRule::action(QuitChoice choice, Circumstances circumstances)
 {
     // A quit the user did not start (log out, restart, signal) always keeps the arrangement.

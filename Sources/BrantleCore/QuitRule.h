@@ -65,4 +65,6 @@ struct QuitRule {
     static bool isInteractive(std::optional<std::uint32_t> quitReason);
 };
 
+void PrintTo(QuitRule::Remember remember, std::ostream* os);
+
 } // namespace brantle

@@ -34,6 +34,11 @@ std::string_view HomePreset::raw() const
     return "auto";
 }
 
+void PrintTo(HomePreset::Orientation orientation, std::ostream* os)
+{
+    *os << (orientation == HomePreset::Orientation::portrait ? "portrait" : "landscape");
+}
+
 std::optional<HomeRect> HomePreset::rect(const std::optional<HomeGrid>& grid, Orientation orientation) const
 {
     const auto sized = [](double w, double h) { return HomeRect { 0, 0, w, h }; };

@@ -49,4 +49,6 @@ private:
     Case m_case;
 };
 
+void PrintTo(HomePreset::Orientation orientation, std::ostream* os);
+
 } // namespace quorvel

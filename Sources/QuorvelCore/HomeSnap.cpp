@@ -75,8 +75,9 @@ std::vector<double> HomeSnap::stops(std::optional<int> lines)
 {
     std::vector<double> values;
     if (lines && *lines > 1) {
-        for (int k = 0; k <= *lines; ++k)
-            values.push_back(static_cast<double>(k) / *lines);
+        // A wide counter: with lines at the int maximum, k must still step past it.
+        for (long long k = 0; k <= *lines; ++k)
+            values.push_back(static_cast<double>(k) / static_cast<double>(*lines));
     }
     values.insert(values.end(), fractions.begin(), fractions.end());
     std::sort(values.begin(), values.end());

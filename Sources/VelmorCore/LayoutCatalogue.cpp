@@ -187,6 +187,11 @@ Layout Layouts::defaultLayout(ScreenClass screenClass)
     return ordered(screenClass).front();
 }
 
+void PrintTo(LayoutMemory::Scope scope, std::ostream* os)
+{
+    *os << (scope == LayoutMemory::Scope::perDisplay ? "perDisplay" : "allDisplays");
+}
+
 std::vector<std::string> LayoutMemory::keys(
     const std::optional<std::string>& display, double width, double height, ScreenClass screenClass, Scope scope)
 {

@@ -81,6 +81,8 @@ struct LayoutMemory {
         const std::optional<std::string>& display, double width, double height, ScreenClass screenClass, Scope scope);
 };
 
+void PrintTo(LayoutMemory::Scope scope, std::ostream* os);
+
 } // namespace velmor
 
 template <> struct std::hash<velmor::Layout> {
