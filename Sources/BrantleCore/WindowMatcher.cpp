@@ -1,0 +1,12 @@
+#include "BrantleCore/WindowMatcher.h"
+
+#include "BrantleCore/ChangeDetector.h"
+
+namespace brantle {
+
+bool WindowMatcher::near(const base::Rect& a, const base::Rect& b)
+{
+    return ChangeDetector::within(a, b, tolerance);
+}
+
+} // namespace brantle
