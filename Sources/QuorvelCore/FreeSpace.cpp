@@ -54,21 +54,23 @@ std::vector<double> cutLines(std::vector<double> values)
 std::vector<Run> freeRuns(double cx, const std::vector<double>& ys, const std::vector<HomeRect>& occupied)
 {
     std::vector<Run> runs;
-    std::optional<double> openTop;
+    bool open = false;
+    double openTop = 0;
     for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
         const double cy = (ys[j] + ys[j + 1]) / 2;
         const bool covered = std::any_of(occupied.begin(), occupied.end(), [&](const HomeRect& r) { return r.contains(cx, cy); });
-        if (!covered && !openTop) {
+        if (!covered && !open) {
+            open = true;
             openTop = ys[j];
-        } else if (covered && openTop) {
-            runs.push_back({ *openTop, ys[j] });
-            openTop.reset();
+        } else if (covered && open) {
+            runs.push_back({ openTop, ys[j] });
+            open = false;
         }
     }
     // A run open at the bottom reaches the square's edge, even when the last
     // line sits just above it.
-    if (openTop)
-        runs.push_back({ *openTop, 1.0 });
+    if (open)
+        runs.push_back({ openTop, 1.0 });
     return runs;
 }
 
