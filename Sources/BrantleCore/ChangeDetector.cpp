@@ -15,17 +15,23 @@ std::ostream& operator<<(std::ostream& os, const std::set<base::WindowNumber>& n
     return os << "}";
 }
 
-std::ostream& operator<<(std::ostream& os, const AppChange& change)
+std::ostream& operator<<(std::ostream& os, AppChange::Kind kind)
 {
-    switch (change.kind()) {
+    switch (kind) {
+    case AppChange::Kind::moved:
+        return os << "moved";
     case AppChange::Kind::none:
         return os << "none";
     case AppChange::Kind::structure:
         return os << "structure";
-    case AppChange::Kind::moved:
-        break;
     }
-    return os << "moved " << change.movedWindows();
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const AppChange& change)
+{
+    os << change.kind();
+    return change.kind() == AppChange::Kind::moved ? os << " " << change.movedWindows() : os;
 }
 
 std::map<base::ProcessId, ChangeDetector::AppWindows> ChangeDetector::byApp(const std::vector<CGWindowRecord>& records)

@@ -44,6 +44,7 @@ public:
     const std::set<base::WindowNumber>& movedWindows() const { return m_moved; }
 
     friend bool operator==(const AppChange&, const AppChange&) = default;
+    friend std::ostream& operator<<(std::ostream& os, Kind kind);
     friend std::ostream& operator<<(std::ostream& os, const AppChange& change);
 
 private:

@@ -25,17 +25,23 @@ bool ScanMode::honorsBackoff() const
     return m_kind == Kind::normal;
 }
 
-std::ostream& operator<<(std::ostream& os, const ScanMode& mode)
+std::ostream& operator<<(std::ostream& os, ScanMode::Kind kind)
 {
-    switch (mode.kind()) {
+    switch (kind) {
     case ScanMode::Kind::retry:
-        return os << (mode.isFinal() ? "retry (final)" : "retry");
+        return os << "retry";
     case ScanMode::Kind::normal:
         return os << "normal";
     case ScanMode::Kind::baseline:
         return os << "baseline";
     }
     return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const ScanMode& mode)
+{
+    os << mode.kind();
+    return mode.isFinal() ? os << " (final)" : os;
 }
 
 } // namespace brantle

@@ -33,6 +33,7 @@ public:
     bool honorsBackoff() const;
 
     friend bool operator==(const ScanMode&, const ScanMode&) = default;
+    friend std::ostream& operator<<(std::ostream& os, Kind kind);
     friend std::ostream& operator<<(std::ostream& os, const ScanMode& mode);
 
 private:

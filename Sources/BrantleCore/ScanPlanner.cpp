@@ -5,19 +5,25 @@
 
 namespace brantle {
 
-std::ostream& operator<<(std::ostream& os, const AppAction& action)
+std::ostream& operator<<(std::ostream& os, AppAction::Kind kind)
 {
-    switch (action.kind()) {
+    switch (kind) {
+    case AppAction::Kind::frames:
+        return os << "frames";
     case AppAction::Kind::reuse:
         return os << "reuse";
     case AppAction::Kind::full:
         return os << "full";
     case AppAction::Kind::skip:
         return os << "skip";
-    case AppAction::Kind::frames:
-        break;
     }
-    return os << "frames " << action.windows();
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const AppAction& action)
+{
+    os << action.kind();
+    return action.kind() == AppAction::Kind::frames ? os << " " << action.windows() : os;
 }
 
 AppAction ScanPlanner::action(const App& app, base::Date now)

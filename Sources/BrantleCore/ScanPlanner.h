@@ -32,6 +32,7 @@ public:
     const std::set<base::WindowNumber>& windows() const { return m_windows; }
 
     friend bool operator==(const AppAction&, const AppAction&) = default;
+    friend std::ostream& operator<<(std::ostream& os, Kind kind);
     friend std::ostream& operator<<(std::ostream& os, const AppAction& action);
 
 private:

@@ -64,3 +64,11 @@ TEST(ScanPlanner, DecidesWhatTheScanDoesWithAnApplication)
         EXPECT_EQ(ScanPlanner::action(row.app, now), row.expected);
     }
 }
+
+TEST(ScanPlanner, DecisionsPrintByName)
+{
+    EXPECT_EQ(testing::PrintToString(AppAction::frames(numbers({ 5, 6 }))), "frames {5, 6}");
+    EXPECT_EQ(testing::PrintToString(AppAction::Kind::skip), "skip");
+    EXPECT_EQ(testing::PrintToString(AppChange::moved(numbers({ 7 }))), "moved {7}");
+    EXPECT_EQ(testing::PrintToString(AppChange::Kind::structure), "structure");
+}
