@@ -44,6 +44,7 @@ public:
     static AreaSide from(quorvel::HomeSide side) { return side == quorvel::HomeSide::first ? first : second; }
 
     friend void PrintTo(AreaSide s, std::ostream* os) { *os << s.raw(); }
+    friend void PrintTo(Case c, std::ostream* os) { *os << AreaSide(c).raw(); }
     friend std::ostream& operator<<(std::ostream& os, AreaSide s) { return os << s.raw(); }
 
 private:
@@ -67,6 +68,7 @@ public:
     std::string_view raw() const { return m_case == windowCount ? "windowCount" : "recency"; }
 
     friend void PrintTo(OrganizeRanking r, std::ostream* os) { *os << r.raw(); }
+    friend void PrintTo(Case c, std::ostream* os) { *os << OrganizeRanking(c).raw(); }
     friend std::ostream& operator<<(std::ostream& os, OrganizeRanking r) { return os << r.raw(); }
 
 private:
@@ -88,6 +90,7 @@ public:
     std::string_view raw() const { return m_case == cascade ? "cascade" : "stack"; }
 
     friend void PrintTo(PileStyle s, std::ostream* os) { *os << s.raw(); }
+    friend void PrintTo(Case c, std::ostream* os) { *os << PileStyle(c).raw(); }
     friend std::ostream& operator<<(std::ostream& os, PileStyle s) { return os << s.raw(); }
 
 private:
@@ -107,6 +110,7 @@ public:
     std::string_view raw() const;
 
     friend void PrintTo(OrganizeSkip s, std::ostream* os) { *os << s.raw(); }
+    friend void PrintTo(Case c, std::ostream* os) { *os << OrganizeSkip(c).raw(); }
     friend std::ostream& operator<<(std::ostream& os, OrganizeSkip s) { return os << s.raw(); }
 
 private:

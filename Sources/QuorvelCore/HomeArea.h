@@ -32,6 +32,7 @@ public:
     std::string_view raw() const { return m_case == first ? "first" : "second"; }
 
     friend void PrintTo(HomeSide s, std::ostream* os) { *os << s.raw(); }
+    friend void PrintTo(Case c, std::ostream* os) { *os << HomeSide(c).raw(); }
     friend std::ostream& operator<<(std::ostream& os, HomeSide s) { return os << s.raw(); }
 
 private:
