@@ -2,6 +2,7 @@
 
 #include "VelmorCore/DisplayMemory.h"
 #include "VelmorCore/DisplayMemoryDetail.h"
+#include "VelmorCore/Geometry.h"
 
 #include "Base/Text.h"
 
@@ -230,6 +231,17 @@ std::optional<Rect> DisplayMemory::frame(WindowId window, std::string_view key) 
     for (const Entry& entry : entries(key))
         if (entry.window == window)
             return entry.frame;
+    return std::nullopt;
+}
+
+std::optional<Rect> DisplayMemory::placement(
+    const std::optional<Rect>& remembered, const std::optional<Rect>& saved, const std::vector<Rect>& visible)
+{
+    constexpr double reach = 40;
+    if (remembered)
+        return Geometry::fit(*remembered, visible, reach);
+    if (saved)
+        return Geometry::fit(*saved, visible, reach);
     return std::nullopt;
 }
 

@@ -155,6 +155,11 @@ public:
     // The frame of the first entry of `key` bound to `window`.
     std::optional<base::Rect> frame(base::WindowId window, std::string_view key) const;
 
+    // Where to put a window: the remembered frame, else the saved one, brought
+    // onto the visible frames (`Geometry::fit`, reach 40); none without either.
+    static std::optional<base::Rect> placement(const std::optional<base::Rect>& remembered,
+        const std::optional<base::Rect>& saved, const std::vector<base::Rect>& visible);
+
     // {"configurations": [{"key": k, "windows": [entry...]}...]}, least recent first.
     base::json::Value toJson() const;
     // Strict: any decoding error fails as a whole. Drops entries that lie off every

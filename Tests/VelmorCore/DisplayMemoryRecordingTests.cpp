@@ -206,6 +206,17 @@ TEST(DisplayMemoryQueries, ForgetUnbindsGoneWindowsOnly)
     EXPECT_TRUE(memory.frames("Unknown").empty());
 }
 
+TEST(DisplayMemoryQueries, PlacementPrefersTheRememberedFrame)
+{
+    const std::vector visible { Rect(0, 0, 1440, 900) };
+    const Rect offScreen(3000, 0, 800, 600);
+    const Rect onScreen(10, 10, 800, 600);
+    EXPECT_EQ(DisplayMemory::placement(onScreen, Rect(100, 100, 100, 100), visible), onScreen);
+    EXPECT_EQ(DisplayMemory::placement(offScreen, onScreen, visible), Rect(320, 150, 800, 600));
+    EXPECT_EQ(DisplayMemory::placement(std::nullopt, offScreen, visible), Rect(320, 150, 800, 600));
+    EXPECT_EQ(DisplayMemory::placement(std::nullopt, std::nullopt, visible), std::nullopt);
+}
+
 TEST(DisplayMemoryJson, WritesConfigurationsOldestFirstWithoutBindings)
 {
     DisplayMemory memory;
