@@ -51,8 +51,11 @@ const std::map<std::uint32_t, std::string>& KeyNames::special()
             { 126, "↑" },
             { 114, "Help" },
         };
-        for (std::size_t n = 0; n < functionKeyCodes.size(); ++n)
-            names.emplace(functionKeyCodes[n], "F" + std::to_string(n + 1));
+        for (std::size_t n = 0; n < functionKeyCodes.size(); ++n) {
+            std::string name = "F";
+            name += std::to_string(n + 1);
+            names.emplace(functionKeyCodes[n], std::move(name));
+        }
         return names;
     }();
     return table;
