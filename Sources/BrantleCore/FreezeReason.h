@@ -2,6 +2,8 @@
 // Why the snapshot guard refuses to learn window positions. The raw value (the
 // case name) is what traces and the "save now refused" message show.
 
+#include "BrantleCore/CaseNames.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -45,3 +47,5 @@ constexpr std::array<FreezeReason, 8> FreezeReason::allCases()
 }
 
 } // namespace brantle
+
+template <> struct std::hash<brantle::FreezeReason> : brantle::CaseHash<brantle::FreezeReason> { };

@@ -3,6 +3,7 @@
 // nothing. The settings keep the mode as its raw value under "mode"; a missing or
 // unknown value reads as `automatic`.
 
+#include "BrantleCore/CaseNames.h"
 #include "BrantleCore/RestoreTrigger.h"
 
 #include <array>
@@ -59,3 +60,6 @@ private:
 };
 
 } // namespace brantle
+
+template <> struct std::hash<brantle::RestoreMode> : brantle::CaseHash<brantle::RestoreMode> { };
+template <> struct std::hash<brantle::ModeDecision> : brantle::CaseHash<brantle::ModeDecision> { };

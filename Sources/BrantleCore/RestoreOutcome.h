@@ -3,6 +3,8 @@
 // applications refuse a size or nudge a window. Frames are screen points,
 // top-left origin.
 
+#include "BrantleCore/CaseNames.h"
+
 #include "Base/Rect.h"
 
 #include <cstdint>
@@ -40,3 +42,5 @@ private:
 };
 
 } // namespace brantle
+
+template <> struct std::hash<brantle::RestoreOutcome> : brantle::CaseHash<brantle::RestoreOutcome> { };

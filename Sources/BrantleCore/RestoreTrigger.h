@@ -2,6 +2,8 @@
 // What asked for a restore. The raw value (the case name) is what traces show;
 // the priority decides which of two triggers waits behind a closed session gate.
 
+#include "BrantleCore/CaseNames.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -38,3 +40,5 @@ constexpr std::array<RestoreTrigger, 4> RestoreTrigger::allCases()
 }
 
 } // namespace brantle
+
+template <> struct std::hash<brantle::RestoreTrigger> : brantle::CaseHash<brantle::RestoreTrigger> { };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
 #include <vector>
 
 using brantle::RestoreTrigger;
@@ -156,4 +157,11 @@ TEST(SessionGate, BlockedByNamesTheFirstObstacle)
         gate.sessionActive = row.sessionActive;
         EXPECT_EQ(gate.blockedBy(), row.text);
     }
+}
+
+TEST(RestoreTrigger, HashesByCase)
+{
+    const std::unordered_set<RestoreTrigger> seen = { RestoreTrigger::wake, RestoreTrigger::wake, RestoreTrigger::unlock };
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen.contains(RestoreTrigger::unlock));
 }
