@@ -26,6 +26,8 @@ public:
     constexpr Case value() const { return m_case; }
 
     friend bool operator==(ScreenClass, ScreenClass) = default;
+    friend void PrintTo(ScreenClass c, std::ostream* os) { *os << c.raw(); }
+    friend void PrintTo(Case c, std::ostream* os) { *os << ScreenClass(c).raw(); }
 
 private:
     Case m_case;
@@ -36,6 +38,5 @@ inline constexpr std::array<ScreenClass, 4> ScreenClass::allCases {
 };
 
 std::ostream& operator<<(std::ostream& os, ScreenClass c);
-inline void PrintTo(ScreenClass c, std::ostream* os) { *os << c; }
 
 } // namespace velmor
