@@ -1,5 +1,7 @@
 #include "Base/Json.h"
 
+#include <cmath>
+
 namespace base::json {
 
 const Value& asObject(const Value& v)
@@ -80,6 +82,18 @@ Value encode(Point p) { return Value::array({ p.x, p.y }); }
 Value encode(const Rect& r)
 {
     return Value::array({ Value::array({ r.origin.x, r.origin.y }), Value::array({ r.size.width, r.size.height }) });
+}
+
+bool allFinite(const Value& v)
+{
+    if (v.is_number_float())
+        return std::isfinite(v.get<double>());
+    if (v.is_array() || v.is_object()) {
+        for (const auto& item : v)
+            if (!allFinite(item))
+                return false;
+    }
+    return true;
 }
 
 Result<Value> parse(std::string_view text)

@@ -95,6 +95,10 @@ template <class F> auto decode(F&& f) -> Result<std::invoke_result_t<F>>
     }
 }
 
+// True when every number in the tree is finite. JSON has no form for NaN or
+// infinity (nlohmann writes them as null), so writers check before they write.
+bool allFinite(const Value& v);
+
 // Parses text; a syntax error is an error value.
 Result<Value> parse(std::string_view text);
 // Pretty-printed with sorted keys and a final line break.

@@ -37,3 +37,11 @@ private:
 };
 
 } // namespace base
+
+namespace base {
+
+// The result of an operation that returns nothing but can fail.
+using Status = Result<std::monostate>;
+inline Status success() { return std::monostate {}; }
+
+} // namespace base
