@@ -198,7 +198,9 @@ TEST(UnplugTidy, TraceLine)
 {
     UnplugTidyPlan plan;
     plan.tidied = { { WindowId { 1 }, laptop }, { WindowId { 2 }, laptop }, { WindowId { 3 }, laptop } };
-    plan.areas.resize(2);
+    const brantle::OrganizeArea area { 0, brantle::AreaSlot::half(brantle::AreaSide::first), laptop, { "com.a" }, false,
+        false, { WindowId { 1 } } };
+    plan.areas = { area, area };
     plan.kept = 5;
     EXPECT_EQ(plan.traceLine(), "unplug tidy: 3 windows tidied into 2 areas, 5 kept remembered spots");
 }
