@@ -1,5 +1,7 @@
 #include "BrantleCore/AutoOrganize.h"
 
+#include "WindowIds.h"
+
 #include <gtest/gtest.h>
 
 using base::Rect;
@@ -25,13 +27,6 @@ OrganizeWindow window(std::uint64_t id, std::string bundleID, std::int64_t order
     return w;
 }
 
-std::vector<WindowId> ids(std::initializer_list<std::uint64_t> raw)
-{
-    std::vector<WindowId> out;
-    for (auto r : raw)
-        out.push_back(WindowId { r });
-    return out;
-}
 
 } // namespace
 

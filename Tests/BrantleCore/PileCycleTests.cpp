@@ -1,23 +1,13 @@
 #include "BrantleCore/PileCycle.h"
 
+#include "WindowIds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using base::WindowId;
 using brantle::PileCycle;
-
-namespace {
-
-std::vector<WindowId> ids(std::initializer_list<std::uint64_t> raw)
-{
-    std::vector<WindowId> out;
-    for (auto r : raw)
-        out.push_back(WindowId { r });
-    return out;
-}
-
-} // namespace
 
 TEST(PileCycle, SyncMergesTheCurrentIdsAndRotatesToTheFront)
 {
