@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmor {
 
@@ -21,24 +23,47 @@ using base::WindowId;
 namespace {
 
 // What ties a window to an entry of another configuration: the document, or
-// else the normalised title; within one application.
-struct BindingKey {
-    std::string bundleID;
-    bool isDocument;
-    std::string text;
+// else the normalised title, within one application. Keys and applications are
+// numbered once per call (canonically equal texts get one number), and every
+// distinct signature is looked at once, however many entries repeat it.
+class BindingKeys {
+public:
+    struct Forms {
+        int bundle;
+        std::optional<int> binding;
+    };
 
-    friend auto operator<=>(const BindingKey&, const BindingKey&) = default;
+    const Forms& of(const WindowSignature& signature)
+    {
+        std::string text = signatureText(signature);
+        if (const auto found = m_forms.find(text); found != m_forms.end())
+            return found->second;
+        return m_forms.emplace(std::move(text), make(signature)).first->second;
+    }
+
+private:
+    Forms make(const WindowSignature& signature)
+    {
+        const std::string bundle = text::nfc(signature.bundleID);
+        std::string key;
+        appendLengthPrefixed(key, bundle);
+        const int bundleNumber = number("b" + key);
+        if (signature.documentPath) {
+            appendLengthPrefixed(key, text::nfc(*signature.documentPath));
+            return Forms { bundleNumber, number("d" + key) };
+        }
+        const std::string normalized = WindowSignature::normalize(signature.title, signature.bundleID);
+        if (normalized.empty())
+            return Forms { bundleNumber, std::nullopt };
+        appendLengthPrefixed(key, text::nfc(normalized));
+        return Forms { bundleNumber, number("t" + key) };
+    }
+
+    int number(const std::string& text) { return m_numbers.emplace(text, static_cast<int>(m_numbers.size())).first->second; }
+
+    std::unordered_map<std::string, Forms> m_forms;
+    std::unordered_map<std::string, int> m_numbers;
 };
-
-std::optional<BindingKey> bindingKey(const WindowSignature& signature, MatchKeyMemo& memo)
-{
-    if (signature.documentPath)
-        return BindingKey { text::nfc(signature.bundleID), true, text::nfc(*signature.documentPath) };
-    const std::string& normalized = memo.of(signature).normalizedTitle;
-    if (normalized.empty())
-        return std::nullopt;
-    return BindingKey { text::nfc(signature.bundleID), false, text::nfc(normalized) };
-}
 
 // Overlap that keeps a read entry on one of its configuration's screens.
 constexpr double keptOverlap = 40;
@@ -118,14 +143,9 @@ void DisplayMemory::record(const LiveWindows& windows, std::string_view key, Dat
 void DisplayMemory::bindElsewhere(const LiveWindows& windows, std::string_view exceptKey)
 {
     const std::string except = text::nfc(exceptKey);
-    MatchKeyMemo memo;
-    std::map<WindowId, std::optional<BindingKey>> liveKeys;
-    auto liveKey = [&](WindowId id, const WindowSignature& signature) -> const std::optional<BindingKey>& {
-        auto found = liveKeys.find(id);
-        if (found == liveKeys.end())
-            found = liveKeys.emplace(id, bindingKey(signature, memo)).first;
-        return found->second;
-    };
+    BindingKeys keys;
+    // The live windows' forms, in window order, made on first need.
+    std::vector<const BindingKeys::Forms*> liveForms;
 
     for (const std::string& configuration : m_configurations) {
         if (configuration == except)
@@ -133,36 +153,55 @@ void DisplayMemory::bindElsewhere(const LiveWindows& windows, std::string_view e
         std::vector<Entry>* entries = list(configuration);
         if (entries == nullptr)
             continue;
-        std::set<WindowId> boundHere;
+        if (liveForms.empty())
+            for (const auto& [id, live] : windows)
+                liveForms.push_back(&keys.of(live.signature));
+
+        std::unordered_set<std::uint64_t> boundHere;
         for (const Entry& entry : *entries)
             if (entry.window)
-                boundHere.insert(*entry.window);
+                boundHere.insert(base::raw(*entry.window));
 
-        std::set<std::string> freeBundles;
-        std::map<BindingKey, std::vector<WindowId>> freeByKey;
-        for (const auto& [id, live] : windows) {
-            if (boundHere.contains(id))
+        // Per binding key: how many windows or entries have it, and the last one.
+        struct Tally {
+            int count = 0;
+            WindowId window {};
+            std::size_t index = 0;
+        };
+        std::unordered_set<int> freeBundles;
+        std::unordered_map<int, Tally> freeByKey;
+        std::size_t w = 0;
+        for (auto it = windows.begin(); it != windows.end(); ++it, ++w) {
+            if (boundHere.contains(base::raw(it->first)))
                 continue;
-            freeBundles.insert(text::nfc(live.signature.bundleID));
-            if (const auto& key = liveKey(id, live.signature))
-                freeByKey[*key].push_back(id);
+            freeBundles.insert(liveForms[w]->bundle);
+            if (const auto binding = liveForms[w]->binding) {
+                Tally& tally = freeByKey[*binding];
+                ++tally.count;
+                tally.window = it->first;
+            }
         }
         if (freeByKey.empty())
             continue;
 
-        std::map<BindingKey, std::vector<std::size_t>> unboundByKey;
+        std::unordered_map<int, Tally> unboundByKey;
         for (std::size_t i = 0; i < entries->size(); ++i) {
             const Entry& entry = (*entries)[i];
-            if (entry.isBound() || !freeBundles.contains(text::nfc(entry.signature.bundleID)))
+            if (entry.isBound())
                 continue;
-            if (const auto key = bindingKey(entry.signature, memo); key && freeByKey.contains(*key))
-                unboundByKey[*key].push_back(i);
+            const BindingKeys::Forms& forms = keys.of(entry.signature);
+            if (!forms.binding || !freeBundles.contains(forms.bundle) || !freeByKey.contains(*forms.binding))
+                continue;
+            Tally& tally = unboundByKey[*forms.binding];
+            ++tally.count;
+            tally.index = i;
         }
-        // Only where exactly one window and one entry share the key.
-        for (const auto& [key, indices] : unboundByKey) {
-            const std::vector<WindowId>& ids = freeByKey.at(key);
-            if (indices.size() == 1 && ids.size() == 1)
-                (*entries)[indices.front()].window = ids.front();
+        // Only where exactly one window and one entry share the key; each key
+        // binds apart from the others, so the walking order does not matter.
+        for (const auto& [binding, tally] : unboundByKey) {
+            const Tally& free = freeByKey.at(binding);
+            if (tally.count == 1 && free.count == 1)
+                (*entries)[tally.index].window = free.window;
         }
     }
 }

@@ -31,18 +31,42 @@ double distance(const Rect& a, const Rect& b)
         + std::fabs(a.height() - b.height());
 }
 
-std::string lengthPrefixed(std::string_view field) { return std::to_string(field.size()) + ":" + std::string(field); }
-
 } // namespace
+
+std::string signatureText(const WindowSignature& s)
+{
+    std::string text;
+    appendLengthPrefixed(text, s.bundleID);
+    appendLengthPrefixed(text, s.title);
+    if (s.documentPath) {
+        text.push_back('+');
+        appendLengthPrefixed(text, *s.documentPath);
+    } else {
+        text.push_back('-');
+    }
+    return text;
+}
 
 const WindowSignature::MatchKey& MatchKeyMemo::of(const WindowSignature& s)
 {
-    std::string text = lengthPrefixed(s.bundleID) + lengthPrefixed(s.title);
-    text += s.documentPath ? "+" + lengthPrefixed(*s.documentPath) : "-";
+    std::string text = signatureText(s);
     const auto found = m_keys.find(text);
     if (found != m_keys.end())
         return found->second;
     return m_keys.emplace(std::move(text), WindowSignature::MatchKey(s)).first->second;
+}
+
+int SignatureNumbers::of(const WindowSignature& s)
+{
+    std::string text = signatureText(s);
+    if (const auto found = m_byText.find(text); found != m_byText.end())
+        return found->second;
+    const WindowSignature composed(text::nfc(s.bundleID), text::nfc(s.title),
+        s.documentPath ? std::optional<std::string>(text::nfc(*s.documentPath)) : std::nullopt);
+    const int number
+        = m_byCanonicalText.emplace(signatureText(composed), static_cast<int>(m_byCanonicalText.size())).first->second;
+    m_byText.emplace(std::move(text), number);
+    return number;
 }
 
 std::string_view DisplayMemory::raw(Match match)
@@ -117,17 +141,20 @@ std::map<WindowId, std::size_t> DisplayMemory::pairs(
 {
     const bool scored = pairing == Pairing::scored;
     MatchKeyMemo memo;
+    SignatureNumbers numbers;
     struct Bucketed {
         std::size_t index;
-        const WindowSignature::MatchKey* key;
+        const WindowSignature::MatchKey* key; // when scored
+        int number; // when exact
     };
     // Only windows and entries of one application are ever compared.
     std::map<std::string, std::vector<Bucketed>> buckets;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].isBound())
             continue;
-        buckets[text::nfc(entries[i].signature.bundleID)].push_back(
-            Bucketed { i, scored ? &memo.of(entries[i].signature) : nullptr });
+        const WindowSignature& signature = entries[i].signature;
+        buckets[text::nfc(signature.bundleID)].push_back(
+            scored ? Bucketed { i, &memo.of(signature), 0 } : Bucketed { i, nullptr, numbers.of(signature) });
     }
 
     std::vector<Candidate> candidates;
@@ -136,16 +163,18 @@ std::map<WindowId, std::size_t> DisplayMemory::pairs(
         if (bucket == buckets.end())
             continue;
         const WindowSignature::MatchKey* liveKey = scored ? &memo.of(live.signature) : nullptr;
+        const int liveNumber = scored ? 0 : numbers.of(live.signature);
         for (const Bucketed& candidate : bucket->second) {
             const Entry& entry = entries[candidate.index];
-            const int score = scored ? liveKey->score(*candidate.key, false) : (live.signature == entry.signature ? 1 : 0);
+            const int score = scored ? liveKey->score(*candidate.key, false) : (liveNumber == candidate.number ? 1 : 0);
             if (score == 0)
                 continue;
             candidates.push_back(
                 Candidate { score, live.frame ? distance(*live.frame, entry.frame) : 0.0, id, candidate.index });
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    // The keys leave no ties between distinct pairs, so any sort gives the one order.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score)
             return a.score > b.score;
         return std::tuple(orderable(a.distance), base::raw(a.id), a.index)
@@ -256,7 +285,7 @@ std::map<WindowId, std::size_t> DisplayMemory::arrangementPairs(const LiveWindow
                 triples.push_back(Triple { cost, w, e });
             }
         }
-        std::stable_sort(triples.begin(), triples.end(), [](const Triple& a, const Triple& b) {
+        std::sort(triples.begin(), triples.end(), [](const Triple& a, const Triple& b) {
             return std::tuple(orderable(a.cost), a.w, a.e) < std::tuple(orderable(b.cost), b.w, b.e);
         });
         std::vector<bool> memberTaken(members.size(), false);
