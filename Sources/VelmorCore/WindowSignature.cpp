@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace velmor {
@@ -34,10 +35,14 @@ const text::Regex& sizePattern()
     return pattern;
 }
 
-const UnicodeString emDashSeparator(u" \u2014 ");
-const UnicodeString enDashSeparator(u" \u2013 ");
-const UnicodeString commaSeparator(u", ");
-const UnicodeString editedSuffix(u" \u2014 Edited");
+// Plain literals (no objects to construct before main); short enough that
+// UnicodeString keeps them without allocating.
+constexpr std::u16string_view emDashSeparator = u" \u2014 ";
+constexpr std::u16string_view enDashSeparator = u" \u2013 ";
+constexpr std::u16string_view commaSeparator = u", ";
+constexpr std::u16string_view editedSuffix = u" \u2014 Edited";
+
+UnicodeString unicode(std::u16string_view s) { return UnicodeString(s.data(), static_cast<int32_t>(s.size())); }
 
 // The browser suffix cannot match unless one of its names is in the text;
 // looking for them is far cheaper than running the expression.
@@ -67,13 +72,14 @@ UnicodeString withoutLeadingDecoration(const UnicodeString& part)
 
 UnicodeString terminalCore(const UnicodeString& title)
 {
-    std::vector<UnicodeString> parts = text::split(title, emDashSeparator);
+    std::vector<UnicodeString> parts = text::split(title, unicode(emDashSeparator));
     if (parts.size() == 1)
-        parts = text::split(title, enDashSeparator);
+        parts = text::split(title, unicode(enDashSeparator));
     if (parts.size() == 1) {
-        const int32_t lastComma = title.lastIndexOf(commaSeparator);
-        if (lastComma >= 0 && sizePattern().find(UnicodeString(title, lastComma + commaSeparator.length())))
-            parts = text::split(title, commaSeparator);
+        const UnicodeString comma = unicode(commaSeparator);
+        const int32_t lastComma = title.lastIndexOf(comma);
+        if (lastComma >= 0 && sizePattern().find(UnicodeString(title, lastComma + comma.length())))
+            parts = text::split(title, comma);
     }
     if (parts.size() > 1 && sizePattern().find(parts.back())) {
         parts.pop_back();
@@ -91,7 +97,7 @@ UnicodeString terminalCore(const UnicodeString& title)
     }
     if (kept.empty())
         return title;
-    return text::join(kept, emDashSeparator);
+    return text::join(kept, unicode(emDashSeparator));
 }
 
 UnicodeString normalize(UnicodeString s, std::string_view bundleID)
@@ -100,8 +106,8 @@ UnicodeString normalize(UnicodeString s, std::string_view bundleID)
         s = counterPattern().replaceAll(s);
     if (mentionsBrowser(s))
         s = browserPattern().replaceAll(s);
-    if (s.endsWith(editedSuffix))
-        s.truncate(s.length() - editedSuffix.length());
+    if (const UnicodeString edited = unicode(editedSuffix); s.endsWith(edited))
+        s.truncate(s.length() - edited.length());
     if (isTerminal(bundleID))
         s = terminalCore(s);
     return text::lowercased(text::collapseWhitespace(s));
