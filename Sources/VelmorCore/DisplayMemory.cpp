@@ -113,7 +113,9 @@ void DisplayMemory::record(const LiveWindows& windows, std::string_view key, Dat
     const auto tied = tiedIndex(entries);
     LiveWindows remaining;
     for (const auto& [id, live] : windows) {
-        if (!live.frame)
+        // A frame that is not finite cannot be stored (JSON has no such numbers,
+        // and the state file would no longer load): it counts as no frame.
+        if (!live.frame || !live.frame->isFinite())
             continue;
         if (const auto found = tied.find(id); found != tied.end()) {
             Entry& entry = entries[found->second];

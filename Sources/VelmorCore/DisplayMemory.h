@@ -135,7 +135,7 @@ public:
     static std::map<base::WindowId, std::size_t> arrangementPairs(
         const LiveWindows& windows, const std::vector<Entry>& entries);
 
-    // Recording: refreshes or adds the entries of the windows with frames under
+    // Recording: refreshes or adds the entries of the windows with finite frames under
     // `key`, makes it the most recent configuration, binds the same windows
     // elsewhere where that is unambiguous, and prunes. The empty key is ignored.
     void record(const LiveWindows& windows, std::string_view key, base::Date now);

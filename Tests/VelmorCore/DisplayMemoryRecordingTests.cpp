@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace fixtures;
 using Entry = DisplayMemory::Entry;
 using LiveWindows = DisplayMemory::LiveWindows;
@@ -80,6 +82,22 @@ TEST(DisplayMemoryRecording, WindowsWithoutFramesAreNotRecorded)
 
     memory.record(frameless, "C", now);
     EXPECT_EQ(memory.configurations(), keys({ "B", "A" }));
+}
+
+TEST(DisplayMemoryRecording, FramesThatAreNotFiniteAreNotRecorded)
+{
+    // Regression: such a frame was stored, written as null and made the whole
+    // state file fail to load.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    DisplayMemory memory;
+    memory.record({ { id(1), live(mail, "nan", Rect(nan, 0, 10, 10)) }, { id(2), live(mail, "inf", Rect(0, 0, inf, 10)) },
+                      { id(3), live(mail, "fine", Rect(0, 0, 10, 10)) } },
+        "K", now);
+    EXPECT_EQ(memory.entries("K"), (std::vector { entry(mail, "fine", Rect(0, 0, 10, 10), now.secondsSinceReference) }));
+    const auto back = DisplayMemory::fromJson(*base::json::parse(base::json::write(memory.toJson())));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, memory);
 }
 
 TEST(DisplayMemoryRecording, BindsElsewhereOnlyWhereUnambiguous)
