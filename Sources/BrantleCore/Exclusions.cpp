@@ -55,6 +55,13 @@ std::map<base::WindowId, base::Rect> Exclusions::filter(const std::map<base::Win
     return kept;
 }
 
+bool operator==(const Exclusions& a, const Exclusions& b)
+{
+    // Both lists are in the same order, canonically equivalent spellings included.
+    return std::equal(a.m_bundleIDs.begin(), a.m_bundleIDs.end(), b.m_bundleIDs.begin(), b.m_bundleIDs.end(),
+        [](const std::string& x, const std::string& y) { return base::text::canonicallyEqual(x, y); });
+}
+
 void Exclusions::sort()
 {
     // UTF-8 byte order is code point order; the NFC form keeps equivalent

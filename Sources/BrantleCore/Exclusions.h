@@ -36,7 +36,8 @@ public:
     std::map<base::WindowId, base::Rect> filter(const std::map<base::WindowId, base::Rect>& frames,
         const std::map<base::WindowId, std::string>& bundleIDs) const;
 
-    friend bool operator==(const Exclusions&, const Exclusions&) = default;
+    // Identifier by identifier, as Unicode texts.
+    friend bool operator==(const Exclusions& a, const Exclusions& b);
     friend void PrintTo(const Exclusions& e, std::ostream* os);
 
 private:

@@ -15,6 +15,12 @@ void FollowUp::begin(std::string newConfig, std::set<base::WindowId> known,
     otherSpace = std::move(newOtherSpace);
 }
 
+bool operator==(const FollowUp& a, const FollowUp& b)
+{
+    return base::text::canonicallyEqual(a.config, b.config) && a.until == b.until && a.seen == b.seen
+        && a.otherSpace == b.otherSpace;
+}
+
 bool FollowUp::isOpen(base::Date now, const std::string& currentConfig) const
 {
     return until && base::text::canonicallyEqual(config, currentConfig) && now < *until;

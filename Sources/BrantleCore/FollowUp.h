@@ -45,7 +45,8 @@ struct FollowUp {
     void forget(const std::set<base::WindowId>& except);
     void end() { *this = FollowUp(); }
 
-    friend bool operator==(const FollowUp&, const FollowUp&) = default;
+    // The configuration keys compare as Unicode texts.
+    friend bool operator==(const FollowUp& a, const FollowUp& b);
 };
 
 } // namespace brantle

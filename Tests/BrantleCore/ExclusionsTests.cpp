@@ -50,6 +50,13 @@ TEST(Exclusions, MembershipIsCaseSensitiveButCanonical)
     EXPECT_EQ(exclusions.set(), (std::set<std::string> { "caf\u00e9.app", "com.apple.Terminal" }));
 }
 
+TEST(Exclusions, ListsOfCanonicallyEqualIdentifiersAreEqual)
+{
+    EXPECT_EQ(Exclusions({ "com.a", "cafe\u0301.app" }), Exclusions({ "caf\u00e9.app", "com.a" }));
+    EXPECT_NE(Exclusions({ "com.A" }), Exclusions({ "com.a" }));
+    EXPECT_NE(Exclusions({ "com.a" }), Exclusions({ "com.a", "com.b" }));
+}
+
 TEST(Exclusions, FilterDropsOnlyWindowsOfListedApplications)
 {
     const Exclusions exclusions({ "com.mail" });

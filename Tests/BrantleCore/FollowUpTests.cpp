@@ -61,6 +61,17 @@ TEST(FollowUp, NewcomersAreTheUnseenWindowsWhileOpenForTheSameDisplays)
     EXPECT_TRUE(accented.isOpen(t, "E\u0301cran@0,0,1x1")) << "keys compare as Unicode texts";
 }
 
+TEST(FollowUp, FollowUpsOfCanonicallyEqualKeysAreEqual)
+{
+    FollowUp composed;
+    composed.begin("\u00c9cran@0,0,1x1", { w(1) }, { { w(7), r } }, t);
+    FollowUp decomposed;
+    decomposed.begin("E\u0301cran@0,0,1x1", { w(1) }, { { w(7), r } }, t);
+    EXPECT_EQ(composed, decomposed);
+    decomposed.markTried({ w(2) });
+    EXPECT_NE(composed, decomposed);
+}
+
 TEST(FollowUp, TriedWindowsAreNoLongerNew)
 {
     FollowUp followUp = followingFrom(t);
