@@ -3,6 +3,8 @@
 // auto-organize: quit at once (keeping it), ask the user, or put the windows
 // back first. Pure rules over the stored choice and the circumstances of the quit.
 
+#include "BrantleCore/CaseNames.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -68,3 +70,5 @@ struct QuitRule {
 void PrintTo(QuitRule::Remember remember, std::ostream* os);
 
 } // namespace brantle
+
+template <> struct std::hash<brantle::QuitChoice> : brantle::CaseHash<brantle::QuitChoice> { };

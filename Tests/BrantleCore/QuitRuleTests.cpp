@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 
 using brantle::QuitAction;
 using brantle::QuitAnswer;
@@ -76,4 +77,12 @@ TEST(QuitChoice, RawValuesAreTheCaseNames)
         SCOPED_TRACE(bad);
         EXPECT_EQ(QuitChoice::fromRaw(bad), std::nullopt);
     }
+}
+
+TEST(QuitChoice, HashesByCase)
+{
+    const std::unordered_set<QuitChoice> seen = { QuitChoice::keep, QuitChoice::keep, QuitChoice::putBack };
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen.contains(QuitChoice::putBack));
+    EXPECT_FALSE(seen.contains(QuitChoice::ask));
 }
