@@ -266,6 +266,7 @@ TEST(HomeSnap, GrowMovesTheRightAndBottomEdges)
     };
     const Row rows[] = {
         { "wider", { 0, 0, 0.25, 0.25 }, 1, 0, noGrid, { 0, 0, third, 0.25 } },
+        { "a half grows to two thirds", { 0, 0, 0.5, 1 }, 1, 0, noGrid, { 0, 0, twoThirds, 1 } },
         { "narrower", { 0, 0, 0.5, 1 }, -1, 0, noGrid, { 0, 0, third, 1 } },
         { "not below the minimum", { 0, 0, 0.25, 0.25 }, -1, 0, noGrid, { 0, 0, 0.25, 0.25 } },
         { "narrower down to the last stop that keeps the minimum", { 0.5, 0, 0.25, 1 }, -1, 0, noGrid,
@@ -337,6 +338,11 @@ TEST(HomeSizeName, NamesGridRunsStripsAndSizes)
         { "start off a column line", { 0.1, 0, 0.5, 1 }, HomeGrid(4, 1), { N::FullHeight { "1/2" } } },
         { "start just on a column line", { 0.2519, 0, 0.4981, 1 }, HomeGrid(4, 1), { N::Columns { 2, 3 } } },
         { "start just off a column line", { 0.2521, 0, 0.4979, 1 }, HomeGrid(4, 1), { N::FullHeight { "50%" } } },
+        { "a third column of three", { third, 0, third, 1 }, HomeGrid(3, 2), { N::Columns { 2, 2 } } },
+        { "two thirds of the top row", { 0, 0, twoThirds, 0.5 }, HomeGrid(3, 2), { N::Cells { 1, 2, 1, 1 } } },
+        { "off the column lines of thirds", { 0, 0, 0.4, 0.5 }, HomeGrid(3, 2), { N::Size { "40%", "1/2" } } },
+        { "a third column over half the height, one row", { 0, 0.5, third, 0.5 }, HomeGrid(3, 1),
+            { N::ColumnsPart { 1, 1, "1/2" } } },
         { "a grid of one column names no columns", { 0, 0, 0.5, 0.5 }, HomeGrid(1, 3), { N::Quarter {} } },
         { "a run needs width", { 0.5, 0, 0.001, 1 }, HomeGrid(4, 1), { N::FullHeight { "0%" } } },
     };
