@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <cstdlib>
 #include <functional>
@@ -28,6 +29,19 @@ bool isAscii(std::string_view s)
     return true;
 }
 
+bool isValidUtf8(std::string_view s)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto length = static_cast<int32_t>(s.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 icu::UnicodeString toUnicode(std::string_view utf8)
@@ -44,7 +58,9 @@ std::string toUtf8(const icu::UnicodeString& s)
 
 std::string nfc(std::string_view utf8)
 {
-    if (isAscii(utf8))
+    // Text that is not valid UTF-8 stays as it is, so that two different byte
+    // strings never become one text through replacement characters.
+    if (isAscii(utf8) || !isValidUtf8(utf8))
         return std::string(utf8);
     const icu::UnicodeString u = toUnicode(utf8);
     UErrorCode status = U_ZERO_ERROR;

@@ -5,7 +5,7 @@
 // decomposed accent are the same text): compare and hash them through
 // `canonicallyEqual` and `canonicalHash`, never with ==. Lower-casing is the
 // Unicode default mapping of the root locale, independent of the user's
-// language. Invalid UTF-8 reads as U+FFFD.
+// language. Elsewhere invalid UTF-8 reads as U+FFFD.
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -21,7 +21,8 @@ namespace base::text {
 icu::UnicodeString toUnicode(std::string_view utf8);
 std::string toUtf8(const icu::UnicodeString& s);
 
-// Normalization Form C.
+// Normalization Form C. Bytes that are not valid UTF-8 are returned unchanged,
+// so such texts compare and hash by their bytes.
 std::string nfc(std::string_view utf8);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::size_t canonicalHash(std::string_view utf8);

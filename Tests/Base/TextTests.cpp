@@ -13,6 +13,16 @@ TEST(Text, CanonicallyEquivalentTextsAreEqual)
     EXPECT_FALSE(text::canonicallyEqual("cafe", composed));
 }
 
+TEST(Text, InvalidUtf8IsComparedByItsBytes)
+{
+    // Latin-1 names (as some X11 clients set them) must not all become one text.
+    const std::string e = "caf\xE9", a = "caf\xE0";
+    EXPECT_FALSE(text::canonicallyEqual(e, a));
+    EXPECT_TRUE(text::canonicallyEqual(e, std::string(e)));
+    EXPECT_NE(text::canonicalHash(e), text::canonicalHash(a));
+    EXPECT_EQ(text::nfc(e), e);
+}
+
 TEST(Text, LowercasingIgnoresTheUsersLanguage)
 {
     // Root-locale mapping: "I" becomes "i", never the dotless Turkish form.
