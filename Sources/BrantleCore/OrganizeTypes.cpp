@@ -1,7 +1,6 @@
 #include "BrantleCore/OrganizeTypes.h"
 
 #include "Base/Hashing.h"
-#include "BrantleCore/CaseNames.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include "Base/Ids.h"
 #include "Base/Json.h"
 #include "Base/Rect.h"
+#include "BrantleCore/CaseNames.h"
 #include "QuorvelCore/AppHomes.h"
 #include "QuorvelCore/BundleMap.h"
 #include "QuorvelCore/HomeArea.h"
@@ -267,6 +268,10 @@ struct OrganizePlan {
 
 } // namespace brantle
 
+template <> struct std::hash<brantle::AreaSide> : brantle::CaseHash<brantle::AreaSide> { };
+template <> struct std::hash<brantle::OrganizeRanking> : brantle::CaseHash<brantle::OrganizeRanking> { };
+template <> struct std::hash<brantle::PileStyle> : brantle::CaseHash<brantle::PileStyle> { };
+template <> struct std::hash<brantle::OrganizeSkip> : brantle::CaseHash<brantle::OrganizeSkip> { };
 template <> struct std::hash<brantle::OrganizePin> {
     std::size_t operator()(const brantle::OrganizePin& p) const noexcept { return brantle::hashValue(p); }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 using base::Point;
 using base::Rect;
 using base::WindowId;
@@ -122,4 +124,16 @@ TEST(OrganizeEnums, RawValuesAndStoredSettings)
     EXPECT_EQ(OrganizeSkip::fromRaw("hidden"), std::nullopt);
     EXPECT_EQ(AreaSide::fromRaw("second"), AreaSide::second);
     EXPECT_EQ(AreaSide::from(HomeSide::second).home(), HomeSide::second);
+}
+
+TEST(OrganizeEnums, HashableByCase)
+{
+    const auto distinct = [](const auto& cases) {
+        std::unordered_set<typename std::decay_t<decltype(cases)>::value_type> set(cases.begin(), cases.end());
+        return set.size();
+    };
+    EXPECT_EQ(distinct(AreaSide::allCases()), 2u);
+    EXPECT_EQ(distinct(OrganizeRanking::allCases()), 2u);
+    EXPECT_EQ(distinct(PileStyle::allCases()), 2u);
+    EXPECT_EQ(distinct(OrganizeSkip::allCases()), 5u);
 }
