@@ -103,6 +103,8 @@ TEST(OrganizeAreas, UnitsFallBackToFreeQuarters)
         { "top quarter occupied", { { 8, 33, 708, 425 } },
             { AreaSlot::quarter(first, second), AreaSlot::half(second) } },
         { "both quarters occupied", { { 8, 33, 708, 859 } }, { AreaSlot::half(second) } },
+        { "a small window across the quarters' gap: the half is occupied, both quarters free", { { 300, 412, 100, 100 } },
+            { AreaSlot::quarter(first, first), AreaSlot::quarter(first, second), AreaSlot::half(second) } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
