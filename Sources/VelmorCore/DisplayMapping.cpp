@@ -70,12 +70,14 @@ struct Span {
     double low, high;
 };
 
-// A span of `length` cells from `start` of k carried onto m cells.
+// A span of `length` cells from `start` of k carried onto m cells. Multiplying
+// before dividing keeps a line that falls exactly on a target line exact.
 Span carry(std::int64_t start, std::int64_t length, std::int64_t k, std::int64_t m)
 {
-    const double km = static_cast<double>(m) / static_cast<double>(k);
-    double low = std::floor(static_cast<double>(start) * km);
-    double high = std::ceil((static_cast<double>(start) + static_cast<double>(length)) * km);
+    const double mm = static_cast<double>(m);
+    const double kk = static_cast<double>(k);
+    double low = std::floor(static_cast<double>(start) * mm / kk);
+    double high = std::ceil((static_cast<double>(start) + static_cast<double>(length)) * mm / kk);
     low = std::min(low, static_cast<double>(m - 1));
     high = std::min(high, static_cast<double>(m));
     high = std::max(high, low + 1);

@@ -110,6 +110,9 @@ TEST(DisplayMapping, UnitCarriesSpansOntoTheTargetGrid)
         { "a start past the grid is held on its last cell", { 2, 1, 2, 0, 1, 1 }, { 2, 1 }, { 0.5, 0, 0.5, 1 } },
         { "a zero span still covers one cell", { 0, 0, 2, 0, 1, 1 }, { 2, 1 }, { 0, 0, 0.5, 1 } },
         { "counts below 1 count as 1", { 0, 1, 0, 0, 1, -3 }, { 0, 0 }, UnitRect::full },
+        // Edges that land exactly on a target line must not round past it.
+        { "left half of fourteen columns onto fifty-eight", { 0, 7, 14, 0, 1, 1 }, { 58, 1 }, { 0, 0, 0.5, 1 } },
+        { "right half of twenty-two columns onto thirty", { 11, 11, 22, 0, 1, 1 }, { 30, 1 }, { 0.5, 0, 0.5, 1 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
