@@ -7,7 +7,9 @@
 #include "Base/Rect.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -54,3 +56,10 @@ struct DisplayPlacement {
 };
 
 } // namespace velmor
+
+template <> struct std::hash<velmor::PlacementSource> {
+    std::size_t operator()(velmor::PlacementSource s) const noexcept
+    {
+        return std::hash<int> {}(static_cast<int>(velmor::PlacementSource::Case(s)));
+    }
+};

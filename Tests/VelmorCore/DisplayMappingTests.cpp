@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 using base::Rect;
@@ -209,4 +210,12 @@ TEST(DisplayMapping, SourceRawTextsAreTheCaseNames)
         EXPECT_EQ(PlacementSource::fromRaw(names[i]), PlacementSource::allCases()[i]);
     }
     EXPECT_EQ(PlacementSource::fromRaw("Grid"), std::nullopt);
+}
+
+TEST(DisplayMapping, SourcesHashByCase)
+{
+    const auto all = PlacementSource::allCases();
+    const std::unordered_set<PlacementSource> set(all.begin(), all.end());
+    EXPECT_EQ(set.size(), 5u);
+    EXPECT_TRUE(set.contains(PlacementSource::grid));
 }
