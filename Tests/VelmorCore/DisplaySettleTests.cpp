@@ -126,6 +126,16 @@ TEST(DisplaySettle, DriftedWindowsGoBackAndGrabbedOnesAreReleased)
     }
 }
 
+TEST(DisplaySettle, AWindowMissingFromOneCheckIsCheckedAtTheNext)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    EXPECT_EQ(settle.check({}, Pass::counting), (DisplaySettle::Check { {}, {}, 0, false }));
+    EXPECT_TRUE(settle.targets().contains(w1));
+    const auto next = settle.check({ { w1, Rect(300, 300, 800, 600) } }, Pass::counting);
+    EXPECT_EQ(next.putBack, (DisplaySettle::Frames { { w1, target1 } }));
+    EXPECT_EQ(next.checked, 1);
+}
+
 TEST(DisplaySettle, ReleasedWindowsStayReleasedAcrossChecksAndRestarts)
 {
     DisplaySettle settle = watching({ { w1, target1 } });
