@@ -128,6 +128,13 @@ std::ostream& operator<<(std::ostream& os, const OrganizePin& p)
     return os << "OrganizePin(display " << p.display << ", " << (p.side ? p.side->raw() : "whole") << ")";
 }
 
+bool operator==(const OrganizeSettings& a, const OrganizeSettings& b)
+{
+    return a.ranking == b.ranking && a.style == b.style && quorvel::sameEntries(a.excluded, b.excluded)
+        && quorvel::sameEntries(a.pins, b.pins) && quorvel::sameEntries(a.homes, b.homes) && a.gap == b.gap
+        && a.step == b.step;
+}
+
 quorvel::HomeArea AreaSlot::homeArea() const
 {
     return std::visit(Overloaded {

@@ -173,7 +173,8 @@ struct OrganizeSettings {
     // Largest offset between cascaded windows, in points.
     double step = 28;
 
-    friend bool operator==(const OrganizeSettings&, const OrganizeSettings&) = default;
+    // Bundle identifiers compare as Unicode texts.
+    friend bool operator==(const OrganizeSettings& a, const OrganizeSettings& b);
 };
 
 // The place of an area on its display.

@@ -2,7 +2,6 @@
 
 #include "Base/Hashing.h"
 
-#include <algorithm>
 #include <map>
 
 namespace quorvel {
@@ -221,15 +220,7 @@ AppHomes AppHomes::load(const std::optional<std::string>& data)
     return std::move(decoded).value();
 }
 
-bool operator==(const AppHomes& a, const AppHomes& b)
-{
-    if (a.homes.size() != b.homes.size())
-        return false;
-    return std::all_of(a.homes.begin(), a.homes.end(), [&](const auto& entry) {
-        const auto it = b.homes.find(entry.first);
-        return it != b.homes.end() && it->second == entry.second;
-    });
-}
+bool operator==(const AppHomes& a, const AppHomes& b) { return sameEntries(a.homes, b.homes); }
 
 std::ostream& operator<<(std::ostream& os, const AppHomes& h)
 {

@@ -137,3 +137,19 @@ TEST(OrganizeEnums, HashableByCase)
     EXPECT_EQ(distinct(PileStyle::allCases()), 2u);
     EXPECT_EQ(distinct(OrganizeSkip::allCases()), 5u);
 }
+
+TEST(OrganizeSettings, EqualityComparesIdentifiersAsUnicodeTexts)
+{
+    const auto settings = [](const std::string& bundleID) {
+        brantle::OrganizeSettings s;
+        s.excluded = { bundleID };
+        s.pins = { { bundleID, OrganizePin { 1, AreaSide::first } } };
+        s.homes = { { bundleID, quorvel::ResolvedHome { 0, std::nullopt } } };
+        return s;
+    };
+    EXPECT_EQ(settings("com.caf\u00e9"), settings("com.cafe\u0301"));
+    EXPECT_NE(settings("com.caf\u00e9"), settings("com.cafe"));
+    auto otherPin = settings("com.caf\u00e9");
+    otherPin.pins.at("com.cafe\u0301").side = AreaSide::second;
+    EXPECT_NE(otherPin, settings("com.cafe\u0301"));
+}
