@@ -65,6 +65,7 @@ TEST(ConfigurationKey, ReadsBackScreens)
         { "no @", "A0,0,100x50", std::nullopt },
         { "a piece without @", "A@0,0,100x50|junk", std::nullopt },
         { "empty key", "", std::nullopt },
+        { "only a separator", "|", std::nullopt },
         { "only separators", "||", std::nullopt },
     };
     for (const Row& row : rows) {

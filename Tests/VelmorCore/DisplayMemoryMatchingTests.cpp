@@ -53,6 +53,9 @@ TEST(DisplayMemoryMatching, TiedEntryWinsOverABetterTitle)
     // The window now shows the title of the other, still unbound entry.
     const auto result = memory.match({ { id(1), live(mail, "Inbox", Rect(500, 0, 100, 100)) } }, key, Arrange::on);
     EXPECT_EQ(result, (MatchResult { { id(1), { Rect(0, 0, 100, 100), Match::tied } } }));
+    // Without a frame the window is still tied.
+    EXPECT_EQ(memory.match({ { id(1), live(mail, "Inbox", std::nullopt) } }, key, Arrange::on),
+        (MatchResult { { id(1), { Rect(0, 0, 100, 100), Match::tied } } }));
 }
 
 TEST(DisplayMemoryMatching, PairsByScoreThenDistanceThenIdThenIndex)

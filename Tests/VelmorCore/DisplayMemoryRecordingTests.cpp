@@ -44,6 +44,16 @@ TEST(DisplayMemoryRecording, TheEmptyKeyIsIgnored)
     EXPECT_EQ(memory, DisplayMemory());
 }
 
+TEST(DisplayMemoryRecording, KeysCompareAsUnicodeTexts)
+{
+    DisplayMemory memory;
+    memory.record({ { id(1), live(mail, "x", Rect(0, 0, 10, 10)) } }, "Cafe\u0301", now);
+    memory.record({ { id(1), live(mail, "x", Rect(5, 5, 10, 10)) } }, "Caf\u00E9", now + 1);
+    EXPECT_EQ(memory.configurations().size(), 1u);
+    EXPECT_EQ(memory.entries("Cafe\u0301"),
+        (std::vector { entry(mail, "x", Rect(5, 5, 10, 10), now.secondsSinceReference + 1) }));
+}
+
 TEST(DisplayMemoryRecording, RefreshesTiedAndExactlyEqualEntries)
 {
     DisplayMemory memory = stored({ { "K", { entry(mail, "Inbox", Rect(0, 0, 10, 10), now.secondsSinceReference - day),
@@ -120,6 +130,8 @@ TEST(DisplayMemoryRecording, BindsElsewhereOnlyWhereUnambiguous)
         { "another application", { entry("com.other", "Inbox", r) }, { { id(1), live(mail, "Inbox", r) } }, { std::nullopt } },
         { "an empty normalised title never binds", { entry(mail, "(3)", r) }, { { id(1), live(mail, "(4)", r) } }, { std::nullopt } },
         { "a document does not bind by title", { entry(mail, "Inbox", r) }, { { id(1), live(mail, "Inbox", r, "/a") } }, { std::nullopt } },
+        { "canonically equal document paths", { entry(mail, "a", r, 0, "/Caf\u00E9") },
+            { { id(1), live(mail, "b", r, "/Cafe\u0301") } }, { id(1) } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -109,6 +109,7 @@ TEST(WindowSignature, ScoresPairsOfSignatures)
         { "empty paths are still paths", signature("com.a", "", ""), signature("com.a", "", ""), 100, 100 },
         { "different documents, equal titles", signature("com.a", "Doc", "/d"), signature("com.a", "Doc", "/e"), 0, 0 },
         { "path on one side only", signature("com.a", "Doc", "/d"), signature("com.a", "Doc"), 60, 60 },
+        { "path on one side only, empty titles", signature("com.a", "", "/d"), signature("com.a", ""), 0, 10 },
         { "equal titles", signature("com.a", "Inbox"), signature("com.a", "Inbox"), 60, 60 },
         { "canonically equal titles", signature("com.a", composed), signature("com.a", decomposed), 60, 60 },
         { "canonically equal paths", signature("com.a", "x", composed), signature("com.a", "x", decomposed), 120, 120 },
