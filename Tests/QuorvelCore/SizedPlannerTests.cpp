@@ -197,6 +197,19 @@ TEST(SizedPlanner, CandidatesLargestOnScreenFirstWithDisplayOrderForTies)
     }
 }
 
+TEST(SizedPlanner, FreeRectanglesOfEqualSizeKeepTheFreeSpaceOrder)
+{
+    // A centre home leaves two side slabs and two smaller strips; equal sizes keep
+    // the order in which the free space came out: left before right, top before bottom.
+    const HomeRect centre { 0.25, 0.25, 0.5, 0.5 };
+    const BundleMap<ResolvedHome> homes { { "h", rectHome(0, centre) } };
+    const auto planned = SizedPlanner::assign({ "h", "a", "b", "c", "d" }, halves(0), homes, { wide });
+    EXPECT_EQ(planned,
+        (std::vector<PlannedArea> { rectArea(0, centre, { "h" }, false, homed), rectArea(0, { 0, 0, 0.25, 1 }, { "a" }),
+            rectArea(0, { 0.75, 0, 0.25, 1 }, { "b" }), rectArea(0, { 0.25, 0, 0.5, 0.25 }, { "c" }),
+            rectArea(0, { 0.25, 0.75, 0.5, 0.25 }, { "d" }) }));
+}
+
 TEST(SizedPlanner, OutputIsOrderedByDisplay)
 {
     // The free space of display 1 is larger than anything on display 0, so the
