@@ -1,5 +1,7 @@
 #include "BrantleCore/GoneMinimized.h"
 
+#include "Base/Text.h"
+
 namespace brantle {
 
 void GoneMinimized::note(const std::vector<base::WindowId>& ids, const std::string& configKey)
@@ -10,11 +12,11 @@ void GoneMinimized::note(const std::vector<base::WindowId>& ids, const std::stri
 
 std::set<base::WindowId> GoneMinimized::due(const std::string& configKey) const
 {
-    // Configuration keys are built by one function from numbers and display ids;
-    // "exactly" is meant: the same key text.
+    // The same key as a Unicode text: canonically equivalent spellings of a
+    // display id name one configuration.
     std::set<base::WindowId> ids;
     for (const auto& [id, key] : waiting) {
-        if (key == configKey)
+        if (base::text::canonicallyEqual(key, configKey))
             ids.insert(id);
     }
     return ids;

@@ -1,5 +1,6 @@
 #include "BrantleCore/TidyLedger.h"
 
+#include "Base/Text.h"
 #include "VelmorCore/DisplaySettle.h"
 
 namespace brantle {
@@ -19,7 +20,7 @@ void TidyLedger::clear()
 velmor::DisplayMemory::LiveWindows TidyLedger::learnable(
     velmor::DisplayMemory::LiveWindows windows, const std::string& configKey) const
 {
-    if (!config || *config == configKey || targets.empty())
+    if (!config || base::text::canonicallyEqual(*config, configKey) || targets.empty())
         return windows;
     std::erase_if(windows, [&](const auto& window) {
         const auto target = targets.find(window.first);

@@ -25,6 +25,10 @@ TEST(GoneMinimized, DueGivesTheWindowsWaitingForTheConfiguration)
     EXPECT_EQ(gone.due(docked), (std::set { w1 }));
     EXPECT_EQ(gone.due(laptop), (std::set { w2, w3 }));
 
+    // Keys compare as Unicode texts: a decomposed spelling names the same configuration.
+    gone.note({ w1 }, "\u00c9cran@0,0,1440x900");
+    EXPECT_EQ(gone.due("E\u0301cran@0,0,1440x900"), (std::set { w1 }));
+
     gone.done({ w1, WindowId { 99 } });
     EXPECT_TRUE(gone.due(docked).empty());
     EXPECT_FALSE(gone.isEmpty());

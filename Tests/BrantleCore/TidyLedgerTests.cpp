@@ -50,6 +50,9 @@ TEST(TidyLedger, HoldsBackWindowsStillAtTheirTidyTargetInOtherConfigurations)
     });
 
     EXPECT_EQ(ledger.learnable(live, laptop), live); // the tidy's own configuration learns everything
+    TidyLedger composed;
+    composed.begin("\u00c9cran@0,0,1440x900", ledger.targets);
+    EXPECT_EQ(composed.learnable(live, "E\u0301cran@0,0,1440x900"), live); // the same key, decomposed
     const auto learned = ledger.learnable(live, docked);
     EXPECT_FALSE(learned.contains(WindowId { 1 }));
     EXPECT_TRUE(learned.contains(WindowId { 2 }));
