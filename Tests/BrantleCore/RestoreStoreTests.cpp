@@ -175,6 +175,14 @@ TEST_F(RestoreStoreTest, FailedSaveLeavesThePreviousFileIntact)
     EXPECT_FALSE(store.save(broken).ok());
     EXPECT_EQ(read(stateURL()), before);
 
+    // A title that is not UTF-8 cannot be written as JSON: an error, not a throw.
+    RestoreState badTitle = sampleState(true);
+    badTitle.organizeUndo->entries[0].signature.title = "Inbox \xff";
+    base::Status saved = base::success();
+    EXPECT_NO_THROW(saved = store.save(badTitle));
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(read(stateURL()), before);
+
     // The rename over the old file fails: no partial file, no temporary left behind.
     RestoreStore intoFolder(root() / "taken" / "state.json");
     fs::create_directories(intoFolder.url() / "keep");
