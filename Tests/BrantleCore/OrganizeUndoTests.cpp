@@ -85,6 +85,13 @@ TEST(OrganizeUndo, PlanPutsWindowsBackByIdInTheSameRunAndBySignatureOtherwise)
     const std::vector<OrganizeUndo::LiveWindow> relaunched { live(7, "com.b", "Other", organized),
         live(42, "com.a", "Inbox", organized) };
     EXPECT_EQ(record.plan(relaunched, OrganizeUndo::Run::earlier), (Targets { { WindowId { 42 }, before } }));
+
+    // A window claimed by its id, even one without a known frame, is taken by no
+    // other entry's signature.
+    const Rect other { 300, 300, 400, 400 };
+    const OrganizeUndo twins(laptop, base::Date(0), { entry(7, "com.a", "Inbox", before), entry(8, "com.a", "Inbox", other) });
+    EXPECT_EQ(twins.plan({ live(7, "com.a", "Inbox", std::nullopt) }, OrganizeUndo::Run::same),
+        (Targets { { WindowId { 7 }, before } }));
 }
 
 TEST(OrganizeUndo, PlanTieBreaks)

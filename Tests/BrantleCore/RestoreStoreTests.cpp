@@ -115,6 +115,21 @@ TEST_F(RestoreStoreTest, AnyIntegerVersionLoads)
     EXPECT_EQ(loaded.state.memory, sampleState(false).memory);
 }
 
+TEST_F(RestoreStoreTest, AMissingOrNullUndoRecordIsAbsentAndUnknownKeysAreIgnored)
+{
+    for (const bool present : { false, true }) {
+        SCOPED_TRACE(present ? "null" : "missing");
+        auto stored = sampleState(false).toJson();
+        if (present)
+            stored["organizeUndo"] = nullptr;
+        stored["later"] = { { "anything", 1 } };
+        write(stateURL(), stored.dump());
+        const auto loaded = RestoreStore(stateURL()).load();
+        EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
+        EXPECT_EQ(loaded.state, sampleState(false));
+    }
+}
+
 TEST_F(RestoreStoreTest, UndecodableFileIsCopiedAsideAndGivesTheDefaultState)
 {
     struct Row {

@@ -186,6 +186,15 @@ TEST(UnplugTidy, TidyPilesWhenNoFreeAreaIsLeft)
     offscreen.remembered(1, "com.a", laptop.offsetBy(3000, 0)).leftover(2, "com.b", { 100, 100, 600, 400 });
     EXPECT_FALSE(offscreen.plan(GoneDisplayChoice::tidy).piled);
 
+    // A window outside the display-change plan occupies its own frame; one with
+    // neither a plan nor a frame occupies nothing.
+    Scene unplanned;
+    unplanned.leftover(2, "com.b", { 100, 100, 600, 400 });
+    unplanned.windows.push_back(window(1, "com.a", laptop));
+    EXPECT_TRUE(unplanned.plan(GoneDisplayChoice::tidy).piled);
+    unplanned.windows.back().frame = std::nullopt;
+    EXPECT_FALSE(unplanned.plan(GoneDisplayChoice::tidy).piled);
+
     // Minimized windows do not occupy space either.
     Scene minimized;
     minimized.remembered(1, "com.a", laptop);
