@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -81,6 +79,35 @@ bool RestoreStore::setAside(std::string* error) const
     return !ec;
 }
 
+namespace {
+
+// The whole file; an error when it cannot be opened or a read fails part way
+// (a stream would take such a failure for the end of the file).
+std::error_code readWhole(const fs::path& url, std::string& bytes)
+{
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::error_code(errno, std::generic_category());
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::error_code ec(errno, std::generic_category());
+            ::close(fd);
+            return ec;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {};
+}
+
+} // namespace
+
 RestoreStore::Loaded RestoreStore::load()
 {
     Loaded result;
@@ -91,16 +118,11 @@ RestoreStore::Loaded RestoreStore::load()
         return result;
     }
 
-    std::ostringstream bytes;
+    std::string bytes;
     if (!ec && status.type() == fs::file_type::directory)
         ec = std::make_error_code(std::errc::is_a_directory);
-    if (!ec) {
-        std::ifstream in(m_url, std::ios::binary);
-        if (in)
-            bytes << in.rdbuf();
-        if (!in || in.bad())
-            ec = std::error_code(errno ? errno : EIO, std::generic_category());
-    }
+    if (!ec)
+        ec = readWhole(m_url, bytes);
     if (ec) {
         result.outcome = Outcome::unreadable;
         result.error = ec.message();
@@ -109,7 +131,7 @@ RestoreStore::Loaded RestoreStore::load()
         return result;
     }
 
-    const auto parsed = json::parse(bytes.str());
+    const auto parsed = json::parse(bytes);
     auto decoded = parsed ? RestoreState::fromJson(*parsed) : base::Result<RestoreState>(base::Error { parsed.error() });
     if (!decoded) {
         result.outcome = Outcome::undecodable;

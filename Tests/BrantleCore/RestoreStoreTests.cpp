@@ -226,6 +226,19 @@ TEST_F(RestoreStoreTest, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopied
     EXPECT_EQ(RestoreStore(stateURL()).load().state, sampleState(false));
 }
 
+TEST_F(RestoreStoreTest, AReadThatFailsPartWayIsUnreadableNotUndecodable)
+{
+    // This process's memory file opens but fails to read at offset 0 (EIO).
+    if (!fs::exists("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc";
+    fs::create_directories(stateURL().parent_path());
+    fs::create_symlink("/proc/self/mem", stateURL());
+    const auto loaded = RestoreStore(stateURL()).load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
+    EXPECT_FALSE(loaded.error.empty());
+    EXPECT_EQ(loaded.state, RestoreState {});
+}
+
 TEST_F(RestoreStoreTest, AFolderInPlaceOfTheFileIsUnreadable)
 {
     fs::create_directories(stateURL());
