@@ -104,6 +104,11 @@ Result<Value> parse(std::string_view text)
     return v;
 }
 
-std::string write(const Value& v) { return v.dump(2) + "\n"; }
+std::string write(const Value& v)
+{
+    // A text that is not valid UTF-8 (a title some client set in Latin-1) is
+    // written with U+FFFD for its bad bytes rather than failing the whole file.
+    return v.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
+}
 
 } // namespace base::json

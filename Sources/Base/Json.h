@@ -101,7 +101,8 @@ bool allFinite(const Value& v);
 
 // Parses text; a syntax error is an error value.
 Result<Value> parse(std::string_view text);
-// Pretty-printed with sorted keys and a final line break.
+// Pretty-printed with sorted keys and a final line break. Bytes that are not
+// valid UTF-8 are written as U+FFFD; never throws.
 std::string write(const Value& v);
 
 } // namespace base::json

@@ -212,14 +212,7 @@ base::Status RestoreStore::save(const RestoreState& state)
     // would not read back.
     if (!json::allFinite(value))
         return base::Error { "the state holds a number that is not finite" };
-    std::string bytes;
-    try {
-        bytes = json::write(value);
-    } catch (const nlohmann::json::exception& e) {
-        // A text that is not UTF-8 has no JSON form.
-        return base::Error { std::string("cannot encode the state: ") + e.what() };
-    }
-    return writeAtomically(m_url, bytes);
+    return writeAtomically(m_url, json::write(value));
 }
 
 void PrintTo(RestoreStore::Outcome outcome, std::ostream* os)

@@ -190,20 +190,25 @@ TEST_F(RestoreStoreTest, FailedSaveLeavesThePreviousFileIntact)
     EXPECT_FALSE(store.save(broken).ok());
     EXPECT_EQ(read(stateURL()), before);
 
-    // A title that is not UTF-8 cannot be written as JSON: an error, not a throw.
-    RestoreState badTitle = sampleState(true);
-    badTitle.organizeUndo->entries[0].signature.title = "Inbox \xff";
-    base::Status saved = base::success();
-    EXPECT_NO_THROW(saved = store.save(badTitle));
-    EXPECT_FALSE(saved.ok());
-    EXPECT_EQ(read(stateURL()), before);
-
     // The rename over the old file fails: no partial file, no temporary left behind.
     RestoreStore intoFolder(root() / "taken" / "state.json");
     fs::create_directories(intoFolder.url() / "keep");
     EXPECT_FALSE(intoFolder.save(sampleState(false)).ok());
     EXPECT_TRUE(fs::is_directory(intoFolder.url() / "keep"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root() / "taken"), fs::directory_iterator {}), 1);
+}
+
+TEST_F(RestoreStoreTest, ATitleThatIsNotUtf8DoesNotBlockSaving)
+{
+    // Regression: one Latin-1 title used to make every save fail.
+    RestoreState state = sampleState(true);
+    state.organizeUndo->entries[0].signature.title = "Inbox \xff";
+    RestoreStore store(stateURL());
+    ASSERT_TRUE(store.save(state).ok());
+    const auto loaded = RestoreStore(stateURL()).load();
+    ASSERT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
+    EXPECT_EQ(loaded.state.organizeUndo->entries[0].signature.title, "Inbox \xEF\xBF\xBD");
+    EXPECT_EQ(loaded.state.memory, state.memory);
 }
 
 TEST_F(RestoreStoreTest, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopiedAside)
