@@ -3,7 +3,7 @@
 // remembered for 100 of the windows, with their bindings dropped as after a
 // start, so each plan matches by title and arrangement and maps the rest.
 
-#include "VelmorCore/DisplayChange.h"
+#include "VelmorCore/Displays/DisplayChange.h"
 
 #include <benchmark/benchmark.h>
 

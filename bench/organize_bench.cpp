@@ -2,7 +2,7 @@
 // displays, once with display and half homes only and once with rectangle homes
 // (sized displays with free-space splitting), cascade piles.
 
-#include "BrantleCore/AutoOrganize.h"
+#include "BrantleCore/Organize/AutoOrganize.h"
 
 #include <benchmark/benchmark.h>
 

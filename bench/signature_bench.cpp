@@ -1,7 +1,7 @@
 // Cost of normalising window titles and scoring signature pairs, over a few
 // thousand generated browser, terminal, editor and mail titles.
 
-#include "VelmorCore/WindowSignature.h"
+#include "VelmorCore/Identity/WindowSignature.h"
 
 #include <benchmark/benchmark.h>
 

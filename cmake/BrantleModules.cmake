@@ -1,9 +1,9 @@
-# A core module is every .cpp of its folder in one static library; headers are
-# included as "Module/Header.h" from Sources/.
+# A core module is every .cpp under its folder (families in subfolders) in one
+# static library; headers are included as "Module/Family/Header.h" from Sources/.
 function(brantle_core_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
@@ -15,9 +15,9 @@ function(brantle_core_module name)
   endif()
 endfunction()
 
-# One GoogleTest binary per module: every .cpp under Tests/<module>.
+# One GoogleTest binary per module: every .cpp under Tests/<module>, subfolders included.
 function(brantle_module_tests module)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   if(NOT sources)
     return()
   endif()

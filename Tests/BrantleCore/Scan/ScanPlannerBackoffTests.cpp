@@ -1,0 +1,92 @@
+#include "BrantleCore/Scan/AppBackoff.h"
+#include "BrantleCore/Scan/ScanMode.h"
+
+#include <gtest/gtest.h>
+
+using base::Date;
+using base::ProcessId;
+using brantle::AppBackoff;
+using brantle::ScanMode;
+
+namespace {
+const ProcessId mail { 310 };
+const ProcessId notes { 422 };
+} // namespace
+
+TEST(AppBackoff, FirstTimeoutSkipsShortlyAndLaterOnesLonger)
+{
+    AppBackoff backoff;
+    backoff.timedOut(mail, Date(100));
+    EXPECT_TRUE(backoff.isSkipped(mail, Date(104.999)));
+    EXPECT_FALSE(backoff.isSkipped(mail, Date(105))) << "the deadline itself is no longer skipped";
+
+    backoff.timedOut(mail, Date(110));
+    EXPECT_TRUE(backoff.isSkipped(mail, Date(139.999)));
+    EXPECT_FALSE(backoff.isSkipped(mail, Date(140)));
+    EXPECT_EQ(backoff.strikes.at(mail), 2);
+
+    // Counted from the latest time-out, not added on.
+    backoff.timedOut(mail, Date(120));
+    EXPECT_EQ(backoff.until.at(mail), Date(150));
+
+    EXPECT_FALSE(backoff.isSkipped(notes, Date(100)));
+    EXPECT_EQ(AppBackoff::length(0), AppBackoff::firstDuration);
+    EXPECT_EQ(AppBackoff::length(1), AppBackoff::firstDuration);
+    EXPECT_EQ(AppBackoff::length(2), AppBackoff::duration);
+}
+
+TEST(AppBackoff, ClearForgetsTheProcessEntirely)
+{
+    AppBackoff backoff;
+    backoff.timedOut(mail, Date(0));
+    backoff.timedOut(mail, Date(1));
+    backoff.clear(mail);
+    backoff.clear(notes); // unknown: nothing to do
+    EXPECT_EQ(backoff, AppBackoff {});
+    backoff.timedOut(mail, Date(10));
+    EXPECT_EQ(backoff.until.at(mail), Date(15)) << "a cleared process starts over with the short period";
+}
+
+TEST(AppBackoff, PruneDropsQuitProcessesAndPassedDeadlines)
+{
+    AppBackoff backoff;
+    backoff.timedOut(mail, Date(0)); // until 5
+    backoff.timedOut(notes, Date(0)); // until 5
+    const ProcessId quit { 999 };
+    backoff.timedOut(quit, Date(8)); // until 13
+
+    backoff.prune(Date(5), { mail, notes });
+    EXPECT_EQ(backoff.until, (std::map<ProcessId, Date> {})) << "a deadline equal to now has passed";
+    EXPECT_EQ(backoff.strikes, (std::map<ProcessId, std::int64_t> { { mail, 1 }, { notes, 1 } }));
+
+    backoff.timedOut(mail, Date(6));
+    EXPECT_EQ(backoff.until.at(mail), Date(36)) << "kept strikes make the next time-out long";
+
+    backoff.timedOut(notes, Date(6)); // until 36
+    backoff.prune(Date(35.9), { mail, notes });
+    EXPECT_EQ(backoff.until.size(), 2u) << "deadlines still ahead stay";
+}
+
+TEST(ScanMode, TimeLimitAndBackoffFollowTheKind)
+{
+    struct Row {
+        const char* name;
+        ScanMode mode;
+        float timeout;
+        bool backsOff;
+        bool honors;
+    };
+    const Row rows[] = {
+        { "normal", ScanMode::normal(), 0.25f, true, true },
+        { "baseline", ScanMode::baseline(), 1.0f, false, false },
+        { "retry", ScanMode::retry(false), 0.25f, false, false },
+        { "final retry", ScanMode::retry(true), 0.25f, true, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.mode.timeout(), row.timeout);
+        EXPECT_EQ(row.mode.backsOffTimeouts(), row.backsOff);
+        EXPECT_EQ(row.mode.honorsBackoff(), row.honors);
+    }
+    EXPECT_NE(ScanMode::retry(true), ScanMode::retry(false));
+}

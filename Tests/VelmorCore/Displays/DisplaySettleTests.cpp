@@ -1,0 +1,190 @@
+#include "VelmorCore/Displays/DisplaySettle.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using base::Date;
+using base::Point;
+using base::Rect;
+using base::WindowId;
+using velmor::DisplaySettle;
+using Pass = DisplaySettle::Pass;
+
+namespace {
+
+constexpr WindowId w1 { 1 };
+constexpr WindowId w2 { 2 };
+constexpr WindowId w3 { 3 };
+const Date t0(1000);
+const Rect target1(0, 0, 800, 600);
+const Rect target2(900, 0, 400, 300);
+const Rect target3(100, 700, 400, 300);
+
+DisplaySettle watching(DisplaySettle::Frames targets)
+{
+    DisplaySettle settle;
+    settle.begin(std::move(targets), {}, t0);
+    return settle;
+}
+
+} // namespace
+
+TEST(DisplaySettle, MovedNeedsMoreThanTwoPointsInOneMeasure)
+{
+    const Rect base(100, 100, 800, 600);
+    struct Row {
+        const char* name;
+        Rect other;
+        bool moved;
+    };
+    const Row rows[] = {
+        { "identical", base, false },
+        { "2 points off in every measure", { 102, 98, 802, 598 }, false },
+        { "2.5 points in x", { 102.5, 100, 800, 600 }, true },
+        { "2.5 points in y", { 100, 97.5, 800, 600 }, true },
+        { "2.5 points in width", { 100, 100, 802.5, 600 }, true },
+        { "2.5 points in height", { 100, 100, 800, 597.5 }, true },
+        { "same rectangle written with a negative size", { 900, 700, -800, -600 }, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DisplaySettle::moved(row.other, base), row.moved);
+        EXPECT_EQ(DisplaySettle::moved(base, row.other), row.moved);
+    }
+}
+
+TEST(DisplaySettle, ChecksComeAtTwoFiveAndTenSecondsFromTheStart)
+{
+    DisplaySettle settle;
+    EXPECT_FALSE(settle.isActive());
+    EXPECT_EQ(settle.nextCheck(), std::nullopt);
+
+    settle.begin({ { w1, target1 } }, { w1, w2 }, t0);
+    EXPECT_TRUE(settle.isActive());
+    EXPECT_EQ(settle.nextCheck(), t0 + 2);
+    EXPECT_FALSE(settle.check({}, Pass::counting).last);
+    EXPECT_EQ(settle.nextCheck(), t0 + 5);
+    EXPECT_FALSE(settle.check({}, Pass::extra).last);
+    EXPECT_EQ(settle.nextCheck(), t0 + 5);
+    EXPECT_FALSE(settle.check({}, Pass::counting).last);
+    EXPECT_EQ(settle.nextCheck(), t0 + 10);
+    EXPECT_TRUE(settle.check({}, Pass::counting).last);
+    EXPECT_FALSE(settle.isActive());
+    EXPECT_EQ(settle.nextCheck(), std::nullopt);
+    EXPECT_TRUE(settle.targets().empty());
+    EXPECT_TRUE(settle.known().empty());
+}
+
+TEST(DisplaySettle, RestartCountsTheChecksAgainFromTheNewStart)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    settle.check({}, Pass::counting);
+    settle.check({}, Pass::counting);
+    settle.restart(t0 + 7);
+    EXPECT_EQ(settle.nextCheck(), t0 + 9);
+    EXPECT_EQ(settle.passes(), 0);
+    EXPECT_EQ(settle.targets().size(), 1u);
+
+    DisplaySettle idle;
+    idle.restart(t0);
+    EXPECT_FALSE(idle.isActive());
+}
+
+TEST(DisplaySettle, DriftedWindowsGoBackAndGrabbedOnesAreReleased)
+{
+    struct Row {
+        const char* name;
+        std::vector<Point> presses;
+        DisplaySettle::Frames live;
+        DisplaySettle::Check expected;
+    };
+    const Rect drifted1(40, 40, 800, 600);
+    const Row rows[] = {
+        { "within the tolerance", {}, { { w1, { 2, 2, 802, 602 } } }, { {}, {}, 1, false } },
+        { "drifted", {}, { { w1, drifted1 } }, { { { w1, target1 } }, {}, 1, false } },
+        { "press inside the current frame", { { 820, 50 } }, { { w1, drifted1 } }, { {}, { w1 }, 1, false } },
+        { "press inside the target", { { 10, 10 } }, { { w1, drifted1 } }, { {}, { w1 }, 1, false } },
+        { "press on the frame's max edge is outside", { { 840, 300 } }, { { w1, drifted1 } },
+            { { { w1, target1 } }, {}, 1, false } },
+        { "press on an unmoved window releases nothing", { { 10, 10 } }, { { w1, target1 } }, { {}, {}, 1, false } },
+        { "missing from the live frames: not counted", {}, { { w2, target2 } }, { {}, {}, 1, false } },
+        { "live windows that are not targets are ignored", {}, { { WindowId { 99 }, drifted1 } }, { {}, {}, 0, false } },
+        { "two grabbed at once, in ascending id", { { 950, 50 }, { 450, 50 } },
+            { { w3, { 450, 0, 400, 300 } }, { w2, { 950, 50, 400, 300 } } }, { {}, { w2, w3 }, 2, false } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplaySettle settle = watching({ { w1, target1 }, { w2, target2 }, { w3, target3 } });
+        for (Point p : row.presses)
+            settle.pressed(p);
+        EXPECT_EQ(settle.check(row.live, Pass::counting), row.expected);
+        for (WindowId id : row.expected.released) {
+            EXPECT_TRUE(settle.released().contains(id));
+            EXPECT_FALSE(settle.targets().contains(id));
+        }
+    }
+}
+
+TEST(DisplaySettle, AWindowMissingFromOneCheckIsCheckedAtTheNext)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    EXPECT_EQ(settle.check({}, Pass::counting), (DisplaySettle::Check { {}, {}, 0, false }));
+    EXPECT_TRUE(settle.targets().contains(w1));
+    const auto next = settle.check({ { w1, Rect(300, 300, 800, 600) } }, Pass::counting);
+    EXPECT_EQ(next.putBack, (DisplaySettle::Frames { { w1, target1 } }));
+    EXPECT_EQ(next.checked, 1);
+}
+
+TEST(DisplaySettle, ReleasedWindowsStayReleasedAcrossChecksAndRestarts)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    const Rect drifted(300, 300, 800, 600);
+    settle.pressed(Point { 310, 310 });
+    EXPECT_EQ(settle.check({ { w1, drifted } }, Pass::counting).released, std::vector { w1 });
+    settle.restart(t0 + 3);
+    const auto later = settle.check({ { w1, drifted } }, Pass::counting);
+    EXPECT_TRUE(later.putBack.empty());
+    EXPECT_EQ(later.checked, 0);
+    // Adding frames never brings a released window back.
+    settle.add({ { w1, target1 }, { w2, target2 } });
+    EXPECT_FALSE(settle.targets().contains(w1));
+    EXPECT_TRUE(settle.targets().contains(w2));
+}
+
+TEST(DisplaySettle, PressesCountForOneCheckOnly)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    const Rect drifted(300, 300, 800, 600);
+    settle.pressed(Point { 310, 310 });
+    settle.check({}, Pass::extra);
+    EXPECT_TRUE(settle.presses().empty());
+    const auto next = settle.check({ { w1, drifted } }, Pass::counting);
+    EXPECT_EQ(next.putBack, (DisplaySettle::Frames { { w1, target1 } }));
+    EXPECT_TRUE(next.released.empty());
+}
+
+TEST(DisplaySettle, IdleWatchIgnoresPressesAndReleases)
+{
+    DisplaySettle settle;
+    settle.pressed(Point { 1, 1 });
+    settle.release(w1);
+    EXPECT_TRUE(settle.presses().empty());
+    EXPECT_TRUE(settle.released().empty());
+    settle.add({ { w1, target1 } });
+    EXPECT_EQ(settle.targets().size(), 1u);
+}
+
+TEST(DisplaySettle, BeginReplacesTheEarlierWatch)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    settle.pressed(Point { 10, 10 });
+    settle.release(w1);
+    settle.noteKnown(std::vector { w3 });
+    settle.begin({ { w2, target2 } }, { w2 }, t0 + 20);
+    EXPECT_EQ(settle.targets(), (DisplaySettle::Frames { { w2, target2 } }));
+    EXPECT_TRUE(settle.released().empty());
+    EXPECT_TRUE(settle.presses().empty());
+    EXPECT_EQ(settle.known(), (std::set { w2 }));
+    EXPECT_EQ(settle.nextCheck(), t0 + 22);
+}
