@@ -1,0 +1,180 @@
+#pragma once
+// Reading and writing other applications' windows (services D, F, G, H): the
+// accessibility interface as the window access layer sees it. Attributes and
+// actions are named by the texts the callers use ("AXWindows", "AXTitle",
+// "AXPosition", "AXSize", "AXMinimized", "AXRaise", ...); a backend answers the
+// ones it can and reports the others unsupported.
+//
+// Coordinates: "AXPosition" and "AXSize" are the window's outer frame in
+// top-left coordinates relative to the primary display's top-left corner, y down.
+//
+// Threads: copy, set, perform, application, systemWide, setMessagingTimeout and
+// windowNumber may be called from the main thread and from the scan queue at the
+// same time. Observers are created, used and called back on the main thread.
+//
+// Calls never throw; failures are AXError values. A call that may block waits at
+// most the element's messaging time limit and then fails with `cannotComplete`.
+
+#include "Platform/Types.h"
+
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+enum class AXError : std::int32_t {
+    success = 0,
+    other = -25200, // any failure not named below
+    invalidElement = -25202, // the element is gone
+    cannotComplete = -25204, // no answer (a timeout when it took long enough)
+    attributeUnsupported = -25205,
+    notificationAlreadyRegistered = -25209,
+};
+
+void PrintTo(AXError error, std::ostream* os);
+std::ostream& operator<<(std::ostream& os, AXError error);
+
+// One attribute value. A boolean is not a number, but `flag()` reads either as a
+// truth value, as callers of flags such as "AXMinimized" expect.
+class AXValue {
+public:
+    using Elements = std::vector<ElementRef>;
+    using Storage
+        = std::variant<std::monostate, bool, double, std::string, base::Point, base::Size, ElementRef, Elements>;
+
+    AXValue() = default;
+    AXValue(bool value)
+        : m_value(value)
+    {
+    }
+    AXValue(double value)
+        : m_value(value)
+    {
+    }
+    AXValue(std::string value)
+        : m_value(std::move(value))
+    {
+    }
+    AXValue(const char* value)
+        : m_value(std::string(value))
+    {
+    }
+    AXValue(base::Point value)
+        : m_value(value)
+    {
+    }
+    AXValue(base::Size value)
+        : m_value(value)
+    {
+    }
+    AXValue(ElementRef value)
+        : m_value(value)
+    {
+    }
+    AXValue(Elements value)
+        : m_value(std::move(value))
+    {
+    }
+
+    bool isNone() const { return std::holds_alternative<std::monostate>(m_value); }
+    const Storage& storage() const { return m_value; }
+
+    // A boolean, or a number read as nonzero; none for anything else.
+    std::optional<bool> flag() const;
+    std::optional<std::string> string() const;
+    std::optional<base::Point> point() const;
+    std::optional<base::Size> size() const;
+    std::optional<ElementRef> element() const;
+    // A list of elements; none when the value is not one.
+    std::optional<Elements> elements() const;
+
+    friend bool operator==(const AXValue&, const AXValue&) = default;
+
+private:
+    Storage m_value;
+};
+
+std::ostream& operator<<(std::ostream& os, const AXValue& value);
+
+struct AXRead {
+    AXValue value; // none unless `error` is success
+    AXError error = AXError::success;
+
+    bool ok() const { return error == AXError::success; }
+};
+
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    virtual AXRead copy(const ElementRef& element, std::string_view attribute) = 0;
+    virtual AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) = 0;
+    virtual AXError perform(const ElementRef& element, std::string_view action) = 0;
+
+    virtual ElementRef application(base::ProcessId pid) = 0;
+    virtual ElementRef systemWide() = 0;
+    // The longest one call on this element (or, for the system-wide element, on
+    // every element without a limit of its own) may wait, in seconds.
+    virtual void setMessagingTimeout(const ElementRef& element, float seconds) = 0;
+
+    // The window server's number of a window element, where the platform can
+    // tell it; none when it has no such function at all (then callers tie
+    // windows by frame alone).
+    struct WindowNumberResult {
+        AXError error = AXError::success;
+        std::uint32_t number = 0;
+    };
+    virtual bool hasWindowNumberFunction() const = 0;
+    virtual WindowNumberResult windowNumber(const ElementRef& window) = 0;
+};
+
+// An observer of one application's window notifications. Destroying it stops
+// the notifications; none arrive after that, not even ones already queued.
+class AXObserver {
+public:
+    virtual ~AXObserver() = default;
+
+    // Registers one notification name for `element` (the application element).
+    // Timed like any other call: a hung application fails with cannotComplete.
+    virtual AXError addNotification(const ElementRef& element, std::string_view name) = 0;
+    // Starts delivery on the main thread (the run-loop source of the platform).
+    virtual void attach() = 0;
+};
+
+class AXObservers {
+public:
+    // Called on the main thread with the element the notification is about and
+    // the notification name ("AXWindowCreated", "AXUIElementDestroyed",
+    // "AXWindowMoved", "AXWindowResized", "AXWindowMiniaturized",
+    // "AXWindowDeminiaturized").
+    using Callback = std::function<void(const ElementRef& element, const std::string& name)>;
+
+    virtual ~AXObservers() = default;
+
+    // None when no observer can be made for this process.
+    virtual std::unique_ptr<AXObserver> createObserver(base::ProcessId pid, Callback callback) = 0;
+};
+
+// Whether this program may read and move other applications' windows.
+class Trust {
+public:
+    virtual ~Trust() = default;
+
+    enum class Prompt { no, yes }; // ask the user to grant access when it is missing, where the platform can
+
+    virtual bool isTrusted(Prompt prompt) = 0;
+    // Opens whatever helps the user grant access.
+    virtual void openAccessibilitySettings() = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Key presses inside this program's own windows, before the windows see them
+// (service Q), and the system beep. Used by the shortcut recorder. Main thread
+// only.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Modifier flags of a key event, in the program's own terms.
+struct KeyModifierFlags {
+    static constexpr std::uint32_t capsLock = 1u << 16;
+    static constexpr std::uint32_t shift = 1u << 17;
+    static constexpr std::uint32_t control = 1u << 18;
+    static constexpr std::uint32_t option = 1u << 19;
+    static constexpr std::uint32_t command = 1u << 20;
+    static constexpr std::uint32_t numericPad = 1u << 21;
+    static constexpr std::uint32_t function = 1u << 23;
+};
+
+struct KeyDown {
+    std::uint32_t keyCode = 0; // the program's virtual key code (velmor::KeyCodes)
+    std::uint32_t modifierFlags = 0; // KeyModifierFlags bits
+};
+
+class KeyMonitor {
+public:
+    // Returns true to consume the press (no window sees it).
+    using Handler = std::function<bool(const KeyDown&)>;
+    using MonitorId = std::uint64_t;
+
+    virtual ~KeyMonitor() = default;
+
+    virtual MonitorId addLocalKeyDownMonitor(Handler handler) = 0;
+    virtual void removeMonitor(MonitorId id) = 0;
+    virtual void beep() = 0;
+};
+
+} // namespace platform
