@@ -2,6 +2,7 @@
 
 #include "BrantleCore/Organize/QuitRule.h"
 #include "BrantleCore/Restore/RestoreMode.h"
+#include "StoredValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,6 @@ using platform::DefaultsValue;
 using velmor::KeyCombo;
 namespace prefs = brantle::prefs;
 using Kind = prefs::StoredShortcut::Kind;
-
-namespace {
-
-DefaultsValue integers(std::initializer_list<std::int64_t> numbers)
-{
-    DefaultsValue::List list;
-    for (std::int64_t n : numbers)
-        list.emplace_back(n);
-    return list;
-}
-
-} // namespace
 
 TEST(StoredShortcut, ReadingRules)
 {

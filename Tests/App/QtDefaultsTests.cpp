@@ -1,6 +1,8 @@
 #include "Platform/Qt/QtDefaults.h"
 
 #include "Base/Json.h"
+#include "Brantle/Windows/Trace.h"
+#include "Platform/Sim/SimDesktop.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +234,20 @@ TEST(SettingsFileLocation, ConfigHomeElseHomeConfig)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(QtDefaults::standardFile(row.xdgConfigHome, row.home), row.expected);
     }
+}
+
+TEST_F(SettingsFile, TheTraceLogSeesTraceOffSetByHandWhileRunning)
+{
+    auto defaults = open();
+    platform::sim::SimDesktop desktop;
+    brantle::Trace trace(*defaults, desktop.clock(), file().parent_path() / "trace.log");
+    trace.log([] { return std::string("one"); });
+    plant(R"({"traceOff": true})");
+    trace.log([] { return std::string("two"); });
+    plant(R"({"traceOff": false})");
+    trace.log([] { return std::string("three"); });
+    const std::string lines = TemporaryFolder::read(trace.url());
+    EXPECT_NE(lines.find(" one\n"), std::string::npos);
+    EXPECT_EQ(lines.find(" two\n"), std::string::npos);
+    EXPECT_NE(lines.find(" three\n"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include "Platform/Workspace.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace brantle::AppNames {
 
@@ -32,12 +33,16 @@ std::optional<QIcon> icon(platform::Workspace& workspace, std::string_view bundl
     if (!installed || installed->iconName.empty())
         return std::nullopt;
     const QString iconName = QString::fromStdString(installed->iconName);
-    // A theme lookup would also take a path, but keeps what it found for the
-    // rest of the process: a path is loaded as it is now.
-    const QIcon found = QFileInfo(iconName).isAbsolute() ? QIcon(iconName) : QIcon::fromTheme(iconName);
-    if (found.isNull())
+    if (QFileInfo(iconName).isAbsolute()) {
+        // An icon made from a path is never null, even when nothing loads from it.
+        if (!QImageReader(iconName).canRead())
+            return std::nullopt;
+        return QIcon(iconName);
+    }
+    const QIcon themed = QIcon::fromTheme(iconName);
+    if (themed.isNull())
         return std::nullopt;
-    return found;
+    return themed;
 }
 
 } // namespace brantle::AppNames
