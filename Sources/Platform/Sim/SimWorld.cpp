@@ -164,9 +164,12 @@ void World::removeWindow(SimWindowId id)
     }
     std::erase(zOrder, id);
     windows.erase(id);
+    // The window's elements are gone, and their time limits with them.
     std::erase_if(timeouts, [&](const auto& entry) {
-        return entry.first.kind != ElementRef::Kind::application && entry.first.pid == pid
-            && (entry.first.id == raw(id) || entry.first.id >> childBits == raw(id));
+        const ElementRef& element = entry.first;
+        return element.pid == pid
+            && ((element.kind == ElementRef::Kind::window && element.id == raw(id))
+                || (element.kind == ElementRef::Kind::child && element.id >> childBits == raw(id)));
     });
     if (AppState* app = liveApp(pid))
         refocus(*app);
