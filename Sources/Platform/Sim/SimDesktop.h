@@ -19,6 +19,9 @@
 // else 6 s), which passes on the clock. Elements of a closed window or a quit
 // application answer invalidElement; without trust every call fails (other).
 //
+// Stacking: new windows, "AXRaise" and a window shown again come to the front;
+// activating an application only makes it frontmost.
+//
 // Single-threaded: the test's thread plays the main thread and, while the
 // scan queue runs a work item, the queue's thread.
 //
