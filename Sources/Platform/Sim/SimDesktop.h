@@ -83,8 +83,8 @@ public:
 
     // Applications. `addApp` is setup (no signal); `launch` and `quit` are heard
     // by the program. A quit application's windows are gone.
-    void addApp(AppSpec app);
-    void launch(AppSpec app);
+    void addApp(AppInfo app);
+    void launch(AppInfo app);
     void quit(base::ProcessId pid);
     // Still listed, but reported terminated.
     void markTerminated(base::ProcessId pid);
@@ -97,7 +97,7 @@ public:
     // Windows. New windows go in front and become their application's main and
     // focused window. Changes made here are heard by observers as the platform
     // would report them (created, destroyed, moved, resized, (de)miniaturized).
-    SimWindowId addWindow(base::ProcessId pid, WindowSpec spec);
+    SimWindowId addWindow(base::ProcessId pid, NewWindow window);
     void closeWindow(SimWindowId id);
     void moveWindow(SimWindowId id, base::Rect frame); // the user or the application moves it
     void setMinimized(SimWindowId id, bool minimized);

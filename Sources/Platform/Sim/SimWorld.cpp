@@ -95,7 +95,7 @@ double World::messagingTimeout(const ElementRef& element) const
 
 RunningApp World::runningApp(const AppState& app) const
 {
-    return RunningApp { app.spec.pid, app.spec.bundleID, app.spec.name, app.spec.policy, app.terminated };
+    return RunningApp { app.info.pid, app.info.bundleID, app.info.name, app.info.policy, app.terminated };
 }
 
 void World::notify(base::ProcessId pid, const ElementRef& element, const std::string& name)
@@ -181,7 +181,7 @@ void World::refocus(AppState& app)
     if (!gone(app.mainWindow) && !gone(app.focusedWindow))
         return;
     std::optional<SimWindowId> next;
-    for (SimWindowId id : appWindows(app.spec.pid)) {
+    for (SimWindowId id : appWindows(app.info.pid)) {
         if (!windows.at(id).minimized && !isHiddenTab(windows.at(id))) {
             next = id;
             break;
@@ -288,7 +288,7 @@ std::optional<RunningApp> SimWorkspace::frontmostApplication()
 bool SimWorkspace::activate(base::ProcessId pid)
 {
     const AppState* app = m_world.liveApp(pid);
-    if (!app || app->spec.policy == ActivationPolicy::prohibited)
+    if (!app || app->info.policy == ActivationPolicy::prohibited)
         return false;
     m_world.frontmost = pid;
     return true;
