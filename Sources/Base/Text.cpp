@@ -88,6 +88,13 @@ std::size_t canonicalHash(std::string_view utf8)
     return std::hash<std::string> {}(nfc(utf8));
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    return toUnicode(nfc(a)).caseCompare(toUnicode(nfc(b)), U_FOLD_CASE_DEFAULT) == 0;
+}
+
 icu::UnicodeString lowercased(const icu::UnicodeString& s)
 {
     icu::UnicodeString copy(s);

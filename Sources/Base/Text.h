@@ -27,6 +27,10 @@ std::string nfc(std::string_view utf8);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::size_t canonicalHash(std::string_view utf8);
 
+// Equal after full Unicode case folding of the composed forms ("Mail" and
+// "MAIL", "Straße" and "STRASSE").
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 std::string lowercased(std::string_view utf8);
 icu::UnicodeString lowercased(const icu::UnicodeString& s);
 inline std::string lowercased(const char* utf8) { return lowercased(std::string_view(utf8)); }

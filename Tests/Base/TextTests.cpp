@@ -30,6 +30,14 @@ TEST(Text, LowercasingIgnoresTheUsersLanguage)
     EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9"); // ÉTÉ
 }
 
+TEST(Text, ComparesIgnoringCaseByFolding)
+{
+    EXPECT_TRUE(text::equalIgnoringCase("Mail", "MAIL"));
+    EXPECT_TRUE(text::equalIgnoringCase("Stra\u00DFe", "STRASSE")); // ß folds to ss
+    EXPECT_TRUE(text::equalIgnoringCase("CAF\xC3\x89", "cafe\xCC\x81")); // composed and decomposed
+    EXPECT_FALSE(text::equalIgnoringCase("Mail", "Mail "));
+}
+
 TEST(Text, CollapsesEveryKindOfWhiteSpace)
 {
     EXPECT_EQ(text::collapseWhitespace("  a \t\n b\xC2\xA0\xE2\x80\x83 c  "), "a b c"); // NBSP, em space
