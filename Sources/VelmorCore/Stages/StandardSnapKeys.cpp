@@ -62,7 +62,9 @@ StandardSnapKeys::Plan ShortcutSet::standardKeysPlan(int columns, int rows) cons
     };
 
     Plan plan;
-    for (const auto& [target, standard] : mapping) {
+    for (const StandardSnapKeys::Assignment& entry : mapping) {
+        const SnapTarget& target = entry.target;
+        const KeyCombo& standard = entry.combo;
         if (const auto current = combo(target)) {
             if (*current == standard)
                 continue;

@@ -103,12 +103,13 @@ TEST(StandardSnapKeys, StageKeysBlockTheTargetsThatWouldTakeThem)
     const auto plan = set.standardKeysPlan(4, 4);
 
     std::vector<StandardSnapKeys::Skip> expected;
+    const auto digit = [](int column) { return StandardSnapKeys::numberRow.at(static_cast<std::size_t>(column)); };
     for (int column = 0; column < 4; ++column) // the digit row holds cells of row 0 ...
-        expected.push_back({ target(4, 4, column, 0), KeyCombo(StandardSnapKeys::numberRow[column], co),
-            ShortcutOwner::stageSwitch(column) });
+        expected.push_back(
+            { target(4, 4, column, 0), KeyCombo(digit(column), co), ShortcutOwner::stageSwitch(column) });
     for (int column = 0; column < 4; ++column) // ... and, with shift, tall targets starting there
-        expected.push_back({ target(4, 4, column, 0, 1, 2), KeyCombo(StandardSnapKeys::numberRow[column], 0x1A00),
-            ShortcutOwner::stageSend(column) });
+        expected.push_back(
+            { target(4, 4, column, 0, 1, 2), KeyCombo(digit(column), 0x1A00), ShortcutOwner::stageSend(column) });
     EXPECT_EQ(plan.skipped, expected);
     for (const Assignment& assigned : plan.assignments)
         EXPECT_NE(assigned.target.kind(), SnapTarget::Kind::tall) << assigned.target;
