@@ -1,13 +1,11 @@
+#include "Support/TempFolder.h"
 #include "VelmorCore/Stages/StageDisk.h"
 #include "VelmorCore/Stages/StateFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace json = base::json;
@@ -24,33 +22,15 @@ using Outcome = StateFile::Outcome;
 namespace {
 
 // A fresh base folder per test, standing for the user's data folder.
-class StateFileTest : public ::testing::Test {
+class StateFileTest : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
+    StateFileTest()
+        : TempFolderTest("brantle-stages")
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_base = fs::temp_directory_path()
-            / (std::string("brantle-stages-") + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(m_base);
-        fs::create_directories(m_base);
     }
-    void TearDown() override { fs::remove_all(m_base); }
 
-    const fs::path& base() const { return m_base; }
-    fs::path current() const { return m_base / "Mirelle" / "state.json"; }
-
-    static void write(const fs::path& path, const std::string& bytes)
-    {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    const fs::path& base() const { return root(); }
+    fs::path current() const { return root() / "Mirelle" / "state.json"; }
 
     // Two stages, the second active, a rule and a window; `wallpaper` on the first.
     static PersistedState sample(std::optional<std::string> wallpaper = std::nullopt)
@@ -65,9 +45,6 @@ protected:
         return state;
     }
     static std::string text(const PersistedState& state) { return json::write(state.toJson()); }
-
-private:
-    fs::path m_base;
 };
 
 std::vector<std::string> stageNames(const PersistedState& state)
