@@ -1,5 +1,5 @@
 #include "BrantleCore/State/RestoreStore.h"
-#include "Support/TempFolder.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,9 @@ namespace {
 const std::string laptop = "B@0,0,1440x900";
 
 // A fresh folder per test, removed afterwards.
-class RestoreStoreTest : public testsupport::TempFolderTest {
+class RestoreStoreTest : public ::testing::Test, protected TemporaryFolder {
 protected:
-    RestoreStoreTest()
-        : TempFolderTest("brantle-store")
-    {
-    }
-
+    const fs::path& root() const { return path(); }
     fs::path stateURL() const { return root() / "Brantle" / "state.json"; }
 
     static RestoreState sampleState(bool withUndo)

@@ -1,4 +1,4 @@
-#include "Support/TempFolder.h"
+#include "Support/TemporaryFolder.h"
 #include "VelmorCore/Stages/StageDisk.h"
 #include "VelmorCore/Stages/StateFile.h"
 
@@ -22,15 +22,10 @@ using Outcome = StateFile::Outcome;
 namespace {
 
 // A fresh base folder per test, standing for the user's data folder.
-class StateFileTest : public testsupport::TempFolderTest {
+class StateFileTest : public ::testing::Test, protected TemporaryFolder {
 protected:
-    StateFileTest()
-        : TempFolderTest("brantle-stages")
-    {
-    }
-
-    const fs::path& base() const { return root(); }
-    fs::path current() const { return root() / "Mirelle" / "state.json"; }
+    const fs::path& base() const { return path(); }
+    fs::path current() const { return path() / "Mirelle" / "state.json"; }
 
     // Two stages, the second active, a rule and a window; `wallpaper` on the first.
     static PersistedState sample(std::optional<std::string> wallpaper = std::nullopt)
