@@ -97,6 +97,53 @@ icu::UnicodeString lowercased(const icu::UnicodeString& s)
 
 std::string lowercased(std::string_view utf8) { return toUtf8(lowercased(toUnicode(utf8))); }
 
+namespace {
+
+bool trims(UChar32 c, Trim set)
+{
+    if (c == u' ' || c == u'\t')
+        return true;
+    switch (set) {
+    case Trim::spacesAndTabs:
+        return false;
+    case Trim::whitespace:
+        return u_charType(c) == U_SPACE_SEPARATOR;
+    case Trim::whitespaceAndNewlines: {
+        const int8_t type = u_charType(c);
+        return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR
+            || (c >= 0x0A && c <= 0x0D) || c == 0x85;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string trimmed(std::string_view utf8, Trim set)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !trims(c, set))
+            break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !trims(c, set))
+            break;
+        end = previous;
+    }
+    return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
 bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 bool isNumeric(char32_t c)

@@ -37,6 +37,16 @@ std::string collapseWhitespace(std::string_view utf8);
 icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s);
 inline std::string collapseWhitespace(const char* utf8) { return collapseWhitespace(std::string_view(utf8)); }
 
+// Which characters `trimmed` removes from both ends of a text.
+enum class Trim {
+    whitespace, // tab and the Unicode space separators (Zs); line breaks stay
+    whitespaceAndNewlines, // the above, line breaks (U+000A to U+000D, U+0085) and the line and paragraph separators
+    spacesAndTabs, // U+0020 and U+0009 only
+};
+// The text without leading and trailing characters of `set`. Bytes that are not
+// valid UTF-8 are never removed.
+std::string trimmed(std::string_view utf8, Trim set);
+
 bool isWhiteSpace(char32_t c);
 // Unicode Alphabetic.
 bool isAlphabetic(char32_t c);

@@ -44,3 +44,32 @@ TEST(Text, RegexUsesIcuSemantics)
     EXPECT_TRUE(end.find(std::string_view("xa\n"))); // "$" matches before a final line break
     EXPECT_FALSE(end.find(std::string_view("xa\nb")));
 }
+
+TEST(Text, TrimsEachSetFromBothEnds)
+{
+    using text::Trim;
+    const std::string nbsp = "\xC2\xA0", lineSeparator = "\xE2\x80\xA8", nel = "\xC2\x85";
+    struct Row {
+        const char* name;
+        std::string text;
+        Trim set;
+        std::string expected;
+    };
+    const Row rows[] = {
+        { "blanks and tabs, every set", " \t a b \t ", Trim::spacesAndTabs, "a b" },
+        { "a line break stays for whitespace", "\n leaf \n", Trim::whitespace, "\n leaf \n" },
+        { "a line break goes with newlines", "\r\n leaf \n", Trim::whitespaceAndNewlines, "leaf" },
+        { "no-break space is a space separator", nbsp + "x" + nbsp, Trim::whitespace, "x" },
+        { "no-break space is no blank", nbsp + "x", Trim::spacesAndTabs, nbsp + "x" },
+        { "line separator and next line", lineSeparator + "x" + nel, Trim::whitespaceAndNewlines, "x" },
+        { "line separator is no space separator", lineSeparator + "x", Trim::whitespace, lineSeparator + "x" },
+        { "only white space", " \t ", Trim::whitespace, "" },
+        { "inner white space stays", "a \n b", Trim::whitespaceAndNewlines, "a \n b" },
+        { "a stray byte ends the trim", " \xE9 ", Trim::whitespace, "\xE9" },
+        { "a cut sequence at the end stays", "x \xE2\x80", Trim::whitespace, "x \xE2\x80" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text::trimmed(row.text, row.set), row.expected);
+    }
+}
