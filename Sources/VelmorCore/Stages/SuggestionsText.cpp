@@ -2,8 +2,6 @@
 
 #include "Base/Text.h"
 
-#include <unicode/uchar.h>
-
 #include <vector>
 
 namespace velmor {
@@ -96,29 +94,14 @@ bool PathString::isAtOrUnder(std::string_view path, std::string_view folder)
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-bool isBlank(char32_t c)
+std::string trimmedBlanks(std::string_view utf8)
 {
-    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    return base::text::trimmed(utf8, base::text::Trim::whitespace);
 }
 
 icu::UnicodeString trimmedBlanks(const icu::UnicodeString& text)
 {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && isBlank(static_cast<char32_t>(text.char32At(start))))
-        start = text.moveIndex32(start, 1);
-    while (end > start) {
-        const int32_t before = text.moveIndex32(end, -1);
-        if (!isBlank(static_cast<char32_t>(text.char32At(before))))
-            break;
-        end = before;
-    }
-    return icu::UnicodeString(text, start, end - start);
-}
-
-std::string trimmedBlanks(std::string_view utf8)
-{
-    return base::text::toUtf8(trimmedBlanks(base::text::toUnicode(utf8)));
+    return base::text::toUnicode(trimmedBlanks(base::text::toUtf8(text)));
 }
 
 } // namespace velmor

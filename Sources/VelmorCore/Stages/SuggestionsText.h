@@ -30,9 +30,8 @@ struct PathString {
     static bool isAtOrUnder(std::string_view path, std::string_view folder);
 };
 
-// Blanks are the Unicode space separators and the tab; line breaks are not.
-bool isBlank(char32_t c);
-// The text without blanks at either end.
+// The text without white space (the tab and Unicode space separators, not
+// line breaks) at either end.
 icu::UnicodeString trimmedBlanks(const icu::UnicodeString& text);
 std::string trimmedBlanks(std::string_view utf8);
 
