@@ -135,16 +135,17 @@ TEST(StageSuggester, ProjectRootsComeFromTheCallerFirst)
     EXPECT_EQ(result[0].id, "project:path:/Users/ann/Code/shop");
 }
 
-TEST(StageSuggester, WithoutAnOpinionGenericLeavesAreClimbed)
+TEST(StageSuggester, AGenericFolderStandsForTheProjectAboveIt)
 {
+    // The document's folder is shared by no other window: its generic leaf is climbed.
     const auto result = suggest({
-        window(1, editor, "a", "/Users/ann/Code/shop/docs/a.md"),
-        window(2, editor, "b", "/Users/ann/Code/shop/docs/b.md"),
+        window(1, editor, "a.md", "/Users/ann/Code/shop/docs/a.md"),
+        window(2, terminal, "shop"),
     });
     ASSERT_EQ(result.size(), 1u);
-    // The shared folder is found first: docs itself.
-    EXPECT_EQ(result[0].id, "project:path:/Users/ann/Code/shop/docs");
-    EXPECT_EQ(StageSuggester::degeneric("/Users/ann/Code/shop/docs", home), "/Users/ann/Code/shop");
+    EXPECT_EQ(result[0].id, "project:path:/Users/ann/Code/shop");
+    EXPECT_EQ(result[0].windowIDs, ids({ 1, 2 }));
+    EXPECT_EQ(StageSuggester::degeneric("/Users/ann/Code/shop/docs/tests", home), "/Users/ann/Code/shop");
     EXPECT_EQ(StageSuggester::degeneric("/Users/ann/Code/app", home), std::nullopt);
 }
 
