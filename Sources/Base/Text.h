@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ bool isAlphabetic(char32_t c);
 // Any Unicode numeric type (decimal, digit or numeric: a vulgar fraction counts).
 bool isNumeric(char32_t c);
 
+// The user-perceived characters of a text: its extended grapheme clusters, so
+// that a letter with a combining mark is one character. Class a character by
+// its first code point.
+std::vector<icu::UnicodeString> characters(const icu::UnicodeString& s);
+
+// Three-way comparison in reading order: the root locale's collation with
+// letter case ignored (accents still count). Negative, zero or positive.
+int compareIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b);
+
 // Splits at every occurrence of `separator` (exact code units). An empty text
 // gives one empty piece.
 std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator);
@@ -76,9 +86,14 @@ public:
     // Every match replaced with `replacement` (taken literally).
     icu::UnicodeString replaceAll(const icu::UnicodeString& text, const icu::UnicodeString& replacement = {}) const;
     std::string replaceAll(std::string_view text, std::string_view replacement = {}) const;
+    // The first match only replaced with `replacement` (taken literally).
+    icu::UnicodeString replaceFirst(const icu::UnicodeString& text, const icu::UnicodeString& replacement = {}) const;
     // True when the pattern matches somewhere in the text.
     bool find(const icu::UnicodeString& text) const;
     bool find(std::string_view text) const;
+    // The first match followed by its capture groups (a group that took no part
+    // is empty); none when nothing matches.
+    std::optional<std::vector<icu::UnicodeString>> firstMatch(const icu::UnicodeString& text) const;
 
 private:
     std::unique_ptr<icu::RegexPattern> m_pattern;

@@ -53,6 +53,55 @@ TEST(Text, RegexUsesIcuSemantics)
     EXPECT_FALSE(end.find(std::string_view("xa\nb")));
 }
 
+TEST(Text, RegexFirstMatchAndItsGroups)
+{
+    const text::Regex repo("([a-z]+)/([a-z]+)(x)?");
+    const auto match = repo.firstMatch(text::toUnicode("see ann/widgets and bob/tools"));
+    ASSERT_TRUE(match.has_value());
+    ASSERT_EQ(match->size(), 4u);
+    EXPECT_EQ(text::toUtf8((*match)[0]), "ann/widgets");
+    EXPECT_EQ(text::toUtf8((*match)[2]), "widgets");
+    EXPECT_EQ(text::toUtf8((*match)[3]), ""); // took no part
+    EXPECT_FALSE(repo.firstMatch(text::toUnicode("no slash")).has_value());
+
+    const text::Regex paren("\\s*\\([^)]*\\)");
+    EXPECT_EQ(text::toUtf8(paren.replaceFirst(text::toUnicode("a (1) b (2)"))), "a b (2)");
+    EXPECT_EQ(text::toUtf8(paren.replaceFirst(text::toUnicode("none"))), "none");
+}
+
+TEST(Text, CharactersAreGraphemeClusters)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        std::size_t count;
+    };
+    const Row rows[] = {
+        { "ascii", "ab c", 4 },
+        { "empty", "", 0 },
+        { "letter with a combining mark",
+            "e\xCC\x8B"
+            "x",
+            2 },
+        { "carriage return and line feed are one", "a\r\nb", 3 },
+        { "flag of two regional indicators", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text::characters(text::toUnicode(row.text)).size(), row.count);
+    }
+}
+
+TEST(Text, CompareIgnoringCaseKeepsReadingOrder)
+{
+    auto cmp = [](const char* a, const char* b) {
+        return text::compareIgnoringCase(text::toUnicode(a), text::toUnicode(b));
+    };
+    EXPECT_EQ(cmp("App", "app"), 0);
+    EXPECT_LT(cmp("apple", "Banana"), 0); // not code-point order, where "B" sorts first
+    EXPECT_GT(cmp("zoo", "Apple"), 0);
+}
+
 TEST(Text, TrimsEachSetFromBothEnds)
 {
     using text::Trim;
