@@ -63,13 +63,22 @@ void report(benchmark::State& state, const brantle::WindowScanner::Result& resul
     state.counters["windows"] = static_cast<double>(result.stats.windows);
 }
 
-void BM_ScanUnchanged(benchmark::State& state)
+// The same scan over and over, the desktop unchanged.
+void repeat(benchmark::State& state, brantle::WindowScanner::Force force, bool firstAppDirty)
 {
     Desktop d;
+    std::set<base::ProcessId> dirty;
+    if (firstAppDirty)
+        dirty.insert(d.pids.front());
     brantle::WindowScanner::Result result;
     for (auto _ : state)
-        result = d.scan(brantle::WindowScanner::Force::no, {});
+        result = d.scan(force, dirty);
     report(state, result);
+}
+
+void BM_ScanUnchanged(benchmark::State& state)
+{
+    repeat(state, brantle::WindowScanner::Force::no, false);
 }
 BENCHMARK(BM_ScanUnchanged)->Unit(benchmark::kMicrosecond);
 
@@ -95,22 +104,13 @@ BENCHMARK(BM_ScanOneAppMovedAWindow)->Unit(benchmark::kMicrosecond);
 // One application is read in full (its watcher asked), the others are reused.
 void BM_ScanOneAppReadInFull(benchmark::State& state)
 {
-    Desktop d;
-    const std::set<base::ProcessId> dirty { d.pids.front() };
-    brantle::WindowScanner::Result result;
-    for (auto _ : state)
-        result = d.scan(brantle::WindowScanner::Force::no, dirty);
-    report(state, result);
+    repeat(state, brantle::WindowScanner::Force::no, true);
 }
 BENCHMARK(BM_ScanOneAppReadInFull)->Unit(benchmark::kMicrosecond);
 
 void BM_ScanForced(benchmark::State& state)
 {
-    Desktop d;
-    brantle::WindowScanner::Result result;
-    for (auto _ : state)
-        result = d.scan(brantle::WindowScanner::Force::yes, {});
-    report(state, result);
+    repeat(state, brantle::WindowScanner::Force::yes, false);
 }
 BENCHMARK(BM_ScanForced)->Unit(benchmark::kMicrosecond);
 
