@@ -1,0 +1,12 @@
+// The desktop services' tests need a Qt application object: D-Bus signals and
+// posted results arrive through its event loop.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
