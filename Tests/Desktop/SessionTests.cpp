@@ -1,0 +1,268 @@
+#include "EventLoop.h"
+#include "FakeLogin.h"
+#include "PrivateBus.h"
+
+#include "Platform/X11/X11Session.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMessage>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::SessionInfo;
+using platform::x11::X11Session;
+
+namespace {
+
+const QString ourSession = QStringLiteral("/org/freedesktop/login1/session/c1");
+const QString otherSession = QStringLiteral("/org/freedesktop/login1/session/c2");
+
+// Two private buses with the fake services on them, and a session watcher on
+// connections of its own that writes down every event it signals.
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_systemBus.isRunning());
+        ASSERT_TRUE(m_sessionBus.isRunning());
+    }
+
+    void startServices()
+    {
+        login = std::make_unique<FakeLogin>(m_systemBus.connect(QStringLiteral("logind")));
+        screenSaver = std::make_unique<FakeScreenSaver>(m_sessionBus.connect(QStringLiteral("screensaver")));
+        ASSERT_TRUE(login->owned());
+        ASSERT_TRUE(screenSaver->owned());
+    }
+
+    X11Session::Buses buses()
+    {
+        return { m_systemBus.connect(QStringLiteral("watcher")), m_sessionBus.connect(QStringLiteral("watcher")) };
+    }
+
+    void watch(std::optional<QString> sessionId = std::nullopt) { watch(buses(), std::move(sessionId)); }
+    void watch(X11Session::Buses buses, std::optional<QString> sessionId)
+    {
+        session = std::make_unique<X11Session>(std::move(buses), std::move(sessionId));
+        const std::pair<platform::Signal<>*, const char*> sources[] = {
+            { &session->willSleep, "willSleep" },
+            { &session->didWake, "didWake" },
+            { &session->screensDidSleep, "screensDidSleep" },
+            { &session->screensDidWake, "screensDidWake" },
+            { &session->sessionDidResignActive, "sessionDidResignActive" },
+            { &session->sessionDidBecomeActive, "sessionDidBecomeActive" },
+            { &session->screenLocked, "screenLocked" },
+            { &session->screenUnlocked, "screenUnlocked" },
+            { &session->screenSaverDidStart, "screenSaverDidStart" },
+            { &session->screenSaverDidStop, "screenSaverDidStop" },
+        };
+        for (const auto& [signal, name] : sources)
+            m_connections.push_back(signal->connect([this, name = std::string(name)] { events.push_back(name); }));
+    }
+
+    // Waits until `count` events in all have been signalled.
+    bool waitForEvents(std::size_t count)
+    {
+        return waitUntil([&] { return events.size() >= count; });
+    }
+
+    // Sends a sleep and its wake from logind and waits for the wake: whatever
+    // logind sent before has been delivered by then. Leaves out both events.
+    void flush()
+    {
+        login->prepareForSleep(true);
+        login->prepareForSleep(false);
+        ASSERT_TRUE(waitUntil([&] { return std::ranges::find(events, "didWake") != events.end(); }));
+        std::erase(events, "willSleep");
+        std::erase(events, "didWake");
+    }
+
+    PrivateBus m_systemBus;
+    PrivateBus m_sessionBus;
+    std::unique_ptr<FakeLogin> login;
+    std::unique_ptr<FakeScreenSaver> screenSaver;
+    std::unique_ptr<X11Session> session;
+    std::vector<std::string> events;
+
+private:
+    std::vector<platform::Connection> m_connections;
+};
+
+TEST_F(SessionTest, EachSourceSignalMapsToItsEvent)
+{
+    startServices();
+    login->setSessionForProcesses(ourSession);
+    login->addSession(QStringLiteral("c1"), ourSession, { .lockedHint = false, .active = true });
+    watch();
+    ASSERT_EQ(session->sessionPath(), ourSession);
+
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        const char* event;
+        SessionInfo after;
+    };
+    const Row rows[] = {
+        { "logind prepares for sleep", [&] { login->prepareForSleep(true); }, "willSleep", { false, true } },
+        { "logind is back from sleep", [&] { login->prepareForSleep(false); }, "didWake", { false, true } },
+        { "the session is told to lock", [&] { login->lock(ourSession); }, "screenLocked", { true, true } },
+        { "the session is told to unlock", [&] { login->unlock(ourSession); }, "screenUnlocked", { false, true } },
+        { "the locker sets the locked hint", [&] { login->setLockedHint(ourSession, true); }, "screenLocked",
+            { true, true } },
+        { "the locker clears the locked hint", [&] { login->setLockedHint(ourSession, false); }, "screenUnlocked",
+            { false, true } },
+        { "another session takes the seat", [&] { login->setActive(ourSession, false); }, "sessionDidResignActive",
+            { false, false } },
+        { "our session is back on the seat", [&] { login->setActive(ourSession, true); }, "sessionDidBecomeActive",
+            { false, true } },
+        { "the screen saver starts", [&] { screenSaver->activeChanged(true); }, "screenSaverDidStart",
+            { false, true } },
+        { "the screen saver stops", [&] { screenSaver->activeChanged(false); }, "screenSaverDidStop", { false, true } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        events.clear();
+        row.act();
+        ASSERT_TRUE(waitForEvents(1));
+        EXPECT_EQ(events, std::vector<std::string> { row.event });
+        EXPECT_EQ(session->currentSession(), row.after);
+    }
+    events.clear();
+    flush();
+    EXPECT_TRUE(events.empty()) << "one event per change";
+}
+
+TEST_F(SessionTest, StartsFromTheSessionsStateWithoutSignalling)
+{
+    startServices();
+    login->setSessionForProcesses(ourSession);
+    login->addSession(QStringLiteral("c1"), ourSession, { .lockedHint = true, .active = false });
+    watch();
+    EXPECT_EQ(session->currentSession(), (SessionInfo { true, false }));
+    flush();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SessionTest, ALockAndItsHintLockOnce)
+{
+    startServices();
+    login->setSessionForProcesses(ourSession);
+    login->addSession(QStringLiteral("c1"), ourSession, {});
+    watch();
+    login->lock(ourSession);
+    login->setLockedHint(ourSession, true);
+    login->unlock(ourSession);
+    login->setLockedHint(ourSession, false);
+    flush();
+    EXPECT_EQ(events, (std::vector<std::string> { "screenLocked", "screenUnlocked" }));
+}
+
+TEST_F(SessionTest, APropertyAnnouncedByNameOnlyIsReadAgain)
+{
+    startServices();
+    login->setSessionForProcesses(ourSession);
+    login->addSession(QStringLiteral("c1"), ourSession, {});
+    watch();
+    login->setActive(ourSession, false, FakeLogin::Announce::nameOnly);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events, std::vector<std::string> { "sessionDidResignActive" });
+    EXPECT_EQ(session->currentSession(), (SessionInfo { false, false }));
+}
+
+TEST_F(SessionTest, FindsItsSessionByIdWhenLogindDoesNotKnowTheProcess)
+{
+    startServices();
+    login->setSessionForProcesses(std::nullopt);
+    login->addSession(QStringLiteral("7"), otherSession, { .lockedHint = true, .active = true });
+    watch(QStringLiteral("7"));
+    EXPECT_EQ(session->sessionPath(), otherSession);
+    EXPECT_EQ(session->currentSession(), (SessionInfo { true, true }));
+    login->unlock(otherSession);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events, std::vector<std::string> { "screenUnlocked" });
+}
+
+TEST_F(SessionTest, WithoutASessionOnlySleepAndTheScreenSaverFire)
+{
+    startServices();
+    login->setSessionForProcesses(std::nullopt);
+    login->addSession(QStringLiteral("c1"), ourSession, {});
+    watch(std::nullopt);
+    EXPECT_TRUE(session->sessionPath().isEmpty());
+    EXPECT_EQ(session->currentSession(), SessionInfo {});
+    login->lock(ourSession);
+    login->setActive(ourSession, false);
+    screenSaver->activeChanged(true);
+    flush();
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events, std::vector<std::string> { "screenSaverDidStart" });
+}
+
+TEST_F(SessionTest, AnotherSessionsSignalsAreIgnored)
+{
+    startServices();
+    login->setSessionForProcesses(ourSession);
+    login->addSession(QStringLiteral("c1"), ourSession, {});
+    login->addSession(QStringLiteral("c2"), otherSession, {});
+    watch();
+    login->lock(otherSession);
+    login->setActive(otherSession, false);
+    flush();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(session->currentSession(), (SessionInfo { false, true }));
+}
+
+TEST_F(SessionTest, TheScreenSaverOnEitherPathStartsOnce)
+{
+    startServices();
+    watch();
+    screenSaver->activeChanged(true, QStringLiteral("/ScreenSaver"));
+    screenSaver->activeChanged(true, QStringLiteral("/org/freedesktop/ScreenSaver"));
+    screenSaver->activeChanged(false, QStringLiteral("/ScreenSaver"));
+    ASSERT_TRUE(waitForEvents(2));
+    runFor(100);
+    EXPECT_EQ(events, (std::vector<std::string> { "screenSaverDidStart", "screenSaverDidStop" }));
+}
+
+TEST_F(SessionTest, NothingFiresFromASenderThatDoesNotOwnTheServiceName)
+{
+    // Buses but no logind and no screen saver: a stray client's look-alike
+    // signals are not theirs.
+    watch();
+    EXPECT_EQ(session->currentSession(), SessionInfo {});
+    QDBusConnection systemStray = m_systemBus.connect(QStringLiteral("stray"));
+    QDBusConnection sessionStray = m_sessionBus.connect(QStringLiteral("stray"));
+    auto sleep = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"), "PrepareForSleep");
+    sleep << true;
+    systemStray.send(sleep);
+    systemStray.send(QDBusMessage::createSignal(ourSession, QStringLiteral("org.freedesktop.login1.Session"), "Lock"));
+    auto saver = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"), "ActiveChanged");
+    saver << true;
+    sessionStray.send(saver);
+    runFor(300);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SessionTest, NothingFiresWithoutABus)
+{
+    startServices();
+    login->setSessionForProcesses(ourSession);
+    login->addSession(QStringLiteral("c1"), ourSession, {});
+    watch({ QDBusConnection(QStringLiteral("no system bus")), QDBusConnection(QStringLiteral("no session bus")) },
+        QStringLiteral("c1"));
+    EXPECT_EQ(session->currentSession(), SessionInfo {});
+    login->prepareForSleep(true);
+    login->lock(ourSession);
+    screenSaver->activeChanged(true);
+    runFor(300);
+    EXPECT_TRUE(events.empty());
+}
+
+} // namespace
