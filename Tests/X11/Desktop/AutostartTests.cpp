@@ -1,4 +1,4 @@
-#include "EventLoop.h"
+#include "X11TestHelpers.h"
 
 #include "Platform/X11/Autostart.h"
 
@@ -289,7 +289,7 @@ TEST_F(AutostartTest, TheOwnExecutableIsThisTestProgram)
 {
     const auto path = AutostartLoginItems::ownExecutable();
     ASSERT_TRUE(path);
-    EXPECT_EQ(path->filename(), "DesktopTests");
+    EXPECT_EQ(path->filename(), "X11Tests");
 }
 
 // A real launcher (GLib's, as used by GNOME and others) starts the program from
@@ -309,7 +309,7 @@ TEST_F(AutostartTest, TheEntryLaunchesAProgramWhosePathNeedsQuoting)
     launcher.start(QStringLiteral("gio"), { QStringLiteral("launch"), QString::fromStdString(entryFile().string()) });
     ASSERT_TRUE(launcher.waitForFinished(10000)) << "gio (libglib2.0-bin) is needed";
     EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(marker) && !readFile(marker).empty(); }));
+    ASSERT_TRUE(x11test::waitUntil([&] { return fs::exists(marker) && !readFile(marker).empty(); }));
     EXPECT_EQ(readFile(marker), program.string() + "\n");
 }
 

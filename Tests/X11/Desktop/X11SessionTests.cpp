@@ -1,6 +1,7 @@
-#include "EventLoop.h"
 #include "FakeLogin.h"
 #include "PrivateBus.h"
+#include "QtTestPrinting.h"
+#include "X11TestHelpers.h"
 
 #include "Platform/X11/X11Session.h"
 
@@ -68,7 +69,7 @@ protected:
     // Waits until `count` events in all have been signalled.
     bool waitForEvents(std::size_t count)
     {
-        return waitUntil([&] { return events.size() >= count; });
+        return x11test::waitUntil([&] { return events.size() >= count; });
     }
 
     // Sends a sleep and its wake from logind and waits for the wake: whatever
@@ -77,7 +78,7 @@ protected:
     {
         login->prepareForSleep(true);
         login->prepareForSleep(false);
-        ASSERT_TRUE(waitUntil([&] { return std::ranges::find(events, "didWake") != events.end(); }));
+        ASSERT_TRUE(x11test::waitUntil([&] { return std::ranges::find(events, "didWake") != events.end(); }));
         std::erase(events, "willSleep");
         std::erase(events, "didWake");
     }
@@ -225,7 +226,7 @@ TEST_F(SessionTest, TheScreenSaverOnEitherPathStartsOnce)
     screenSaver->activeChanged(true, QStringLiteral("/org/freedesktop/ScreenSaver"));
     screenSaver->activeChanged(false, QStringLiteral("/ScreenSaver"));
     ASSERT_TRUE(waitForEvents(2));
-    runFor(100);
+    x11test::spin(0.1);
     EXPECT_EQ(events, (std::vector<std::string> { "screenSaverDidStart", "screenSaverDidStop" }));
 }
 
@@ -246,7 +247,7 @@ TEST_F(SessionTest, NothingFiresFromASenderThatDoesNotOwnTheServiceName)
         QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"), "ActiveChanged");
     saver << true;
     sessionStray.send(saver);
-    runFor(300);
+    x11test::spin(0.3);
     EXPECT_TRUE(events.empty());
 }
 
@@ -261,7 +262,7 @@ TEST_F(SessionTest, NothingFiresWithoutABus)
     login->prepareForSleep(true);
     login->lock(ourSession);
     screenSaver->activeChanged(true);
-    runFor(300);
+    x11test::spin(0.3);
     EXPECT_TRUE(events.empty());
 }
 
