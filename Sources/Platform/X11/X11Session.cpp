@@ -1,10 +1,16 @@
 #include "Platform/X11/X11Session.h"
 
+#include "Platform/X11/X11Connection.h"
+
+#include <xcb/dpms.h>
+#include <xcb/screensaver.h>
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QTimer>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -25,6 +31,8 @@ const QString active = QStringLiteral("Active");
 // Start-up reads wait at most this long (ms): a hung bus must not hold up the
 // program's start, and the signals that follow do not depend on these reads.
 constexpr int startupCallTimeout = 1000;
+// Replies from the X server while polling (seconds): a late one is skipped.
+constexpr double displayReplySeconds = 0.5;
 
 std::optional<QString> objectPath(const QDBusMessage& reply)
 {
@@ -39,15 +47,24 @@ std::optional<QString> objectPath(const QDBusMessage& reply)
     return path;
 }
 
+std::optional<QString> standardSessionId()
+{
+    const char* id = std::getenv("XDG_SESSION_ID");
+    if (!id || !*id)
+        return std::nullopt;
+    return QString::fromLocal8Bit(id);
+}
+
 } // namespace
 
-X11Session::X11Session(Buses buses, std::optional<QString> sessionId)
-    : m_buses(std::move(buses))
+X11Session::X11Session(Sources sources)
+    : m_buses(std::move(sources.buses))
+    , m_screensProbe(std::move(sources.screensAsleep))
 {
     if (m_buses.system.isConnected()) {
         m_buses.system.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
             SLOT(prepareForSleep(bool)));
-        findSession(sessionId);
+        findSession(sources.sessionId);
     }
     if (m_buses.session.isConnected()) {
         // Any object path: desktops publish the interface at /ScreenSaver,
@@ -55,19 +72,51 @@ X11Session::X11Session(Buses buses, std::optional<QString> sessionId)
         m_buses.session.connect(screenSaverService, QString(), screenSaverService, QStringLiteral("ActiveChanged"),
             this, SLOT(screenSaverActiveChanged(bool)));
     }
+    if (sources.display) {
+        watchScreenSaver(*sources.display);
+        if (!m_screensProbe)
+            m_screensProbe = [display = sources.display] { return dpmsScreensAsleep(*display); };
+    }
+    if (m_screensProbe) {
+        // The state at start is taken silently. Without a first answer there is
+        // nothing to poll: the screens never sleep.
+        m_screensAsleep = m_screensProbe();
+        if (m_screensAsleep) {
+            m_poll = std::make_unique<QTimer>();
+            m_poll->setTimerType(Qt::CoarseTimer);
+            connect(m_poll.get(), &QTimer::timeout, this, [this] { pollScreens(); });
+            m_poll->start(sources.pollMilliseconds);
+        }
+    }
 }
 
-X11Session::Buses X11Session::standardBuses()
+X11Session::~X11Session() = default;
+
+X11Session::Sources X11Session::standardSources(X11Connection* display)
 {
-    return { QDBusConnection::systemBus(), QDBusConnection::sessionBus() };
+    // DPMS over the display is the default probe.
+    return { .buses = { QDBusConnection::systemBus(), QDBusConnection::sessionBus() },
+        .sessionId = standardSessionId(),
+        .display = display,
+        .screensAsleep = {},
+        .pollMilliseconds = screensPollMilliseconds };
 }
 
-std::optional<QString> X11Session::standardSessionId()
+std::optional<bool> X11Session::dpmsScreensAsleep(X11Connection& display)
 {
-    const char* id = std::getenv("XDG_SESSION_ID");
-    if (!id || !*id)
+    if (!display.extension(xcb_dpms_id))
         return std::nullopt;
-    return QString::fromLocal8Bit(id);
+    const auto capable = xcb_dpms_capable(display.get());
+    const auto info = xcb_dpms_info(display.get());
+    const Deadline deadline = Deadline::after(displayReplySeconds);
+    const auto capableReply = display.reply<xcb_dpms_capable_reply_t>(capable.sequence, deadline);
+    const auto infoReply = display.reply<xcb_dpms_info_reply_t>(info.sequence, deadline);
+    if (!capableReply.ok() || !capableReply->capable || !infoReply.ok())
+        return std::nullopt;
+    // With DPMS switched off the screens never go to sleep by themselves.
+    if (!infoReply->state)
+        return false;
+    return infoReply->power_level != XCB_DPMS_DPMS_MODE_ON;
 }
 
 SessionInfo X11Session::currentSession()
@@ -128,6 +177,51 @@ void X11Session::applySessionProperties(const QVariantMap& properties)
         setLocked(value.toBool());
     if (const QVariant value = properties.value(active); value.typeId() == QMetaType::Bool)
         setActive(value.toBool());
+}
+
+void X11Session::watchScreenSaver(X11Connection& display)
+{
+    const xcb_query_extension_reply_t* extension = display.extension(xcb_screensaver_id);
+    if (!extension)
+        return;
+    m_screenSaverEvent = static_cast<std::uint8_t>(extension->first_event + XCB_SCREENSAVER_NOTIFY);
+    xcb_screensaver_select_input(display.get(), display.root(), XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+    display.flush();
+    m_displayEvents = display.events.connect([this](const xcb_generic_event_t& event) { handleDisplayEvent(event); });
+}
+
+void X11Session::handleDisplayEvent(const xcb_generic_event_t& event)
+{
+    if ((event.response_type & 0x7f) != m_screenSaverEvent)
+        return;
+    const auto& notify = reinterpret_cast<const xcb_screensaver_notify_event_t&>(event);
+    // Cycling keeps it running; "disabled" says nothing about its state.
+    if (notify.state != XCB_SCREENSAVER_STATE_ON && notify.state != XCB_SCREENSAVER_STATE_OFF)
+        return;
+    // A desktop with a screen saver service of its own speaks for itself on the
+    // bus; the X server's blanking is then not the screen saver the user sees.
+    if (hasScreenSaverService())
+        return;
+    screenSaverActiveChanged(notify.state == XCB_SCREENSAVER_STATE_ON);
+}
+
+bool X11Session::hasScreenSaverService()
+{
+    if (!m_buses.session.isConnected())
+        return false;
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("NameHasOwner"));
+    call << screenSaverService;
+    const QDBusMessage reply = m_buses.session.call(call, QDBus::Block, startupCallTimeout);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1
+        && reply.arguments().constFirst().toBool();
+}
+
+void X11Session::pollScreens()
+{
+    if (const auto asleep = m_screensProbe())
+        change(m_screensAsleep, *asleep, screensDidSleep, screensDidWake);
 }
 
 void X11Session::prepareForSleep(bool start)

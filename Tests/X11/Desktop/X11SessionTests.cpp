@@ -23,9 +23,53 @@ namespace {
 const QString ourSession = QStringLiteral("/org/freedesktop/login1/session/c1");
 const QString otherSession = QStringLiteral("/org/freedesktop/login1/session/c2");
 
+// A session watcher that writes down, by name, every event it signals.
+class SessionWatching {
+protected:
+    void watch(X11Session::Sources from)
+    {
+        session = std::make_unique<X11Session>(std::move(from));
+        const std::pair<platform::Signal<>*, const char*> signals[] = {
+            { &session->willSleep, "willSleep" },
+            { &session->didWake, "didWake" },
+            { &session->screensDidSleep, "screensDidSleep" },
+            { &session->screensDidWake, "screensDidWake" },
+            { &session->sessionDidResignActive, "sessionDidResignActive" },
+            { &session->sessionDidBecomeActive, "sessionDidBecomeActive" },
+            { &session->screenLocked, "screenLocked" },
+            { &session->screenUnlocked, "screenUnlocked" },
+            { &session->screenSaverDidStart, "screenSaverDidStart" },
+            { &session->screenSaverDidStop, "screenSaverDidStop" },
+        };
+        for (const auto& [signal, name] : signals)
+            m_connections.push_back(signal->connect([this, name = std::string(name)] { events.push_back(name); }));
+    }
+
+    std::unique_ptr<X11Session> session;
+    std::vector<std::string> events;
+
+private:
+    std::vector<platform::Connection> m_connections;
+};
+
+X11Session::Sources sources(X11Session::Buses buses, std::optional<QString> sessionId,
+    platform::x11::X11Connection* display = nullptr, X11Session::ScreensProbe probe = {}, int pollMilliseconds = 10)
+{
+    return { .buses = std::move(buses),
+        .sessionId = std::move(sessionId),
+        .display = display,
+        .screensAsleep = std::move(probe),
+        .pollMilliseconds = pollMilliseconds };
+}
+
+X11Session::Buses noBuses()
+{
+    return { QDBusConnection(QStringLiteral("no system bus")), QDBusConnection(QStringLiteral("no session bus")) };
+}
+
 // Two private buses with the fake services on them, and a session watcher on
 // connections of its own that writes down every event it signals.
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, public SessionWatching {
 protected:
     void SetUp() override
     {
@@ -46,25 +90,8 @@ protected:
         return { m_systemBus.connect(QStringLiteral("watcher")), m_sessionBus.connect(QStringLiteral("watcher")) };
     }
 
-    void watch(std::optional<QString> sessionId = std::nullopt) { watch(buses(), std::move(sessionId)); }
-    void watch(X11Session::Buses buses, std::optional<QString> sessionId)
-    {
-        session = std::make_unique<X11Session>(std::move(buses), std::move(sessionId));
-        const std::pair<platform::Signal<>*, const char*> sources[] = {
-            { &session->willSleep, "willSleep" },
-            { &session->didWake, "didWake" },
-            { &session->screensDidSleep, "screensDidSleep" },
-            { &session->screensDidWake, "screensDidWake" },
-            { &session->sessionDidResignActive, "sessionDidResignActive" },
-            { &session->sessionDidBecomeActive, "sessionDidBecomeActive" },
-            { &session->screenLocked, "screenLocked" },
-            { &session->screenUnlocked, "screenUnlocked" },
-            { &session->screenSaverDidStart, "screenSaverDidStart" },
-            { &session->screenSaverDidStop, "screenSaverDidStop" },
-        };
-        for (const auto& [signal, name] : sources)
-            m_connections.push_back(signal->connect([this, name = std::string(name)] { events.push_back(name); }));
-    }
+    using SessionWatching::watch;
+    void watch(std::optional<QString> sessionId = std::nullopt) { watch(sources(buses(), std::move(sessionId))); }
 
     // Waits until `count` events in all have been signalled.
     bool waitForEvents(std::size_t count)
@@ -87,11 +114,6 @@ protected:
     PrivateBus m_sessionBus;
     std::unique_ptr<FakeLogin> login;
     std::unique_ptr<FakeScreenSaver> screenSaver;
-    std::unique_ptr<X11Session> session;
-    std::vector<std::string> events;
-
-private:
-    std::vector<platform::Connection> m_connections;
 };
 
 TEST_F(SessionTest, EachSourceSignalMapsToItsEvent)
@@ -256,14 +278,95 @@ TEST_F(SessionTest, NothingFiresWithoutABus)
     startServices();
     login->setSessionForProcesses(ourSession);
     login->addSession(QStringLiteral("c1"), ourSession, {});
-    watch({ QDBusConnection(QStringLiteral("no system bus")), QDBusConnection(QStringLiteral("no session bus")) },
-        QStringLiteral("c1"));
+    watch(sources(noBuses(), QStringLiteral("c1")));
     EXPECT_EQ(session->currentSession(), SessionInfo {});
     login->prepareForSleep(true);
     login->lock(ourSession);
     screenSaver->activeChanged(true);
     x11test::spin(0.3);
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SessionTest, ScreensFollowThePolledPowerState)
+{
+    // Asleep at start is taken silently; an unanswered poll changes nothing.
+    const std::vector<std::optional<bool>> answers { true, false, std::nullopt, false, true, true, false };
+    std::size_t asked = 0;
+    watch(sources(noBuses(), std::nullopt, nullptr, [&] { return answers[std::min(asked++, answers.size() - 1)]; }));
+    EXPECT_TRUE(session->watchesScreens());
+    ASSERT_TRUE(x11test::waitUntil([&] { return asked >= answers.size() + 2; }));
+    EXPECT_EQ(events, (std::vector<std::string> { "screensDidWake", "screensDidSleep", "screensDidWake" }));
+}
+
+TEST_F(SessionTest, ScreensThatCannotBeToldAreNeverPolled)
+{
+    int asked = 0;
+    watch(sources(noBuses(), std::nullopt, nullptr, [&]() -> std::optional<bool> {
+        ++asked;
+        return std::nullopt;
+    }));
+    x11test::spin(0.1);
+    EXPECT_FALSE(session->watchesScreens());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(events.empty());
+}
+
+// The session watcher on the real X server: its own screen saver stands in
+// where the desktop runs no screen-saver service.
+class X11SessionDisplayTest : public x11test::X11Test, public SessionWatching {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(m_sessionBus.isRunning());
+    }
+    void TearDown() override
+    {
+        fixture->run({ "xset", "s", "reset" });
+        session.reset();
+        X11Test::TearDown();
+    }
+
+    void watchDisplay()
+    {
+        watch(sources(
+            { QDBusConnection(QStringLiteral("no system bus")), m_sessionBus.connect(QStringLiteral("watcher")) },
+            std::nullopt, connection.get(), {}, X11Session::screensPollMilliseconds));
+    }
+
+    PrivateBus m_sessionBus;
+};
+
+TEST_F(X11SessionDisplayTest, TheServersScreenSaverCountsWithoutADesktopService)
+{
+    watchDisplay();
+    ASSERT_EQ(fixture->run({ "xset", "s", "activate" }), 0);
+    ASSERT_TRUE(x11test::waitUntil([&] { return events.size() >= 1; }));
+    ASSERT_EQ(fixture->run({ "xset", "s", "reset" }), 0);
+    ASSERT_TRUE(x11test::waitUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events, (std::vector<std::string> { "screenSaverDidStart", "screenSaverDidStop" }));
+}
+
+TEST_F(X11SessionDisplayTest, TheDesktopsServiceSpeaksForTheScreenSaver)
+{
+    FakeScreenSaver service(m_sessionBus.connect(QStringLiteral("screensaver")));
+    ASSERT_TRUE(service.owned());
+    watchDisplay();
+    ASSERT_EQ(fixture->run({ "xset", "s", "activate" }), 0);
+    x11test::spin(0.3);
+    EXPECT_TRUE(events.empty());
+    service.activeChanged(true);
+    ASSERT_TRUE(x11test::waitUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string> { "screenSaverDidStart" });
+}
+
+TEST_F(X11SessionDisplayTest, AServerWithoutDpmsIsNotPolled)
+{
+    // Xvfb has no DPMS: the screens never count as asleep.
+    EXPECT_EQ(X11Session::dpmsScreensAsleep(*connection), std::nullopt);
+    watchDisplay();
+    EXPECT_FALSE(session->watchesScreens());
 }
 
 } // namespace
