@@ -1,0 +1,76 @@
+#pragma once
+// The program's diagnostic log: the plain-text file "trace.log" beside the
+// state file, one time-stamped line per notable event, no levels. The user
+// switches it off with the user-defaults Boolean "traceOff", which is read
+// afresh for every line (twice: before the message is built and before it is
+// written), so a change made while the program runs is seen at once.
+//
+// A line is the local time stamp "yyyy-MM-dd HH:mm:ss.SSS" (ASCII digits,
+// Gregorian calendar, whatever the user's locale), one blank, the message as
+// given and a line feed. The message comes as a callable that is called at
+// most once, and never while tracing is off. Messages come from TraceText,
+// which keeps values from other programs on one line; `log` writes what it is
+// given.
+//
+// The file is opened, appended to and closed for every line. A file over
+// 1,000,000 bytes is deleted before the next line is written. Every file error
+// is ignored and loses the line. Main thread only; one object, made by main()
+// and handed to whoever writes lines.
+
+#include "Platform/Clock.h"
+#include "Platform/Defaults.h"
+
+#include "Base/Date.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace brantle {
+
+class Trace {
+public:
+    static constexpr std::string_view fileName = "trace.log";
+    static constexpr std::string_view offKey = "traceOff";
+    // A file larger than this is started afresh.
+    static constexpr std::uintmax_t sizeLimit = 1'000'000;
+
+    Trace(platform::Defaults& defaults, const platform::Clock& clock, std::filesystem::path url);
+
+    // Beside the standard state file ("Brantle/trace.log" under the user's data
+    // folder); none when there is no data folder.
+    static std::optional<std::filesystem::path> standardURL();
+
+    const std::filesystem::path& url() const { return m_url; }
+
+    // Appends one line with the text `message()` returns.
+    template <class Message> void log(Message&& message)
+    {
+        if (isOff())
+            return;
+        std::string line = stamp(m_clock.now());
+        line += ' ';
+        line += std::forward<Message>(message)();
+        line += '\n';
+        if (isOff())
+            return;
+        append(line);
+    }
+
+    // The local time stamp of a line: 23 characters, such as "2026-03-01 14:05:09.042".
+    static std::string stamp(base::Date date);
+
+private:
+    // "traceOff" set to true (or to a nonzero number). Missing or any other kind: tracing is on.
+    bool isOff() const;
+    void append(std::string_view line) const;
+
+    platform::Defaults& m_defaults;
+    const platform::Clock& m_clock;
+    std::filesystem::path m_url;
+};
+
+} // namespace brantle

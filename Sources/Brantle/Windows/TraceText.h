@@ -1,0 +1,130 @@
+#pragma once
+// Every message the program writes to the trace log, one function per kind of
+// line, so that every writer words it the same way; and the formatters they
+// share: counts in plain decimal, rectangles as "(x, y, width, height)" with
+// each number in the shortest form that reads back exactly and always with a
+// fractional part, name lists as ["a", "b"], dates in UTC.
+//
+// Texts from other programs (bundle identifiers come from window classes that
+// any client sets) are written with their control characters escaped, so one
+// event stays one line: a line feed becomes "\n", a carriage return "\r", a
+// tab "\t", any other control character "\x1B" or "\u0085" (its code in hex).
+// Pure functions.
+
+#include "BrantleCore/Organize/QuitRule.h"
+#include "BrantleCore/Restore/FreezeReason.h"
+#include "BrantleCore/Restore/RestoreMode.h"
+#include "BrantleCore/Restore/RestoreOutcome.h"
+#include "BrantleCore/Restore/RestoreTrigger.h"
+#include "BrantleCore/Restore/UnplugTidy.h"
+#include "BrantleCore/Scan/BaselinePlan.h"
+#include "BrantleCore/Scan/ScanStats.h"
+#include "VelmorCore/Keys/KeyCombo.h"
+
+#include "Base/Date.h"
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brantle::TraceText {
+
+// MARK: - Formatters
+
+// The text with control characters (C0, DEL, C1, U+2028, U+2029) escaped.
+std::string escaped(std::string_view text);
+// "(0.0, 25.0, 1440.0, 875.0)": the stored origin and size, not standardised.
+std::string rect(const base::Rect& rect);
+// A rectangle, or "?" when it is not known.
+std::string rect(const std::optional<base::Rect>& rect);
+// ["locked", "sleep"], in the given order; [] for none.
+std::string names(const std::vector<std::string>& names);
+// "2026-03-01 13:05:09 +0000".
+std::string utcDate(base::Date date);
+
+// MARK: - Restore controller
+
+std::string start(std::int64_t displays, std::string_view key, std::int64_t configurations, RestoreMode mode);
+std::string pausedMirelleRunning();
+std::string pausedNoAccess();
+std::string watching(std::int64_t windows, std::string_view key);
+std::string freeze(FreezeReason reason);
+std::string pendingSnapshotDropped(FreezeReason reason);
+std::string rolledBack(FreezeReason reason, base::Date snapshotTaken);
+std::string thaw(FreezeReason reason);
+
+enum class DisplaySet : std::uint8_t { complete, looksIncomplete };
+std::string displaysChanging(std::int64_t wave, std::int64_t attached, DisplaySet set);
+std::string displaysSettled(std::string_view previousKey, std::string_view newKey);
+
+// `blockedBy` is what the session gate waits for; none writes "?".
+std::string restoreWaits(RestoreTrigger trigger, std::optional<std::string_view> blockedBy);
+std::string restoreNothingToDo(RestoreTrigger trigger, std::int64_t moves, RestoreMode mode);
+std::string restoreAsking(RestoreTrigger trigger, std::int64_t moves);
+
+enum class AskAnswer : std::uint8_t { restore, notNow };
+std::string askAnswered(AskAnswer answer);
+
+enum class ShownAgain : std::uint8_t { shown, appNotAnswering };
+std::string shownAgain(base::WindowId id, std::string_view bundleID, ShownAgain result);
+// `before` is the frame before the move; none writes "?".
+std::string restoreMoved(base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before,
+    const base::Rect& target, RestoreOutcome outcome);
+std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundleID);
+std::string restoreNotMinimized(base::WindowId id, std::string_view bundleID);
+std::string unplugTidy(const UnplugTidyPlan& plan);
+std::string restoreDone(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped);
+std::string undo(std::int64_t putBack, std::int64_t movedByUser);
+
+std::string settleMovedAgain(
+    base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target);
+std::string settleMovedByUser(base::WindowId id);
+std::string settleDone();
+std::string lateWindow(base::WindowId id, std::string_view bundleID, const base::Rect& placed);
+std::string spaceShown(base::WindowId id, std::string_view bundleID, const base::Rect& placed);
+
+std::string savedNow(std::int64_t windows, std::string_view key);
+// The reasons' names sorted by their text: "screenSaver" before "screensAsleep".
+std::string saveNowRefused(std::vector<FreezeReason> reasons);
+template <class Reasons> std::string saveNowRefused(const Reasons& reasons)
+{
+    return saveNowRefused(std::vector<FreezeReason>(reasons.begin(), reasons.end()));
+}
+std::string saveFailed(std::string_view error);
+
+// MARK: - Window list
+
+std::string scan(const ScanStats& stats);
+std::string scanSummary(const ScanTotals& totals);
+std::string baseline(const BaselinePlan& plan);
+
+// MARK: - Organize controller
+
+std::string plannerOpened();
+std::string organizeDropped();
+std::string organized(std::int64_t areas, std::int64_t displays, std::int64_t moved, std::int64_t leftAlone);
+std::string organizeSkippedNotAnswering(std::int64_t windows);
+std::string organizeUndo(std::int64_t putBack);
+
+// MARK: - Hot keys, settings, quitting
+
+std::string hotKeyTaken(const velmor::KeyCombo& combo, std::int32_t status);
+std::string launchAtLoginFailed(std::string_view error);
+std::string quitAsked(QuitAnswer answer, QuitRule::Remember remember);
+
+enum class QuitBy : std::uint8_t { user, systemOrSignal };
+std::string quitKept(QuitBy by);
+std::string quitPuttingBack();
+
+void PrintTo(DisplaySet set, std::ostream* os);
+void PrintTo(AskAnswer answer, std::ostream* os);
+void PrintTo(ShownAgain result, std::ostream* os);
+void PrintTo(QuitBy by, std::ostream* os);
+
+} // namespace brantle::TraceText

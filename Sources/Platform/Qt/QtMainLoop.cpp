@@ -1,0 +1,177 @@
+#include "Platform/Qt/QtMainLoop.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <QTimerEvent>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace platform::qt {
+
+// The one object whose Qt timers and queued calls carry the loop's work.
+class QtMainLoop::Host final : public QObject {
+public:
+    explicit Host(QtMainLoop& loop)
+        : m_loop(loop)
+    {
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override { m_loop.fired(event->timerId()); }
+
+private:
+    QtMainLoop& m_loop;
+};
+
+class QtMainLoop::QtTimer final : public Timer {
+public:
+    QtTimer(QtMainLoop& loop, Callback callback, double tolerance, std::optional<double> every)
+        : m_loop(&loop)
+        , m_callback(std::move(callback))
+        , m_tolerance(tolerance)
+        , m_every(every)
+    {
+    }
+
+    void invalidate() override
+    {
+        if (!m_valid)
+            return;
+        m_valid = false;
+        if (m_loop)
+            m_loop->kill(*this);
+        if (!m_firing)
+            m_callback = nullptr;
+    }
+    bool isValid() const override { return m_valid; }
+
+    QtMainLoop* m_loop;
+    Callback m_callback;
+    double m_tolerance;
+    std::optional<double> m_every;
+    int m_id = 0;
+    std::uint64_t m_deadline = 0; // uptime nanoseconds; one-shot timers only
+    bool m_valid = true;
+    bool m_firing = false;
+};
+
+QtMainLoop::QtMainLoop(const Clock& clock)
+    : m_clock(clock)
+    , m_host(std::make_unique<Host>(*this))
+{
+}
+
+QtMainLoop::~QtMainLoop()
+{
+    for (auto& [id, timer] : m_timers) {
+        timer->m_loop = nullptr;
+        timer->m_valid = false;
+        timer->m_callback = nullptr;
+    }
+    m_timers.clear();
+}
+
+Qt::TimerType QtMainLoop::timerType(double delay, double tolerance)
+{
+    return delay > 0 && tolerance >= 0.05 * delay ? Qt::CoarseTimer : Qt::PreciseTimer;
+}
+
+std::optional<int> QtMainLoop::milliseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    const double ms = std::ceil(seconds * 1000);
+    if (!(ms <= std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return static_cast<int>(ms);
+}
+
+void QtMainLoop::arm(const std::shared_ptr<QtTimer>& timer, double delay)
+{
+    const int ms = milliseconds(delay).value_or(std::numeric_limits<int>::max());
+    const int id = m_host->startTimer(std::chrono::milliseconds(ms), timerType(delay, timer->m_tolerance));
+    if (id == 0) {
+        // No event dispatcher on this thread: the timer can never fire.
+        timer->m_valid = false;
+        return;
+    }
+    timer->m_id = id;
+    m_timers[id] = timer;
+}
+
+TimerRef QtMainLoop::once(base::Date at, double tolerance, Callback callback)
+{
+    auto timer = std::make_shared<QtTimer>(*this, std::move(callback), tolerance, std::nullopt);
+    const double delay = std::max(0.0, at - m_clock.now());
+    const double nanos = std::min(delay * 1e9, 1e18);
+    timer->m_deadline = m_clock.uptimeNanos() + static_cast<std::uint64_t>(std::isfinite(nanos) ? nanos : 1e18);
+    arm(timer, delay);
+    return timer;
+}
+
+TimerRef QtMainLoop::repeating(double every, double tolerance, Callback callback)
+{
+    // As a run-loop timer does, an interval that is not positive becomes a tenth of a millisecond.
+    if (!(every >= 0.0001))
+        every = 0.0001;
+    auto timer = std::make_shared<QtTimer>(*this, std::move(callback), tolerance, every);
+    arm(timer, every);
+    return timer;
+}
+
+void QtMainLoop::post(Callback callback)
+{
+    QMetaObject::invokeMethod(
+        m_host.get(),
+        [callback = std::move(callback)] {
+            if (callback)
+                callback();
+        },
+        Qt::QueuedConnection);
+}
+
+bool QtMainLoop::onMainThread() const
+{
+    return QThread::currentThread() == m_host->thread();
+}
+
+void QtMainLoop::kill(QtTimer& timer)
+{
+    if (timer.m_id == 0)
+        return;
+    m_host->killTimer(timer.m_id);
+    m_timers.erase(timer.m_id);
+    timer.m_id = 0;
+}
+
+void QtMainLoop::fired(int timerId)
+{
+    const auto found = m_timers.find(timerId);
+    if (found == m_timers.end())
+        return;
+    const std::shared_ptr<QtTimer> timer = found->second;
+    if (!timer->m_every) {
+        kill(*timer);
+        // A coarse timer may wake a little early, and a long wait is cut to what Qt
+        // can arm: a one-shot timer never runs before its date.
+        const std::uint64_t now = m_clock.uptimeNanos();
+        constexpr std::uint64_t slack = 500'000; // half a millisecond
+        if (now + slack < timer->m_deadline) {
+            arm(timer, static_cast<double>(timer->m_deadline - now) / 1e9);
+            return;
+        }
+        timer->m_valid = false;
+    }
+    timer->m_firing = true;
+    if (timer->m_callback)
+        timer->m_callback();
+    timer->m_firing = false;
+    if (!timer->m_valid)
+        timer->m_callback = nullptr;
+}
+
+} // namespace platform::qt

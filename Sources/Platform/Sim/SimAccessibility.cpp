@@ -1,0 +1,408 @@
+#include "Platform/Sim/SimWorld.h"
+
+#include <cmath>
+#include <utility>
+
+namespace platform::sim {
+
+namespace {
+
+// What an element stands for in the world.
+struct Target {
+    AppState* app = nullptr;
+    WindowState* window = nullptr;
+    std::optional<std::uint64_t> child; // 0: the tab group; k: its k-th tab button
+};
+
+std::size_t tabCount(World& world, const WindowState& window)
+{
+    const TabGroup* group = world.groupOf(window);
+    return group && group->front == window.id ? group->tabs.size() : 0;
+}
+
+// Finds the element and lets the call take its time. Success means the
+// application answers; the attribute itself is looked at afterwards.
+AXError enter(World& world, const ElementRef& element, Target& target, Answer extra = Answer::normally)
+{
+    if (!world.trusted)
+        return AXError::other; // access is off: every call is refused
+    if (element.kind == ElementRef::Kind::systemWide)
+        return AXError::success;
+    target.app = world.liveApp(element.pid);
+    if (!target.app)
+        return AXError::invalidElement;
+    if (element.kind == ElementRef::Kind::window || element.kind == ElementRef::Kind::child) {
+        const std::uint64_t windowId = element.kind == ElementRef::Kind::window ? element.id : element.id >> childBits;
+        target.window = world.findWindow(SimWindowId { windowId });
+        if (!target.window || target.window->pid != element.pid)
+            return AXError::invalidElement;
+        if (element.kind == ElementRef::Kind::child) {
+            target.child = element.id & ((std::uint64_t { 1 } << childBits) - 1);
+            const std::size_t tabs = tabCount(world, *target.window);
+            if (tabs < 2 || *target.child > tabs)
+                return AXError::invalidElement;
+        }
+    }
+    Answer answer
+        = target.window && target.window->knobs.answer ? *target.window->knobs.answer : target.app->knobs.answer;
+    if (answer == Answer::normally)
+        answer = extra;
+    const double limit = world.messagingTimeout(element);
+    const double latency = target.app->knobs.latency;
+    if (answer == Answer::hangs || (limit > 0 && latency >= limit)) {
+        world.clock.advance(limit);
+        return AXError::cannotComplete;
+    }
+    world.clock.advance(latency);
+    return answer == Answer::failsQuickly ? AXError::cannotComplete : AXError::success;
+}
+
+AXRead value(AXValue v)
+{
+    return AXRead { std::move(v), AXError::success };
+}
+AXRead failure(AXError error)
+{
+    return AXRead { {}, error };
+}
+
+ElementRef windowElement(const WindowState& window)
+{
+    return ElementRef::window(window.pid, raw(window.id));
+}
+
+AXRead readApp(World& world, AppState& app, std::string_view attribute)
+{
+    const base::ProcessId pid = app.info.pid;
+    auto listedWindow = [&](const std::optional<SimWindowId>& id) -> AXRead {
+        const WindowState* window = id ? world.findWindow(*id) : nullptr;
+        if (!window || !world.isListed(*window))
+            return value({});
+        return value(windowElement(*window));
+    };
+    if (attribute == "AXRole")
+        return value("AXApplication");
+    if (attribute == "AXTitle")
+        return app.info.name ? value(*app.info.name) : value({});
+    if (attribute == "AXWindows") {
+        AXValue::Elements elements;
+        for (SimWindowId id : world.appWindows(pid)) {
+            if (world.isListed(world.windows.at(id)))
+                elements.push_back(ElementRef::window(pid, raw(id)));
+        }
+        return value(std::move(elements));
+    }
+    if (attribute == "AXFrontmost")
+        return value(world.frontmost == pid);
+    if (attribute == "AXFocusedWindow")
+        return listedWindow(app.focusedWindow);
+    if (attribute == "AXMainWindow")
+        return listedWindow(app.mainWindow);
+    if (attribute == "AXEnhancedUserInterface") {
+        if (!app.knobs.enhancedUserInterface)
+            return failure(AXError::attributeUnsupported);
+        return value(*app.knobs.enhancedUserInterface);
+    }
+    return failure(AXError::attributeUnsupported);
+}
+
+AXRead readWindow(World& world, AppState& app, WindowState& window, std::string_view attribute)
+{
+    if (attribute == "AXRole")
+        return value(window.role);
+    if (attribute == "AXSubrole")
+        return value(window.subrole);
+    if (attribute == "AXTitle")
+        return value(window.title);
+    if (attribute == "AXPosition")
+        return value(window.frame.origin);
+    if (attribute == "AXSize")
+        return value(window.frame.size);
+    if (attribute == "AXMinimized")
+        return value(window.minimized);
+    if (attribute == "AXFullScreen")
+        return value(window.fullScreen);
+    if (attribute == "AXDocument")
+        return window.document ? value(*window.document) : value({});
+    if (attribute == "AXMain")
+        return value(app.mainWindow == window.id);
+    if (attribute == "AXFocused")
+        return value(app.focusedWindow == window.id);
+    if (attribute == "AXChildren") {
+        AXValue::Elements children;
+        if (tabCount(world, window) >= 2)
+            children.push_back(ElementRef::child(window.pid, childId(window.id, 0)));
+        return value(std::move(children));
+    }
+    return failure(AXError::attributeUnsupported);
+}
+
+// The tab group of a window's tab bar (child 0) and its tab buttons (1...n).
+AXRead readChild(World& world, WindowState& window, std::uint64_t child, std::string_view attribute)
+{
+    const TabGroup& group = *world.groupOf(window);
+    auto buttons = [&] {
+        AXValue::Elements elements;
+        for (std::uint64_t k = 1; k <= group.tabs.size(); ++k)
+            elements.push_back(ElementRef::child(window.pid, childId(window.id, k)));
+        return elements;
+    };
+    if (child == 0) {
+        if (attribute == "AXRole")
+            return value("AXTabGroup");
+        if (attribute == "AXChildren")
+            return value(buttons());
+        if (attribute == "AXTabs" && group.style == TabStyle::tabsAttribute)
+            return value(buttons());
+        return failure(AXError::attributeUnsupported);
+    }
+    if (attribute == "AXRole")
+        return value("AXRadioButton");
+    if (attribute == "AXTitle")
+        return value(world.windows.at(group.tabs[child - 1]).title);
+    return failure(AXError::attributeUnsupported);
+}
+
+bool isFinite(base::Point p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The application moves the window again a while after our write, when a test asked it to.
+void armMovesAgain(World& world, WindowState& window)
+{
+    if (!window.knobs.movesAgain)
+        return;
+    const MovesAgain again = *std::exchange(window.knobs.movesAgain, std::nullopt);
+    world.loop.scheduleWorldEvent(world.clock.now() + again.after, [&world, id = window.id, to = again.to] {
+        if (WindowState* moved = world.findWindow(id))
+            world.setFrame(*moved, to);
+    });
+}
+
+AXError writeWindow(World& world, AppState& app, WindowState& window, std::string_view attribute, const AXValue& v)
+{
+    if (attribute == "AXPosition") {
+        const auto point = v.point();
+        if (!point || !isFinite(*point))
+            return AXError::other;
+        armMovesAgain(world, window);
+        // A full-screen window stays where it is.
+        if (!window.fullScreen)
+            world.setFrame(window, base::Rect(*point, window.frame.size));
+        return AXError::success;
+    }
+    if (attribute == "AXSize") {
+        const auto size = v.size();
+        if (!size || !std::isfinite(size->width) || !std::isfinite(size->height) || size->width < 0 || size->height < 0)
+            return AXError::other;
+        armMovesAgain(world, window);
+        if (window.fullScreen || window.knobs.refusesSize)
+            return AXError::success;
+        base::Size clamped = *size;
+        if (const auto& least = window.knobs.minSize) {
+            clamped.width = std::max(clamped.width, least->width);
+            clamped.height = std::max(clamped.height, least->height);
+        }
+        if (const auto& most = window.knobs.maxSize) {
+            clamped.width = std::min(clamped.width, most->width);
+            clamped.height = std::min(clamped.height, most->height);
+        }
+        world.setFrame(window, base::Rect(window.frame.origin, clamped));
+        return AXError::success;
+    }
+    const auto flag = v.flag();
+    if (attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused"
+        || attribute == "AXFullScreen") {
+        if (!flag)
+            return AXError::other;
+        if (attribute == "AXMinimized")
+            world.setMinimized(window, *flag);
+        else if (attribute == "AXFullScreen")
+            window.fullScreen = *flag;
+        else if (*flag && attribute == "AXMain")
+            app.mainWindow = window.id;
+        else if (*flag)
+            app.focusedWindow = window.id;
+        return AXError::success;
+    }
+    if (attribute == "AXRole" || attribute == "AXSubrole" || attribute == "AXTitle" || attribute == "AXDocument"
+        || attribute == "AXChildren")
+        return AXError::other; // not settable
+    return AXError::attributeUnsupported;
+}
+
+AXError writeApp(World& world, AppState& app, std::string_view attribute, const AXValue& v)
+{
+    const auto flag = v.flag();
+    if (attribute == "AXFrontmost") {
+        if (!flag)
+            return AXError::other;
+        if (*flag)
+            world.frontmost = app.info.pid;
+        return AXError::success;
+    }
+    if (attribute == "AXEnhancedUserInterface") {
+        if (!app.knobs.enhancedUserInterface)
+            return AXError::attributeUnsupported;
+        if (!flag)
+            return AXError::other;
+        app.knobs.enhancedUserInterface = *flag;
+        return AXError::success;
+    }
+    if (attribute == "AXRole" || attribute == "AXTitle" || attribute == "AXWindows")
+        return AXError::other;
+    return AXError::attributeUnsupported;
+}
+
+void record(
+    World& world, AXCall::Kind kind, const ElementRef& element, std::string_view name, const AXValue& v, AXError result)
+{
+    if (world.journaling)
+        world.journal.push_back(AXCall { kind, element, std::string(name), v, result });
+}
+
+} // namespace
+
+AXRead SimAccessibility::copy(const ElementRef& element, std::string_view attribute)
+{
+    Target target;
+    AXRead read { {}, enter(m_world, element, target) };
+    if (read.ok()) {
+        if (!target.app) {
+            if (attribute == "AXRole")
+                read = value("AXSystemWide");
+            else if (attribute == "AXFocusedApplication")
+                read = m_world.frontmost && m_world.liveApp(*m_world.frontmost)
+                    ? value(ElementRef::application(*m_world.frontmost))
+                    : value({});
+            else
+                read = failure(AXError::attributeUnsupported);
+        } else if (target.app->knobs.unsupported.contains(attribute)) {
+            read = failure(AXError::attributeUnsupported);
+        } else if (target.child) {
+            read = readChild(m_world, *target.window, *target.child, attribute);
+        } else if (target.window) {
+            read = readWindow(m_world, *target.app, *target.window, attribute);
+        } else {
+            read = readApp(m_world, *target.app, attribute);
+        }
+    }
+    record(m_world, AXCall::Kind::copy, element, attribute, {}, read.error);
+    return read;
+}
+
+AXError SimAccessibility::set(const ElementRef& element, std::string_view attribute, const AXValue& v)
+{
+    Target target;
+    AXError error = enter(m_world, element, target);
+    if (error == AXError::success) {
+        if (!target.app || target.child || target.app->knobs.unsupported.contains(attribute))
+            error = AXError::attributeUnsupported;
+        else if (target.window)
+            error = writeWindow(m_world, *target.app, *target.window, attribute, v);
+        else
+            error = writeApp(m_world, *target.app, attribute, v);
+    }
+    record(m_world, AXCall::Kind::set, element, attribute, v, error);
+    return error;
+}
+
+AXError SimAccessibility::perform(const ElementRef& element, std::string_view action)
+{
+    Target target;
+    AXError error = enter(m_world, element, target);
+    if (error == AXError::success) {
+        if (target.window && !target.child && action == "AXRaise")
+            m_world.raise(*target.window);
+        else
+            error = AXError::other; // no such action here
+    }
+    record(m_world, AXCall::Kind::perform, element, action, {}, error);
+    return error;
+}
+
+void SimAccessibility::setMessagingTimeout(const ElementRef& element, float seconds)
+{
+    // Zero or less puts the element back on the default, as the platform does.
+    const std::optional<double> limit = seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
+    if (element.kind == ElementRef::Kind::systemWide)
+        m_world.systemWideTimeout = limit;
+    else if (limit)
+        m_world.timeouts[element] = *limit;
+    else
+        m_world.timeouts.erase(element);
+}
+
+bool SimAccessibility::hasWindowNumberFunction() const
+{
+    return m_world.windowNumberFunction;
+}
+
+Accessibility::WindowNumberResult SimAccessibility::windowNumber(const ElementRef& window)
+{
+    if (!m_world.windowNumberFunction || window.kind != ElementRef::Kind::window)
+        return { AXError::other, 0 };
+    Target target;
+    const AXError error = enter(m_world, window, target);
+    if (error != AXError::success)
+        return { error, 0 };
+    return { AXError::success, target.window->number };
+}
+
+std::unique_ptr<AXObserver> SimObservers::createObserver(base::ProcessId pid, Callback callback)
+{
+    const AppState* app = m_world.liveApp(pid);
+    if (!m_world.trusted || !app || !app->knobs.observable)
+        return nullptr;
+    return std::make_unique<SimObserver>(m_world, pid, std::move(callback));
+}
+
+SimObserver::SimObserver(World& world, base::ProcessId pid, AXObservers::Callback callback)
+    : m_world(world)
+    , m_worldAlive(world.alive)
+    , m_pid(pid)
+    , m_callback(std::move(callback))
+{
+    m_world.observers.push_back(this);
+}
+
+SimObserver::~SimObserver()
+{
+    if (!m_worldAlive.expired())
+        std::erase(m_world.observers, this);
+}
+
+AXError SimObserver::addNotification(const ElementRef& element, std::string_view name)
+{
+    if (m_worldAlive.expired())
+        return AXError::invalidElement;
+    if (element.pid != m_pid || element.kind == ElementRef::Kind::systemWide)
+        return AXError::other;
+    Target target;
+    const AppState* app = m_world.liveApp(m_pid);
+    Answer answer = Answer::normally;
+    if (app) {
+        if (const auto found = app->knobs.notificationAnswers.find(name); found != app->knobs.notificationAnswers.end())
+            answer = found->second;
+    }
+    const AXError error = enter(m_world, element, target, answer);
+    if (error != AXError::success)
+        return error;
+    if (!m_names.emplace(name).second)
+        return AXError::notificationAlreadyRegistered;
+    return AXError::success;
+}
+
+void SimObserver::deliver(const ElementRef& element, const std::string& name)
+{
+    if (!m_attached || !m_names.contains(name))
+        return;
+    m_world.loop.post([alive = std::weak_ptr<bool>(m_alive), this, element, name] {
+        // An observer dropped meanwhile hears nothing, not even what was already on its way.
+        if (!alive.expired() && m_callback)
+            m_callback(element, name);
+    });
+}
+
+} // namespace platform::sim
