@@ -73,7 +73,7 @@ ElementRef windowElement(const WindowState& window)
 
 AXRead readApp(World& world, AppState& app, std::string_view attribute)
 {
-    const base::ProcessId pid = app.spec.pid;
+    const base::ProcessId pid = app.info.pid;
     auto listedWindow = [&](const std::optional<SimWindowId>& id) -> AXRead {
         const WindowState* window = id ? world.findWindow(*id) : nullptr;
         if (!window || !world.isListed(*window))
@@ -83,7 +83,7 @@ AXRead readApp(World& world, AppState& app, std::string_view attribute)
     if (attribute == "AXRole")
         return value("AXApplication");
     if (attribute == "AXTitle")
-        return app.spec.name ? value(*app.spec.name) : value({});
+        return app.info.name ? value(*app.info.name) : value({});
     if (attribute == "AXWindows") {
         AXValue::Elements elements;
         for (SimWindowId id : world.appWindows(pid)) {
@@ -239,7 +239,7 @@ AXError writeApp(World& world, AppState& app, std::string_view attribute, const 
         if (!flag)
             return AXError::other;
         if (*flag)
-            world.frontmost = app.spec.pid;
+            world.frontmost = app.info.pid;
         return AXError::success;
     }
     if (attribute == "AXEnhancedUserInterface") {

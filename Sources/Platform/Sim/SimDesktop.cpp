@@ -95,21 +95,21 @@ const std::vector<Display>& SimDesktop::displays() const
 
 // MARK: - Applications
 
-void SimDesktop::addApp(AppSpec spec)
+void SimDesktop::addApp(AppInfo info)
 {
     World& w = *m_world;
-    if (w.liveApp(spec.pid))
-        World::misuse("process id " + std::to_string(base::raw(spec.pid)) + " is already running");
-    const base::ProcessId pid = spec.pid;
-    w.apps.insert_or_assign(pid, AppState { std::move(spec), false, std::nullopt, std::nullopt, {} });
+    if (w.liveApp(info.pid))
+        World::misuse("process id " + std::to_string(base::raw(info.pid)) + " is already running");
+    const base::ProcessId pid = info.pid;
+    w.apps.insert_or_assign(pid, AppState { std::move(info), false, std::nullopt, std::nullopt, {} });
     std::erase(w.running, pid);
     w.running.push_back(pid);
 }
 
-void SimDesktop::launch(AppSpec spec)
+void SimDesktop::launch(AppInfo info)
 {
-    const base::ProcessId pid = spec.pid;
-    addApp(std::move(spec));
+    const base::ProcessId pid = info.pid;
+    addApp(std::move(info));
     World& w = *m_world;
     w.loop.post([&w, app = w.runningApp(w.apps.at(pid))] { w.workspace.didLaunch.emit(app); });
 }
@@ -169,7 +169,7 @@ void SimDesktop::installApp(InstalledApp app)
 
 // MARK: - Windows
 
-SimWindowId SimDesktop::addWindow(base::ProcessId pid, WindowSpec spec)
+SimWindowId SimDesktop::addWindow(base::ProcessId pid, NewWindow request)
 {
     World& w = *m_world;
     AppState* app = w.liveApp(pid);
@@ -179,19 +179,19 @@ SimWindowId SimDesktop::addWindow(base::ProcessId pid, WindowSpec spec)
     WindowState window;
     window.id = id;
     window.pid = pid;
-    window.title = std::move(spec.title);
-    window.frame = spec.frame;
-    window.minimized = spec.minimized;
-    window.fullScreen = spec.fullScreen;
-    window.role = std::move(spec.role);
-    window.subrole = std::move(spec.subrole);
-    window.document = std::move(spec.document);
-    if (spec.sticky == Sticky::no)
-        window.desktop = spec.desktop.value_or(w.currentDesktop);
+    window.title = std::move(request.title);
+    window.frame = request.frame;
+    window.minimized = request.minimized;
+    window.fullScreen = request.fullScreen;
+    window.role = std::move(request.role);
+    window.subrole = std::move(request.subrole);
+    window.document = std::move(request.document);
+    if (request.sticky == Sticky::no)
+        window.desktop = request.desktop.value_or(w.currentDesktop);
     window.number = static_cast<std::uint32_t>(raw(id));
     w.windows.emplace(id, std::move(window));
     w.zOrder.insert(w.zOrder.begin(), id);
-    if (!spec.minimized) {
+    if (!request.minimized) {
         app->mainWindow = id;
         app->focusedWindow = id;
     }

@@ -19,6 +19,9 @@
 // else 6 s), which passes on the clock. Elements of a closed window or a quit
 // application answer invalidElement; without trust every call fails (other).
 //
+// Stacking: new windows, "AXRaise" and a window shown again come to the front;
+// activating an application only makes it frontmost.
+//
 // Single-threaded: the test's thread plays the main thread and, while the
 // scan queue runs a work item, the queue's thread.
 //
@@ -80,8 +83,8 @@ public:
 
     // Applications. `addApp` is setup (no signal); `launch` and `quit` are heard
     // by the program. A quit application's windows are gone.
-    void addApp(AppSpec app);
-    void launch(AppSpec app);
+    void addApp(AppInfo app);
+    void launch(AppInfo app);
     void quit(base::ProcessId pid);
     // Still listed, but reported terminated.
     void markTerminated(base::ProcessId pid);
@@ -94,7 +97,7 @@ public:
     // Windows. New windows go in front and become their application's main and
     // focused window. Changes made here are heard by observers as the platform
     // would report them (created, destroyed, moved, resized, (de)miniaturized).
-    SimWindowId addWindow(base::ProcessId pid, WindowSpec spec);
+    SimWindowId addWindow(base::ProcessId pid, NewWindow window);
     void closeWindow(SimWindowId id);
     void moveWindow(SimWindowId id, base::Rect frame); // the user or the application moves it
     void setMinimized(SimWindowId id, bool minimized);

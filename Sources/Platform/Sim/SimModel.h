@@ -58,7 +58,7 @@ enum class Answer : std::uint8_t {
 };
 void PrintTo(Answer answer, std::ostream* os);
 
-struct AppSpec {
+struct AppInfo {
     base::ProcessId pid {};
     std::optional<std::string> bundleID {};
     std::optional<std::string> name {};
@@ -83,7 +83,7 @@ struct AppKnobs {
 // Whether a window shows on every virtual desktop.
 enum class Sticky : bool { no, yes };
 
-struct WindowSpec {
+struct NewWindow {
     std::string title {};
     base::Rect frame {}; // top-left, primary-relative
     bool minimized = false;
@@ -143,7 +143,7 @@ struct WindowState {
 };
 
 struct AppState {
-    AppSpec spec {};
+    AppInfo info {};
     bool terminated = false;
     std::optional<SimWindowId> mainWindow {};
     std::optional<SimWindowId> focusedWindow {};

@@ -95,7 +95,7 @@ double World::messagingTimeout(const ElementRef& element) const
 
 RunningApp World::runningApp(const AppState& app) const
 {
-    return RunningApp { app.spec.pid, app.spec.bundleID, app.spec.name, app.spec.policy, app.terminated };
+    return RunningApp { app.info.pid, app.info.bundleID, app.info.name, app.info.policy, app.terminated };
 }
 
 void World::notify(base::ProcessId pid, const ElementRef& element, const std::string& name)
@@ -164,9 +164,12 @@ void World::removeWindow(SimWindowId id)
     }
     std::erase(zOrder, id);
     windows.erase(id);
+    // The window's elements are gone, and their time limits with them.
     std::erase_if(timeouts, [&](const auto& entry) {
-        return entry.first.kind != ElementRef::Kind::application && entry.first.pid == pid
-            && (entry.first.id == raw(id) || entry.first.id >> childBits == raw(id));
+        const ElementRef& element = entry.first;
+        return element.pid == pid
+            && ((element.kind == ElementRef::Kind::window && element.id == raw(id))
+                || (element.kind == ElementRef::Kind::child && element.id >> childBits == raw(id)));
     });
     if (AppState* app = liveApp(pid))
         refocus(*app);
@@ -178,7 +181,7 @@ void World::refocus(AppState& app)
     if (!gone(app.mainWindow) && !gone(app.focusedWindow))
         return;
     std::optional<SimWindowId> next;
-    for (SimWindowId id : appWindows(app.spec.pid)) {
+    for (SimWindowId id : appWindows(app.info.pid)) {
         if (!windows.at(id).minimized && !isHiddenTab(windows.at(id))) {
             next = id;
             break;
@@ -285,7 +288,7 @@ std::optional<RunningApp> SimWorkspace::frontmostApplication()
 bool SimWorkspace::activate(base::ProcessId pid)
 {
     const AppState* app = m_world.liveApp(pid);
-    if (!app || app->spec.policy == ActivationPolicy::prohibited)
+    if (!app || app->info.policy == ActivationPolicy::prohibited)
         return false;
     m_world.frontmost = pid;
     return true;

@@ -31,11 +31,11 @@ struct WorldFixture : ::testing::Test {
         desktop.addApp({ notesPid, "com.example.notes", "Notes" });
     }
 
-    SimWindowId window(base::ProcessId pid, std::string title, base::Rect frame, WindowSpec spec = {})
+    SimWindowId window(base::ProcessId pid, std::string title, base::Rect frame, NewWindow details = {})
     {
-        spec.title = std::move(title);
-        spec.frame = frame;
-        return desktop.addWindow(pid, std::move(spec));
+        details.title = std::move(title);
+        details.frame = frame;
+        return desktop.addWindow(pid, std::move(details));
     }
     AXValue::Elements listed(base::ProcessId pid)
     {
