@@ -1,7 +1,6 @@
 #include "Platform/X11/X11Capture.h"
 
 #include "Platform/X11/X11Connection.h"
-#include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11Windows.h"
 
 #include <xcb/composite.h>
@@ -12,6 +11,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -58,9 +58,9 @@ struct X11ScreenCapture::Pixels {
     }
 };
 
-X11ScreenCapture::X11ScreenCapture(X11Connection& connection, X11Screens& screens, Method method)
+X11ScreenCapture::X11ScreenCapture(X11Connection& connection, WindowServer& windows, Method method)
     : m_connection(connection)
-    , m_screens(screens)
+    , m_windows(windows)
     , m_context(std::make_unique<QObject>())
     , m_worker(std::make_unique<QThreadPool>())
 {
@@ -82,7 +82,18 @@ X11ScreenCapture::~X11ScreenCapture()
 
 void X11ScreenCapture::shareableContent(std::function<void(std::vector<ShareableWindow>)> done)
 {
-    post([done = std::move(done), windows = readShareableContent()]() { done(windows); });
+    std::vector<ShareableWindow> windows;
+    for (const WindowServerRecord& record : m_windows.onScreenWindows()) {
+        if (!record.number || !record.bounds || *record.number <= 0 || !std::in_range<xcb_window_t>(*record.number))
+            continue;
+        ShareableWindow window;
+        if (record.pid && std::in_range<std::int32_t>(*record.pid))
+            window.pid = base::ProcessId { static_cast<std::int32_t>(*record.pid) };
+        window.frame = *record.bounds;
+        window.handle = static_cast<std::uint64_t>(*record.number);
+        windows.push_back(window);
+    }
+    post([done = std::move(done), windows = std::move(windows)] { done(windows); });
 }
 
 void X11ScreenCapture::capture(
@@ -100,37 +111,6 @@ void X11ScreenCapture::capture(
         QMetaObject::invokeMethod(
             context, [done, image] { done(std::move(*image)); }, Qt::QueuedConnection);
     });
-}
-
-std::vector<ShareableWindow> X11ScreenCapture::readShareableContent()
-{
-    const Deadline deadline = Deadline::after(requestSeconds);
-    const RootState root
-        = readRoot(m_connection, RootFields::clients | RootFields::stacking | RootFields::currentDesktop, deadline);
-    if (root.status != ReadStatus::ok)
-        return {};
-    // Front to back, as the window server lists them.
-    std::vector<xcb_window_t> order(root.stacking.rbegin(), root.stacking.rend());
-    if (order.empty())
-        order = root.clients;
-    const auto clients = readClients(m_connection, order,
-        ClientFields::pid | ClientFields::desktop | ClientFields::frame | ClientFields::mapState | ClientFields::types,
-        deadline);
-    const auto layout = m_screens.layout();
-    std::vector<ShareableWindow> windows;
-    for (const ClientInfo& client : clients) {
-        const auto frame = client.frame();
-        if (client.status != ReadStatus::ok || client.mapState != XCB_MAP_STATE_VIEWABLE || !frame
-            || !client.onDesktop(root.currentDesktop) || client.kind(m_connection.atoms()) == WindowKind::desktop)
-            continue;
-        ShareableWindow window;
-        if (client.pid)
-            window.pid = base::ProcessId { *client.pid };
-        window.frame = layout ? layout->coordinates.frameFromRoot(*frame) : frame->rect();
-        window.handle = client.window;
-        windows.push_back(window);
-    }
-    return windows;
 }
 
 std::unique_ptr<X11ScreenCapture::Pixels> X11ScreenCapture::readPixels(xcb_window_t client)

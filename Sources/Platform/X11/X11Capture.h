@@ -1,10 +1,10 @@
 #pragma once
 // Pictures of other clients' windows (service R). Access is always granted.
 //
-// Shareable content: the viewable clients on the current desktop (sticky ones
-// included, desktop windows left out), front to back, each with its pid when
-// known, its outer frame (top-left, primary-relative: X11Geometry.h) and its X
-// window id as the handle.
+// Shareable content: the window server's on-screen windows (viewable, not
+// minimized, on the current desktop or all of them, desktop windows left out),
+// front to back, each with its pid when known, its outer frame (top-left,
+// primary-relative) and its X window id as the handle.
 //
 // Capture: the window manager's frame around the client (what the frame
 // rectangle covers), read through the Composite extension (redirected for the
@@ -18,6 +18,7 @@
 // this object is gone.
 
 #include "Platform/ScreenCapture.h"
+#include "Platform/WindowServer.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11Geometry.h"
 
@@ -30,15 +31,13 @@ class QThreadPool;
 
 namespace platform::x11 {
 
-class X11Screens;
-
 class X11ScreenCapture final : public ScreenCapture {
 public:
     enum class Method { composite, rootImage };
 
-    // `connection` is the main connection; both outlive this object.
-    // `method`: what to try first (tests ask for the fallback).
-    X11ScreenCapture(X11Connection& connection, X11Screens& screens, Method method = Method::composite);
+    // `connection` is the main connection; it and the window server (X11's)
+    // outlive this object. `method`: what to try first (tests ask for the fallback).
+    X11ScreenCapture(X11Connection& connection, WindowServer& windows, Method method = Method::composite);
     ~X11ScreenCapture() override;
     X11ScreenCapture(const X11ScreenCapture&) = delete;
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
@@ -52,7 +51,6 @@ public:
 private:
     struct Pixels;
 
-    std::vector<ShareableWindow> readShareableContent();
     std::unique_ptr<Pixels> readPixels(xcb_window_t client);
     std::unique_ptr<Pixels> readThroughComposite(xcb_window_t frame, std::uint16_t width, std::uint16_t height);
     std::unique_ptr<Pixels> readFromRoot(const RootRect& frame);
@@ -61,7 +59,7 @@ private:
     void post(std::function<void()> work);
 
     X11Connection& m_connection;
-    X11Screens& m_screens;
+    WindowServer& m_windows;
     bool m_composite = false; // the server has Composite 0.2 or later and it is to be used
     std::unique_ptr<QObject> m_context; // posted results die with it
     std::unique_ptr<QThreadPool> m_worker;

@@ -2,6 +2,7 @@
 
 #include "Platform/X11/X11Capture.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11WindowServer.h"
 
 #include <algorithm>
 #include <memory>
@@ -27,11 +28,15 @@ protected:
     {
         X11Test::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        threads = std::make_unique<platform::x11::X11ThreadConnections>(*connection);
         screens = std::make_unique<platform::x11::X11Screens>(*connection);
+        windowServer = std::make_unique<platform::x11::X11WindowServer>(*threads, *screens);
     }
     void TearDown() override
     {
+        windowServer.reset();
         screens.reset();
+        threads.reset();
         X11Test::TearDown();
     }
 
@@ -76,14 +81,16 @@ protected:
     // whatever the frame's decorations add around it.
     static std::uint32_t middle(const Image& image) { return image.pixel(image.width / 2, image.height / 2); }
 
+    std::unique_ptr<platform::x11::X11ThreadConnections> threads;
     std::unique_ptr<platform::x11::X11Screens> screens;
+    std::unique_ptr<platform::x11::X11WindowServer> windowServer;
 };
 
 TEST_F(X11CaptureTest, ACoveredWindowIsCapturedInItsColourAtTheRequestedSize)
 {
     const xcb_window_t covered = window(red, 200, 200, 300, 200, 4242);
     window(green, 100, 100, 600, 500);
-    X11ScreenCapture capture(*connection, *screens);
+    X11ScreenCapture capture(*connection, *windowServer);
     ASSERT_TRUE(capture.hasAccess());
 
     const auto image = picture(capture, covered, 151, 101);
@@ -99,12 +106,12 @@ TEST_F(X11CaptureTest, ACoveredWindowIsCapturedInItsColourAtTheRequestedSize)
 TEST_F(X11CaptureTest, AWindowPartlyOffTheScreenIsCapturedWhole)
 {
     const xcb_window_t offScreen = window(red, -150, 300, 300, 200);
-    X11ScreenCapture composite(*connection, *screens);
+    X11ScreenCapture composite(*connection, *windowServer);
     const auto image = picture(composite, offScreen, 60, 40);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixel(5, 25), opaqueRed) << "the part left of the screen";
 
-    X11ScreenCapture fromScreen(*connection, *screens, X11ScreenCapture::Method::rootImage);
+    X11ScreenCapture fromScreen(*connection, *windowServer, X11ScreenCapture::Method::rootImage);
     EXPECT_EQ(picture(fromScreen, offScreen, 60, 40), std::nullopt) << "the screen holds only half of it";
 }
 
@@ -113,7 +120,7 @@ TEST_F(X11CaptureTest, WithoutCompositeTheScreenIsCopiedOverlapIncluded)
     const xcb_window_t shown = window(red, 900, 200, 300, 200);
     const xcb_window_t covered = window(red, 1400, 200, 300, 200);
     window(green, 1300, 100, 600, 500);
-    X11ScreenCapture capture(*connection, *screens, X11ScreenCapture::Method::rootImage);
+    X11ScreenCapture capture(*connection, *windowServer, X11ScreenCapture::Method::rootImage);
     const auto uncovered = picture(capture, shown, 30, 20);
     ASSERT_TRUE(uncovered);
     EXPECT_EQ(middle(*uncovered), opaqueRed);
@@ -134,7 +141,7 @@ TEST_F(X11CaptureTest, ShareableContentIsTheViewableWindowsFrontToBack)
     client->activate(front);
     client->sync();
 
-    X11ScreenCapture capture(*connection, *screens);
+    X11ScreenCapture capture(*connection, *windowServer);
     std::vector<ShareableWindow> windows;
     ASSERT_TRUE(x11test::waitUntil([&] {
         windows = content(capture);
@@ -165,7 +172,7 @@ TEST_F(X11CaptureTest, AWindowThatIsGoneGivesNoPicture)
     const xcb_window_t gone = window(red, 200, 200, 100, 100);
     client->destroy(gone);
     client->sync();
-    X11ScreenCapture capture(*connection, *screens);
+    X11ScreenCapture capture(*connection, *windowServer);
     EXPECT_EQ(picture(capture, gone, 10, 10), std::nullopt);
     EXPECT_EQ(picture(capture, 0, 10, 10), std::nullopt);
 }
@@ -175,7 +182,7 @@ TEST_F(X11CaptureTest, NoAnswerComesOnceTheServiceIsGone)
     const xcb_window_t shown = window(red, 200, 200, 300, 200);
     bool answered = false;
     {
-        X11ScreenCapture capture(*connection, *screens);
+        X11ScreenCapture capture(*connection, *windowServer);
         capture.capture(shown, 100, 100, [&](std::optional<Image>) { answered = true; });
         capture.shareableContent([&](std::vector<ShareableWindow>) { answered = true; });
     }
