@@ -49,6 +49,9 @@ GlobalHotKeys::Status X11HotKeys::registerHotKey(
     std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t /*signature*/, std::uint32_t id)
 {
     unregisterHotKey(id);
+    // A server that did not answer at start gets another chance.
+    if (m_keymap.keysyms.empty())
+        readKeymap();
     Registration registration { keyCode, KeyMapping::xModifiers(modifiers), keysFor(keyCode) };
     if (registration.keys.empty())
         return badValue;

@@ -37,6 +37,7 @@ public:
 
     void installHandler(Handler handler) override;
     // The id is the caller's; registering an id again replaces its combination.
+    // The signature is not kept: grabs belong to this program's connection.
     Status registerHotKey(
         std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id) override;
     void unregisterHotKey(std::uint32_t id) override;
