@@ -1,4 +1,5 @@
 #include "Brantle/Windows/DisplaySetup.h"
+#include "Platform/Sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,20 @@ TEST(DisplaySetup, SharedNamesAreCounted)
     const DisplaySetup three = setup({ screen("Built-in", primaryFrame, 1),
         screen("DELL", Rect(1920, 0, 1920, 1080), 2), screen("DELL", Rect(3840, 0, 1920, 1080), 3) });
     EXPECT_EQ(three.name(), "Built-in + 2x DELL");
+}
+
+TEST(DisplaySetup, CurrentReadsThePlatformScreensNow)
+{
+    using platform::sim::Display;
+    platform::sim::SimDesktop desktop({ Display::make(2, Rect(0, 0, 1920, 1080), "Studio"),
+        Display::make(1, Rect(-1440, 0, 1440, 900), "Built-in Display") });
+    auto services = desktop.platform();
+    const DisplaySetup now = DisplaySetup::current(services.screens);
+    ASSERT_EQ(now.displays.size(), 2u);
+    EXPECT_EQ(now.displays[0].id, platform::sim::uuidFor(2));
+    EXPECT_EQ(now.displays[1].frame, Rect(-1440, 180, 1440, 900));
+    EXPECT_EQ(now.displays[1].visible, Rect(-1440, 205, 1440, 875));
+
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.pop_back(); });
+    EXPECT_EQ(DisplaySetup::current(services.screens).name(), "Studio");
 }
