@@ -35,7 +35,7 @@ protected:
     AXWindow handle(SimWindowId id)
     {
         const auto& state = desktop.window(id);
-        return AXWindow(access, desktop.element(id), state.pid, *desktop.app(state.pid).spec.bundleID);
+        return AXWindow(access, desktop.element(id), state.pid, *desktop.app(state.pid).info.bundleID);
     }
 
     platform::sim::SimDesktop desktop;

@@ -346,3 +346,22 @@ TEST_F(Scanner, AFrameReReadThatTimesOutKeepsTheFramesReadAndSeesTheMoveAgain)
     EXPECT_EQ(scanned(again, three[1]).frame, Rect(500, 45, 500, 400));
     EXPECT_EQ(scanned(again, three[2]).frame, Rect(500, 65, 500, 400));
 }
+
+TEST_F(Scanner, MalformedWindowServerRecordsChangeNothing)
+{
+    standardDesktop();
+    scan();
+    using Placement = platform::sim::SimDesktop::Placement;
+    const std::int64_t pid = base::raw(mail);
+    desktop.addServerRecord({ .layer = std::nullopt, .pid = pid, .number = 900, .bounds = Rect(0, 0, 10, 10) });
+    desktop.addServerRecord(
+        { .layer = 0, .pid = pid, .number = std::int64_t { 1 } << 32, .bounds = Rect(0, 0, 10, 10) }, Placement::front);
+    desktop.addServerRecord({ .layer = 0, .pid = pid, .number = 901, .bounds = std::nullopt });
+    const auto second = scan();
+    EXPECT_EQ(second.stats.axReads, 0);
+    EXPECT_EQ(second.stats.fullApps, 0);
+
+    // A well-formed record of a new window is a change.
+    desktop.addServerRecord({ .layer = 0, .pid = pid, .number = 902, .bounds = Rect(0, 0, 10, 10) });
+    EXPECT_EQ(scan().stats.fullApps, 1);
+}

@@ -71,7 +71,7 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
     stats.forced = force == Force::yes;
     stats.apps = static_cast<std::int64_t>(only ? only->size() : apps.size());
 
-    const auto picture = ChangeDetector::byApp(trustedRecords(m_windowServer.onScreenWindows()));
+    auto picture = ChangeDetector::byApp(trustedRecords(m_windowServer.onScreenWindows()));
     std::set<ProcessId> alive;
     for (const App& app : apps)
         alive.insert(app.pid);
@@ -83,24 +83,26 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
     for (const auto& [id, entry] : m_entries)
         idsByApp[entry.window.pid()].push_back(id);
 
-    static const ChangeDetector::AppWindows nothing;
+    static const std::optional<ChangeDetector::AppWindows> noMemo;
     for (const App& app : apps) {
         if (only && !only->contains(app.pid))
             continue;
         const base::Date now = clock.now();
-        const auto pictureFound = picture.find(app.pid);
-        const ChangeDetector::AppWindows& appPicture = pictureFound == picture.end() ? nothing : pictureFound->second;
+        // Each application's picture is used once: it moves into the memo.
+        ChangeDetector::AppWindows appPicture;
+        if (auto node = picture.extract(app.pid))
+            appPicture = std::move(node.mapped());
         const auto memoFound = m_memos.find(app.pid);
         const AppMemo* memo = memoFound == m_memos.end() ? nullptr : &memoFound->second;
         const auto idsFound = idsByApp.find(app.pid);
-        const std::vector<WindowId> ids = idsFound == idsByApp.end() ? std::vector<WindowId>() : idsFound->second;
+        static const std::vector<WindowId> noIds;
+        const std::vector<WindowId>& ids = idsFound == idsByApp.end() ? noIds : idsFound->second;
 
         std::set<WindowNumber> tied;
         for (WindowId id : ids)
             if (const Entry& entry = m_entries.at(id); entry.number)
                 tied.insert(*entry.number);
-        const AppChange change
-            = ChangeDetector::diff(memo ? std::optional(memo->windowServer) : std::nullopt, appPicture);
+        const AppChange change = ChangeDetector::diff(memo ? memo->windowServer : noMemo, appPicture);
         const bool backedOff = mode.honorsBackoff() && m_access.backoff.isSkipped(app.pid);
         const AppAction action = ScanPlanner::action(
             ScanPlanner::App {
@@ -114,7 +116,7 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
             },
             now);
 
-        const auto acceptPicture = [&] { m_memos[app.pid].windowServer = appPicture; };
+        const auto acceptPicture = [&] { m_memos[app.pid].windowServer = std::move(appPicture); };
         const auto timedOut = [&] {
             if (mode.backsOffTimeouts())
                 m_access.backoff.timedOut(app.pid);
@@ -136,7 +138,7 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
         case AppAction::Kind::full:
             ++stats.fullApps;
             if (readApp(app, appPicture, ids)) {
-                m_memos[app.pid] = AppMemo { .windowServer = appPicture, .lastFull = now };
+                m_memos[app.pid] = AppMemo { .windowServer = std::move(appPicture), .lastFull = now };
                 m_access.backoff.clear(app.pid);
             } else {
                 timedOut();

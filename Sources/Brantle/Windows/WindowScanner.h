@@ -92,7 +92,9 @@ private:
 
     // What was seen of an application at the last scan that accepted a look at it.
     struct AppMemo {
-        ChangeDetector::AppWindows windowServer;
+        // Always present; kept in an optional so that it can be compared with
+        // the new picture without a copy.
+        std::optional<ChangeDetector::AppWindows> windowServer;
         std::optional<base::Date> lastFull;
     };
 
