@@ -134,6 +134,37 @@ bool hasParentOtherThanRoot(xcb_connection_t* c, xcb_window_t w, xcb_window_t ro
 
 } // namespace
 
+const std::string& privateFolder()
+{
+    // One set of folders for the whole process: every server and the code under
+    // test see the same environment. Removed when the process ends normally.
+    struct Folders {
+        std::string root;
+        Folders()
+        {
+            char folder[] = "/tmp/brantle-xdg-XXXXXX";
+            if (!::mkdtemp(folder))
+                return;
+            root = folder;
+            for (const char* sub : { "config", "data/applications", "runtime", "share/applications" })
+                std::filesystem::create_directories(root + "/" + sub);
+            ::chmod((root + "/runtime").c_str(), 0700);
+            ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+            ::setenv("XDG_DATA_DIRS", (root + "/share").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        }
+        ~Folders()
+        {
+            std::error_code ignored;
+            if (!root.empty())
+                std::filesystem::remove_all(root, ignored);
+        }
+    };
+    static Folders folders;
+    return folders.root;
+}
+
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::string& display, int keepFd, int stdoutFd,
     bool quiet, const std::vector<std::string>& environment)
 {
@@ -210,16 +241,9 @@ base::Result<std::unique_ptr<X11Fixture>> X11Fixture::start(const X11ServerOptio
     fixture->m_options = options;
 
     char folder[] = "/tmp/brantle-x11-XXXXXX";
-    if (!::mkdtemp(folder))
+    if (!::mkdtemp(folder) || privateFolder().empty())
         return base::Error { "cannot make a private folder" };
     fixture->m_folder = folder;
-    for (const char* sub : { "config", "data", "runtime", "share/applications", "data/applications" })
-        std::filesystem::create_directories(fixture->m_folder + "/" + sub);
-    ::chmod((fixture->m_folder + "/runtime").c_str(), 0700);
-    ::setenv("XDG_CONFIG_HOME", (fixture->m_folder + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", fixture->dataHome().c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", fixture->dataDir().c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (fixture->m_folder + "/runtime").c_str(), 1);
 
     if (auto status = fixture->startServer(); !status)
         return base::Error { status.error() };
@@ -349,7 +373,7 @@ base::Status X11Fixture::waitUntilManaging()
             XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         xcb_map_window(c.get(), probe);
         xcb_flush(c.get());
-        const auto attemptUntil = Clock::now() + std::chrono::milliseconds(500);
+        const auto attemptUntil = Clock::now() + std::chrono::milliseconds(100);
         bool managed = false;
         while (!managed && Clock::now() < attemptUntil) {
             managed = hasParentOtherThanRoot(c.get(), probe, screen->root);

@@ -18,9 +18,10 @@
 //    DUMMY15, DUMMY0 on at `width` x `height`; the others off until a test
 //    gives them a mode). It takes about a second more than Xvfb.
 //
-// The fixture gives the test process private XDG folders (config, data,
+// The first fixture gives the test process private XDG folders (config, data,
 // runtime, and data dirs with an empty applications folder) through the
-// environment, so code under test never reads or writes the user's files.
+// environment, shared by every server of the process, so code under test never
+// reads or writes the user's files.
 
 #include "Base/Result.h"
 
@@ -31,6 +32,12 @@
 #include <vector>
 
 namespace testsupport {
+
+// The root of this process's private XDG folders (config, data, runtime, and
+// share as the only data dir, each with an empty applications folder where it
+// applies), made and exported to the environment on first use; empty when it
+// could not be made.
+const std::string& privateFolder();
 
 struct X11ServerOptions {
     enum class Server { xvfb, xorgDummy };
@@ -56,10 +63,11 @@ public:
 
     const std::string& display() const { return m_display; }
     const X11ServerOptions& options() const { return m_options; }
-    // The private folder holding the XDG folders and the server's logs.
+    // This server's own folder (its configuration and logs).
     const std::string& folder() const { return m_folder; }
-    std::string dataHome() const { return m_folder + "/data"; }
-    std::string dataDir() const { return m_folder + "/share"; }
+    // The process's $XDG_DATA_HOME and its one $XDG_DATA_DIRS entry.
+    std::string dataHome() const { return privateFolder() + "/data"; }
+    std::string dataDir() const { return privateFolder() + "/share"; }
     pid_t windowManagerPid() const { return m_wm; }
 
     // Runs a program against this server and waits up to 20 s for it; its exit

@@ -40,9 +40,12 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : { "P", "L", "R" })
-            fixture->run({ "xrandr", "--delmonitor", name });
-        setEdid({});
+        if (movedMonitors) {
+            for (const char* name : { "P", "L", "R" })
+                fixture->run({ "xrandr", "--delmonitor", name });
+        }
+        if (edidSet)
+            setEdid({});
         changes.disconnect();
         screens.reset();
         X11Test::TearDown();
@@ -51,6 +54,7 @@ protected:
     // The taller monitor L at the root origin, the primary P right of it.
     void placePrimaryRightOfTallerMonitor()
     {
+        movedMonitors = true;
         ASSERT_EQ(fixture->run({ "xrandr", "--setmonitor", "*P", "1920/500x1080/300+1920+0", "screen", "--setmonitor",
                       "L", "1920/500x1440/380+0+0", "none" }),
             0);
@@ -59,6 +63,7 @@ protected:
     // Sets (or with no bytes removes) the EDID of Xvfb's one output.
     void setEdid(const std::vector<std::uint8_t>& bytes)
     {
+        edidSet = !bytes.empty();
         xcb_connection_t* c = client->get();
         auto* resources = xcb_randr_get_screen_resources_current_reply(
             c, xcb_randr_get_screen_resources_current(c, client->root()), nullptr);
@@ -82,6 +87,8 @@ protected:
     std::unique_ptr<X11Screens> screens;
     platform::Connection changes;
     int signalled = 0;
+    bool movedMonitors = false;
+    bool edidSet = false;
 };
 
 TEST_F(X11ScreensTest, OneMonitorIsThePrimaryAtTheOrigin)

@@ -1,5 +1,7 @@
 #include "X11TestHelpers.h"
 
+#include "Platform/X11/X11Windows.h"
+
 #include <QCoreApplication>
 
 #include <unistd.h>
@@ -55,6 +57,14 @@ void X11DesktopTest::SetUp()
     auto opened = platform::x11::X11Desktop::open(fixture->display());
     ASSERT_TRUE(opened.ok()) << opened.error();
     desktop = std::move(opened).value();
+    // The window manager lets go of an earlier test's windows a moment after
+    // their client closed: start on an empty desk.
+    ASSERT_TRUE(waitUntil([&] {
+        return platform::x11::readRoot(
+            desktop->connection(), platform::x11::RootFields::clients, platform::x11::Deadline::after(1))
+            .clients.empty();
+    })) << "windows of an earlier test are still managed";
+    desktop->tracker().refresh();
 }
 
 void X11DesktopTest::TearDown()

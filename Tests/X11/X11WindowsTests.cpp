@@ -146,9 +146,10 @@ TEST_F(X11WindowsTest, APidWithoutNetWmPidComesFromTheServer)
 {
     testsupport::TestWindow spec; // no _NET_WM_PID
     const xcb_window_t w = client->create(spec);
-    const auto windows = ax().copy(ax().application(base::ProcessId { ::getpid() }), "AXWindows").value.elements();
-    ASSERT_TRUE(windows);
-    EXPECT_EQ(*windows, AXValue::Elements { element(w) });
+    const ElementRef app = ax().application(base::ProcessId { ::getpid() });
+    EXPECT_TRUE(x11test::waitUntil([&] {
+        return ax().copy(app, "AXWindows").value == AXValue(AXValue::Elements { element(w) });
+    })) << ax().copy(app, "AXWindows").value;
     const auto list = desk().windowServer().onScreenWindows();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].pid, ::getpid());
@@ -318,6 +319,59 @@ TEST_F(X11WindowsTest, TheScanThreadAndTheMainThreadReadAtTheSameTime)
 TEST_F(X11WindowsTest, TrustMeansAnEwmhWindowManagerRuns)
 {
     EXPECT_TRUE(desk().trust().isTrusted(platform::Trust::Prompt::no));
+}
+
+} // namespace
+
+namespace {
+
+// A bare server: no window manager, so nothing is trusted and windows move
+// themselves.
+class X11WithoutWindowManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::X11ServerOptions options;
+        options.width = 1920;
+        options.height = 1080;
+        options.windowManager = false;
+        auto started = testsupport::X11Fixture::start(options);
+        if (started.ok())
+            server = std::move(started).value().release();
+        else
+            failure = started.error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    static testsupport::X11Fixture* server;
+    static std::string failure;
+};
+
+testsupport::X11Fixture* X11WithoutWindowManagerTest::server = nullptr;
+std::string X11WithoutWindowManagerTest::failure;
+
+TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirectly)
+{
+    ASSERT_NE(server, nullptr) << "the bare X server did not start: " << failure;
+    auto desk = platform::x11::X11Desktop::open(server->display());
+    ASSERT_TRUE(desk.ok()) << desk.error();
+    auto client = testsupport::TestClient::connect(server->display());
+    ASSERT_TRUE(client.ok());
+    EXPECT_FALSE(desk.value()->trust().isTrusted(platform::Trust::Prompt::no));
+
+    testsupport::TestWindow spec;
+    spec.waitUntilManaged = false;
+    const xcb_window_t w = client.value()->create(spec);
+    platform::Accessibility& ax = desk.value()->accessibility();
+    const ElementRef e = ElementRef::window(base::ProcessId { ::getpid() }, w);
+    EXPECT_EQ(ax.set(e, "AXSize", Size { 300, 200 }), AXError::success);
+    EXPECT_EQ(ax.set(e, "AXPosition", Point { 40, 50 }), AXError::success);
+    EXPECT_EQ(ax.copy(e, "AXPosition").value, AXValue(Point { 40, 50 }));
+    EXPECT_EQ(ax.copy(e, "AXSize").value, AXValue(Size { 300, 200 }));
 }
 
 } // namespace

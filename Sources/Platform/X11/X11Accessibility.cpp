@@ -16,6 +16,8 @@ constexpr std::uint32_t staticGravity = 10;
 constexpr std::uint32_t moveX = 1u << 8, moveY = 1u << 9, moveWidth = 1u << 10, moveHeight = 1u << 11;
 constexpr std::uint32_t stateRemove = 0, stateAdd = 1;
 constexpr std::uint32_t stackAbove = 0;
+// How long to wait for new frame extents once a window is no longer maximized.
+constexpr double extentsSettleSeconds = 0.05;
 // How often the window manager's presence is read again, at most.
 constexpr double windowManagerSeconds = 1.0;
 
@@ -423,15 +425,24 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
     if (maximizedNow && (plan == MaximizedMove::unmaximize || plan == MaximizedMove::remaximize)) {
         changeMaximized(c, window, stateRemove);
         c.flush();
-        // The frame extents change with the state: wait for the window manager
-        // to take it off, then place the frame with the extents it has now.
+        // The frame extents change with the state, and some window managers
+        // publish them a moment after the state: wait for the state to go and
+        // then, briefly, for the extents to change, so the frame lands where asked.
+        const auto maximizedExtents = info.extents;
+        std::optional<std::chrono::steady_clock::time_point> clearedAt;
         while (!deadline.passed()) {
             ClientInfo now = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
             if (now.status != ReadStatus::ok)
                 return errorOf(now.status);
             info = std::move(now);
-            if (!maximizedIn(info, a))
-                break;
+            if (!maximizedIn(info, a)) {
+                const auto t = std::chrono::steady_clock::now();
+                if (!clearedAt)
+                    clearedAt = t;
+                if (info.extents != maximizedExtents
+                    || std::chrono::duration<double>(t - *clearedAt).count() >= extentsSettleSeconds)
+                    break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
