@@ -1,7 +1,5 @@
 #include "X11Fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -256,19 +254,19 @@ base::Result<std::unique_ptr<X11Fixture>> X11Fixture::start(const X11ServerOptio
     return fixture;
 }
 
-X11Fixture* X11Fixture::shared()
+X11Fixture* X11Fixture::shared(std::string* failure)
 {
     static std::unique_ptr<X11Fixture> fixture;
-    static std::string failure;
-    if (!fixture && failure.empty()) {
+    static std::string why;
+    if (!fixture && why.empty()) {
         auto started = start({});
         if (started.ok())
             fixture = std::move(started).value();
         else
-            failure = started.error();
+            why = "the X server for this test binary did not start: " + started.error();
     }
-    if (!fixture)
-        ADD_FAILURE() << "the X server for this test binary did not start: " << failure;
+    if (failure)
+        *failure = why;
     return fixture.get();
 }
 

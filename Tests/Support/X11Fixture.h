@@ -4,11 +4,12 @@
 // How to use it (one server per test binary keeps the suite fast):
 //  - Register the binary with add_test (not gtest_discover_tests, which would
 //    start a server per test) and link X11TestSupport.
-//  - In each test's SetUp call `testsupport::X11Fixture::shared()`: the first
-//    call starts Xvfb + openbox, later calls return the same server; it is
-//    killed when the binary exits, also after a crash (the children die with the
-//    test process). When the server cannot start, the call FAILS the test with
-//    the reason: tests never skip for want of a server.
+//  - In each test's SetUp call `testsupport::X11Fixture::shared(&failure)`:
+//    the first call starts Xvfb + openbox, later calls return the same server;
+//    it is killed when the binary exits, also after a crash (the children die
+//    with the test process). When it returns null, FAIL the test with the
+//    reason (ASSERT_NE(fixture, nullptr) << failure): tests never skip for want
+//    of a server.
 //  - Talk to the server through `display()`; make windows with a TestClient
 //    (X11TestClient.h) and close it at the end of the test, so the next test
 //    finds an empty desktop. A test that changes the monitors puts them back.
@@ -54,9 +55,9 @@ struct X11ServerOptions {
 class X11Fixture {
 public:
     static base::Result<std::unique_ptr<X11Fixture>> start(const X11ServerOptions& options);
-    // The binary's Xvfb + openbox server, started on first use. Records a test
-    // failure and returns null when it cannot start.
-    static X11Fixture* shared();
+    // The binary's Xvfb + openbox server, started on first use; null, with the
+    // reason in `failure`, when it cannot start (the caller fails its test).
+    static X11Fixture* shared(std::string* failure = nullptr);
     ~X11Fixture();
     X11Fixture(const X11Fixture&) = delete;
     X11Fixture& operator=(const X11Fixture&) = delete;

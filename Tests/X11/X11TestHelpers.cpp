@@ -32,8 +32,9 @@ void spin(double seconds)
 
 void X11Test::SetUp()
 {
-    fixture = testsupport::X11Fixture::shared();
-    ASSERT_NE(fixture, nullptr);
+    std::string failure;
+    fixture = testsupport::X11Fixture::shared(&failure);
+    ASSERT_NE(fixture, nullptr) << failure;
     auto opened
         = platform::x11::X11Connection::open(fixture->display(), platform::x11::X11Connection::Events::dispatched);
     ASSERT_TRUE(opened.ok()) << opened.error();

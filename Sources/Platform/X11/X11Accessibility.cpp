@@ -379,17 +379,9 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
 {
     const Atoms& a = c.atoms();
     const xcb_window_t window = windowOf(element);
-    ClientInfo info = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
-    if (info.status != ReadStatus::ok)
-        return errorOf(info.status);
-    const auto rootFrame = info.frame();
-    if (!rootFrame)
-        return AXError::other;
-    const auto layout = m_screens.layout();
-    const base::Rect current = layout->coordinates.frameFromRoot(*rootFrame);
 
-    // The frame this write aims at: what it sets, and what the other writes of
-    // the same change set (else what the window has now).
+    // What the other writes of the same change did (size, position, size come
+    // in quick succession).
     const auto now = std::chrono::steady_clock::now();
     Move remembered;
     {
@@ -400,6 +392,17 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
         if (auto it = m_moves.find(window); it != m_moves.end())
             remembered = it->second;
     }
+    const bool reuse = remembered.read && !remembered.wasMaximized
+        && std::chrono::duration<double>(now - remembered.readAt).count() < readReuseSeconds;
+    ClientInfo info
+        = reuse ? *remembered.read : readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
+    if (info.status != ReadStatus::ok)
+        return errorOf(info.status);
+    const auto rootFrame = info.frame();
+    if (!rootFrame)
+        return AXError::other;
+    const auto layout = m_screens.layout();
+    const base::Rect current = layout->coordinates.frameFromRoot(*rootFrame);
     const base::Point origin = position ? *position : remembered.position.value_or(current.origin);
     const base::Size extent = size ? *size : remembered.size.value_or(current.size);
     const base::Rect target(origin, extent);
@@ -418,6 +421,12 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
             memory.size = size;
         memory.wasMaximized = memory.wasMaximized || maximizedNow;
         memory.at = now;
+        if (!reuse) {
+            memory.read = info;
+            memory.readAt = now;
+        }
+        if (memory.wasMaximized)
+            memory.read.reset();
     }
     if (plan == MaximizedMove::keep)
         return AXError::success;

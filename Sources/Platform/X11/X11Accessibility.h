@@ -37,6 +37,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11Windows.h"
 
 #include <chrono>
 #include <map>
@@ -50,6 +51,8 @@ public:
     static constexpr float defaultTimeout = 6.0f;
     // How long the writes of one frame change are taken together.
     static constexpr double moveMemorySeconds = 1.0;
+    // How long what one write read of a window serves the next writes.
+    static constexpr double readReuseSeconds = 0.1;
 
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
     ~X11Accessibility() override;
@@ -74,6 +77,10 @@ private:
         std::optional<base::Size> size;
         bool wasMaximized = false;
         std::chrono::steady_clock::time_point at;
+        // What the first write read of an ordinary window: its extents and state
+        // do not change between the writes of one frame change.
+        std::optional<ClientInfo> read;
+        std::chrono::steady_clock::time_point readAt;
     };
 
     Deadline deadlineFor(const ElementRef& element) const;
