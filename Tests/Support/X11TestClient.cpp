@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -188,46 +189,32 @@ void TestClient::resize(xcb_window_t window, std::uint16_t width, std::uint16_t 
     sync();
 }
 
-void TestClient::minimize(xcb_window_t window)
+void TestClient::tellWindowManager(xcb_window_t window, const std::string& type, std::array<std::uint32_t, 4> data)
 {
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom("WM_CHANGE_STATE");
-    message.data.data32[0] = iconicState;
+    message.type = atom(type);
+    std::copy(data.begin(), data.end(), message.data.data32);
     xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char*>(&message));
     sync();
+}
+
+void TestClient::minimize(xcb_window_t window)
+{
+    tellWindowManager(window, "WM_CHANGE_STATE", { iconicState });
 }
 
 void TestClient::changeState(xcb_window_t window, bool add, const std::string& first, const std::string& second)
 {
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom("_NET_WM_STATE");
-    message.data.data32[0] = add ? 1 : 0;
-    message.data.data32[1] = atom(first);
-    message.data.data32[2] = second.empty() ? 0 : atom(second);
-    message.data.data32[3] = 1;
-    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char*>(&message));
-    sync();
+    tellWindowManager(window, "_NET_WM_STATE", { add ? 1u : 0u, atom(first), second.empty() ? 0u : atom(second), 1u });
 }
 
 void TestClient::activate(xcb_window_t window)
 {
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;
-    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char*>(&message));
-    sync();
+    tellWindowManager(window, "_NET_ACTIVE_WINDOW", { 2u });
 }
 
 void TestClient::map(xcb_window_t window)
@@ -266,18 +253,7 @@ base::Result<std::unique_ptr<TestClientProcess>> TestClientProcess::launch(
     process->m_pid
         = spawnProcess({ BRANTLE_X11_TEST_CLIENT_PATH, display, title, windowClass }, display, -1, fds[1], false);
     ::close(fds[1]);
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p { fds[0], POLLIN, 0 };
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        char buffer[64];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        line.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string line = readLine(fds[0], 10.0);
     ::close(fds[0]);
     process->m_window = static_cast<xcb_window_t>(std::strtoul(line.c_str(), nullptr, 0));
     if (process->m_pid < 0 || process->m_window == 0)

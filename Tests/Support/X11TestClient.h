@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,6 +97,8 @@ public:
 
 private:
     TestClient() = default;
+    // A client message about `window` to the window manager, as EWMH and ICCCM send them.
+    void tellWindowManager(xcb_window_t window, const std::string& type, std::array<std::uint32_t, 4> data);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;

@@ -32,15 +32,24 @@ void maximize(testsupport::TestClient& client, xcb_window_t w)
     client.changeState(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
-class X11MaximizedTest : public x11test::X11DesktopTest { };
+class X11MaximizedTest : public x11test::X11DesktopTest {
+protected:
+    // A window maximized on the only monitor, settled: openbox publishes the
+    // maximized frame extents a moment after the state.
+    std::pair<xcb_window_t, ElementRef> maximizedWindow()
+    {
+        const xcb_window_t w = client->create({});
+        const ElementRef e = element(w);
+        maximize(*client, w);
+        EXPECT_TRUE(x11test::waitUntil(
+            [&] { return maximized(desk(), w) && frameOf(e) == desk().screens().layout()->visibleFrames()[0]; }));
+        return { w, e };
+    }
+};
 
 TEST_F(X11MaximizedTest, AMoveToASmallerFrameTakesTheStateOff)
 {
-    const xcb_window_t w = client->create({});
-    const ElementRef e = element(w);
-    maximize(*client, w);
-    // Settled: openbox publishes the maximized frame extents a moment after the state.
-    ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(e) == desk().screens().layout()->visibleFrames()[0]; }));
+    const auto [w, e] = maximizedWindow();
     ASSERT_TRUE(maximized(desk(), w));
 
     setFrame(ax(), e, { 100, 100, 500, 400 });
@@ -50,11 +59,8 @@ TEST_F(X11MaximizedTest, AMoveToASmallerFrameTakesTheStateOff)
 
 TEST_F(X11MaximizedTest, AMoveThatFillsTheMonitorKeepsItMaximized)
 {
-    const xcb_window_t w = client->create({});
-    const ElementRef e = element(w);
-    maximize(*client, w);
-    ASSERT_TRUE(x11test::waitUntil([&] { return maximized(desk(), w); }));
-    ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(e) == desk().screens().layout()->visibleFrames()[0]; }));
+    const auto [w, e] = maximizedWindow();
+    ASSERT_TRUE(maximized(desk(), w));
     const Rect full = *frameOf(e);
 
     // 2 px off on an edge still fills the monitor: the window stays maximized.
@@ -66,11 +72,8 @@ TEST_F(X11MaximizedTest, AMoveThatFillsTheMonitorKeepsItMaximized)
 
 TEST_F(X11MaximizedTest, AMinimizedMaximizedWindowComesBackMaximized)
 {
-    const xcb_window_t w = client->create({});
-    const ElementRef e = element(w);
-    maximize(*client, w);
-    ASSERT_TRUE(x11test::waitUntil([&] { return maximized(desk(), w); }));
-    ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(e) == desk().screens().layout()->visibleFrames()[0]; }));
+    const auto [w, e] = maximizedWindow();
+    ASSERT_TRUE(maximized(desk(), w));
     const auto full = frameOf(e);
     ASSERT_EQ(ax().set(e, "AXMinimized", true), AXError::success);
     ASSERT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMinimized").value == AXValue(true); }));
@@ -82,26 +85,18 @@ TEST_F(X11MaximizedTest, AMinimizedMaximizedWindowComesBackMaximized)
 
 // Two real outputs of Xorg's dummy driver, whose attach and detach the server
 // announces as RandR changes.
-class X11MonitorDetachTest : public ::testing::Test {
+class X11MonitorDetachTest : public x11test::OwnServerTest {
 protected:
     static void SetUpTestSuite()
     {
-        auto started
-            = testsupport::X11Fixture::start({ testsupport::X11ServerOptions::Server::xorgDummy, 4480, 1440, true });
-        if (started.ok())
-            server = std::move(started).value().release();
-        else
-            failure = started.error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
+        startServer({ testsupport::X11ServerOptions::Server::xorgDummy, 4480, 1440, true });
     }
 
     void SetUp() override
     {
-        ASSERT_NE(server, nullptr) << "Xorg with the dummy driver did not start: " << failure;
+        requireServer();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(server->run({ "xrandr", "--newmode", "2560x1440", "312.25", "2560", "2752", "3024", "3488", "1440",
                       "1443", "1448", "1493", "-hsync", "+vsync" }),
             0);
@@ -145,16 +140,11 @@ protected:
         return Rect(*position, *size);
     }
 
-    static testsupport::X11Fixture* server;
-    static std::string failure;
     std::unique_ptr<platform::x11::X11Desktop> desk;
     std::unique_ptr<testsupport::TestClient> client;
     platform::Connection changes;
     int changed = 0;
 };
-
-testsupport::X11Fixture* X11MonitorDetachTest::server = nullptr;
-std::string X11MonitorDetachTest::failure;
 
 TEST_F(X11MonitorDetachTest, AMaximizedWindowGoesBackMaximizedToItsReattachedMonitor)
 {

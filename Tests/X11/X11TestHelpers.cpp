@@ -50,6 +50,30 @@ void X11Test::TearDown()
     connection.reset();
 }
 
+testsupport::X11Fixture* OwnServerTest::server = nullptr;
+std::string OwnServerTest::failure;
+
+void OwnServerTest::startServer(const testsupport::X11ServerOptions& options)
+{
+    auto started = testsupport::X11Fixture::start(options);
+    if (started.ok())
+        server = std::move(started).value().release();
+    else
+        failure = started.error();
+}
+
+void OwnServerTest::TearDownTestSuite()
+{
+    delete server;
+    server = nullptr;
+    failure.clear();
+}
+
+void OwnServerTest::requireServer()
+{
+    ASSERT_NE(server, nullptr) << "the suite's X server did not start: " << failure;
+}
+
 void X11DesktopTest::SetUp()
 {
     X11Test::SetUp();

@@ -31,6 +31,19 @@ protected:
     std::unique_ptr<testsupport::TestClient> client;
 };
 
+// A test suite with a server of its own (a bare one, Xorg's dummy driver),
+// started before its first test and stopped after its last.
+class OwnServerTest : public ::testing::Test {
+protected:
+    static void startServer(const testsupport::X11ServerOptions& options);
+    static void TearDownTestSuite();
+    // In SetUp: fails the test when the suite's server did not start.
+    static void requireServer();
+
+    static testsupport::X11Fixture* server;
+    static std::string failure;
+};
+
 // The backend's services over the binary's server, and helpers that speak of
 // windows as the interface sees them.
 class X11DesktopTest : public X11Test {

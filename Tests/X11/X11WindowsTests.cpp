@@ -327,7 +327,7 @@ namespace {
 
 // A bare server: no window manager, so nothing is trusted and windows move
 // themselves.
-class X11WithoutWindowManagerTest : public ::testing::Test {
+class X11WithoutWindowManagerTest : public x11test::OwnServerTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -335,28 +335,13 @@ protected:
         options.width = 1920;
         options.height = 1080;
         options.windowManager = false;
-        auto started = testsupport::X11Fixture::start(options);
-        if (started.ok())
-            server = std::move(started).value().release();
-        else
-            failure = started.error();
+        startServer(options);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static testsupport::X11Fixture* server;
-    static std::string failure;
 };
-
-testsupport::X11Fixture* X11WithoutWindowManagerTest::server = nullptr;
-std::string X11WithoutWindowManagerTest::failure;
 
 TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirectly)
 {
-    ASSERT_NE(server, nullptr) << "the bare X server did not start: " << failure;
+    requireServer();
     auto desk = platform::x11::X11Desktop::open(server->display());
     ASSERT_TRUE(desk.ok()) << desk.error();
     auto client = testsupport::TestClient::connect(server->display());

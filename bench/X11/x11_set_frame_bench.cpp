@@ -93,23 +93,12 @@ bool readsBack(platform::Accessibility& ax, const ElementRef& e, const Rect& r)
 double setFramePerWindow = 0;
 double wmctrlPerWindow = 0;
 
-void SetFrameUntilReadBack(benchmark::State& state)
+// Each round puts every window in its other frame with `move` (false: it failed).
+template <class Move> void moveEveryWindow(benchmark::State& state, std::int64_t round, const Move& move)
 {
-    Desk& d = desk();
-    if (!d.desktop) {
-        state.SkipWithError(d.failure.c_str());
-        return;
-    }
-    platform::Accessibility& ax = d.desktop->accessibility();
-    std::int64_t round = 0;
     for (auto _ : state) {
         for (int i = 0; i < windowCount; ++i) {
-            const ElementRef e = element(d.windows[static_cast<std::size_t>(i)]);
-            const Rect r = target(i, round);
-            ax.set(e, "AXSize", r.size);
-            ax.set(e, "AXPosition", r.origin);
-            ax.set(e, "AXSize", r.size);
-            if (!readsBack(ax, e, r)) {
+            if (!move(i, desk().windows[static_cast<std::size_t>(i)], target(i, round))) {
                 state.SkipWithError("a window did not read back as asked");
                 return;
             }
@@ -120,6 +109,23 @@ void SetFrameUntilReadBack(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * windowCount);
+}
+
+void SetFrameUntilReadBack(benchmark::State& state)
+{
+    Desk& d = desk();
+    if (!d.desktop) {
+        state.SkipWithError(d.failure.c_str());
+        return;
+    }
+    platform::Accessibility& ax = d.desktop->accessibility();
+    moveEveryWindow(state, 0, [&](int, xcb_window_t w, const Rect& r) {
+        // The writes of one frame change: size, position, size.
+        ax.set(element(w), "AXSize", r.size);
+        ax.set(element(w), "AXPosition", r.origin);
+        ax.set(element(w), "AXSize", r.size);
+        return readsBack(ax, element(w), r);
+    });
 }
 
 void WmctrlUntilReadBack(benchmark::State& state)
@@ -134,29 +140,15 @@ void WmctrlUntilReadBack(benchmark::State& state)
     const auto extents = platform::x11::readClient(d.desktop->connection(), d.windows.front(),
         platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
                              .extents.value_or(platform::x11::FrameExtents {});
-    std::int64_t round = 1;
-    for (auto _ : state) {
-        for (int i = 0; i < windowCount; ++i) {
-            const xcb_window_t w = d.windows[static_cast<std::size_t>(i)];
-            const Rect r = target(i, round);
-            char geometry[96];
-            std::snprintf(geometry, sizeof geometry, "0,%d,%d,%d,%d", static_cast<int>(r.minX()),
-                static_cast<int>(r.minY()),
-                static_cast<int>(r.width()) - static_cast<int>(extents.left + extents.right),
-                static_cast<int>(r.height()) - static_cast<int>(extents.top + extents.bottom));
-            char id[16];
-            std::snprintf(id, sizeof id, "0x%x", w);
-            if (d.fixture->run({ "wmctrl", "-i", "-r", id, "-e", geometry }) != 0 || !readsBack(ax, element(w), r)) {
-                state.SkipWithError("wmctrl did not move a window as asked");
-                return;
-            }
-        }
-        ++round;
-        state.PauseTiming();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * windowCount);
+    moveEveryWindow(state, 1, [&](int, xcb_window_t w, const Rect& r) {
+        char geometry[96];
+        std::snprintf(geometry, sizeof geometry, "0,%d,%d,%d,%d", static_cast<int>(r.minX()),
+            static_cast<int>(r.minY()), static_cast<int>(r.width()) - static_cast<int>(extents.left + extents.right),
+            static_cast<int>(r.height()) - static_cast<int>(extents.top + extents.bottom));
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", w);
+        return d.fixture->run({ "wmctrl", "-i", "-r", id, "-e", geometry }) == 0 && readsBack(ax, element(w), r);
+    });
 }
 
 class Recorder : public benchmark::ConsoleReporter {
