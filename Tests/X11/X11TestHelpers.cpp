@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -80,14 +81,17 @@ void maximize(testsupport::TestClient& client, xcb_window_t window)
 
 bool waitUntil(const std::function<bool()>& done, double seconds)
 {
+    // Turned as the program's own loop turns: waiting for events (so the loop
+    // goes through its about-to-sleep step), woken at least every millisecond.
+    QTimer tick;
+    tick.start(1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
