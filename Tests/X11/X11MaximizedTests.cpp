@@ -1,0 +1,67 @@
+#include "X11TestHelpers.h"
+
+#include "Platform/X11/X11Windows.h"
+
+using base::Point;
+using base::Rect;
+using base::Size;
+using platform::AXError;
+using platform::AXValue;
+using platform::ElementRef;
+
+namespace {
+
+class X11MaximizedTest : public x11test::X11DesktopTest {
+protected:
+    // A window maximized on the only monitor, settled: openbox publishes the
+    // maximized frame extents a moment after the state.
+    std::pair<xcb_window_t, ElementRef> maximizedWindow()
+    {
+        const xcb_window_t w = client->create({});
+        const ElementRef e = element(w);
+        x11test::maximize(*client, w);
+        EXPECT_TRUE(x11test::waitUntil([&] {
+            return x11test::maximized(desk().connection(), w)
+                && frameOf(e) == desk().screens().layout()->visibleFrames()[0];
+        }));
+        return { w, e };
+    }
+};
+
+TEST_F(X11MaximizedTest, AMoveToASmallerFrameTakesTheStateOff)
+{
+    const auto [w, e] = maximizedWindow();
+    ASSERT_TRUE(x11test::maximized(desk().connection(), w));
+
+    x11test::setFrame(ax(), e, { 100, 100, 500, 400 });
+    EXPECT_TRUE(waitForFrame(e, { 100, 100, 500, 400 })) << *frameOf(e);
+    EXPECT_FALSE(x11test::maximized(desk().connection(), w));
+}
+
+TEST_F(X11MaximizedTest, AMoveThatFillsTheMonitorKeepsItMaximized)
+{
+    const auto [w, e] = maximizedWindow();
+    ASSERT_TRUE(x11test::maximized(desk().connection(), w));
+    const Rect full = *frameOf(e);
+
+    // 2 px off on an edge still fills the monitor: the window stays maximized.
+    x11test::setFrame(ax(), e, { full.minX() + 2, full.minY(), full.width() - 2, full.height() });
+    x11test::spin(0.2);
+    EXPECT_TRUE(x11test::maximized(desk().connection(), w));
+    EXPECT_EQ(frameOf(e), full);
+}
+
+TEST_F(X11MaximizedTest, AMinimizedMaximizedWindowComesBackMaximized)
+{
+    const auto [w, e] = maximizedWindow();
+    ASSERT_TRUE(x11test::maximized(desk().connection(), w));
+    const auto full = frameOf(e);
+    ASSERT_EQ(ax().set(e, "AXMinimized", true), AXError::success);
+    ASSERT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMinimized").value == AXValue(true); }));
+    ASSERT_EQ(ax().set(e, "AXMinimized", false), AXError::success);
+    ASSERT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMinimized").value == AXValue(false); }));
+    EXPECT_TRUE(x11test::maximized(desk().connection(), w));
+    EXPECT_TRUE(x11test::waitUntil([&] { return frameOf(e) == full; })) << *frameOf(e);
+}
+
+} // namespace

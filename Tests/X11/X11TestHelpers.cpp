@@ -1,0 +1,214 @@
+#include "X11TestHelpers.h"
+
+#include "Platform/X11/X11Windows.h"
+
+#include "VelmorCore/Displays/DisplayMemory.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+#include <xcb/randr.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace x11test {
+
+std::string configurationKey(platform::Screens& screens)
+{
+    const auto list = screens.screens();
+    std::vector<velmor::DisplayMemory::Screen> keyed;
+    for (const platform::Screen& s : list) {
+        std::optional<std::string> id = s.displayNumber ? screens.uuid(*s.displayNumber) : std::nullopt;
+        keyed.emplace_back(id, velmor::Geometry::flip(s.frame, list.front().frame.height()));
+    }
+    return velmor::DisplayMemory::key(keyed);
+}
+
+void setOutputEdid(testsupport::TestClient& client, const std::string& output, const std::vector<std::uint8_t>& bytes)
+{
+    xcb_connection_t* c = client.get();
+    auto* resources = xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, client.root()), nullptr);
+    ASSERT_NE(resources, nullptr);
+    const auto* outputs = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources);
+    std::optional<xcb_randr_output_t> found;
+    for (int i = 0; i < count && !found; ++i) {
+        auto* info = xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr);
+        if (info
+            && std::string(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
+                   static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info)))
+                == output)
+            found = outputs[i];
+        std::free(info);
+    }
+    std::free(resources);
+    ASSERT_TRUE(found) << "no output " << output;
+    const xcb_atom_t edid = client.atom("EDID");
+    if (bytes.empty())
+        xcb_randr_delete_output_property(c, *found, edid);
+    else
+        xcb_randr_change_output_property(c, *found, edid, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+            static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    client.sync();
+}
+
+void setFrame(platform::Accessibility& ax, const platform::ElementRef& window, const base::Rect& frame)
+{
+    EXPECT_EQ(ax.set(window, "AXSize", frame.size), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, "AXPosition", frame.origin), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, "AXSize", frame.size), platform::AXError::success);
+}
+
+bool maximized(platform::x11::X11Connection& connection, xcb_window_t window)
+{
+    const auto info = platform::x11::readClient(
+        connection, window, platform::x11::ClientFields::state, platform::x11::Deadline::after(2));
+    const auto& a = connection.atoms();
+    return info.hasState(a.NET_WM_STATE_MAXIMIZED_VERT) && info.hasState(a.NET_WM_STATE_MAXIMIZED_HORZ);
+}
+
+void maximize(testsupport::TestClient& client, xcb_window_t window)
+{
+    client.changeState(window, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    // Turned as the program's own loop turns: waiting for events (so the loop
+    // goes through its about-to-sleep step), woken at least every millisecond.
+    QTimer tick;
+    tick.start(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+void spin(double seconds)
+{
+    waitUntil([] { return false; }, seconds);
+}
+
+void X11Test::SetUp()
+{
+    std::string failure;
+    fixture = testsupport::X11Fixture::shared(&failure);
+    ASSERT_NE(fixture, nullptr) << failure;
+    auto opened
+        = platform::x11::X11Connection::open(fixture->display(), platform::x11::X11Connection::Events::dispatched);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    connection = std::move(opened).value();
+    auto connected = testsupport::TestClient::connect(fixture->display());
+    ASSERT_TRUE(connected.ok()) << connected.error();
+    client = std::move(connected).value();
+}
+
+void X11Test::TearDown()
+{
+    client.reset();
+    connection.reset();
+}
+
+testsupport::X11Fixture* OwnServerTest::server = nullptr;
+std::string OwnServerTest::failure;
+
+void OwnServerTest::startServer(const testsupport::X11ServerOptions& options)
+{
+    auto started = testsupport::X11Fixture::start(options);
+    if (started.ok())
+        server = std::move(started).value().release();
+    else
+        failure = started.error();
+}
+
+void OwnServerTest::TearDownTestSuite()
+{
+    delete server;
+    server = nullptr;
+    failure.clear();
+}
+
+void OwnServerTest::requireServer()
+{
+    ASSERT_NE(server, nullptr) << "the suite's X server did not start: " << failure;
+}
+
+void X11DesktopTest::SetUp()
+{
+    X11Test::SetUp();
+    if (HasFatalFailure())
+        return;
+    auto opened = platform::x11::X11Desktop::open(fixture->display());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    desktop = std::move(opened).value();
+    // The window manager lets go of an earlier test's windows a moment after
+    // their client closed: start on an empty desk.
+    ASSERT_TRUE(waitUntil([&] {
+        return platform::x11::readRoot(
+            desktop->connection(), platform::x11::RootFields::clients, platform::x11::Deadline::after(1))
+            .clients.empty();
+    })) << "windows of an earlier test are still managed";
+    desktop->tracker().refresh();
+}
+
+void X11DesktopTest::TearDown()
+{
+    // The test client's windows go first, so the next test starts on an empty desk.
+    client.reset();
+    if (movedMonitors) {
+        fixture->run({ "xrandr", "--delmonitor", "P" });
+        fixture->run({ "xrandr", "--delmonitor", "L" });
+    }
+    desktop.reset();
+    X11Test::TearDown();
+}
+
+platform::ElementRef X11DesktopTest::element(xcb_window_t window, std::optional<std::uint32_t> pid) const
+{
+    const std::int32_t owner = pid ? static_cast<std::int32_t>(*pid) : static_cast<std::int32_t>(::getpid());
+    return platform::ElementRef::window(base::ProcessId { owner }, window);
+}
+
+std::optional<base::Rect> X11DesktopTest::frameOf(const platform::ElementRef& window)
+{
+    const auto position = ax().copy(window, "AXPosition").value.point();
+    const auto size = ax().copy(window, "AXSize").value.size();
+    if (!position || !size)
+        return std::nullopt;
+    return base::Rect(*position, *size);
+}
+
+bool X11DesktopTest::waitForFrame(const platform::ElementRef& window, const base::Rect& expected, double tolerance)
+{
+    return waitUntil([&] {
+        const auto frame = frameOf(window);
+        return frame && std::abs(frame->minX() - expected.minX()) <= tolerance
+            && std::abs(frame->minY() - expected.minY()) <= tolerance
+            && std::abs(frame->width() - expected.width()) <= tolerance
+            && std::abs(frame->height() - expected.height()) <= tolerance;
+    });
+}
+
+void X11DesktopTest::placePrimaryRightOfTallerMonitor()
+{
+    int changes = 0;
+    auto counted = desk().screens().parametersChanged.connect([&] { ++changes; });
+    movedMonitors = true;
+    ASSERT_EQ(fixture->run({ "xrandr", "--setmonitor", "*P", "1920/500x1080/300+1920+0", "screen", "--setmonitor", "L",
+                  "1920/500x1440/380+0+0", "none" }),
+        0);
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+}
+
+} // namespace x11test
