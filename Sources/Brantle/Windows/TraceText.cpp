@@ -336,6 +336,11 @@ std::string launchAtLoginFailed(std::string_view error)
     return "launch at login change failed: " + text(error);
 }
 
+std::string settingsFileUnusable(std::string_view problem)
+{
+    return text(problem);
+}
+
 std::string quitAsked(QuitAnswer answer, QuitRule::Remember remember)
 {
     std::string line = "quit: asked, ";

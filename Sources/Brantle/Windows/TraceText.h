@@ -116,6 +116,8 @@ std::string organizeUndo(std::int64_t putBack);
 
 std::string hotKeyTaken(const velmor::KeyCombo& combo, std::int32_t status);
 std::string launchAtLoginFailed(std::string_view error);
+// The settings file could not be used (set aside, or left alone and not written).
+std::string settingsFileUnusable(std::string_view problem);
 std::string quitAsked(QuitAnswer answer, QuitRule::Remember remember);
 
 enum class QuitBy : std::uint8_t { user, systemOrSignal };

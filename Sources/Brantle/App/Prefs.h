@@ -1,0 +1,198 @@
+#pragma once
+// The program's one settings store over the user defaults (service N). It
+// reads every setting once when it is made, and writes a setting back at once
+// whenever it is set (the homes only when they changed). It never reads the
+// defaults again: a change made outside the program while it runs is not seen
+// (the trace log's "traceOff" is read by the trace log itself). A stored value
+// of the wrong kind reads as the setting's default and is not rewritten until
+// the setting is next set (PrefsCoding.h).
+//
+// Each setting has its own Qt signal, emitted after every set, also when the
+// value stays the same (the defaults are written again then too). Launch at
+// login is not a user default: it goes to the login-item service, and readers
+// ask that service for the state.
+//
+// One store lives for the whole process, `Prefs::shared()`: main() creates it
+// over the platform's services and installs it; a test installs its own.
+// Main thread only.
+
+#include "BrantleCore/Organize/OrganizeTypes.h"
+#include "BrantleCore/Organize/QuitRule.h"
+#include "BrantleCore/Restore/Exclusions.h"
+#include "BrantleCore/Restore/RestoreMode.h"
+#include "BrantleCore/Restore/UnplugTidy.h"
+#include "QuorvelCore/AppHomes.h"
+#include "VelmorCore/Keys/KeyCombo.h"
+
+#include "Base/Date.h"
+
+#include <QObject>
+
+#include <array>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Defaults;
+class DefaultsValue;
+class LoginItems;
+} // namespace platform
+
+namespace brantle {
+
+class Trace;
+
+// The eight global shortcuts; each is stored under its case name.
+enum class ShortcutKey : std::uint8_t {
+    restoreKey, // Restore Now
+    saveKey, // Save Layout Now
+    organizeKey, // Auto-Organize Windows
+    cycleKey, // next window of a pile
+    cycleBackKey, // previous window of a pile
+    undoOrganizeKey, // Undo Auto-Organize
+    overviewKey, // Overview of Piles
+    plannerKey, // Organize with Planner
+};
+
+void PrintTo(ShortcutKey key, std::ostream* os);
+
+class Prefs final : public QObject {
+    Q_OBJECT
+
+public:
+    // A read-only run (a demo or a display simulation) never rewrites the
+    // user's settings on its own: legacy pins stay pins.
+    enum class Run : std::uint8_t { normal, readOnly };
+
+    static constexpr std::array<ShortcutKey, 8> shortcutKeys { ShortcutKey::restoreKey, ShortcutKey::saveKey,
+        ShortcutKey::organizeKey, ShortcutKey::cycleKey, ShortcutKey::cycleBackKey, ShortcutKey::undoOrganizeKey,
+        ShortcutKey::overviewKey, ShortcutKey::plannerKey };
+    static std::string_view defaultsKey(ShortcutKey key);
+    // What a shortcut is when its key is absent or unreadable.
+    static std::optional<velmor::KeyCombo> defaultShortcut(ShortcutKey key);
+
+    // Reads every setting, then turns legacy pins into homes on `displays` (the
+    // current displays in setup order) unless the run is read-only.
+    Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Trace& trace, Run run,
+        const std::vector<quorvel::HomeDisplay>& displays);
+    ~Prefs() override;
+
+    // The installed store; installing none is a programming error.
+    static Prefs& shared();
+    // Makes a store `shared()` for the lifetime of this object.
+    class Installation {
+    public:
+        explicit Installation(Prefs& prefs);
+        ~Installation();
+        Installation(const Installation&) = delete;
+        Installation& operator=(const Installation&) = delete;
+
+    private:
+        Prefs* m_previous;
+    };
+
+    // True when BRANTLE_DEMO_MENU is exactly "1" or BRANTLE_SIMULATE_DISPLAYS is
+    // present with any value, the empty one included.
+    static bool isReadOnlyRun(
+        std::optional<std::string_view> demoMenu, std::optional<std::string_view> simulateDisplays);
+    // The same for this process's environment, read once.
+    static bool readOnlyRun();
+
+    RestoreMode mode() const { return m_mode; }
+    void setMode(RestoreMode mode);
+    // Applications whose windows restore never moves ("dontMove").
+    const Exclusions& exclusions() const { return m_exclusions; }
+    void setExclusions(const Exclusions& exclusions);
+    std::optional<velmor::KeyCombo> shortcut(ShortcutKey key) const { return m_shortcuts[index(key)]; }
+    void setShortcut(ShortcutKey key, const std::optional<velmor::KeyCombo>& combo);
+    bool onboardingDone() const { return m_onboardingDone; }
+    void setOnboardingDone(bool done);
+    GoneDisplayChoice goneDisplay() const { return m_goneDisplay; }
+    void setGoneDisplay(GoneDisplayChoice choice);
+    OrganizeRanking organizeRanking() const { return m_organizeRanking; }
+    void setOrganizeRanking(OrganizeRanking ranking);
+    PileStyle pileStyle() const { return m_pileStyle; }
+    void setPileStyle(PileStyle style);
+    // Applications auto-organize leaves alone.
+    const Exclusions& organizeExcluded() const { return m_organizeExcluded; }
+    void setOrganizeExcluded(const Exclusions& excluded);
+    // Legacy per-application pins, kept until they can become homes.
+    const quorvel::BundleMap<OrganizePin>& pins() const { return m_pins; }
+    void setPins(const quorvel::BundleMap<OrganizePin>& pins);
+    const quorvel::AppHomes& homes() const { return m_homes; }
+    // Writes only when the homes differ from the current ones.
+    void setHomes(const quorvel::AppHomes& homes);
+    bool plannerSeen() const { return m_plannerSeen; }
+    void setPlannerSeen(bool seen);
+    QuitChoice quitChoice() const { return m_quitChoice; }
+    void setQuitChoice(QuitChoice choice);
+
+    // Registers or unregisters the program as a login item; a failure is traced.
+    void setLaunchAtLogin(bool launch);
+    // When the user chose to keep an organized arrangement at quit; read from
+    // the defaults at each call (the quit handling writes it).
+    std::optional<base::Date> keptArrangement() const;
+
+    // The organize planner's settings for a run on `displays`.
+    OrganizeSettings organizeSettings(const std::vector<quorvel::HomeDisplay>& displays) const;
+    // Turns the legacy pins whose display is in `displays` into homes and writes
+    // both keys; writes nothing when no pin could move or the run is read-only.
+    void migratePins(const std::vector<quorvel::HomeDisplay>& displays);
+
+    // The signal of a shortcut's property, for connecting by key.
+    using ChangedSignal = void (Prefs::*)();
+    static ChangedSignal changedSignal(ShortcutKey key);
+
+Q_SIGNALS:
+    void modeChanged();
+    void exclusionsChanged();
+    void restoreKeyChanged();
+    void saveKeyChanged();
+    void onboardingDoneChanged();
+    void goneDisplayChanged();
+    void organizeKeyChanged();
+    void cycleKeyChanged();
+    void cycleBackKeyChanged();
+    void undoOrganizeKeyChanged();
+    void overviewKeyChanged();
+    void plannerKeyChanged();
+    void organizeRankingChanged();
+    void pileStyleChanged();
+    void organizeExcludedChanged();
+    void pinsChanged();
+    void homesChanged();
+    void plannerSeenChanged();
+    void quitChoiceChanged();
+    // After the login item was registered or unregistered (or failed to be):
+    // the login-item service's status may have changed.
+    void loginItemChanged();
+
+private:
+    static std::size_t index(ShortcutKey key) { return static_cast<std::size_t>(key); }
+    void write(std::string_view key, const platform::DefaultsValue& value);
+    void writePins();
+    void writeHomes();
+
+    platform::Defaults& m_defaults;
+    platform::LoginItems& m_loginItems;
+    Trace& m_trace;
+    Run m_run;
+
+    RestoreMode m_mode = RestoreMode::automatic;
+    Exclusions m_exclusions;
+    std::array<std::optional<velmor::KeyCombo>, 8> m_shortcuts;
+    bool m_onboardingDone = false;
+    GoneDisplayChoice m_goneDisplay = GoneDisplayChoice::tidy;
+    OrganizeRanking m_organizeRanking = OrganizeRanking::windowCount;
+    PileStyle m_pileStyle = PileStyle::cascade;
+    Exclusions m_organizeExcluded;
+    quorvel::BundleMap<OrganizePin> m_pins;
+    quorvel::AppHomes m_homes;
+    bool m_plannerSeen = false;
+    QuitChoice m_quitChoice = QuitChoice::ask;
+};
+
+} // namespace brantle

@@ -1,0 +1,253 @@
+#include "Platform/Qt/QtDefaults.h"
+
+#include "Base/Json.h"
+#include "Brantle/Windows/Trace.h"
+#include "Platform/Sim/SimDesktop.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::DefaultsBytes;
+using platform::DefaultsValue;
+using platform::qt::QtDefaults;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    fs::path file() const { return m_folder.path() / "Brantle" / "Brantle.json"; }
+    fs::path unreadableFile() const { return m_folder.path() / "Brantle" / "Brantle.unreadable.json"; }
+
+    void plant(const std::string& text) const { TemporaryFolder::write(file(), text); }
+    std::string contents() const { return TemporaryFolder::read(file()); }
+    base::json::Value json() const { return *base::json::parse(contents()); }
+
+    // Watches what a store reports, from the moment it is made.
+    std::unique_ptr<QtDefaults> open()
+    {
+        auto defaults = std::make_unique<QtDefaults>(file());
+        defaults->setProblemHandler([this](const std::string& problem) { problems.push_back(problem); });
+        return defaults;
+    }
+
+    std::vector<std::string> problems;
+
+private:
+    TemporaryFolder m_folder;
+};
+
+const std::vector<std::pair<std::string, DefaultsValue>>& everyKind()
+{
+    static const std::vector<std::pair<std::string, DefaultsValue>> values = {
+        { "flag", true },
+        { "off", false },
+        { "count", std::int64_t { -7 } },
+        { "largest", std::numeric_limits<std::int64_t>::max() },
+        { "whole real", 3.0 },
+        { "real", 0.1 },
+        { "text",
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \"quoted\"" },
+        { "empty list", DefaultsValue::List {} },
+        { "list", DefaultsValue::List { std::int64_t { 15 }, "a", DefaultsValue::List { true } } },
+        { "bytes", DefaultsBytes { { 0x00, 0xFF, 0x0A, '{' } } },
+        { "date", base::Date(757382400.123456789) },
+        { "old date", base::Date(-1e-9) },
+    };
+    return values;
+}
+
+} // namespace
+
+TEST_F(SettingsFile, EveryKindReadsBackAsItsKind)
+{
+    {
+        auto defaults = open();
+        for (const auto& [key, value] : everyKind())
+            defaults->set(key, value);
+        for (const auto& [key, value] : everyKind()) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(defaults->object(key), value);
+        }
+    }
+    // Another file with the same text, so nothing cached in this process helps.
+    const fs::path copy = file().parent_path() / "Copy.json";
+    TemporaryFolder::write(copy, contents());
+    QtDefaults reread(copy);
+    for (const auto& [key, value] : everyKind()) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(reread.object(key), value);
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(SettingsFile, TheFileKeepsKindsApartAndDatesExact)
+{
+    auto defaults = open();
+    defaults->set("flag", true);
+    defaults->set("one", std::int64_t { 1 });
+    defaults->set("whole real", 3.0);
+    defaults->set("bytes", DefaultsBytes { { 0x00, 0xFF, 0x0A } });
+    defaults->set("date", base::Date(757382400.123456789));
+    const base::json::Value stored = json();
+    EXPECT_TRUE(stored["flag"].is_boolean());
+    EXPECT_TRUE(stored["one"].is_number_integer());
+    EXPECT_TRUE(stored["whole real"].is_number_float());
+    EXPECT_EQ(stored["bytes"], (base::json::Value { { "$data", "AP8K" } }));
+    EXPECT_EQ(stored["date"]["$date"].get<double>(), 757382400.123456789);
+    // Sorted keys, one per line.
+    EXPECT_LT(contents().find("\"bytes\""), contents().find("\"date\""));
+
+    // A date one step of precision away is another date.
+    const double next = std::nextafter(757382400.123456789, 1e10);
+    EXPECT_NE(defaults->object("date"), DefaultsValue(base::Date(next)));
+}
+
+TEST_F(SettingsFile, ValuesOfOtherFormsReadAsAbsentAndStayInTheFile)
+{
+    plant(R"({"null": null, "object": {"x": 1}, "huge": 18446744073709551615, "list with null": [1, null],
+        "bad data": {"$data": "!!"}, "text date": {"$date": "x"}, "two keys": {"$date": 1, "x": 2}, "ok": 1})");
+    auto defaults = open();
+    for (const char* key :
+        { "null", "object", "huge", "list with null", "bad data", "text date", "two keys", "missing" }) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(defaults->object(key), std::nullopt);
+    }
+    EXPECT_EQ(defaults->object("ok"), DefaultsValue(1));
+
+    defaults->set("new", true);
+    const base::json::Value stored = json();
+    EXPECT_TRUE(stored["null"].is_null());
+    EXPECT_EQ(stored["object"], (base::json::Value { { "x", 1 } }));
+    EXPECT_EQ(stored["huge"].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(stored["bad data"]["$data"], "!!");
+    EXPECT_EQ(stored["new"], true);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(SettingsFile, RemovingAKeyLeavesTheOthers)
+{
+    auto defaults = open();
+    defaults->set("a", 1);
+    defaults->set("b", 2);
+    defaults->remove("a");
+    EXPECT_EQ(defaults->object("a"), std::nullopt);
+    EXPECT_EQ(json(), (base::json::Value { { "b", 2 } }));
+}
+
+TEST_F(SettingsFile, AFileChangedByHandIsSeenAtTheNextRead)
+{
+    auto defaults = open();
+    EXPECT_EQ(defaults->object("traceOff"), std::nullopt);
+    plant(R"({"traceOff": true})");
+    EXPECT_EQ(defaults->object("traceOff"), DefaultsValue(true));
+    plant(R"({"traceOff": false})");
+    EXPECT_EQ(defaults->object("traceOff"), DefaultsValue(false));
+    fs::remove(file());
+    EXPECT_EQ(defaults->object("traceOff"), std::nullopt);
+}
+
+TEST_F(SettingsFile, TheFolderIsMadeAtTheFirstWrite)
+{
+    auto defaults = open();
+    EXPECT_FALSE(fs::exists(file().parent_path()));
+    defaults->set("mode", "ask");
+    EXPECT_EQ(json(), (base::json::Value { { "mode", "ask" } }));
+}
+
+// The next write used to replace a file that did not parse with the one value
+// written, losing every other setting.
+TEST_F(SettingsFile, ATruncatedFileIsCopiedAsideBeforeAnyWrite)
+{
+    const std::string truncated = R"({"mode": "ask", "dontMove": ["com.a", "com.)";
+    plant(truncated);
+    auto defaults = std::make_unique<QtDefaults>(file());
+    EXPECT_EQ(defaults->object("mode"), std::nullopt);
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), truncated);
+
+    // Reported once, also to a handler set after the fact.
+    defaults->setProblemHandler([this](const std::string& problem) { problems.push_back(problem); });
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Brantle.unreadable.json"), std::string::npos) << problems[0];
+
+    defaults->set("quitChoice", "keep");
+    EXPECT_EQ(json(), (base::json::Value { { "quitChoice", "keep" } }));
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), truncated);
+    EXPECT_EQ(problems.size(), 1u);
+
+    defaults.reset();
+    auto again = open();
+    EXPECT_EQ(again->object("quitChoice"), DefaultsValue("keep"));
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST_F(SettingsFile, AFileBrokenWhileRunningIsCopiedAsideToo)
+{
+    auto defaults = open();
+    defaults->set("mode", "ask");
+    plant("[\"not an object\"]");
+    EXPECT_EQ(defaults->object("mode"), std::nullopt);
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), "[\"not an object\"]");
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeCopiedAsideIsNeverWritten)
+{
+    const std::string broken = "{\"mode\": ";
+    plant(broken);
+    // The copy's place is taken by a folder that cannot be replaced.
+    TemporaryFolder::write(unreadableFile() / "keep", "x");
+    auto defaults = open();
+    defaults->set("mode", "off");
+    defaults->remove("mode");
+    EXPECT_EQ(contents(), broken);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("not saved"), std::string::npos) << problems[0];
+
+    // Once the file reads again, writing resumes.
+    plant("{}");
+    defaults->set("mode", "off");
+    EXPECT_EQ(json(), (base::json::Value { { "mode", "off" } }));
+}
+
+TEST(SettingsFileLocation, ConfigHomeElseHomeConfig)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string_view> xdgConfigHome;
+        std::optional<std::string_view> home;
+        std::optional<fs::path> expected;
+    };
+    const Row rows[] = {
+        { "config home", "/cfg", "/home/u", fs::path("/cfg/Brantle/Brantle.json") },
+        { "relative config home is ignored", "cfg", "/home/u", fs::path("/home/u/.config/Brantle/Brantle.json") },
+        { "no config home", std::nullopt, "/home/u", fs::path("/home/u/.config/Brantle/Brantle.json") },
+        { "neither", std::nullopt, std::nullopt, std::nullopt },
+        { "relative home", std::nullopt, "u", std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QtDefaults::standardFile(row.xdgConfigHome, row.home), row.expected);
+    }
+}
+
+TEST_F(SettingsFile, TheTraceLogSeesTraceOffSetByHandWhileRunning)
+{
+    auto defaults = open();
+    platform::sim::SimDesktop desktop;
+    brantle::Trace trace(*defaults, desktop.clock(), file().parent_path() / "trace.log");
+    trace.log([] { return std::string("one"); });
+    plant(R"({"traceOff": true})");
+    trace.log([] { return std::string("two"); });
+    plant(R"({"traceOff": false})");
+    trace.log([] { return std::string("three"); });
+    const std::string lines = TemporaryFolder::read(trace.url());
+    EXPECT_NE(lines.find(" one\n"), std::string::npos);
+    EXPECT_EQ(lines.find(" two\n"), std::string::npos);
+    EXPECT_NE(lines.find(" three\n"), std::string::npos);
+}
