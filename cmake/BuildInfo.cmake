@@ -5,7 +5,7 @@
 # generated header "BrantleBuild/BuildInfo.h" (target BrantleBuildInfo).
 include(GNUInstallDirs)
 
-set(BRANTLE_BUNDLE_IDENTIFIER "io.brantle.Brantle" CACHE STRING "The program's reverse-DNS identifier")
+set(BRANTLE_BUNDLE_IDENTIFIER "org.brantle.Brantle" CACHE STRING "The program's reverse-DNS identifier")
 set(BRANTLE_L10N_SOURCE_FOLDER ${PROJECT_SOURCE_DIR}/share/brantle/l10n)
 set(BRANTLE_L10N_BUILD_FOLDER ${PROJECT_BINARY_DIR}/share/brantle/l10n)
 set(BRANTLE_L10N_INSTALL_FOLDER ${CMAKE_INSTALL_DATADIR}/brantle/l10n)

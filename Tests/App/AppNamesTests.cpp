@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 using brantle::AppNames::icon;
 using brantle::AppNames::name;
 using platform::InstalledApp;
-using platform::sim::AppSpec;
+using platform::sim::AppInfo;
 
 namespace {
 
@@ -65,10 +65,10 @@ TEST_F(AppNamesTest, RunningNameThenInstalledNameThenIdentifier)
     desktop.installApp({ "org.example.Mail", "/usr/share/applications/org.example.Mail.desktop", "Mail.app", "" });
     desktop.installApp(
         { "org.example.Files", "/usr/share/applications/org.example.Files.desktop", "Files.app Helper.app", "" });
-    desktop.addApp(AppSpec { base::ProcessId { 10 }, "org.example.Mail", "Post" });
-    desktop.addApp(AppSpec { base::ProcessId { 11 }, "org.example.Files", std::nullopt });
-    desktop.addApp(AppSpec { base::ProcessId { 12 }, "org.example.Files", "Second Files" });
-    desktop.addApp(AppSpec { base::ProcessId { 13 }, "caf\xC3\xA9.app", "Caf\xC3\xA9" });
+    desktop.addApp(AppInfo { base::ProcessId { 10 }, "org.example.Mail", "Post" });
+    desktop.addApp(AppInfo { base::ProcessId { 11 }, "org.example.Files", std::nullopt });
+    desktop.addApp(AppInfo { base::ProcessId { 12 }, "org.example.Files", "Second Files" });
+    desktop.addApp(AppInfo { base::ProcessId { 13 }, "caf\xC3\xA9.app", "Caf\xC3\xA9" });
 
     struct Row {
         const char* name;
@@ -99,7 +99,7 @@ TEST_F(AppNamesTest, IconFromAFileOrTheIconTheme)
     desktop.installApp({ "org.example.Lost", "/l.desktop", "Lost", (folder.path() / "missing.png").string() });
     desktop.installApp({ "org.example.Nameless", "/n.desktop", "Nameless", "org.example.no-such-icon" });
     // Running is not enough: the icon belongs to the installed application.
-    desktop.addApp(AppSpec { base::ProcessId { 20 }, "org.example.Running", "Running" });
+    desktop.addApp(AppInfo { base::ProcessId { 20 }, "org.example.Running", "Running" });
 
     struct Row {
         const char* bundleID;

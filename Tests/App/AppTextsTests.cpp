@@ -31,7 +31,7 @@ TEST(AppVersion, ShortVersionBuildAndLabel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(brantle::AppVersion::text(QtBundle({ "io.brantle.Test", row.info, {} })), row.expected);
+        EXPECT_EQ(brantle::AppVersion::text(QtBundle({ "org.brantle.Test", row.info, {} })), row.expected);
     }
 }
 

@@ -251,3 +251,20 @@ TEST_F(SettingsFile, TheTraceLogSeesTraceOffSetByHandWhileRunning)
     EXPECT_EQ(lines.find(" two\n"), std::string::npos);
     EXPECT_NE(lines.find(" three\n"), std::string::npos);
 }
+
+TEST_F(SettingsFile, AWriteThatFailsIsReportedOnceAndKeptForTheNext)
+{
+    // The settings folder cannot be made: a file stands in its place.
+    TemporaryFolder::write(file().parent_path(), "in the way");
+    auto defaults = open();
+    defaults->set("mode", "ask");
+    defaults->set("quitChoice", "keep");
+    EXPECT_EQ(defaults->object("mode"), DefaultsValue("ask"));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("cannot be written"), std::string::npos) << problems[0];
+
+    fs::remove(file().parent_path());
+    defaults->set("onboardingDone", true);
+    EXPECT_EQ(json(), (base::json::Value { { "mode", "ask" }, { "onboardingDone", true }, { "quitChoice", "keep" } }));
+    EXPECT_EQ(problems.size(), 1u);
+}

@@ -217,7 +217,7 @@ void QtDefaults::refresh()
         m_blocked = false;
     if (!m_settings)
         m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file.string()), jsonFormat());
-    else
+    else if (!m_blocked) // a sync would also write what a failed write left pending
         m_settings->sync();
 }
 
@@ -242,6 +242,19 @@ void QtDefaults::checkFile()
     m_blocked = false;
     report("settings file " + m_file.string() + " cannot be used (" + *why + "): copied aside as "
         + std::string(unreadableFileName) + ", settings start from their defaults");
+}
+
+void QtDefaults::save()
+{
+    // Every write replaces the file: one that stayed as it was was not written.
+    const auto before = stamp();
+    m_settings->sync();
+    m_seen = stamp();
+    const bool written = m_seen && m_seen != before;
+    if (!written && !m_writeFailing)
+        report("settings file " + m_file.string()
+            + " cannot be written: settings changed now are kept until the next write that works");
+    m_writeFailing = !written;
 }
 
 void QtDefaults::report(std::string problem)
@@ -281,8 +294,7 @@ void QtDefaults::set(std::string_view key, const DefaultsValue& value)
     refresh();
     if (!m_blocked) {
         m_settings->setValue(keyText(key), QVariant::fromValue(StoredValue { toJson(value) }));
-        m_settings->sync();
-        m_seen = stamp();
+        save();
     }
     deliverReports();
 }
@@ -292,8 +304,7 @@ void QtDefaults::remove(std::string_view key)
     refresh();
     if (!m_blocked) {
         m_settings->remove(keyText(key));
-        m_settings->sync();
-        m_seen = stamp();
+        save();
     }
     deliverReports();
 }

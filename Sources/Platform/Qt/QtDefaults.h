@@ -21,7 +21,9 @@
 // it is first copied aside to "Brantle.unreadable.json" beside it and the
 // settings start from their defaults (the next write replaces the file). When
 // the copy cannot be made, nothing is written until the file reads or is gone.
-// Each such event is reported once, in words for the trace log.
+// A write that fails (a folder that cannot be made, a full disk) keeps the
+// change for the next write. Each such event is reported once, in words for
+// the trace log.
 //
 // Main thread only.
 
@@ -89,6 +91,8 @@ private:
     // Reads the file again when it changed, setting an unusable one aside first.
     void refresh();
     void checkFile();
+    // Writes QSettings' changes to the file.
+    void save();
     void report(std::string problem);
     void deliverReports();
 
@@ -98,6 +102,8 @@ private:
     bool m_firstLook = true;
     // The file cannot be used and cannot be set aside: writing would lose it.
     bool m_blocked = false;
+    // The last write failed (reported once until one works).
+    bool m_writeFailing = false;
     std::function<void(const std::string&)> m_problemHandler;
     std::vector<std::string> m_reports;
 };
