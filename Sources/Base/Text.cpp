@@ -1,10 +1,13 @@
 #include "Base/Text.h"
 
-#include <unicode/normalizer2.h>
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -88,6 +91,13 @@ std::size_t canonicalHash(std::string_view utf8)
     return std::hash<std::string> {}(nfc(utf8));
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    return toUnicode(nfc(a)).caseCompare(toUnicode(nfc(b)), U_FOLD_CASE_DEFAULT) == 0;
+}
+
 icu::UnicodeString lowercased(const icu::UnicodeString& s)
 {
     icu::UnicodeString copy(s);
@@ -96,6 +106,53 @@ icu::UnicodeString lowercased(const icu::UnicodeString& s)
 }
 
 std::string lowercased(std::string_view utf8) { return toUtf8(lowercased(toUnicode(utf8))); }
+
+namespace {
+
+bool trims(UChar32 c, Trim set)
+{
+    if (c == u' ' || c == u'\t')
+        return true;
+    switch (set) {
+    case Trim::spacesAndTabs:
+        return false;
+    case Trim::whitespace:
+        return u_charType(c) == U_SPACE_SEPARATOR;
+    case Trim::whitespaceAndNewlines: {
+        const int8_t type = u_charType(c);
+        return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR
+            || (c >= 0x0A && c <= 0x0D) || c == 0x85;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string trimmed(std::string_view utf8, Trim set)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !trims(c, set))
+            break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !trims(c, set))
+            break;
+        end = previous;
+    }
+    return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
 
 bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
@@ -125,6 +182,52 @@ icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s)
 }
 
 std::string collapseWhitespace(std::string_view utf8) { return toUtf8(collapseWhitespace(toUnicode(utf8))); }
+
+std::vector<icu::UnicodeString> characters(const icu::UnicodeString& s)
+{
+    std::vector<icu::UnicodeString> out;
+    // Printable ASCII without a carriage return: every code unit is a character.
+    const bool plain
+        = std::all_of(s.getBuffer(), s.getBuffer() + s.length(), [](char16_t c) { return c < 0x80 && c != u'\r'; });
+    if (plain) {
+        out.reserve(static_cast<std::size_t>(s.length()));
+        for (int32_t i = 0; i < s.length(); ++i)
+            out.emplace_back(s.charAt(i));
+        return out;
+    }
+    // A break iterator holds its text: each call works on its own clone.
+    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !it)
+            std::abort(); // ICU data missing
+        return it;
+    }();
+    const std::unique_ptr<icu::BreakIterator> it(prototype->clone());
+    it->setText(s);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.emplace_back(s, start, end - start);
+    return out;
+}
+
+int compareIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b)
+{
+    static const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !c)
+            std::abort(); // ICU data missing
+        c->setStrength(icu::Collator::SECONDARY);
+        return c;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = collator->compare(a, b, status);
+    if (U_FAILURE(status))
+        return a.compare(b);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
 
 std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator)
 {
@@ -203,5 +306,38 @@ bool Regex::find(const icu::UnicodeString& text) const
 }
 
 bool Regex::find(std::string_view text) const { return find(toUnicode(text)); }
+
+icu::UnicodeString Regex::replaceFirst(const icu::UnicodeString& text, const icu::UnicodeString& replacement) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(text, status));
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
+        return text;
+    const int32_t s = matcher->start(status);
+    const int32_t e = matcher->end(status);
+    if (U_FAILURE(status))
+        return text;
+    icu::UnicodeString out(text, 0, s);
+    out.append(replacement);
+    out.append(text, e, text.length() - e);
+    return out;
+}
+
+std::optional<std::vector<icu::UnicodeString>> Regex::firstMatch(const icu::UnicodeString& text) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(text, status));
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
+        return std::nullopt;
+    std::vector<icu::UnicodeString> groups;
+    for (int32_t g = 0; g <= matcher->groupCount(); ++g) {
+        const int32_t s = matcher->start(g, status);
+        const int32_t e = matcher->end(g, status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        groups.push_back(s < 0 ? icu::UnicodeString() : icu::UnicodeString(text, s, e - s));
+    }
+    return groups;
+}
 
 } // namespace base::text

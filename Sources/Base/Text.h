@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ std::string nfc(std::string_view utf8);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::size_t canonicalHash(std::string_view utf8);
 
+// Equal after full Unicode case folding of the composed forms ("Mail" and
+// "MAIL", "Straße" and "STRASSE").
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 std::string lowercased(std::string_view utf8);
 icu::UnicodeString lowercased(const icu::UnicodeString& s);
 inline std::string lowercased(const char* utf8) { return lowercased(std::string_view(utf8)); }
@@ -37,11 +42,30 @@ std::string collapseWhitespace(std::string_view utf8);
 icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s);
 inline std::string collapseWhitespace(const char* utf8) { return collapseWhitespace(std::string_view(utf8)); }
 
+// Which characters `trimmed` removes from both ends of a text.
+enum class Trim {
+    whitespace, // tab and the Unicode space separators (Zs); line breaks stay
+    whitespaceAndNewlines, // the above, line breaks (U+000A to U+000D, U+0085) and the line and paragraph separators
+    spacesAndTabs, // U+0020 and U+0009 only
+};
+// The text without leading and trailing characters of `set`. Bytes that are not
+// valid UTF-8 are never removed.
+std::string trimmed(std::string_view utf8, Trim set);
+
 bool isWhiteSpace(char32_t c);
 // Unicode Alphabetic.
 bool isAlphabetic(char32_t c);
 // Any Unicode numeric type (decimal, digit or numeric: a vulgar fraction counts).
 bool isNumeric(char32_t c);
+
+// The user-perceived characters of a text: its extended grapheme clusters, so
+// that a letter with a combining mark is one character. Class a character by
+// its first code point.
+std::vector<icu::UnicodeString> characters(const icu::UnicodeString& s);
+
+// Three-way comparison in reading order: the root locale's collation with
+// letter case ignored (accents still count). Negative, zero or positive.
+int compareIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b);
 
 // Splits at every occurrence of `separator` (exact code units). An empty text
 // gives one empty piece.
@@ -62,9 +86,14 @@ public:
     // Every match replaced with `replacement` (taken literally).
     icu::UnicodeString replaceAll(const icu::UnicodeString& text, const icu::UnicodeString& replacement = {}) const;
     std::string replaceAll(std::string_view text, std::string_view replacement = {}) const;
+    // The first match only replaced with `replacement` (taken literally).
+    icu::UnicodeString replaceFirst(const icu::UnicodeString& text, const icu::UnicodeString& replacement = {}) const;
     // True when the pattern matches somewhere in the text.
     bool find(const icu::UnicodeString& text) const;
     bool find(std::string_view text) const;
+    // The first match followed by its capture groups (a group that took no part
+    // is empty); none when nothing matches.
+    std::optional<std::vector<icu::UnicodeString>> firstMatch(const icu::UnicodeString& text) const;
 
 private:
     std::unique_ptr<icu::RegexPattern> m_pattern;

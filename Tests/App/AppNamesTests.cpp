@@ -1,7 +1,7 @@
 #include "Brantle/App/AppNames.h"
 
 #include "Platform/Sim/SimDesktop.h"
-#include "TemporaryFolder.h"
+#include "Support/TemporaryFolder.h"
 
 #include <QImage>
 

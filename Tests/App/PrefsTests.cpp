@@ -4,7 +4,7 @@
 #include "Platform/Qt/QtDefaults.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "StoredValues.h"
-#include "TemporaryFolder.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,19 +7,6 @@
 
 namespace brantle {
 
-namespace {
-
-    std::string_view trimmed(std::string_view name)
-    {
-        const auto first = name.find_first_not_of(" \t");
-        if (first == std::string_view::npos)
-            return {};
-        const auto last = name.find_last_not_of(" \t");
-        return name.substr(first, last - first + 1);
-    }
-
-} // namespace
-
 std::string SetupName::name(const std::vector<std::string>& displayNames)
 {
     // Names count as one when they are the same Unicode text.
@@ -27,7 +14,7 @@ std::string SetupName::name(const std::vector<std::string>& displayNames)
     std::map<std::string, std::string> firstSpelling;
     std::map<std::string, int> counts;
     for (const std::string& raw : displayNames) {
-        const std::string_view name = trimmed(raw);
+        const std::string name = base::text::trimmed(raw, base::text::Trim::spacesAndTabs);
         if (name.empty())
             continue;
         std::string key = base::text::nfc(name);

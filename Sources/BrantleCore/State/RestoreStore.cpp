@@ -1,7 +1,8 @@
 #include "BrantleCore/State/RestoreStore.h"
 
+#include "Base/DataHome.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <system_error>
@@ -11,6 +12,17 @@ namespace brantle {
 
 namespace json = base::json;
 namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<RestoreStore> inDataHome(const std::optional<fs::path>& data)
+{
+    if (!data)
+        return std::nullopt;
+    return RestoreStore(*data / RestoreStore::folderName / RestoreStore::fileName);
+}
+
+} // namespace
 
 json::Value RestoreState::toJson() const
 {
@@ -42,24 +54,12 @@ base::Result<RestoreState> RestoreState::fromJson(const json::Value& value)
 std::optional<RestoreStore> RestoreStore::standard(
     std::optional<std::string_view> xdgDataHome, std::optional<std::string_view> home)
 {
-    fs::path data;
-    // Relative paths in the XDG variables are invalid and ignored.
-    if (xdgDataHome && !xdgDataHome->empty() && fs::path(*xdgDataHome).is_absolute())
-        data = fs::path(*xdgDataHome);
-    else if (home && !home->empty() && fs::path(*home).is_absolute())
-        data = fs::path(*home) / ".local" / "share";
-    else
-        return std::nullopt;
-    return RestoreStore(data / folderName / fileName);
+    return inDataHome(base::dataHome(xdgDataHome, home));
 }
 
 std::optional<RestoreStore> RestoreStore::standard()
 {
-    const auto variable = [](const char* name) -> std::optional<std::string_view> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string_view>(value) : std::nullopt;
-    };
-    return standard(variable("XDG_DATA_HOME"), variable("HOME"));
+    return inDataHome(base::dataHome());
 }
 
 fs::path RestoreStore::unreadableURL() const

@@ -60,9 +60,8 @@ public:
     // Making a store touches no file.
     explicit RestoreStore(std::filesystem::path url) : m_url(std::move(url)) {}
 
-    // The standard store: "Brantle/state.json" under the user's data folder:
-    // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
-    // None when neither gives an absolute folder.
+    // The standard store: "Brantle/state.json" under the user's data folder
+    // (`base::dataHome`); none when there is no such folder.
     static std::optional<RestoreStore> standard(
         std::optional<std::string_view> xdgDataHome, std::optional<std::string_view> home);
     // The same, from this process's environment.

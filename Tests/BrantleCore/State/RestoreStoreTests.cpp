@@ -1,4 +1,5 @@
 #include "BrantleCore/State/RestoreStore.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,10 @@ namespace {
 const std::string laptop = "B@0,0,1440x900";
 
 // A fresh folder per test, removed afterwards.
-class RestoreStoreTest : public ::testing::Test {
+class RestoreStoreTest : public ::testing::Test, protected TemporaryFolder {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::temp_directory_path() / (std::string("brantle-store-") + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path root() const { return m_root; }
-    fs::path stateURL() const { return m_root / "Brantle" / "state.json"; }
-
-    static void write(const fs::path& path, const std::string& bytes)
-    {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    const fs::path& root() const { return path(); }
+    fs::path stateURL() const { return root() / "Brantle" / "state.json"; }
 
     static RestoreState sampleState(bool withUndo)
     {
@@ -59,9 +38,6 @@ protected:
                 { { WindowId { 1 }, WindowSignature("com.a", "Inbox"), Rect { 10, 20, 800, 600 } } });
         return state;
     }
-
-private:
-    fs::path m_root;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards. A
+// test fixture that derives from it gets a new folder for each test.
 
 #include <gtest/gtest.h>
 

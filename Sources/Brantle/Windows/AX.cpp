@@ -1,0 +1,123 @@
+#include "Brantle/Windows/AX.h"
+
+namespace brantle {
+
+using platform::AXError;
+using platform::ElementRef;
+
+AX::AX(platform::Accessibility& accessibility, platform::Clock& clock)
+    : m_accessibility(accessibility)
+    , m_clock(clock)
+{
+}
+
+bool AX::isTimeout(AXError error, double elapsed, float limit)
+{
+    return error == AXError::cannotComplete && elapsed >= static_cast<double>(limit) * timeoutShare;
+}
+
+float AX::limit() const
+{
+    std::lock_guard lock(m_limitLock);
+    return m_limit;
+}
+
+void AX::setLimit(float seconds)
+{
+    std::lock_guard lock(m_limitLock);
+    m_limit = seconds;
+}
+
+AX::Counts AX::counts() const
+{
+    std::lock_guard lock(m_countLock);
+    return m_counts;
+}
+
+bool AX::timedOutSince(std::uint64_t startNanos, AXError error) const
+{
+    // Only a failure to complete can be a timeout; the clock is read just then.
+    if (error != AXError::cannotComplete)
+        return false;
+    const std::uint64_t end = m_clock.uptimeNanos();
+    const double elapsed = end >= startNanos ? static_cast<double>(end - startNanos) / 1e9 : 0.0;
+    return isTimeout(error, elapsed, limit());
+}
+
+platform::AXRead AX::copy(const ElementRef& element, std::string_view attribute)
+{
+    const std::uint64_t start = m_clock.uptimeNanos();
+    platform::AXRead read = m_accessibility.copy(element, attribute);
+    const bool timedOut = timedOutSince(start, read.error);
+    {
+        std::lock_guard lock(m_countLock);
+        ++m_counts.reads;
+        if (timedOut)
+            ++m_counts.timeouts;
+    }
+    if (!read.ok())
+        read.value = {};
+    return read;
+}
+
+std::optional<base::Point> AX::point(const ElementRef& element, std::string_view attribute)
+{
+    return copy(element, attribute).value.point();
+}
+
+std::optional<base::Size> AX::size(const ElementRef& element, std::string_view attribute)
+{
+    return copy(element, attribute).value.size();
+}
+
+std::optional<std::string> AX::string(const ElementRef& element, std::string_view attribute)
+{
+    return copy(element, attribute).value.string();
+}
+
+bool AX::flag(const ElementRef& element, std::string_view attribute)
+{
+    return copy(element, attribute).value.flag().value_or(false);
+}
+
+AX::Call AX::set(const ElementRef& element, std::string_view attribute, const platform::AXValue& value)
+{
+    return timed([&] { return m_accessibility.set(element, attribute, value); });
+}
+
+AX::Call AX::perform(const ElementRef& element, std::string_view action)
+{
+    return timed([&] { return m_accessibility.perform(element, action); });
+}
+
+ElementRef AX::application(base::ProcessId pid)
+{
+    const ElementRef element = m_accessibility.application(pid);
+    applyLimit(element);
+    return element;
+}
+
+void AX::applyLimit(const ElementRef& element)
+{
+    applyLimit(element, limit());
+}
+
+void AX::applyLimit(const ElementRef& element, float seconds)
+{
+    m_accessibility.setMessagingTimeout(element, seconds);
+}
+
+bool AX::hasWindowNumberFunction()
+{
+    std::call_once(m_windowNumberLookup, [this] { m_hasWindowNumber = m_accessibility.hasWindowNumberFunction(); });
+    return m_hasWindowNumber;
+}
+
+std::optional<platform::Accessibility::WindowNumberResult> AX::windowNumber(const ElementRef& window)
+{
+    if (!hasWindowNumberFunction())
+        return std::nullopt;
+    return m_accessibility.windowNumber(window);
+}
+
+} // namespace brantle

@@ -1,0 +1,58 @@
+#pragma once
+// The attached displays as one plain value: the primary display first, then the
+// others by left edge (stable), each with its UUID text (when the platform has
+// one), its name, and its frame and visible frame in top-left coordinates (the
+// primary's top-left corner at the origin, y down). It is the one place that
+// flips the platform's bottom-left screen rectangles. Built fresh on every
+// `current` call, never cached; `current` is main-thread only, the rest is pure.
+
+#include "Platform/Screens.h"
+#include "VelmorCore/Displays/DisplayMapping.h"
+
+#include "Base/Rect.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brantle {
+
+struct DisplaySetup {
+    struct Display {
+        std::optional<std::string> id; // the display's UUID text
+        std::string name;
+        base::Rect frame;
+        base::Rect visible; // without panels and docks
+
+        // Ids, names and both rectangles exactly equal.
+        friend bool operator==(const Display&, const Display&) = default;
+    };
+
+    std::vector<Display> displays;
+
+    // The platform's screens now.
+    static DisplaySetup current(platform::Screens& screens);
+    // `screens` in the platform's order, the primary first; `uuid` gives the
+    // UUID text of a display number, or none.
+    static DisplaySetup from(const std::vector<platform::Screen>& screens,
+        const std::function<std::optional<std::string>(std::uint32_t)>& uuid);
+
+    // The configuration key of the display memory (ids and full frames); it does
+    // not depend on the order of the displays.
+    std::string key() const;
+    // The readable name, such as "2x DELL U2720Q + Built-in".
+    std::string name() const;
+    std::vector<base::Rect> frames() const;
+    std::set<std::string> ids() const;
+    // For the display-change planner: no preferred grid, so it follows each
+    // display's own shape.
+    std::vector<velmor::DisplayMapping::Display> mapping() const;
+
+    // Same displays in the same order.
+    friend bool operator==(const DisplaySetup&, const DisplaySetup&) = default;
+};
+
+} // namespace brantle

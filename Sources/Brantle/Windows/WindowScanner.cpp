@@ -1,0 +1,225 @@
+#include "Brantle/Windows/WindowScanner.h"
+
+#include "BrantleCore/Scan/ScanPlanner.h"
+
+#include "Base/Numbers.h"
+
+#include <limits>
+
+namespace brantle {
+
+using base::ProcessId;
+using base::WindowId;
+using base::WindowNumber;
+
+void PrintTo(WindowScanner::Force force, std::ostream* os)
+{
+    *os << (force == WindowScanner::Force::yes ? "yes" : "no");
+}
+
+WindowScanner::WindowScanner(WindowAccess access, platform::WindowServer& windowServer)
+    : m_access(access)
+    , m_windowServer(windowServer)
+{
+}
+
+std::vector<CGWindowRecord> WindowScanner::trustedRecords(const std::vector<platform::WindowServerRecord>& records)
+{
+    std::vector<CGWindowRecord> trusted;
+    trusted.reserve(records.size());
+    for (const platform::WindowServerRecord& record : records) {
+        if (record.layer != 0 || !record.pid || !record.number || !record.bounds || !record.bounds->isFinite())
+            continue;
+        if (*record.pid < std::numeric_limits<std::int32_t>::min()
+            || *record.pid > std::numeric_limits<std::int32_t>::max())
+            continue;
+        if (*record.number < 0 || *record.number > std::numeric_limits<std::uint32_t>::max())
+            continue;
+        trusted.push_back(CGWindowRecord {
+            .number = WindowNumber { static_cast<std::uint32_t>(*record.number) },
+            .pid = ProcessId { static_cast<std::int32_t>(*record.pid) },
+            .bounds = *record.bounds,
+            .onScreen = true,
+        });
+    }
+    return trusted;
+}
+
+bool WindowScanner::timedOutSince(std::int64_t timeoutsBefore) const
+{
+    return m_access.ax.counts().timeouts > timeoutsBefore;
+}
+
+void WindowScanner::unlist(const std::vector<WindowId>& ids)
+{
+    for (WindowId id : ids)
+        if (const auto found = m_entries.find(id); found != m_entries.end())
+            found->second.listed = false;
+}
+
+WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force force, const std::set<ProcessId>& dirty,
+    ScanMode mode, const std::optional<std::set<ProcessId>>& only)
+{
+    AX& ax = m_access.ax;
+    platform::Clock& clock = ax.clock();
+    const base::Date start = clock.now();
+    ax.setLimit(mode.timeout());
+    const std::int64_t readsBefore = ax.counts().reads;
+
+    Result result;
+    ScanStats& stats = result.stats;
+    stats.forced = force == Force::yes;
+    stats.apps = static_cast<std::int64_t>(only ? only->size() : apps.size());
+
+    auto picture = ChangeDetector::byApp(trustedRecords(m_windowServer.onScreenWindows()));
+    std::set<ProcessId> alive;
+    for (const App& app : apps)
+        alive.insert(app.pid);
+    m_access.backoff.prune(alive);
+
+    // Each application's ids as the scan begins; reading one application
+    // changes the entries of no other.
+    std::map<ProcessId, std::vector<WindowId>> idsByApp;
+    for (const auto& [id, entry] : m_entries)
+        idsByApp[entry.window.pid()].push_back(id);
+
+    static const std::optional<ChangeDetector::AppWindows> noMemo;
+    for (const App& app : apps) {
+        if (only && !only->contains(app.pid))
+            continue;
+        const base::Date now = clock.now();
+        // Each application's picture is used once: it moves into the memo.
+        ChangeDetector::AppWindows appPicture;
+        if (auto node = picture.extract(app.pid))
+            appPicture = std::move(node.mapped());
+        const auto memoFound = m_memos.find(app.pid);
+        const AppMemo* memo = memoFound == m_memos.end() ? nullptr : &memoFound->second;
+        const auto idsFound = idsByApp.find(app.pid);
+        static const std::vector<WindowId> noIds;
+        const std::vector<WindowId>& ids = idsFound == idsByApp.end() ? noIds : idsFound->second;
+
+        std::set<WindowNumber> tied;
+        for (WindowId id : ids)
+            if (const Entry& entry = m_entries.at(id); entry.number)
+                tied.insert(*entry.number);
+        const AppChange change = ChangeDetector::diff(memo ? memo->windowServer : noMemo, appPicture);
+        const bool backedOff = mode.honorsBackoff() && m_access.backoff.isSkipped(app.pid);
+        const AppAction action = ScanPlanner::action(
+            ScanPlanner::App {
+                .change = change,
+                .forced = force == Force::yes,
+                .dirty = dirty.contains(app.pid),
+                .lastFull = memo ? memo->lastFull : std::nullopt,
+                .tied = tied,
+                .allTied = tied.size() == ids.size(),
+                .backedOff = backedOff,
+            },
+            now);
+
+        const auto acceptPicture = [&] { m_memos[app.pid].windowServer = std::move(appPicture); };
+        const auto timedOut = [&] {
+            if (mode.backsOffTimeouts())
+                m_access.backoff.timedOut(app.pid);
+            ++stats.timedOut;
+            stats.slowApps.push_back(app.bundleID);
+            stats.slowPIDs.insert(app.pid);
+        };
+
+        switch (action.kind()) {
+        case AppAction::Kind::skip:
+            ++stats.backedOff;
+            // Its windows may have gone to another desktop; without a read, say so.
+            if (change.kind() != AppChange::Kind::none)
+                unlist(ids);
+            break;
+        case AppAction::Kind::reuse:
+            acceptPicture();
+            break;
+        case AppAction::Kind::full:
+            ++stats.fullApps;
+            if (readApp(app, appPicture, ids)) {
+                m_memos[app.pid] = AppMemo { .windowServer = std::move(appPicture), .lastFull = now };
+                m_access.backoff.clear(app.pid);
+            } else {
+                timedOut();
+            }
+            break;
+        case AppAction::Kind::frames:
+            if (readFrames(ids, action.windows()))
+                acceptPicture();
+            else
+                timedOut();
+            break;
+        }
+    }
+
+    // Forget the applications that are gone (also in a scan limited by `only`).
+    std::erase_if(m_entries, [&](const auto& item) { return !alive.contains(item.second.window.pid()); });
+    std::erase_if(m_memos, [&](const auto& item) { return !alive.contains(item.first); });
+
+    for (const auto& [id, entry] : m_entries) {
+        velmor::WindowSignature signature = entry.signature
+            ? *entry.signature
+            : velmor::WindowSignature(entry.window.bundleID(),
+                ax.string(entry.window.element(), "AXTitle").value_or(std::string()), std::nullopt);
+        result.windows.emplace(id,
+            ScannedWindow {
+                .id = id,
+                .window = entry.window,
+                .signature = std::move(signature),
+                .frame = entry.frame,
+                .minimized = entry.minimized,
+                .fullScreen = entry.fullScreen,
+                .listed = entry.listed,
+            });
+    }
+    stats.windows = static_cast<std::int64_t>(result.windows.size());
+    stats.axReads = ax.counts().reads - readsBefore;
+    stats.milliseconds = base::toInteger<std::int64_t>((clock.now() - start) * 1000).value_or(0);
+
+    ax.setLimit(ScanTiming::normal);
+    if (mode.kind() == ScanMode::Kind::baseline)
+        resetElementTimeouts();
+    return result;
+}
+
+bool WindowScanner::readFrames(const std::vector<WindowId>& ids, const std::set<WindowNumber>& numbers)
+{
+    AX& ax = m_access.ax;
+    const std::int64_t timeoutsBefore = ax.counts().timeouts;
+    for (WindowId id : ids) {
+        Entry& entry = m_entries.at(id);
+        if (!entry.number || !numbers.contains(*entry.number))
+            continue;
+        const std::optional<base::Rect> frame = readFrame(entry.window.element());
+        const bool fullScreen = ax.flag(entry.window.element(), "AXFullScreen");
+        if (timedOutSince(timeoutsBefore))
+            return false;
+        entry.frame = frame;
+        entry.fullScreen = fullScreen;
+    }
+    return true;
+}
+
+std::optional<base::Rect> WindowScanner::readFrame(const platform::ElementRef& element)
+{
+    AX& ax = m_access.ax;
+    const std::optional<base::Point> position = ax.point(element, "AXPosition");
+    if (!position)
+        return std::nullopt;
+    const std::optional<base::Size> size = ax.size(element, "AXSize");
+    if (!size)
+        return std::nullopt;
+    return base::Rect(*position, *size);
+}
+
+void WindowScanner::resetElementTimeouts()
+{
+    for (const auto& [id, entry] : m_entries) {
+        m_access.ax.applyLimit(entry.window.element(), ScanTiming::normal);
+        for (const platform::ElementRef& tab : entry.hidden)
+            m_access.ax.applyLimit(tab, ScanTiming::normal);
+    }
+}
+
+} // namespace brantle

@@ -1,0 +1,522 @@
+#include "Platform/X11/X11Accessibility.h"
+
+#include "Platform/X11/X11Windows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr std::uint32_t iconicState = 3;
+constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
+constexpr std::uint32_t staticGravity = 10;
+constexpr std::uint32_t moveX = 1u << 8, moveY = 1u << 9, moveWidth = 1u << 10, moveHeight = 1u << 11;
+constexpr std::uint32_t stateRemove = 0, stateAdd = 1;
+constexpr std::uint32_t stackAbove = 0;
+// How long to wait for new frame extents once a window is no longer maximized.
+constexpr double extentsSettleSeconds = 0.05;
+// How often the window manager's presence is read again, at most.
+constexpr double windowManagerSeconds = 1.0;
+
+AXError errorOf(ReadStatus status)
+{
+    switch (status) {
+    case ReadStatus::ok:
+        return AXError::success;
+    case ReadStatus::gone:
+        return AXError::invalidElement;
+    case ReadStatus::timedOut:
+    case ReadStatus::disconnected:
+        return AXError::cannotComplete;
+    }
+    return AXError::other;
+}
+
+AXRead failed(AXError error)
+{
+    return { {}, error };
+}
+
+xcb_window_t windowOf(const ElementRef& element)
+{
+    return static_cast<xcb_window_t>(element.id);
+}
+
+bool maximizedIn(const ClientInfo& info, const Atoms& a)
+{
+    return info.hasState(a.NET_WM_STATE_MAXIMIZED_VERT) || info.hasState(a.NET_WM_STATE_MAXIMIZED_HORZ);
+}
+
+void activate(X11Connection& c, xcb_window_t window)
+{
+    sendToWindowManager(c, window, c.atoms().NET_ACTIVE_WINDOW, { sourcePager, XCB_CURRENT_TIME, 0 });
+}
+
+void changeMaximized(X11Connection& c, xcb_window_t window, std::uint32_t action)
+{
+    const Atoms& a = c.atoms();
+    sendToWindowManager(c, window, a.NET_WM_STATE,
+        { action, a.NET_WM_STATE_MAXIMIZED_VERT, a.NET_WM_STATE_MAXIMIZED_HORZ, sourcePager });
+}
+
+} // namespace
+
+X11Accessibility::X11Accessibility(X11ThreadConnections& connections, X11Screens& screens)
+    : m_connections(connections)
+    , m_screens(screens)
+{
+}
+
+X11Accessibility::~X11Accessibility() = default;
+
+ElementRef X11Accessibility::application(base::ProcessId pid)
+{
+    return ElementRef::application(pid);
+}
+
+ElementRef X11Accessibility::systemWide()
+{
+    return ElementRef::systemWide();
+}
+
+void X11Accessibility::setMessagingTimeout(const ElementRef& element, float seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    switch (element.kind) {
+    case ElementRef::Kind::systemWide:
+        m_systemTimeout = seconds;
+        return;
+    case ElementRef::Kind::application:
+        if (seconds == m_systemTimeout)
+            m_appTimeouts.erase(base::raw(element.pid));
+        else
+            m_appTimeouts[base::raw(element.pid)] = seconds;
+        return;
+    case ElementRef::Kind::window:
+    case ElementRef::Kind::child:
+        // Only limits that differ are kept, so the table stays as small as the desktop.
+        if (seconds == m_systemTimeout)
+            m_windowTimeouts.erase(element.id);
+        else
+            m_windowTimeouts[element.id] = seconds;
+        return;
+    }
+}
+
+Deadline X11Accessibility::deadlineFor(const ElementRef& element) const
+{
+    std::lock_guard lock(m_mutex);
+    float seconds = m_systemTimeout;
+    if (element.kind == ElementRef::Kind::window) {
+        if (auto it = m_windowTimeouts.find(element.id); it != m_windowTimeouts.end())
+            seconds = it->second;
+        else if (auto app = m_appTimeouts.find(base::raw(element.pid)); app != m_appTimeouts.end())
+            seconds = app->second;
+    } else if (element.kind == ElementRef::Kind::application) {
+        if (auto app = m_appTimeouts.find(base::raw(element.pid)); app != m_appTimeouts.end())
+            seconds = app->second;
+    }
+    return Deadline::after(seconds);
+}
+
+Accessibility::WindowNumberResult X11Accessibility::windowNumber(const ElementRef& window)
+{
+    if (window.kind != ElementRef::Kind::window || window.id == 0 || window.id > UINT32_MAX)
+        return { AXError::other, 0 };
+    return { AXError::success, static_cast<std::uint32_t>(window.id) };
+}
+
+AXRead X11Accessibility::copy(const ElementRef& element, std::string_view attribute)
+{
+    X11Connection* c = m_connections.forThisThread();
+    if (!c)
+        return failed(AXError::cannotComplete);
+    const Deadline deadline = deadlineFor(element);
+    switch (element.kind) {
+    case ElementRef::Kind::application:
+        return copyApplication(*c, element, attribute, deadline);
+    case ElementRef::Kind::window:
+        return copyWindow(*c, element, attribute, deadline);
+    case ElementRef::Kind::systemWide:
+        return failed(AXError::attributeUnsupported);
+    case ElementRef::Kind::child:
+        return failed(AXError::invalidElement); // windows here have no children
+    }
+    return failed(AXError::other);
+}
+
+AXRead X11Accessibility::copyApplication(
+    X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline)
+{
+    const std::int32_t pid = base::raw(element.pid);
+    if (attribute == "AXRole")
+        return { AXValue("AXApplication"), AXError::success };
+    if (attribute == "AXFrontmost") {
+        const RootState root = readRoot(c, RootFields::activeWindow, deadline);
+        if (root.status != ReadStatus::ok)
+            return failed(errorOf(root.status));
+        bool frontmost = false;
+        if (root.activeWindow) {
+            const ClientInfo active = readClient(c, *root.activeWindow, ClientFields::pid, deadline);
+            if (active.status == ReadStatus::timedOut || active.status == ReadStatus::disconnected)
+                return failed(errorOf(active.status));
+            frontmost = active.pid == pid;
+        }
+        return { AXValue(frontmost), AXError::success };
+    }
+    if (attribute != "AXWindows")
+        return failed(AXError::attributeUnsupported);
+
+    const RootState root = readRoot(c, RootFields::clients | RootFields::currentDesktop, deadline);
+    if (root.status != ReadStatus::ok)
+        return failed(errorOf(root.status));
+    const auto infos = readClients(c, root.clients, ClientFields::pid | ClientFields::desktop, deadline);
+    AXValue::Elements windows;
+    for (const ClientInfo& info : infos) {
+        // A window gone since the list was read is simply not listed.
+        if (info.status == ReadStatus::timedOut || info.status == ReadStatus::disconnected)
+            return failed(errorOf(info.status));
+        if (info.status == ReadStatus::ok && info.pid == pid && info.onDesktop(root.currentDesktop))
+            windows.push_back(ElementRef::window(element.pid, info.window));
+    }
+    {
+        // Limits of windows that no longer exist are forgotten.
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_windowTimeouts, [&](const auto& entry) {
+            return std::find(root.clients.begin(), root.clients.end(), entry.first) == root.clients.end();
+        });
+    }
+    return { AXValue(std::move(windows)), AXError::success };
+}
+
+AXRead X11Accessibility::copyWindow(
+    X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline)
+{
+    const Atoms& a = c.atoms();
+    const xcb_window_t window = windowOf(element);
+    std::uint32_t fields = 0;
+    if (attribute == "AXRole" || attribute == "AXChildren")
+        fields = ClientFields::mapState;
+    else if (attribute == "AXSubrole")
+        fields = ClientFields::types | ClientFields::transientFor;
+    else if (attribute == "AXTitle")
+        fields = ClientFields::title;
+    else if (attribute == "AXPosition" || attribute == "AXSize")
+        fields = ClientFields::frame;
+    else if (attribute == "AXMinimized" || attribute == "AXFullScreen")
+        fields = ClientFields::state;
+    else if (attribute == "AXMain" || attribute == "AXFocused")
+        fields = ClientFields::mapState;
+    else
+        return failed(AXError::attributeUnsupported);
+
+    const ClientInfo info = readClient(c, window, fields, deadline);
+    if (info.status != ReadStatus::ok)
+        return failed(errorOf(info.status));
+
+    if (attribute == "AXRole")
+        return { AXValue("AXWindow"), AXError::success };
+    if (attribute == "AXChildren")
+        return { AXValue(AXValue::Elements {}), AXError::success };
+    if (attribute == "AXSubrole") {
+        switch (info.kind(a)) {
+        case WindowKind::normal:
+            return { AXValue("AXStandardWindow"), AXError::success };
+        case WindowKind::untyped:
+            return { AXValue(info.transientFor ? "AXDialog" : "AXStandardWindow"), AXError::success };
+        case WindowKind::dialog:
+            return { AXValue("AXDialog"), AXError::success };
+        case WindowKind::utility:
+            return { AXValue("AXFloatingWindow"), AXError::success };
+        case WindowKind::dock:
+        case WindowKind::desktop:
+        case WindowKind::other:
+            return { AXValue("AXUnknown"), AXError::success };
+        }
+    }
+    if (attribute == "AXTitle")
+        return { AXValue(info.title.value_or(std::string())), AXError::success };
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+        const auto frame = info.frame();
+        if (!frame)
+            return failed(AXError::other);
+        const base::Rect r = m_screens.layout()->coordinates.frameFromRoot(*frame);
+        if (attribute == "AXPosition")
+            return { AXValue(r.origin), AXError::success };
+        return { AXValue(r.size), AXError::success };
+    }
+    if (attribute == "AXMinimized")
+        return { AXValue(info.hasState(a.NET_WM_STATE_HIDDEN)), AXError::success };
+    if (attribute == "AXFullScreen")
+        return { AXValue(info.hasState(a.NET_WM_STATE_FULLSCREEN)), AXError::success };
+    // "AXMain", "AXFocused": the window manager's active window.
+    const RootState root = readRoot(c, RootFields::activeWindow, deadline);
+    if (root.status != ReadStatus::ok)
+        return failed(errorOf(root.status));
+    return { AXValue(root.activeWindow == window), AXError::success };
+}
+
+AXError X11Accessibility::set(const ElementRef& element, std::string_view attribute, const AXValue& value)
+{
+    X11Connection* c = m_connections.forThisThread();
+    if (!c)
+        return AXError::cannotComplete;
+    const Deadline deadline = deadlineFor(element);
+    const Atoms& a = c->atoms();
+
+    if (element.kind == ElementRef::Kind::application) {
+        if (attribute != "AXFrontmost")
+            return AXError::attributeUnsupported;
+        const auto flag = value.flag();
+        if (!flag)
+            return AXError::other;
+        if (!*flag)
+            return AXError::success;
+        // The application's topmost window on this desktop comes forward.
+        const RootState root = readRoot(*c, RootFields::stacking | RootFields::currentDesktop, deadline);
+        if (root.status != ReadStatus::ok)
+            return errorOf(root.status);
+        const auto infos = readClients(*c, root.stacking, ClientFields::pid | ClientFields::desktop, deadline);
+        for (auto it = infos.rbegin(); it != infos.rend(); ++it) {
+            if (it->status == ReadStatus::ok && it->pid == base::raw(element.pid)
+                && it->onDesktop(root.currentDesktop)) {
+                activate(*c, it->window);
+                c->flush();
+                return AXError::success;
+            }
+        }
+        return AXError::other;
+    }
+    if (element.kind != ElementRef::Kind::window)
+        return element.kind == ElementRef::Kind::child ? AXError::invalidElement : AXError::attributeUnsupported;
+
+    const xcb_window_t window = windowOf(element);
+    if (attribute == "AXPosition") {
+        const auto point = value.point();
+        return point ? move(*c, element, *point, std::nullopt, deadline) : AXError::other;
+    }
+    if (attribute == "AXSize") {
+        const auto size = value.size();
+        return size ? move(*c, element, std::nullopt, *size, deadline) : AXError::other;
+    }
+    if (attribute != "AXMinimized" && attribute != "AXMain" && attribute != "AXFocused" && attribute != "AXFullScreen")
+        return AXError::attributeUnsupported;
+    const auto flag = value.flag();
+    if (!flag)
+        return AXError::other;
+    const ClientInfo info = readClient(*c, window, ClientFields::mapState, deadline);
+    if (info.status != ReadStatus::ok)
+        return errorOf(info.status);
+    if (attribute == "AXMinimized") {
+        if (*flag)
+            sendToWindowManager(*c, window, a.WM_CHANGE_STATE, { iconicState });
+        else
+            activate(*c, window); // shows it again, maximized or not as it was
+    } else if (attribute == "AXFullScreen") {
+        sendToWindowManager(
+            *c, window, a.NET_WM_STATE, { *flag ? stateAdd : stateRemove, a.NET_WM_STATE_FULLSCREEN, 0, sourcePager });
+    } else if (*flag) {
+        activate(*c, window);
+    }
+    c->flush();
+    return AXError::success;
+}
+
+AXError X11Accessibility::perform(const ElementRef& element, std::string_view action)
+{
+    if (element.kind != ElementRef::Kind::window)
+        return element.kind == ElementRef::Kind::child ? AXError::invalidElement : AXError::other;
+    if (action != "AXRaise")
+        return AXError::other;
+    X11Connection* c = m_connections.forThisThread();
+    if (!c)
+        return AXError::cannotComplete;
+    const Deadline deadline = deadlineFor(element);
+    const xcb_window_t window = windowOf(element);
+    const ClientInfo info = readClient(*c, window, ClientFields::mapState, deadline);
+    if (info.status != ReadStatus::ok)
+        return errorOf(info.status);
+    if (windowManager(*c, deadline).restack) {
+        sendToWindowManager(*c, window, c->atoms().NET_RESTACK_WINDOW, { sourcePager, XCB_WINDOW_NONE, stackAbove });
+    } else {
+        const auto frame = frameWindowOf(*c, window, deadline);
+        if (!frame)
+            return AXError::invalidElement;
+        const std::uint32_t above[] = { XCB_STACK_MODE_ABOVE };
+        xcb_configure_window(c->get(), *frame, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    }
+    c->flush();
+    return AXError::success;
+}
+
+X11Accessibility::WindowManagerInfo X11Accessibility::windowManager(X11Connection& c, const Deadline& deadline)
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_wm && std::chrono::duration<double>(now - m_wmReadAt).count() < windowManagerSeconds)
+            return *m_wm;
+    }
+    const RootState root = readRoot(c, RootFields::windowManager | RootFields::supported, deadline);
+    WindowManagerInfo info;
+    info.running = root.windowManager.has_value();
+    info.restack = info.running && root.supports(c.atoms().NET_RESTACK_WINDOW);
+    if (root.status == ReadStatus::ok) {
+        std::lock_guard lock(m_mutex);
+        m_wm = info;
+        m_wmReadAt = now;
+    }
+    return info;
+}
+
+AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
+    std::optional<base::Size> size, const Deadline& deadline)
+{
+    const Atoms& a = c.atoms();
+    const xcb_window_t window = windowOf(element);
+
+    // What the other writes of the same change did (size, position, size come
+    // in quick succession).
+    const auto now = std::chrono::steady_clock::now();
+    Move remembered;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_moves, [&](const auto& entry) {
+            return std::chrono::duration<double>(now - entry.second.at).count() > moveMemorySeconds;
+        });
+        if (auto it = m_moves.find(window); it != m_moves.end())
+            remembered = it->second;
+    }
+    const bool reuse = remembered.read && !remembered.wasMaximized
+        && std::chrono::duration<double>(now - remembered.readAt).count() < readReuseSeconds;
+    ClientInfo info
+        = reuse ? *remembered.read : readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
+    if (info.status != ReadStatus::ok)
+        return errorOf(info.status);
+    const auto rootFrame = info.frame();
+    if (!rootFrame)
+        return AXError::other;
+    const auto layout = m_screens.layout();
+    const base::Rect current = layout->coordinates.frameFromRoot(*rootFrame);
+    const base::Point origin = position ? *position : remembered.position.value_or(current.origin);
+    const base::Size extent = size ? *size : remembered.size.value_or(current.size);
+    const base::Rect target(origin, extent);
+
+    const bool maximizedNow = maximizedIn(info, a);
+    const bool withWindowManager = windowManager(c, deadline).running;
+    const MaximizedMove plan = withWindowManager ? MaximizedDecision::decide(remembered.wasMaximized || maximizedNow,
+                                   maximizedNow, target, current, layout->visibleFrames())
+                                                 : MaximizedMove::plain;
+    {
+        std::lock_guard lock(m_mutex);
+        Move& memory = m_moves[window];
+        if (position)
+            memory.position = position;
+        if (size)
+            memory.size = size;
+        memory.wasMaximized = memory.wasMaximized || maximizedNow;
+        memory.at = now;
+        if (!reuse) {
+            memory.read = info;
+            memory.readAt = now;
+        }
+        if (memory.wasMaximized)
+            memory.read.reset();
+    }
+    if (plan == MaximizedMove::keep)
+        return AXError::success;
+
+    if (maximizedNow && (plan == MaximizedMove::unmaximize || plan == MaximizedMove::remaximize)) {
+        changeMaximized(c, window, stateRemove);
+        c.flush();
+        // The frame extents change with the state, and some window managers
+        // publish them a moment after the state: wait for the state to go and
+        // then, briefly, for the extents to change, so the frame lands where asked.
+        const auto maximizedExtents = info.extents;
+        std::optional<std::chrono::steady_clock::time_point> clearedAt;
+        while (!deadline.passed()) {
+            ClientInfo now = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
+            if (now.status != ReadStatus::ok)
+                return errorOf(now.status);
+            info = std::move(now);
+            if (!maximizedIn(info, a)) {
+                const auto t = std::chrono::steady_clock::now();
+                if (!clearedAt)
+                    clearedAt = t;
+                if (info.extents != maximizedExtents
+                    || std::chrono::duration<double>(t - *clearedAt).count() >= extentsSettleSeconds)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // Which parts to write: a plain write only what it was given; a maximized
+    // window the whole target.
+    const bool whole = plan != MaximizedMove::plain;
+    const bool writePosition = whole || position.has_value();
+    const bool writeSize = whole || size.has_value();
+    const FrameExtents extents = withWindowManager ? info.extents.value_or(FrameExtents {}) : FrameExtents {};
+    const auto rootOrigin = toRootPosition(extents.clientOrigin(layout->coordinates.frameOriginToRoot(target.origin)));
+    const auto clientSize = toRootSize(extents.clientSize(target.size));
+    if ((writePosition && !rootOrigin) || (writeSize && !clientSize))
+        return AXError::other;
+
+    if (withWindowManager) {
+        std::uint32_t flags = staticGravity | (sourcePager << 12);
+        if (writePosition)
+            flags |= moveX | moveY;
+        if (writeSize)
+            flags |= moveWidth | moveHeight;
+        sendToWindowManager(c, window, a.NET_MOVERESIZE_WINDOW,
+            { flags, writePosition ? static_cast<std::uint32_t>(rootOrigin->x) : 0,
+                writePosition ? static_cast<std::uint32_t>(rootOrigin->y) : 0, writeSize ? clientSize->width : 0u,
+                writeSize ? clientSize->height : 0u });
+        if (plan == MaximizedMove::remaximize)
+            changeMaximized(c, window, stateAdd);
+        c.flush();
+        return AXError::success;
+    }
+
+    // No window manager: the client is a child of the root and moves itself.
+    std::uint16_t mask = 0;
+    std::vector<std::uint32_t> values;
+    if (writePosition) {
+        mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+        values.push_back(static_cast<std::uint32_t>(rootOrigin->x));
+        values.push_back(static_cast<std::uint32_t>(rootOrigin->y));
+    }
+    if (writeSize) {
+        mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        values.push_back(clientSize->width);
+        values.push_back(clientSize->height);
+    }
+    const auto cookie = xcb_configure_window_checked(c.get(), window, mask, values.data());
+    const auto checked = c.check({ cookie }, deadline);
+    if (checked.status == ReplyStatus::xError)
+        return isGone(checked.errorCode) ? AXError::invalidElement : AXError::other;
+    if (checked.status != ReplyStatus::ok)
+        return AXError::cannotComplete;
+    return AXError::success;
+}
+
+X11Trust::X11Trust(X11Connection& connection)
+    : m_connection(connection)
+{
+}
+
+bool X11Trust::isTrusted(Prompt)
+{
+    const RootState root
+        = readRoot(m_connection, RootFields::windowManager | RootFields::supported, Deadline::after(2.0));
+    return root.windowManager && root.supports(m_connection.atoms().NET_CLIENT_LIST);
+}
+
+void X11Trust::openAccessibilitySettings() { }
+
+} // namespace platform::x11

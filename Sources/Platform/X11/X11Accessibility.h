@@ -1,0 +1,120 @@
+#pragma once
+// Other applications' windows as accessibility elements, over EWMH and ICCCM
+// (service D; H: the window number is the client's X id).
+//
+// Elements: an application is a process owning managed clients; its "AXWindows"
+// are its clients in _NET_CLIENT_LIST order on the current desktop (or on all
+// desktops), minimized ones included. A window element names a client by its X
+// id; a window that has gone answers invalidElement.
+//
+// Attributes read: "AXWindows", "AXFrontmost", "AXRole" of applications;
+// "AXTitle", "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXRole",
+// "AXSubrole", "AXMain", "AXFocused" and "AXChildren" (always empty) of windows.
+// "AXDocument", tab groups and "AXEnhancedUserInterface" do not exist here:
+// attributeUnsupported. Position and size are the outer frame (the client grown
+// by _NET_FRAME_EXTENTS) in top-left coordinates from the primary's corner.
+//
+// Writes: position and size through _NET_MOVERESIZE_WINDOW with static gravity
+// (the coordinates are the client's own, so every window manager puts the
+// client, and with it the frame, where we computed; ConfigureWindow when no
+// window manager runs); minimize with WM_CHANGE_STATE; show, focus and bring
+// forward with _NET_ACTIVE_WINDOW; "AXRaise" with _NET_RESTACK_WINDOW. A write
+// returns once the request is sent: a read-back that differs is the window
+// refusing. A value that does not fit X's 16-bit geometry is refused (other).
+//
+// Maximized windows: a position or size write takes the maximized state off,
+// moves, and puts the state back when the target fills the visible frame of a
+// monitor within 2 px (X11Geometry.h, MaximizedDecision). The three writes of
+// one frame change (size, position, size) share what the first one did: a window
+// un-maximized by the size write is re-maximized by the position write when its
+// target fills a monitor.
+//
+// Threads: the main thread and the scan queue at once, each on its own
+// connection (X11ThreadConnections). Every call waits at most the element's
+// messaging time limit (the application's, else the system-wide one) and then
+// fails with cannotComplete.
+
+#include "Platform/Accessibility.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11Windows.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace platform::x11 {
+
+class X11Accessibility final : public Accessibility {
+public:
+    // The system-wide time limit until one is set, in seconds.
+    static constexpr float defaultTimeout = 6.0f;
+    // How long the writes of one frame change are taken together.
+    static constexpr double moveMemorySeconds = 1.0;
+    // How long what one write read of a window serves the next writes.
+    static constexpr double readReuseSeconds = 0.1;
+
+    X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
+    ~X11Accessibility() override;
+
+    AXRead copy(const ElementRef& element, std::string_view attribute) override;
+    AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
+    AXError perform(const ElementRef& element, std::string_view action) override;
+    ElementRef application(base::ProcessId pid) override;
+    ElementRef systemWide() override;
+    void setMessagingTimeout(const ElementRef& element, float seconds) override;
+    bool hasWindowNumberFunction() const override { return true; }
+    WindowNumberResult windowNumber(const ElementRef& window) override;
+
+    struct WindowManagerInfo {
+        bool running = false;
+        bool restack = false;
+    };
+
+private:
+    struct Move {
+        std::optional<base::Point> position; // top-left, primary-relative
+        std::optional<base::Size> size;
+        bool wasMaximized = false;
+        std::chrono::steady_clock::time_point at;
+        // What the first write read of an ordinary window: its extents and state
+        // do not change between the writes of one frame change.
+        std::optional<ClientInfo> read;
+        std::chrono::steady_clock::time_point readAt;
+    };
+
+    Deadline deadlineFor(const ElementRef& element) const;
+    AXRead copyApplication(
+        X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
+    AXRead copyWindow(
+        X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
+    AXError move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
+        std::optional<base::Size> size, const Deadline& deadline);
+    WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
+
+    X11ThreadConnections& m_connections;
+    X11Screens& m_screens;
+
+    mutable std::mutex m_mutex; // guards everything below
+    float m_systemTimeout = defaultTimeout;
+    std::map<std::int32_t, float> m_appTimeouts;
+    std::map<std::uint64_t, float> m_windowTimeouts;
+    std::map<xcb_window_t, Move> m_moves;
+    std::optional<WindowManagerInfo> m_wm;
+    std::chrono::steady_clock::time_point m_wmReadAt;
+};
+
+// Whether an EWMH window manager is running (service G): its check window names
+// itself and it publishes the client list.
+class X11Trust final : public Trust {
+public:
+    explicit X11Trust(X11Connection& connection);
+    bool isTrusted(Prompt prompt) override;
+    // Nothing to open: access means a window manager runs, which no setting grants.
+    void openAccessibilitySettings() override;
+
+private:
+    X11Connection& m_connection;
+};
+
+} // namespace platform::x11

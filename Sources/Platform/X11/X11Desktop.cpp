@@ -1,0 +1,40 @@
+#include "Platform/X11/X11Desktop.h"
+
+namespace platform::x11 {
+
+base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(const std::string& displayName)
+{
+    auto connection = X11Connection::open(displayName, X11Connection::Events::dispatched);
+    if (!connection.ok())
+        return base::Error { connection.error() };
+    std::unique_ptr<X11Desktop> desktop(new X11Desktop());
+    desktop->m_connection = std::move(connection).value();
+    X11Connection& c = *desktop->m_connection;
+    desktop->m_threads = std::make_unique<X11ThreadConnections>(c);
+    desktop->m_screens = std::make_unique<X11Screens>(c);
+    desktop->m_tracker = std::make_unique<X11WindowsTracker>(c);
+    desktop->m_accessibility = std::make_unique<X11Accessibility>(*desktop->m_threads, *desktop->m_screens);
+    desktop->m_observers = std::make_unique<X11Observers>(*desktop->m_tracker);
+    desktop->m_trust = std::make_unique<X11Trust>(c);
+    desktop->m_windowServer = std::make_unique<X11WindowServer>(*desktop->m_threads, *desktop->m_screens);
+    desktop->m_pointer = std::make_unique<X11Pointer>(c, *desktop->m_screens);
+    desktop->m_apps = std::make_unique<X11Apps>(*desktop->m_tracker, DesktopEntries::fromEnvironment());
+    return desktop;
+}
+
+X11Desktop::~X11Desktop()
+{
+    // Users before what they use.
+    m_apps.reset();
+    m_pointer.reset();
+    m_windowServer.reset();
+    m_trust.reset();
+    m_observers.reset();
+    m_accessibility.reset();
+    m_tracker.reset();
+    m_screens.reset();
+    m_threads.reset();
+    m_connection.reset();
+}
+
+} // namespace platform::x11

@@ -1,0 +1,107 @@
+#pragma once
+// The attached monitors (service J) over RandR: 1.5 monitors where the server
+// has them (Xvfb's --setmonitor monitors included), else CRTCs with their
+// outputs, else the root window as one screen.
+//
+// - Primary: the monitor RandR flags, else the one holding the primary output,
+//   else the one at the root origin, else the first. It comes first; the others
+//   follow in RandR's order.
+// - Display number: the monitor's first output id; a monitor without outputs
+//   gets its name atom with the top bit set (output ids never have it).
+// - Id: X11ScreensIdentity.h, with the RandR 1.5 monitor's name as its connector
+//   (an automatic monitor is named after its output; one the user defined
+//   carries its own name, so monitors split from one output stay apart), or the
+//   output's name without monitors.
+// - Name: the EDID's monitor name, else that connector.
+// - Visible frame: the monitor less the struts of docks on the current desktop.
+//
+// Changes (RandR events, root ConfigureNotify, work-area, client-list, desktop and
+// strut changes) come in bursts that carry stale sizes: they are coalesced, the
+// monitors are read again once the burst has been quiet for `settleSeconds`
+// (at the latest `maxWaitSeconds` after its first event), and
+// `parametersChanged` is emitted once when anything a caller can see differs.
+//
+// The layout as last read is shared with other threads through `layout()`: the
+// accessibility reads on the scan queue convert coordinates with it.
+// Everything else: main thread.
+
+#include "Platform/Screens.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Geometry.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace platform::x11 {
+
+struct Monitor {
+    RootRect frame;
+    RootRect visible;
+    std::string name;
+    std::string connector;
+    std::optional<std::uint32_t> displayNumber;
+    std::optional<std::string> uuid;
+    bool primary = false;
+
+    friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+// The monitors at one moment, primary first.
+struct ScreenLayout {
+    std::vector<Monitor> monitors;
+    RootCoordinates coordinates; // from the primary (the root window when there is none)
+
+    std::vector<Screen> screens() const;
+    // Visible frames in the window frames' convention (top-left, primary-relative).
+    std::vector<base::Rect> visibleFrames() const;
+    // The monitor a root rectangle overlaps most; none when it overlaps none.
+    const Monitor* monitorFor(const RootRect& root) const;
+
+    friend bool operator==(const ScreenLayout&, const ScreenLayout&) = default;
+};
+
+class X11Screens final : public Screens {
+public:
+    static constexpr double settleSeconds = 0.15;
+    static constexpr double maxWaitSeconds = 1.0;
+
+    // Reads the monitors now and follows their changes. Main thread.
+    explicit X11Screens(X11Connection& connection);
+    ~X11Screens() override;
+
+    std::vector<Screen> screens() override;
+    std::optional<std::string> uuid(std::uint32_t displayNumber) override;
+    std::optional<Screen> mainScreen() override;
+
+    // Any thread.
+    std::shared_ptr<const ScreenLayout> layout() const;
+
+    // Reads the monitors again now and signals when they changed (what the end
+    // of a burst does).
+    void refresh();
+
+private:
+    void onEvent(const xcb_generic_event_t& event);
+    void changeNoticed();
+
+    X11Connection& m_connection;
+    std::uint8_t m_randrEvents = 0; // RandR's first event number; 0 without RandR
+    bool m_hasMonitors = false; // RandR 1.5
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const ScreenLayout> m_layout;
+    std::unique_ptr<QTimer> m_settle;
+    std::optional<std::chrono::steady_clock::time_point> m_burstStart;
+    platform::Connection m_events;
+};
+
+// Reads the monitors from the server (what X11Screens does on each change);
+// none when the server did not answer.
+std::optional<ScreenLayout> readScreenLayout(X11Connection& connection, bool useMonitors, const Deadline& deadline);
+
+} // namespace platform::x11

@@ -1,0 +1,495 @@
+#include "Platform/X11/X11Windows.h"
+
+#include "Base/Text.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+
+// Property lengths asked for, in 32-bit units.
+constexpr std::uint32_t titleLongs = maxTitleBytes / 4 + 1; // one more, to see that it was cut
+constexpr std::uint32_t classLongs = 256;
+constexpr std::uint32_t listLongs = 64;
+constexpr std::uint32_t idLongs = 64;
+constexpr std::size_t maxIdBytes = 255;
+constexpr std::size_t maxClassBytes = 255;
+constexpr std::uint32_t clientListLongs = 1u << 16;
+
+using PropertyReply = Reply<xcb_get_property_reply_t>;
+
+xcb_get_property_cookie_t ask(X11Connection& c, xcb_window_t w, xcb_atom_t property, std::uint32_t longs)
+{
+    return xcb_get_property(c.get(), 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
+}
+
+std::string_view bytesOf(const xcb_get_property_reply_t& reply)
+{
+    const int length = xcb_get_property_value_length(&reply);
+    if (reply.format != 8 || length <= 0)
+        return {};
+    return { static_cast<const char*>(xcb_get_property_value(&reply)), static_cast<std::size_t>(length) };
+}
+
+// 32-bit values of one of `types` (any type when empty); none otherwise.
+std::optional<std::span<const std::uint32_t>> valuesOf(
+    const xcb_get_property_reply_t& reply, std::initializer_list<xcb_atom_t> types)
+{
+    if (reply.format != 32 || reply.type == XCB_ATOM_NONE)
+        return std::nullopt;
+    if (types.size() && std::find(types.begin(), types.end(), reply.type) == types.end())
+        return std::nullopt;
+    const int length = xcb_get_property_value_length(&reply);
+    if (length < 0)
+        return std::nullopt;
+    return std::span<const std::uint32_t>(
+        static_cast<const std::uint32_t*>(xcb_get_property_value(&reply)), static_cast<std::size_t>(length) / 4);
+}
+
+// Folds one reply's outcome into a status; true when the reply can be used.
+template <class R> bool usable(const Reply<R>& reply, ReadStatus& status)
+{
+    switch (reply.status) {
+    case ReplyStatus::ok:
+        return reply.value != nullptr;
+    case ReplyStatus::xError:
+        if (isGone(reply.errorCode) && status == ReadStatus::ok)
+            status = ReadStatus::gone;
+        return false;
+    case ReplyStatus::timedOut:
+        if (status != ReadStatus::disconnected)
+            status = ReadStatus::timedOut;
+        return false;
+    case ReplyStatus::disconnected:
+        status = ReadStatus::disconnected;
+        return false;
+    }
+    return false;
+}
+
+std::optional<std::string> textProperty(const xcb_get_property_reply_t& reply, const Atoms& atoms, bool utf8Only)
+{
+    if (reply.type == XCB_ATOM_NONE || reply.format != 8)
+        return std::nullopt;
+    TextEncoding encoding = TextEncoding::utf8;
+    if (reply.type == XCB_ATOM_STRING || reply.type == atoms.COMPOUND_TEXT)
+        encoding = TextEncoding::latin1;
+    else if (reply.type != atoms.UTF8_STRING)
+        return std::nullopt;
+    if (utf8Only && encoding != TextEncoding::utf8)
+        return std::nullopt;
+    return clientText(bytesOf(reply), encoding, maxTitleBytes);
+}
+
+std::optional<std::string> idProperty(const xcb_get_property_reply_t& reply, const Atoms& atoms)
+{
+    if (reply.type != atoms.UTF8_STRING && reply.type != XCB_ATOM_STRING)
+        return std::nullopt;
+    std::string text = clientText(bytesOf(reply), TextEncoding::utf8, maxIdBytes);
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+std::vector<xcb_window_t> windowList(const PropertyReply& reply, ReadStatus& status)
+{
+    if (!usable(reply, status))
+        return {};
+    const auto values = valuesOf(*reply.value, { XCB_ATOM_WINDOW });
+    if (!values)
+        return {};
+    return { values->begin(), values->end() };
+}
+
+// Drops the last character when the cut fell inside it.
+std::string_view trimPartialCharacter(std::string_view bytes)
+{
+    std::size_t i = bytes.size();
+    std::size_t back = 0;
+    while (i > 0 && back < 4 && (static_cast<unsigned char>(bytes[i - 1]) & 0xC0) == 0x80) {
+        --i;
+        ++back;
+    }
+    if (i == 0)
+        return bytes;
+    const auto lead = static_cast<unsigned char>(bytes[i - 1]);
+    std::size_t needed = 1;
+    if ((lead & 0xE0) == 0xC0)
+        needed = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        needed = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        needed = 4;
+    if (lead >= 0x80 && back + 1 < needed)
+        return bytes.substr(0, i - 1);
+    return bytes;
+}
+
+} // namespace
+
+std::string clientText(std::string_view bytes, TextEncoding encoding, std::size_t maxBytes)
+{
+    bytes = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+    std::string utf8;
+    if (encoding == TextEncoding::latin1) {
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x80) {
+                utf8.push_back(ch);
+            } else {
+                utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+        }
+    } else {
+        // Round trip through UTF-16: every invalid sequence becomes U+FFFD.
+        utf8 = base::text::toUtf8(base::text::toUnicode(bytes.substr(0, std::min(bytes.size(), maxBytes + 4))));
+    }
+    if (utf8.size() > maxBytes)
+        utf8.resize(trimPartialCharacter(std::string_view(utf8).substr(0, maxBytes)).size());
+    return utf8;
+}
+
+std::optional<WmClass> parseWmClass(std::string_view bytes)
+{
+    const std::size_t end = bytes.find('\0');
+    const std::string_view instance = bytes.substr(0, end);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = bytes.substr(end + 1);
+    const std::string_view className = rest.substr(0, std::min(rest.find('\0'), rest.size()));
+    if (className.empty())
+        return std::nullopt;
+    return WmClass { clientText(instance, TextEncoding::latin1, maxClassBytes),
+        clientText(className, TextEncoding::latin1, maxClassBytes) };
+}
+
+std::optional<RootRect> ClientInfo::frame() const
+{
+    if (!client)
+        return std::nullopt;
+    return extents ? extents->grow(*client) : *client;
+}
+
+bool ClientInfo::hasState(xcb_atom_t state) const
+{
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+WindowKind ClientInfo::kind(const Atoms& atoms) const
+{
+    for (const xcb_atom_t t : types) {
+        if (t == atoms.NET_WM_WINDOW_TYPE_NORMAL)
+            return WindowKind::normal;
+        if (t == atoms.NET_WM_WINDOW_TYPE_DIALOG)
+            return WindowKind::dialog;
+        if (t == atoms.NET_WM_WINDOW_TYPE_UTILITY || t == atoms.NET_WM_WINDOW_TYPE_TOOLBAR
+            || t == atoms.NET_WM_WINDOW_TYPE_MENU)
+            return WindowKind::utility;
+        if (t == atoms.NET_WM_WINDOW_TYPE_DOCK)
+            return WindowKind::dock;
+        if (t == atoms.NET_WM_WINDOW_TYPE_DESKTOP)
+            return WindowKind::desktop;
+        if (t == atoms.NET_WM_WINDOW_TYPE_SPLASH || t == atoms.NET_WM_WINDOW_TYPE_DROPDOWN_MENU
+            || t == atoms.NET_WM_WINDOW_TYPE_POPUP_MENU || t == atoms.NET_WM_WINDOW_TYPE_TOOLTIP
+            || t == atoms.NET_WM_WINDOW_TYPE_NOTIFICATION || t == atoms.NET_WM_WINDOW_TYPE_COMBO
+            || t == atoms.NET_WM_WINDOW_TYPE_DND)
+            return WindowKind::other;
+        // Types we do not know are skipped, as EWMH asks.
+    }
+    return WindowKind::untyped;
+}
+
+bool ClientInfo::onDesktop(std::uint32_t current) const
+{
+    return !desktop || *desktop == current || *desktop == 0xFFFFFFFF;
+}
+
+std::vector<ClientInfo> readClients(
+    X11Connection& connection, std::span<const xcb_window_t> windows, std::uint32_t fields, const Deadline& deadline)
+{
+    const Atoms& a = connection.atoms();
+    xcb_connection_t* c = connection.get();
+    struct Cookies {
+        xcb_get_property_cookie_t netName {}, wmName {}, pid {}, wmClass {}, types {}, state {}, desktop {}, extents {},
+            transient {}, gtkId {}, kdeFile {}, strutPartial {}, strut {};
+        xcb_get_geometry_cookie_t geometry {};
+        xcb_translate_coordinates_cookie_t origin {};
+        xcb_get_window_attributes_cookie_t attributes {};
+    };
+    std::vector<Cookies> cookies(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const xcb_window_t w = windows[i];
+        Cookies& k = cookies[i];
+        if (fields & ClientFields::title) {
+            k.netName = ask(connection, w, a.NET_WM_NAME, titleLongs);
+            k.wmName = ask(connection, w, XCB_ATOM_WM_NAME, titleLongs);
+        }
+        if (fields & ClientFields::pid)
+            k.pid = ask(connection, w, a.NET_WM_PID, 1);
+        if (fields & ClientFields::wmClass)
+            k.wmClass = ask(connection, w, XCB_ATOM_WM_CLASS, classLongs);
+        if (fields & ClientFields::types)
+            k.types = ask(connection, w, a.NET_WM_WINDOW_TYPE, listLongs);
+        if (fields & ClientFields::state)
+            k.state = ask(connection, w, a.NET_WM_STATE, listLongs);
+        if (fields & ClientFields::desktop)
+            k.desktop = ask(connection, w, a.NET_WM_DESKTOP, 1);
+        if (fields & ClientFields::frame) {
+            k.geometry = xcb_get_geometry(c, w);
+            k.origin = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
+            k.extents = ask(connection, w, a.NET_FRAME_EXTENTS, 4);
+        }
+        if (fields & ClientFields::transientFor)
+            k.transient = ask(connection, w, XCB_ATOM_WM_TRANSIENT_FOR, 1);
+        if (fields & ClientFields::mapState)
+            k.attributes = xcb_get_window_attributes(c, w);
+        if (fields & ClientFields::appIds) {
+            k.gtkId = ask(connection, w, a.GTK_APPLICATION_ID, idLongs);
+            k.kdeFile = ask(connection, w, a.KDE_NET_WM_DESKTOP_FILE, idLongs);
+        }
+        if (fields & ClientFields::strut) {
+            k.strutPartial = ask(connection, w, a.NET_WM_STRUT_PARTIAL, 12);
+            k.strut = ask(connection, w, a.NET_WM_STRUT, 4);
+        }
+    }
+
+    std::vector<ClientInfo> infos(windows.size());
+    std::vector<std::size_t> needPid;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        ClientInfo& info = infos[i];
+        info.window = windows[i];
+        Cookies& k = cookies[i];
+        ReadStatus& s = info.status;
+        auto property = [&](xcb_get_property_cookie_t cookie) {
+            return connection.reply<xcb_get_property_reply_t>(cookie.sequence, deadline);
+        };
+        if (fields & ClientFields::title) {
+            auto net = property(k.netName);
+            auto old = property(k.wmName);
+            if (usable(net, s))
+                info.title = textProperty(*net.value, a, true);
+            if (!info.title && usable(old, s))
+                info.title = textProperty(*old.value, a, false);
+        }
+        if (fields & ClientFields::pid) {
+            auto r = property(k.pid);
+            if (usable(r, s)) {
+                if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL });
+                    v && !v->empty() && (*v)[0] > 0 && (*v)[0] <= static_cast<std::uint32_t>(INT32_MAX))
+                    info.pid = static_cast<std::int32_t>((*v)[0]);
+            }
+            if (!info.pid && s == ReadStatus::ok)
+                needPid.push_back(i);
+        }
+        if (fields & ClientFields::wmClass) {
+            auto r = property(k.wmClass);
+            if (usable(r, s) && (r->type == XCB_ATOM_STRING || r->type == a.UTF8_STRING))
+                info.wmClass = parseWmClass(bytesOf(*r.value));
+        }
+        if (fields & ClientFields::types) {
+            auto r = property(k.types);
+            if (usable(r, s)) {
+                if (auto v = valuesOf(*r.value, { XCB_ATOM_ATOM }))
+                    info.types.assign(v->begin(), v->end());
+            }
+        }
+        if (fields & ClientFields::state) {
+            auto r = property(k.state);
+            if (usable(r, s)) {
+                if (auto v = valuesOf(*r.value, { XCB_ATOM_ATOM }))
+                    info.states.assign(v->begin(), v->end());
+            }
+        }
+        if (fields & ClientFields::desktop) {
+            auto r = property(k.desktop);
+            if (usable(r, s)) {
+                if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL }); v && v->size() == 1)
+                    info.desktop = (*v)[0];
+            }
+        }
+        if (fields & ClientFields::frame) {
+            auto geometry = connection.reply<xcb_get_geometry_reply_t>(k.geometry.sequence, deadline);
+            auto origin = connection.reply<xcb_translate_coordinates_reply_t>(k.origin.sequence, deadline);
+            auto extents = property(k.extents);
+            if (usable(geometry, s) && usable(origin, s)) {
+                const std::int64_t border = geometry->border_width;
+                info.client = RootRect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                    geometry->height + 2 * border };
+            }
+            if (usable(extents, s)) {
+                if (auto v = valuesOf(*extents.value, { XCB_ATOM_CARDINAL }))
+                    info.extents = FrameExtents::fromValues(*v);
+            }
+        }
+        if (fields & ClientFields::transientFor) {
+            auto r = property(k.transient);
+            if (usable(r, s)) {
+                if (auto v = valuesOf(*r.value, { XCB_ATOM_WINDOW }); v && v->size() == 1)
+                    info.transientFor = (*v)[0];
+            }
+        }
+        if (fields & ClientFields::mapState) {
+            auto r = connection.reply<xcb_get_window_attributes_reply_t>(k.attributes.sequence, deadline);
+            if (usable(r, s))
+                info.mapState = r->map_state;
+        }
+        if (fields & ClientFields::appIds) {
+            auto gtk = property(k.gtkId);
+            auto kde = property(k.kdeFile);
+            if (usable(gtk, s))
+                info.gtkApplicationId = idProperty(*gtk.value, a);
+            if (usable(kde, s))
+                info.kdeDesktopFile = idProperty(*kde.value, a);
+        }
+        if (fields & ClientFields::strut) {
+            auto partial = property(k.strutPartial);
+            auto full = property(k.strut);
+            if (usable(partial, s)) {
+                if (auto v = valuesOf(*partial.value, { XCB_ATOM_CARDINAL }); v && v->size() == 12)
+                    info.strut = std::vector<std::uint32_t>(v->begin(), v->end());
+            }
+            if (!info.strut && usable(full, s)) {
+                if (auto v = valuesOf(*full.value, { XCB_ATOM_CARDINAL }); v && v->size() == 4)
+                    info.strut = std::vector<std::uint32_t>(v->begin(), v->end());
+            }
+        }
+    }
+
+    // Windows without _NET_WM_PID: the server knows the process of a local client.
+    if (!needPid.empty() && connection.extension(xcb_res_id)) {
+        std::vector<xcb_res_query_client_ids_cookie_t> queries;
+        for (const std::size_t i : needPid) {
+            const xcb_res_client_id_spec_t spec { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+            queries.push_back(xcb_res_query_client_ids(c, 1, &spec));
+        }
+        for (std::size_t q = 0; q < needPid.size(); ++q) {
+            ClientInfo& info = infos[needPid[q]];
+            auto r = connection.reply<xcb_res_query_client_ids_reply_t>(queries[q].sequence, deadline);
+            if (!usable(r, info.status))
+                continue;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(r.value.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
+                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4)
+                    continue;
+                const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                if (pid > 0 && pid <= static_cast<std::uint32_t>(INT32_MAX))
+                    info.pid = static_cast<std::int32_t>(pid);
+                break;
+            }
+        }
+    }
+    return infos;
+}
+
+ClientInfo readClient(X11Connection& connection, xcb_window_t window, std::uint32_t fields, const Deadline& deadline)
+{
+    return std::move(readClients(connection, std::span(&window, 1), fields, deadline).front());
+}
+
+bool RootState::supports(xcb_atom_t atom) const
+{
+    return std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
+RootState readRoot(X11Connection& connection, std::uint32_t fields, const Deadline& deadline)
+{
+    const Atoms& a = connection.atoms();
+    const xcb_window_t root = connection.root();
+    xcb_get_property_cookie_t clients {}, stacking {}, active {}, desktop {}, check {}, supported {};
+    if (fields & RootFields::clients)
+        clients = ask(connection, root, a.NET_CLIENT_LIST, clientListLongs);
+    if (fields & RootFields::stacking)
+        stacking = ask(connection, root, a.NET_CLIENT_LIST_STACKING, clientListLongs);
+    if (fields & RootFields::activeWindow)
+        active = ask(connection, root, a.NET_ACTIVE_WINDOW, 1);
+    if (fields & RootFields::currentDesktop)
+        desktop = ask(connection, root, a.NET_CURRENT_DESKTOP, 1);
+    if (fields & RootFields::windowManager)
+        check = ask(connection, root, a.NET_SUPPORTING_WM_CHECK, 1);
+    if (fields & RootFields::supported)
+        supported = ask(connection, root, a.NET_SUPPORTED, 1024);
+
+    RootState state;
+    ReadStatus& s = state.status;
+    auto property = [&](xcb_get_property_cookie_t cookie) {
+        return connection.reply<xcb_get_property_reply_t>(cookie.sequence, deadline);
+    };
+    if (fields & RootFields::clients)
+        state.clients = windowList(property(clients), s);
+    if (fields & RootFields::stacking)
+        state.stacking = windowList(property(stacking), s);
+    if (fields & RootFields::activeWindow) {
+        // Some window managers write two values (window, 0): the first counts.
+        const auto list = windowList(property(active), s);
+        if (!list.empty() && list.front() != XCB_WINDOW_NONE)
+            state.activeWindow = list.front();
+    }
+    if (fields & RootFields::currentDesktop) {
+        auto r = property(desktop);
+        if (usable(r, s)) {
+            if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL }); v && !v->empty())
+                state.currentDesktop = (*v)[0];
+        }
+    }
+    if (fields & RootFields::supported) {
+        auto r = property(supported);
+        if (usable(r, s)) {
+            if (auto v = valuesOf(*r.value, { XCB_ATOM_ATOM }))
+                state.supported.assign(v->begin(), v->end());
+        }
+    }
+    if (fields & RootFields::windowManager) {
+        const auto list = windowList(property(check), s);
+        if (!list.empty() && list.front() != XCB_WINDOW_NONE) {
+            // The check window must name itself, or it is a stale leftover.
+            ReadStatus own = ReadStatus::ok;
+            const auto self = windowList(property(ask(connection, list.front(), a.NET_SUPPORTING_WM_CHECK, 1)), own);
+            if (own == ReadStatus::ok && !self.empty() && self.front() == list.front())
+                state.windowManager = list.front();
+            else if (own == ReadStatus::timedOut || own == ReadStatus::disconnected)
+                s = own;
+        }
+    }
+    if (s == ReadStatus::gone)
+        s = ReadStatus::disconnected; // the root window cannot go
+    return state;
+}
+
+std::optional<xcb_window_t> frameWindowOf(X11Connection& connection, xcb_window_t client, const Deadline& deadline)
+{
+    xcb_window_t w = client;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto tree = connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(connection.get(), w).sequence, deadline);
+        if (!tree.ok())
+            return std::nullopt;
+        if (tree->parent == connection.root() || tree->parent == XCB_WINDOW_NONE)
+            return w;
+        w = tree->parent;
+    }
+    return std::nullopt;
+}
+
+void sendToWindowManager(
+    X11Connection& connection, xcb_window_t window, xcb_atom_t type, std::initializer_list<std::uint32_t> data)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::size_t i = 0;
+    for (const std::uint32_t value : data) {
+        if (i < 5)
+            message.data.data32[i++] = value;
+    }
+    xcb_send_event(connection.get(), 0, connection.root(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+}
+
+} // namespace platform::x11

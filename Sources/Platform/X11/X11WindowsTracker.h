@@ -1,0 +1,94 @@
+#pragma once
+// Follows the window manager's clients on the main connection: which windows
+// exist, the process, class and kind of each, its outer frame and whether it is
+// minimized, the active window and the current desktop. The observers and the
+// running-applications list are built on it.
+//
+// What is watched: on the root, SubstructureNotify (frames of managed windows
+// are its children) and PropertyChange (_NET_CLIENT_LIST, _NET_ACTIVE_WINDOW,
+// _NET_CURRENT_DESKTOP); on each client, StructureNotify and PropertyChange.
+// Events only mark what changed; once a batch of events is drained the marked
+// windows are read again in one round of requests and the differences are
+// reported, so a burst of ConfigureNotify events costs one read per window.
+//
+// Main thread only. Frames are in root coordinates.
+
+#include "Platform/Signal.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Windows.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+struct TrackedClient {
+    xcb_window_t window = 0;
+    std::optional<std::int32_t> pid;
+    std::optional<WmClass> wmClass;
+    std::optional<std::string> gtkApplicationId;
+    std::optional<std::string> kdeDesktopFile;
+    WindowKind kind = WindowKind::untyped;
+    bool transient = false;
+    bool skipTaskbar = false;
+    bool hidden = false; // minimized
+    std::optional<RootRect> frame;
+    xcb_window_t frameWindow = 0; // the root child holding the client
+};
+
+enum class ClientChange { created, destroyed, moved, resized, minimized, deminimized };
+void PrintTo(ClientChange change, std::ostream* os);
+
+class X11WindowsTracker {
+public:
+    explicit X11WindowsTracker(X11Connection& connection);
+    ~X11WindowsTracker();
+    X11WindowsTracker(const X11WindowsTracker&) = delete;
+    X11WindowsTracker& operator=(const X11WindowsTracker&) = delete;
+
+    X11Connection& connection() { return m_connection; }
+    // In _NET_CLIENT_LIST order.
+    const std::vector<xcb_window_t>& order() const { return m_order; }
+    const TrackedClient* client(xcb_window_t window) const;
+    std::optional<xcb_window_t> activeWindow() const { return m_active; }
+
+    // One per window and change, after a batch of events was read.
+    Signal<const TrackedClient&, ClientChange> changed;
+    // The client list or what a client says of its process, class or kind changed;
+    // after the batch's `changed` emissions.
+    Signal<> clientsChanged;
+    Signal<> activeWindowChanged;
+    Signal<> currentDesktopChanged;
+
+    // Reads the client list again now (the initial read; tests).
+    void refresh();
+
+private:
+    void onEvent(const xcb_generic_event_t& event);
+    void onDrained();
+    void adopt(const std::vector<xcb_window_t>& windows);
+    void update(TrackedClient& client, const ClientInfo& info) const;
+
+    X11Connection& m_connection;
+    std::map<xcb_window_t, TrackedClient> m_clients;
+    std::vector<xcb_window_t> m_order;
+    std::map<xcb_window_t, xcb_window_t> m_clientOfFrame;
+    std::optional<xcb_window_t> m_active;
+
+    bool m_listDirty = false;
+    bool m_activeDirty = false;
+    bool m_desktopDirty = false;
+    std::set<xcb_window_t> m_frameDirty;
+    std::set<xcb_window_t> m_reparented;
+    std::set<xcb_window_t> m_stateDirty;
+    std::set<xcb_window_t> m_infoDirty;
+    platform::Connection m_events;
+    platform::Connection m_drained;
+};
+
+} // namespace platform::x11

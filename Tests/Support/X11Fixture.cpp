@@ -1,0 +1,425 @@
+#include "X11Fixture.h"
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><animateIconify>no</animateIconify></theme>
+  <desktops><number>2</number><firstdesk>1</firstdesk></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+)";
+
+std::string xorgConfig(const X11ServerOptions& options)
+{
+    // The dummy driver makes outputs DUMMY0..DUMMY15; only DUMMY0 starts on.
+    return "Section \"ServerFlags\"\n"
+           "  Option \"DontVTSwitch\" \"true\"\n"
+           "  Option \"AutoAddDevices\" \"false\"\n"
+           "  Option \"AutoEnableDevices\" \"false\"\n"
+           "EndSection\n"
+           "Section \"Device\"\n"
+           "  Identifier \"dummy\"\n"
+           "  Driver \"dummy\"\n"
+           "  VideoRam 256000\n"
+           "EndSection\n"
+           "Section \"Monitor\"\n"
+           "  Identifier \"monitor\"\n"
+           "  HorizSync 5.0-1000.0\n"
+           "  VertRefresh 5.0-200.0\n"
+           "EndSection\n"
+           "Section \"Screen\"\n"
+           "  Identifier \"screen\"\n"
+           "  Device \"dummy\"\n"
+           "  Monitor \"monitor\"\n"
+           "  DefaultDepth 24\n"
+           "  SubSection \"Display\"\n"
+           "    Depth 24\n"
+           "    Modes \"1920x1080\"\n"
+           "    Virtual "
+        + std::to_string(options.width) + " " + std::to_string(options.height)
+        + "\n"
+          "  EndSubSection\n"
+          "EndSection\n";
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// Waits for a child without blocking past `seconds`; true when it was reaped.
+bool reap(pid_t pid, double seconds, int* status = nullptr)
+{
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int s = 0;
+        const pid_t r = ::waitpid(pid, &s, WNOHANG);
+        if (r == pid) {
+            if (status)
+                *status = s;
+            return true;
+        }
+        if (r < 0)
+            return true; // not our child any more
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+struct XcbDeleter {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDeleter>;
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name)
+{
+    auto* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+    std::free(reply);
+    return atom;
+}
+
+std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property)
+{
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::optional<xcb_window_t> result;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        result = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return result;
+}
+
+bool hasParentOtherThanRoot(xcb_connection_t* c, xcb_window_t w, xcb_window_t root)
+{
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    const bool reparented = tree && tree->parent != root;
+    std::free(tree);
+    return reparented;
+}
+
+} // namespace
+
+const std::string& privateFolder()
+{
+    // One set of folders for the whole process: every server and the code under
+    // test see the same environment. Removed when the process ends normally.
+    struct Folders {
+        std::string root;
+        Folders()
+        {
+            char folder[] = "/tmp/brantle-xdg-XXXXXX";
+            if (!::mkdtemp(folder))
+                return;
+            root = folder;
+            for (const char* sub : { "config", "data/applications", "runtime", "share/applications" })
+                std::filesystem::create_directories(root + "/" + sub);
+            ::chmod((root + "/runtime").c_str(), 0700);
+            ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+            ::setenv("XDG_DATA_DIRS", (root + "/share").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        }
+        ~Folders()
+        {
+            std::error_code ignored;
+            if (!root.empty())
+                std::filesystem::remove_all(root, ignored);
+        }
+    };
+    static Folders folders;
+    return folders.root;
+}
+
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::string& display, int keepFd, int stdoutFd,
+    bool quiet, const std::vector<std::string>& environment)
+{
+    if (argv.empty())
+        return -1;
+    // Everything the child needs is built before fork: after it only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> env;
+    std::vector<std::string> overrides = environment;
+    if (!display.empty())
+        overrides.push_back("DISPLAY=" + display);
+    else
+        overrides.push_back("DISPLAY=");
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const bool overridden = std::any_of(overrides.begin(), overrides.end(), [&](const std::string& o) {
+            return entry.substr(0, entry.find('=') + 1) == std::string_view(o).substr(0, o.find('=') + 1);
+        });
+        if (!overridden)
+            env.emplace_back(entry);
+    }
+    for (const std::string& o : overrides) {
+        if (o.back() != '=')
+            env.push_back(o);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(126);
+    ::setpgid(0, 0);
+    if (keepFd >= 0)
+        ::fcntl(keepFd, F_SETFD, 0);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+        ::dup2(devNull, STDIN_FILENO);
+        if (stdoutFd >= 0)
+            ::dup2(stdoutFd, STDOUT_FILENO);
+        else if (quiet)
+            ::dup2(devNull, STDOUT_FILENO);
+        if (quiet)
+            ::dup2(devNull, STDERR_FILENO);
+    }
+    ::execvpe(argp[0], argp.data(), envp.data());
+    ::_exit(127);
+}
+
+void stopProcess(pid_t pid, double graceSeconds)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    if (!reap(pid, graceSeconds)) {
+        ::kill(pid, SIGKILL);
+        reap(pid, 5.0);
+    }
+}
+
+base::Result<std::unique_ptr<X11Fixture>> X11Fixture::start(const X11ServerOptions& options)
+{
+    std::unique_ptr<X11Fixture> fixture(new X11Fixture());
+    fixture->m_options = options;
+
+    char folder[] = "/tmp/brantle-x11-XXXXXX";
+    if (!::mkdtemp(folder) || privateFolder().empty())
+        return base::Error { "cannot make a private folder" };
+    fixture->m_folder = folder;
+
+    if (auto status = fixture->startServer(); !status)
+        return base::Error { status.error() };
+    if (options.windowManager) {
+        if (auto status = fixture->startWindowManager(); !status)
+            return base::Error { status.error() };
+        if (auto status = fixture->waitUntilManaging(); !status)
+            return base::Error { status.error() };
+    }
+    return fixture;
+}
+
+X11Fixture* X11Fixture::shared(std::string* failure)
+{
+    static std::unique_ptr<X11Fixture> fixture;
+    static std::string why;
+    if (!fixture && why.empty()) {
+        auto started = start({});
+        if (started.ok())
+            fixture = std::move(started).value();
+        else
+            why = "the X server for this test binary did not start: " + started.error();
+    }
+    if (failure)
+        *failure = why;
+    return fixture.get();
+}
+
+X11Fixture::~X11Fixture()
+{
+    stopProcess(m_wm);
+    stopProcess(m_server);
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+}
+
+base::Status X11Fixture::startServer()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return base::Error { "cannot make a pipe" };
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> argv;
+    if (m_options.server == X11ServerOptions::Server::xvfb) {
+        argv = { "Xvfb", "-displayfd", fd, "-noreset", "-nolisten", "tcp", "-screen", "0",
+            std::to_string(m_options.width) + "x" + std::to_string(m_options.height) + "x24" };
+    } else {
+        const std::string config = m_folder + "/xorg.conf";
+        if (!writeFile(config, xorgConfig(m_options)))
+            return base::Error { "cannot write the Xorg configuration" };
+        const char* installed = "/usr/lib/xorg/Xorg";
+        argv = { ::access(installed, X_OK) == 0 ? installed : "Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
+            "-displayfd", fd, "-novtswitch", "-sharevts", "-logfile", m_folder + "/xorg.log", "-extension", "GLX" };
+    }
+    m_server = spawnProcess(argv, "", fds[1]);
+    ::close(fds[1]);
+    if (m_server < 0) {
+        ::close(fds[0]);
+        return base::Error { "cannot start " + argv[0] };
+    }
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p { fds[0], POLLIN, 0 };
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        number.append(buffer, static_cast<std::size_t>(n));
+        if (number.find('\n') != std::string::npos)
+            break;
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+        number.pop_back();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return base::Error { argv[0] + " did not report a display" };
+    m_display = ":" + number;
+    return base::success();
+}
+
+base::Status X11Fixture::startWindowManager()
+{
+    const std::string config = m_folder + "/openbox-rc.xml";
+    if (!writeFile(config, openboxConfig))
+        return base::Error { "cannot write the openbox configuration" };
+    // openbox finds its theme through the system's data folders.
+    m_wm = spawnProcess({ "openbox", "--config-file", config, "--sm-disable" }, m_display, -1, -1, true,
+        { "XDG_DATA_DIRS=/usr/local/share:/usr/share" });
+    if (m_wm < 0)
+        return base::Error { "cannot start openbox" };
+    return base::success();
+}
+
+base::Status X11Fixture::waitUntilManaging()
+{
+    XcbConnection c(xcb_connect(m_display.c_str(), nullptr));
+    if (xcb_connection_has_error(c.get()))
+        return base::Error { "cannot connect to " + m_display };
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
+    const xcb_atom_t check = intern(c.get(), "_NET_SUPPORTING_WM_CHECK");
+    const auto until = Clock::now() + std::chrono::seconds(20);
+
+    // The window manager announces itself before it manages windows: wait for
+    // the announcement, then for a probe window to be taken over, mapping it
+    // again when it was missed.
+    while (!windowProperty(c.get(), screen->root, check)) {
+        if (reap(m_wm, 0)) {
+            m_wm = -1;
+            return base::Error { "openbox exited at start" };
+        }
+        if (Clock::now() >= until)
+            return base::Error { "openbox did not announce itself" };
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int attempt = 0; Clock::now() < until; ++attempt) {
+        const xcb_window_t probe = xcb_generate_id(c.get());
+        xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c.get(), probe);
+        xcb_flush(c.get());
+        const auto attemptUntil = Clock::now() + std::chrono::milliseconds(100);
+        bool managed = false;
+        while (!managed && Clock::now() < attemptUntil) {
+            managed = hasParentOtherThanRoot(c.get(), probe, screen->root);
+            if (!managed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        xcb_destroy_window(c.get(), probe);
+        xcb_flush(c.get());
+        if (managed) {
+            free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+            return base::success();
+        }
+    }
+    return base::Error { "openbox did not manage a probe window" };
+}
+
+int X11Fixture::run(const std::vector<std::string>& argv, std::string* output) const
+{
+    int fds[2] = { -1, -1 };
+    if (output && ::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = spawnProcess(argv, m_display, -1, output ? fds[1] : -1, output == nullptr);
+    if (output)
+        ::close(fds[1]);
+    if (pid < 0) {
+        if (output)
+            ::close(fds[0]);
+        return -1;
+    }
+    if (output) {
+        char buffer[4096];
+        for (;;) {
+            pollfd p { fds[0], POLLIN, 0 };
+            if (::poll(&p, 1, 20000) <= 0)
+                break;
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            output->append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+    }
+    int status = 0;
+    if (!reap(pid, 20.0, &status)) {
+        stopProcess(pid, 0.5);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace testsupport

@@ -1,0 +1,299 @@
+#include "X11TestClient.h"
+
+#include "X11Fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+enum SizeHintFlags : std::uint32_t {
+    userPosition = 1,
+    userSize = 2,
+    minSizeFlag = 16,
+    resizeIncrementFlag = 64,
+};
+
+constexpr std::uint32_t iconicState = 3;
+
+template <class R> std::unique_ptr<R, decltype(&std::free)> own(R* r)
+{
+    return { r, &std::free };
+}
+
+} // namespace
+
+base::Result<std::unique_ptr<TestClient>> TestClient::connect(const std::string& display)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return base::Error { "the test client cannot connect to " + display };
+    }
+    std::unique_ptr<TestClient> client(new TestClient());
+    client->m_connection = c;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    client->m_root = screen->root;
+    client->m_visual = screen->root_visual;
+    return client;
+}
+
+TestClient::~TestClient()
+{
+    xcb_disconnect(m_connection);
+}
+
+xcb_atom_t TestClient::atom(const std::string& name)
+{
+    auto reply = own(xcb_intern_atom_reply(m_connection,
+        xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+}
+
+xcb_window_t TestClient::create(const TestWindow& spec)
+{
+    const xcb_window_t w = xcb_generate_id(m_connection);
+    const std::uint32_t values[] = { spec.colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE };
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, w, m_root, spec.x, spec.y, spec.width, spec.height, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+    switch (spec.titleProperty) {
+    case TestWindow::TitleProperty::netWmName:
+        setText(w, "_NET_WM_NAME", "UTF8_STRING", spec.title);
+        break;
+    case TestWindow::TitleProperty::wmName:
+        setText(w, "WM_NAME", "STRING", spec.title);
+        break;
+    case TestWindow::TitleProperty::none:
+        break;
+    }
+    std::string wmClass = spec.instance;
+    wmClass.push_back('\0');
+    wmClass += spec.windowClass;
+    wmClass.push_back('\0');
+    setText(w, "WM_CLASS", "STRING", wmClass);
+    if (spec.pid)
+        setCardinals(w, "_NET_WM_PID", { *spec.pid });
+
+    std::uint32_t hints[18] = {};
+    hints[0] = userPosition | userSize;
+    hints[1] = static_cast<std::uint32_t>(spec.x);
+    hints[2] = static_cast<std::uint32_t>(spec.y);
+    hints[3] = spec.width;
+    hints[4] = spec.height;
+    if (spec.minSize) {
+        hints[0] |= minSizeFlag;
+        hints[5] = spec.minSize->first;
+        hints[6] = spec.minSize->second;
+    }
+    if (spec.resizeIncrement) {
+        hints[0] |= resizeIncrementFlag;
+        hints[9] = spec.resizeIncrement->first;
+        hints[10] = spec.resizeIncrement->second;
+    }
+    setProperty(w, "WM_NORMAL_HINTS", "WM_SIZE_HINTS", 32, hints, 18);
+
+    if (!spec.types.empty()) {
+        std::vector<xcb_atom_t> atoms;
+        for (const std::string& t : spec.types)
+            atoms.push_back(atom(t));
+        setProperty(w, "_NET_WM_WINDOW_TYPE", "ATOM", 32, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+    }
+    if (!spec.states.empty()) {
+        std::vector<xcb_atom_t> atoms;
+        for (const std::string& s : spec.states)
+            atoms.push_back(atom(s));
+        setProperty(w, "_NET_WM_STATE", "ATOM", 32, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+    }
+    if (spec.transientFor)
+        setProperty(w, "WM_TRANSIENT_FOR", "WINDOW", 32, &*spec.transientFor, 1);
+    if (spec.strut)
+        setCardinals(w, "_NET_WM_STRUT_PARTIAL", *spec.strut);
+    if (spec.desktop)
+        setCardinals(w, "_NET_WM_DESKTOP", { *spec.desktop });
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    setProperty(w, "WM_PROTOCOLS", "ATOM", 32, &deleteWindow, 1);
+
+    if (spec.map) {
+        xcb_map_window(m_connection, w);
+        sync();
+        if (spec.waitUntilManaged)
+            waitUntilManaged(w);
+    } else {
+        sync();
+    }
+    return w;
+}
+
+bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
+{
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree)
+            return false;
+        auto frame = own(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        if (tree->parent != m_root && frame && xcb_get_property_value_length(frame.get()) == 16)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+void TestClient::setProperty(xcb_window_t window, const std::string& property, const std::string& type,
+    std::uint8_t format, const void* data, std::uint32_t elements)
+{
+    xcb_change_property(
+        m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), atom(type), format, elements, data);
+}
+
+void TestClient::setText(
+    xcb_window_t window, const std::string& property, const std::string& type, const std::string& bytes)
+{
+    setProperty(window, property, type, 8, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+void TestClient::setCardinals(
+    xcb_window_t window, const std::string& property, const std::vector<std::uint32_t>& values)
+{
+    setProperty(window, property, "CARDINAL", 32, values.data(), static_cast<std::uint32_t>(values.size()));
+}
+
+void TestClient::deleteProperty(xcb_window_t window, const std::string& property)
+{
+    xcb_delete_property(m_connection, window, atom(property));
+}
+
+void TestClient::move(xcb_window_t window, std::int16_t x, std::int16_t y)
+{
+    const std::uint32_t values[] = { static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y) };
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    sync();
+}
+
+void TestClient::resize(xcb_window_t window, std::uint16_t width, std::uint16_t height)
+{
+    const std::uint32_t values[] = { width, height };
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    sync();
+}
+
+void TestClient::minimize(xcb_window_t window)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_CHANGE_STATE");
+    message.data.data32[0] = iconicState;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    sync();
+}
+
+void TestClient::changeState(xcb_window_t window, bool add, const std::string& first, const std::string& second)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = add ? 1 : 0;
+    message.data.data32[1] = atom(first);
+    message.data.data32[2] = second.empty() ? 0 : atom(second);
+    message.data.data32[3] = 1;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    sync();
+}
+
+void TestClient::activate(xcb_window_t window)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    sync();
+}
+
+void TestClient::map(xcb_window_t window)
+{
+    xcb_map_window(m_connection, window);
+    sync();
+}
+
+void TestClient::unmap(xcb_window_t window)
+{
+    xcb_unmap_window(m_connection, window);
+    sync();
+}
+
+void TestClient::destroy(xcb_window_t window)
+{
+    xcb_destroy_window(m_connection, window);
+    sync();
+}
+
+void TestClient::sync()
+{
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    // Drop what the server sent us: this client reads no events.
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection))
+        std::free(e);
+}
+
+base::Result<std::unique_ptr<TestClientProcess>> TestClientProcess::launch(
+    const std::string& display, const std::string& title, const std::string& windowClass)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return base::Error { "cannot make a pipe" };
+    std::unique_ptr<TestClientProcess> process(new TestClientProcess());
+    process->m_pid
+        = spawnProcess({ BRANTLE_X11_TEST_CLIENT_PATH, display, title, windowClass }, display, -1, fds[1], false);
+    ::close(fds[1]);
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p { fds[0], POLLIN, 0 };
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[64];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    process->m_window = static_cast<xcb_window_t>(std::strtoul(line.c_str(), nullptr, 0));
+    if (process->m_pid < 0 || process->m_window == 0)
+        return base::Error { "the test client process did not open its window" };
+    return process;
+}
+
+TestClientProcess::~TestClientProcess()
+{
+    stop();
+}
+
+void TestClientProcess::stop()
+{
+    stopProcess(m_pid, 2.0);
+    m_pid = -1;
+}
+
+} // namespace testsupport

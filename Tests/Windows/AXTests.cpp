@@ -1,0 +1,104 @@
+#include "WindowAccessFixture.h"
+
+#include <gtest/gtest.h>
+
+using base::ProcessId;
+using base::Rect;
+using brantle::AX;
+using platform::AXError;
+using platform::sim::Answer;
+
+namespace {
+
+class AXCalls : public brantle::testing::WindowAccessFixture { };
+
+} // namespace
+
+TEST_F(AXCalls, ASlowFailureToCompleteCountsAsATimeoutAndAQuickOneOnlyAsARead)
+{
+    struct Row {
+        const char* name;
+        Answer answer;
+        double latency;
+        bool timedOut;
+    };
+    const Row rows[] = {
+        { "cannot complete after 0.21 s of 0.25 s", Answer::failsQuickly, 0.21, true },
+        { "cannot complete after 0.19 s of 0.25 s", Answer::failsQuickly, 0.19, false },
+        { "no answer within the limit", Answer::hangs, 0, true },
+        { "a slow answer within the limit", Answer::normally, 0.24, false },
+    };
+    const ProcessId pid = app(10, "org.example.Notes");
+    const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.appKnobs(pid).answer = row.answer;
+        desktop.appKnobs(pid).latency = row.latency;
+        ax.applyLimit(desktop.element(notes));
+        const AX::Counts before = ax.counts();
+        const platform::AXRead read = ax.copy(desktop.element(notes), "AXTitle");
+        EXPECT_EQ(ax.counts().reads, before.reads + 1);
+        EXPECT_EQ(ax.counts().timeouts, before.timeouts + (row.timedOut ? 1 : 0));
+        EXPECT_EQ(read.ok(), row.answer == Answer::normally);
+        EXPECT_TRUE(read.ok() || read.value.isNone());
+    }
+}
+
+TEST_F(AXCalls, TheLimitGovernsTheRule)
+{
+    const ProcessId pid = app(10, "org.example.Notes");
+    const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    desktop.appKnobs(pid).answer = Answer::failsQuickly;
+    desktop.appKnobs(pid).latency = 0.5;
+    ax.setLimit(1.0f);
+    ax.applyLimit(desktop.element(notes));
+    EXPECT_FALSE(ax.set(desktop.element(notes), "AXPosition", base::Point { 5, 5 }).timedOut);
+    ax.setLimit(0.6f);
+    EXPECT_TRUE(ax.set(desktop.element(notes), "AXPosition", base::Point { 5, 5 }).timedOut);
+}
+
+TEST_F(AXCalls, WritesReportOnlyTimeoutsAndAreNotCounted)
+{
+    const ProcessId pid = app(10, "org.example.Notes");
+    const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    const AX::Counts before = ax.counts();
+
+    const AX::Call refused = ax.set(desktop.element(notes), "AXTitle", "Renamed");
+    EXPECT_EQ(refused.error, AXError::other);
+    EXPECT_FALSE(refused.timedOut);
+
+    desktop.windowKnobs(notes).answer = Answer::hangs;
+    ax.applyLimit(desktop.element(notes));
+    EXPECT_TRUE(ax.set(desktop.element(notes), "AXPosition", base::Point { 5, 5 }).timedOut);
+    EXPECT_TRUE(ax.perform(desktop.element(notes), "AXRaise").timedOut);
+    EXPECT_EQ(ax.counts(), before);
+}
+
+TEST_F(AXCalls, TypedReadsGiveNothingForAnotherType)
+{
+    const ProcessId pid = app(10, "org.example.Notes");
+    const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    const auto element = desktop.element(notes);
+    EXPECT_EQ(ax.point(element, "AXPosition"), (base::Point { 0, 25 }));
+    EXPECT_EQ(ax.size(element, "AXSize"), (base::Size { 800, 600 }));
+    EXPECT_EQ(ax.point(element, "AXSize"), std::nullopt);
+    EXPECT_EQ(ax.size(element, "AXTitle"), std::nullopt);
+    EXPECT_EQ(ax.string(element, "AXTitle"), "Notes");
+    EXPECT_FALSE(ax.flag(element, "AXMinimized"));
+    EXPECT_EQ(ax.counts().reads, 6);
+}
+
+TEST_F(AXCalls, TheWindowNumberFunctionIsLookedUpOnce)
+{
+    const ProcessId pid = app(10, "org.example.Notes");
+    const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    desktop.setWindowNumber(notes, 4711);
+    ASSERT_TRUE(ax.windowNumber(desktop.element(notes)).has_value());
+    EXPECT_EQ(ax.windowNumber(desktop.element(notes))->number, 4711u);
+    desktop.setWindowNumberFunction(false);
+    EXPECT_TRUE(ax.hasWindowNumberFunction());
+
+    AX without(services.accessibility, services.clock);
+    EXPECT_FALSE(without.hasWindowNumberFunction());
+    EXPECT_FALSE(without.windowNumber(desktop.element(notes)).has_value());
+}

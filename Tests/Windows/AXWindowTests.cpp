@@ -1,0 +1,227 @@
+#include "WindowAccessFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using base::ProcessId;
+using base::Rect;
+using brantle::AXWindow;
+using platform::sim::Answer;
+using platform::sim::MovesAgain;
+
+namespace {
+
+class AXWindowMoves : public brantle::testing::WindowAccessFixture {
+protected:
+    AXWindowMoves()
+    {
+        pid = app(10, "org.example.Notes");
+        notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    }
+
+    // The accessibility calls made since the journal started, as texts.
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& call : desktop.axJournal()) {
+            std::ostringstream text;
+            text << call;
+            texts.push_back(text.str());
+        }
+        return texts;
+    }
+
+    ProcessId pid;
+    brantle::testing::SimWindowId notes {};
+};
+
+const Rect target(100, 50, 640, 480);
+
+} // namespace
+
+TEST_F(AXWindowMoves, SetFrameSwitchesTheEnhancedInterfaceOffForTheMoveAndOnAgain)
+{
+    desktop.appKnobs(pid).enhancedUserInterface = true;
+    desktop.startAXJournal();
+    EXPECT_TRUE(handle(notes).setFrame(target));
+    desktop.advance(0.2);
+    EXPECT_EQ(calls(),
+        (std::vector<std::string> {
+            "copy app(10) AXEnhancedUserInterface -> success",
+            "set app(10) AXEnhancedUserInterface = false -> success",
+            "set window(10, 1) AXSize = (640 x 480) -> success",
+            "set window(10, 1) AXPosition = (100, 50) -> success",
+            "set window(10, 1) AXSize = (640 x 480) -> success",
+            "set app(10) AXEnhancedUserInterface = true -> success",
+            "copy window(10, 1) AXPosition -> success",
+            "copy window(10, 1) AXSize -> success",
+        }));
+    EXPECT_EQ(desktop.window(notes).frame, target);
+    EXPECT_EQ(desktop.app(pid).knobs.enhancedUserInterface, true);
+}
+
+TEST_F(AXWindowMoves, SetFrameLeavesAnInterfaceThatIsOffOrMissingAlone)
+{
+    struct Row {
+        const char* name;
+        std::optional<bool> enhanced;
+        const char* flagRead;
+    };
+    const Row rows[] = {
+        { "off", false, "copy app(10) AXEnhancedUserInterface -> success" },
+        { "missing", std::nullopt, "copy app(10) AXEnhancedUserInterface -> attributeUnsupported" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.appKnobs(pid).enhancedUserInterface = row.enhanced;
+        desktop.startAXJournal();
+        EXPECT_TRUE(handle(notes).setFrame(target));
+        desktop.stopAXJournal();
+        EXPECT_EQ(calls(),
+            (std::vector<std::string> {
+                row.flagRead,
+                "set window(10, 1) AXSize = (640 x 480) -> success",
+                "set window(10, 1) AXPosition = (100, 50) -> success",
+                "set window(10, 1) AXSize = (640 x 480) -> success",
+            }));
+        desktop.clearAXJournal();
+        desktop.advance(0.2);
+    }
+}
+
+TEST_F(AXWindowMoves, ATimedOutFirstSizeWriteStrikesRestoresTheInterfaceAndSchedulesNoRecheck)
+{
+    desktop.appKnobs(pid).enhancedUserInterface = true;
+    desktop.windowKnobs(notes).answer = Answer::hangs;
+    ax.applyLimit(desktop.element(notes));
+    desktop.startAXJournal();
+    EXPECT_FALSE(handle(notes).setFrame(target));
+    desktop.advance(1);
+    EXPECT_EQ(calls(),
+        (std::vector<std::string> {
+            "copy app(10) AXEnhancedUserInterface -> success",
+            "set app(10) AXEnhancedUserInterface = false -> success",
+            "set window(10, 1) AXSize = (640 x 480) -> cannotComplete",
+            "set app(10) AXEnhancedUserInterface = true -> success",
+        }));
+    EXPECT_TRUE(backoff.isSkipped(pid));
+    EXPECT_EQ(backoff.state().strikes.at(pid), 1);
+}
+
+TEST_F(AXWindowMoves, TheRecheckWritesAgainOnlyWhenTheWindowSettledMoreThanFourPointsOff)
+{
+    struct Row {
+        const char* name;
+        Rect settled;
+        bool rewrite;
+    };
+    const Row rows[] = {
+        { "3 pt off in x and 1 pt in width", Rect(103, 50, 641, 480), false },
+        { "5 pt off in total", Rect(103, 52, 640, 480), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.moveWindow(notes, Rect(0, 25, 800, 600));
+        desktop.windowKnobs(notes).movesAgain = MovesAgain { .after = 0.05, .to = row.settled };
+        EXPECT_TRUE(handle(notes).setFrame(target));
+        desktop.startAXJournal();
+        desktop.advance(0.2);
+        desktop.stopAXJournal();
+        std::vector<std::string> expected {
+            "copy window(10, 1) AXPosition -> success",
+            "copy window(10, 1) AXSize -> success",
+        };
+        if (row.rewrite) {
+            expected.push_back("set window(10, 1) AXPosition = (100, 50) -> success");
+            expected.push_back("set window(10, 1) AXSize = (640 x 480) -> success");
+        }
+        EXPECT_EQ(calls(), expected);
+        EXPECT_EQ(desktop.window(notes).frame, row.rewrite ? target : row.settled);
+        desktop.clearAXJournal();
+    }
+}
+
+TEST_F(AXWindowMoves, BringToFrontMakesTheApplicationFrontmostAndTheWindowItsFocusedMainWindow)
+{
+    const ProcessId other = app(20, "org.example.Mail");
+    window(other, "Inbox", Rect(0, 25, 600, 400));
+    const auto second = window(pid, "Second", Rect(50, 75, 600, 400));
+    desktop.setFrontmost(other);
+    handle(notes).bringToFront();
+    EXPECT_EQ(services.workspace.frontmostApplication()->pid, pid);
+    EXPECT_EQ(desktop.app(pid).mainWindow, notes);
+    EXPECT_EQ(desktop.app(pid).focusedWindow, notes);
+    EXPECT_EQ(desktop.stackingOrder().front(), notes);
+    (void)second;
+}
+
+TEST_F(AXWindowMoves, ABackedOffProcessIsNeitherBroughtForwardNorRaised)
+{
+    const ProcessId other = app(20, "org.example.Mail");
+    window(other, "Inbox", Rect(0, 25, 600, 400));
+    desktop.setFrontmost(other);
+    backoff.timedOut(pid);
+    desktop.startAXJournal();
+    handle(notes).bringToFront();
+    EXPECT_FALSE(handle(notes).raise());
+    EXPECT_TRUE(desktop.axJournal().empty());
+    EXPECT_EQ(services.workspace.frontmostApplication()->pid, other);
+}
+
+TEST_F(AXWindowMoves, RaiseGoesOnAfterAQuickFailureAndStrikesOnATimeout)
+{
+    desktop.windowKnobs(notes).answer = Answer::failsQuickly;
+    EXPECT_TRUE(handle(notes).raise());
+    EXPECT_FALSE(backoff.isSkipped(pid));
+
+    desktop.windowKnobs(notes).answer = Answer::hangs;
+    ax.applyLimit(desktop.element(notes));
+    EXPECT_FALSE(handle(notes).raise());
+    EXPECT_TRUE(backoff.isSkipped(pid));
+}
+
+TEST_F(AXWindowMoves, IsStandardReadsTheSubroleOnlyForAWindowRole)
+{
+    struct Row {
+        const char* name;
+        const char* role;
+        const char* subrole;
+        bool standard;
+        std::size_t reads;
+    };
+    const Row rows[] = {
+        { "standard window", "AXWindow", "AXStandardWindow", true, 2 },
+        { "dialog", "AXWindow", "AXDialog", false, 2 },
+        { "floating panel", "AXWindow", "AXFloatingWindow", false, 2 },
+        { "a sheet is no window role", "AXSheet", "AXStandardWindow", false, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto id = desktop.addWindow(pid, { .title = row.name, .role = row.role, .subrole = row.subrole });
+        desktop.startAXJournal();
+        EXPECT_EQ(handle(id).isStandard(), row.standard);
+        desktop.stopAXJournal();
+        EXPECT_EQ(desktop.axJournal().size(), row.reads);
+        desktop.clearAXJournal();
+    }
+}
+
+TEST_F(AXWindowMoves, DocumentPathIsThePathOfAFileURLOnly)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string> document;
+        std::optional<std::string> path;
+    };
+    const Row rows[] = {
+        { "file URL", "file:///Users/ann/Report%202026.txt", "/Users/ann/Report 2026.txt" },
+        { "web URL", "https://example.com/report.txt", std::nullopt },
+        { "no document", std::nullopt, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setDocument(notes, row.document);
+        EXPECT_EQ(handle(notes).documentPath(), row.path);
+    }
+}

@@ -1,0 +1,104 @@
+#include "X11TestHelpers.h"
+
+#include <chrono>
+#include <thread>
+
+using platform::x11::Deadline;
+using platform::x11::ReplyStatus;
+using platform::x11::X11Connection;
+using platform::x11::X11ThreadConnections;
+
+namespace {
+
+class X11ConnectionTest : public x11test::X11Test { };
+
+TEST_F(X11ConnectionTest, HandsRootEventsToEverySubscriberOnTheMainThread)
+{
+    connection->addRootEventMask(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    // A second service selecting another mask must not undo the first.
+    connection->addRootEventMask(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    int created = 0;
+    int batches = 0;
+    auto onEvent = connection->events.connect([&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) == XCB_CREATE_NOTIFY)
+            ++created;
+    });
+    auto onDrained = connection->eventsDrained.connect([&] { ++batches; });
+
+    testsupport::TestWindow spec;
+    spec.map = false;
+    client->create(spec);
+    EXPECT_TRUE(x11test::waitUntil([&] { return created >= 1; }));
+    EXPECT_GE(batches, 1);
+}
+
+TEST_F(X11ConnectionTest, AWindowGoneBetweenTwoRequestsIsBadWindowNotAHang)
+{
+    testsupport::TestWindow spec;
+    spec.map = false;
+    const xcb_window_t window = client->create(spec);
+    client->destroy(window);
+
+    const auto cookie = xcb_get_geometry(connection->get(), window);
+    auto reply = connection->reply<xcb_get_geometry_reply_t>(cookie.sequence, Deadline::after(2));
+    EXPECT_EQ(reply.status, ReplyStatus::xError);
+    EXPECT_TRUE(platform::x11::isGone(reply.errorCode)) << int(reply.errorCode);
+
+    const std::uint32_t values[] = { 10, 10 };
+    const auto configured
+        = xcb_configure_window_checked(connection->get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    const auto checked = connection->check({ configured }, Deadline::after(2));
+    EXPECT_EQ(checked.status, ReplyStatus::xError);
+    EXPECT_TRUE(platform::x11::isGone(checked.errorCode)) << int(checked.errorCode);
+}
+
+TEST_F(X11ConnectionTest, AServerThatDoesNotAnswerTimesOutAtTheDeadline)
+{
+    // Another client holding the server grab keeps our requests unanswered.
+    xcb_grab_server(client->get());
+    client->sync();
+    const auto start = std::chrono::steady_clock::now();
+    const auto cookie = xcb_get_geometry(connection->get(), connection->root());
+    auto reply = connection->reply<xcb_get_geometry_reply_t>(cookie.sequence, Deadline::after(0.2));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    xcb_ungrab_server(client->get());
+    client->sync();
+
+    EXPECT_EQ(reply.status, ReplyStatus::timedOut);
+    EXPECT_GE(waited, 0.19);
+    EXPECT_LT(waited, 1.0);
+    // The late reply is dropped; the connection keeps working.
+    const auto again = xcb_get_geometry(connection->get(), connection->root());
+    EXPECT_TRUE(connection->reply<xcb_get_geometry_reply_t>(again.sequence, Deadline::after(2)).ok());
+}
+
+TEST_F(X11ConnectionTest, AnotherThreadReadsThroughAConnectionOfItsOwn)
+{
+    X11ThreadConnections connections(*connection);
+    EXPECT_EQ(connections.forThisThread(), connection.get());
+    X11Connection* fromWorker = nullptr;
+    bool workerOk = false;
+    std::thread worker([&] {
+        fromWorker = connections.forThisThread();
+        if (!fromWorker)
+            return;
+        const auto cookie = xcb_get_geometry(fromWorker->get(), fromWorker->root());
+        workerOk = fromWorker->reply<xcb_get_geometry_reply_t>(cookie.sequence, Deadline::after(2)).ok();
+    });
+    worker.join();
+    EXPECT_NE(fromWorker, nullptr);
+    EXPECT_NE(fromWorker, connection.get());
+    EXPECT_TRUE(workerOk);
+}
+
+TEST(X11Deadline, HasPassedOnceItsTimeIsUp)
+{
+    EXPECT_TRUE(Deadline::after(0).passed());
+    EXPECT_TRUE(Deadline::after(-1).passed());
+    EXPECT_TRUE(Deadline::after(std::numeric_limits<double>::quiet_NaN()).passed());
+    const Deadline later = Deadline::after(10);
+    EXPECT_FALSE(later.passed());
+    EXPECT_GT(later.remainingMilliseconds(), 9000);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "Platform/X11/X11Geometry.h"
+
+#include "VelmorCore/Geometry/Geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using base::Point;
+using base::Rect;
+using base::Size;
+using platform::x11::FrameExtents;
+using platform::x11::MaximizedDecision;
+using platform::x11::MaximizedMove;
+using platform::x11::RootCoordinates;
+using platform::x11::RootPosition;
+using platform::x11::RootRect;
+using platform::x11::RootSize;
+using platform::x11::Strut;
+
+namespace {
+
+// The desk the conversions are checked on: the primary at root (1920, 0), right
+// of a taller secondary at the root origin.
+constexpr RootRect primary { 1920, 0, 1920, 1080 };
+constexpr RootRect leftTaller { 0, 0, 1920, 1440 };
+
+TEST(X11Coordinates, WindowFramesAreMeasuredFromThePrimaryNotFromTheRoot)
+{
+    const RootCoordinates coordinates(primary);
+    struct Row {
+        const char* name;
+        RootRect root;
+        Rect frame;
+    };
+    const Row rows[] = {
+        { "at the primary's corner", { 1920, 0, 800, 600 }, { 0, 0, 800, 600 } },
+        { "on the monitor left of the primary", { 100, 200, 800, 600 }, { -1820, 200, 800, 600 } },
+        { "low on the taller monitor", { 0, 1200, 300, 240 }, { -1920, 1200, 300, 240 } },
+        { "across both", { 1800, 50, 400, 300 }, { -120, 50, 400, 300 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(coordinates.frameFromRoot(row.root), row.frame);
+        // A write puts the window back where it was read.
+        const Point back = coordinates.frameOriginToRoot(row.frame.origin);
+        EXPECT_EQ(back, (Point { static_cast<double>(row.root.x), static_cast<double>(row.root.y) }));
+    }
+}
+
+TEST(X11Coordinates, ScreensAndThePointerAreBottomLeftFromThePrimary)
+{
+    const RootCoordinates coordinates(primary);
+    EXPECT_EQ(coordinates.screenFromRoot(primary), Rect(0, 0, 1920, 1080));
+    // The taller monitor reaches 360 below the primary's bottom edge.
+    EXPECT_EQ(coordinates.screenFromRoot(leftTaller), Rect(-1920, -360, 1920, 1440));
+
+    struct Row {
+        const char* name;
+        std::int64_t x;
+        std::int64_t y;
+        Point expected;
+    };
+    const Row rows[] = {
+        { "primary's top-left", 1920, 0, { 0, 1080 } },
+        { "primary's last row", 3839, 1079, { 1919, 1 } },
+        { "bottom of the taller monitor", 0, 1439, { -1920, -359 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(coordinates.pointerFromRoot(row.x, row.y), row.expected);
+    }
+}
+
+TEST(X11Coordinates, AgreeWithTheProgramsFlipBetweenTheTwoConventions)
+{
+    // A primary below the root origin as well: monitors above and left of it.
+    for (const RootRect& placement : { primary, RootRect { 1920, 360, 1920, 1080 }, RootRect { 0, 0, 800, 600 } }) {
+        const RootCoordinates coordinates(placement);
+        for (const RootRect& r : { leftTaller, primary, RootRect { 10, 20, 30, 40 } }) {
+            EXPECT_EQ(velmor::Geometry::flip(coordinates.screenFromRoot(r), static_cast<double>(placement.height)),
+                coordinates.frameFromRoot(r));
+        }
+    }
+}
+
+TEST(X11Coordinates, WritesOutsideXsSixteenBitsAreRefused)
+{
+    struct Row {
+        const char* name;
+        Point root;
+        std::optional<RootPosition> expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        { "rounds to the nearest pixel", { 10.4, -10.6 }, RootPosition { 10, -11 } },
+        { "largest x", { 32767.4, 0 }, RootPosition { 32767, 0 } },
+        { "just past it", { 32767.5, 0 }, std::nullopt },
+        { "smallest y", { 0, -32768 }, RootPosition { 0, -32768 } },
+        { "just below it", { 0, -32768.6 }, std::nullopt },
+        { "not a number", { nan, 0 }, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::x11::toRootPosition(row.root), row.expected);
+    }
+
+    struct SizeRow {
+        const char* name;
+        Size size;
+        std::optional<RootSize> expected;
+    };
+    const SizeRow sizes[] = {
+        { "ordinary", { 800, 600.5 }, RootSize { 800, 601 } },
+        { "largest", { 65535, 1 }, RootSize { 65535, 1 } },
+        { "too wide", { 65535.5, 1 }, std::nullopt },
+        { "nothing left after rounding", { 0.4, 100 }, std::nullopt },
+        { "negative", { -5, 100 }, std::nullopt },
+        { "infinite", { std::numeric_limits<double>::infinity(), 100 }, std::nullopt },
+    };
+    for (const SizeRow& row : sizes) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::x11::toRootSize(row.size), row.expected);
+    }
+}
+
+TEST(X11FrameExtents, GrowTheClientIntoItsFrameAndBack)
+{
+    const std::uint32_t openbox[] = { 1, 1, 20, 5 };
+    const auto extents = FrameExtents::fromValues(openbox);
+    ASSERT_TRUE(extents);
+    EXPECT_EQ(extents->grow({ 100, 120, 400, 300 }), (RootRect { 99, 100, 402, 325 }));
+    EXPECT_EQ(extents->clientOrigin({ 99, 100 }), (Point { 100, 120 }));
+    EXPECT_EQ(extents->clientSize({ 402, 325 }), (Size { 400, 300 }));
+
+    const std::uint32_t garbage[] = { 1, 1, 40000, 5 };
+    EXPECT_FALSE(FrameExtents::fromValues(garbage));
+    const std::uint32_t three[] = { 1, 1, 20 };
+    EXPECT_FALSE(FrameExtents::fromValues(three));
+}
+
+TEST(X11VisibleFrame, DockStrutsPushInTheEdgesOfTheMonitorsTheyReach)
+{
+    constexpr std::int64_t rootWidth = 3840;
+    constexpr std::int64_t rootHeight = 1440;
+    auto partial = [](std::vector<std::uint32_t> v) { return *Strut::fromValues(v, rootWidth, rootHeight); };
+    struct Row {
+        const char* name;
+        std::vector<Strut> struts;
+        RootRect monitor;
+        RootRect expected;
+    };
+    const Row rows[] = {
+        { "no dock", {}, primary, primary },
+        { "bottom panel under the taller monitor", { partial({ 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 1919 }) }, leftTaller,
+            { 0, 0, 1920, 1410 } },
+        { "that panel leaves the primary alone", { partial({ 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 1919 }) }, primary,
+            primary },
+        { "bottom panel of the shorter primary counts from the root's bottom",
+            { partial({ 0, 0, 0, 390, 0, 0, 0, 0, 0, 0, 1920, 3839 }) }, primary, { 1920, 0, 1920, 1050 } },
+        { "left dock", { partial({ 48, 0, 0, 0, 0, 1439, 0, 0, 0, 0, 0, 0 }) }, leftTaller, { 48, 0, 1872, 1440 } },
+        { "legacy strut spans the whole top edge",
+            { *Strut::fromValues(std::vector<std::uint32_t> { 0, 0, 24, 0 }, rootWidth, rootHeight) }, primary,
+            { 1920, 24, 1920, 1056 } },
+        { "top band ending just before the primary", { partial({ 0, 0, 24, 0, 0, 0, 0, 0, 0, 1919, 0, 0 }) }, primary,
+            primary },
+        { "top band ending on the primary's first column", { partial({ 0, 0, 24, 0, 0, 0, 0, 0, 0, 1920, 0, 0 }) },
+            primary, { 1920, 24, 1920, 1056 } },
+        { "a dock that would cover the whole monitor is ignored",
+            { partial({ 0, 0, 1440, 0, 0, 0, 0, 0, 0, 3839, 0, 0 }) }, primary, primary },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::x11::visibleFrame(row.monitor, rootWidth, rootHeight, row.struts), row.expected);
+    }
+    const std::uint32_t tooFew[] = { 0, 0, 24 };
+    EXPECT_FALSE(Strut::fromValues(tooFew, rootWidth, rootHeight));
+}
+
+TEST(X11MaximizedWindows, AreTakenOffForAMoveAndPutBackWhenTheTargetFillsAMonitor)
+{
+    const Rect primaryVisible(0, 0, 1920, 1080);
+    const Rect secondVisible(1920, 0, 2560, 1440);
+    const Rect visible[] = { primaryVisible, secondVisible };
+    struct Row {
+        const char* name;
+        bool maximized;
+        bool maximizedNow;
+        Rect target;
+        Rect current;
+        MaximizedMove expected;
+    };
+    const Row rows[] = {
+        { "an ordinary window", false, false, { 10, 10, 400, 300 }, { 0, 0, 400, 300 }, MaximizedMove::plain },
+        { "maximized where it is asked to be", true, true, secondVisible, secondVisible, MaximizedMove::keep },
+        { "2 px off on every edge still fills", true, true, { 1922, 2, 2556, 1436 }, secondVisible,
+            MaximizedMove::keep },
+        { "3 px off does not fill", true, true, { 1923, 0, 2557, 1440 }, secondVisible, MaximizedMove::unmaximize },
+        { "maximized elsewhere, asked onto the second monitor", true, true, secondVisible, primaryVisible,
+            MaximizedMove::remaximize },
+        { "state already taken off by the size write", true, false, secondVisible, { 0, 0, 2560, 1440 },
+            MaximizedMove::remaximize },
+        { "a smaller target", true, true, { 100, 100, 800, 600 }, primaryVisible, MaximizedMove::unmaximize },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(
+            MaximizedDecision::decide(row.maximized, row.maximizedNow, row.target, row.current, visible), row.expected);
+    }
+}
+
+} // namespace

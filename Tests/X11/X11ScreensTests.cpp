@@ -1,0 +1,192 @@
+#include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11ScreensIdentity.h"
+
+#include "VelmorCore/Displays/DisplayMemory.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+#include "X11EdidHelpers.h"
+#include "X11TestHelpers.h"
+
+#include <xcb/randr.h>
+
+using base::Rect;
+using platform::Screen;
+using platform::x11::X11Screens;
+
+namespace {
+
+// The configuration key the program derives from these screens, as the display
+// setup does it: ids and top-left frames.
+std::string configurationKey(platform::Screens& screens)
+{
+    const auto list = screens.screens();
+    std::vector<velmor::DisplayMemory::Screen> keyed;
+    for (const Screen& s : list) {
+        std::optional<std::string> id = s.displayNumber ? screens.uuid(*s.displayNumber) : std::nullopt;
+        keyed.emplace_back(id, velmor::Geometry::flip(s.frame, list.front().frame.height()));
+    }
+    return velmor::DisplayMemory::key(keyed);
+}
+
+class X11ScreensTest : public x11test::X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        screens = std::make_unique<X11Screens>(*connection);
+        changes = screens->parametersChanged.connect([this] { ++signalled; });
+    }
+    void TearDown() override
+    {
+        if (movedMonitors) {
+            for (const char* name : { "P", "L", "R" })
+                fixture->run({ "xrandr", "--delmonitor", name });
+        }
+        if (edidSet)
+            setEdid({});
+        changes.disconnect();
+        screens.reset();
+        X11Test::TearDown();
+    }
+
+    // The taller monitor L at the root origin, the primary P right of it.
+    void placePrimaryRightOfTallerMonitor()
+    {
+        movedMonitors = true;
+        ASSERT_EQ(fixture->run({ "xrandr", "--setmonitor", "*P", "1920/500x1080/300+1920+0", "screen", "--setmonitor",
+                      "L", "1920/500x1440/380+0+0", "none" }),
+            0);
+    }
+
+    // Sets (or with no bytes removes) the EDID of Xvfb's one output.
+    void setEdid(const std::vector<std::uint8_t>& bytes)
+    {
+        edidSet = !bytes.empty();
+        xcb_connection_t* c = client->get();
+        auto* resources = xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, client->root()), nullptr);
+        ASSERT_NE(resources, nullptr);
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
+        std::free(resources);
+        const xcb_atom_t edid = client->atom("EDID");
+        if (bytes.empty())
+            xcb_randr_delete_output_property(c, output, edid);
+        else
+            xcb_randr_change_output_property(c, output, edid, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+                static_cast<std::uint32_t>(bytes.size()), bytes.data());
+        client->sync();
+    }
+
+    bool waitForSignal(int count = 1)
+    {
+        return x11test::waitUntil([&] { return signalled >= count; });
+    }
+
+    std::unique_ptr<X11Screens> screens;
+    platform::Connection changes;
+    int signalled = 0;
+    bool movedMonitors = false;
+    bool edidSet = false;
+};
+
+TEST_F(X11ScreensTest, OneMonitorIsThePrimaryAtTheOrigin)
+{
+    const auto list = screens->screens();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].frame, Rect(0, 0, 4480, 1440));
+    EXPECT_EQ(list[0].visibleFrame, list[0].frame);
+    EXPECT_EQ(list[0].name, "screen");
+    ASSERT_TRUE(list[0].displayNumber);
+    const auto id = screens->uuid(*list[0].displayNumber);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->size(), 36u);
+    EXPECT_FALSE(screens->uuid(*list[0].displayNumber + 1));
+}
+
+TEST_F(X11ScreensTest, APrimaryAwayFromTheRootOriginIsTheOriginOfEveryFrame)
+{
+    placePrimaryRightOfTallerMonitor();
+    ASSERT_TRUE(waitForSignal());
+    const auto list = screens->screens();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "P");
+    EXPECT_EQ(list[0].frame, Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(list[1].name, "L");
+    // Bottom-left: the taller monitor reaches 360 below the primary.
+    EXPECT_EQ(list[1].frame, Rect(-1920, -360, 1920, 1440));
+    EXPECT_EQ(screens->layout()->coordinates.primary(), (platform::x11::RootRect { 1920, 0, 1920, 1080 }));
+}
+
+TEST_F(X11ScreensTest, AMonitorAddedAndRemovedSignalsOncePerWaveAndChangesTheKey)
+{
+    placePrimaryRightOfTallerMonitor();
+    ASSERT_TRUE(waitForSignal());
+    x11test::spin(0.3);
+    EXPECT_EQ(signalled, 1) << "one burst, one signal";
+    const std::string twoMonitors = configurationKey(*screens);
+
+    ASSERT_EQ(fixture->run({ "xrandr", "--setmonitor", "R", "560/100x1440/300+3840+0", "none" }), 0);
+    ASSERT_TRUE(waitForSignal(2));
+    EXPECT_EQ(screens->screens().size(), 3u);
+    const std::string threeMonitors = configurationKey(*screens);
+    EXPECT_NE(threeMonitors, twoMonitors);
+
+    ASSERT_EQ(fixture->run({ "xrandr", "--delmonitor", "R" }), 0);
+    ASSERT_TRUE(waitForSignal(3));
+    EXPECT_EQ(configurationKey(*screens), twoMonitors);
+}
+
+TEST_F(X11ScreensTest, ADockShrinksTheVisibleFrameAndThatAloneSignals)
+{
+    placePrimaryRightOfTallerMonitor();
+    ASSERT_TRUE(waitForSignal());
+    const std::string key = configurationKey(*screens);
+
+    // A 30 px panel along the bottom of the taller monitor.
+    testsupport::TestWindow dock;
+    dock.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+    dock.x = 0;
+    dock.y = 1410;
+    dock.width = 1920;
+    dock.height = 30;
+    dock.strut = std::vector<std::uint32_t> { 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 1919 };
+    dock.desktop = 0xFFFFFFFF;
+    dock.waitUntilManaged = false;
+    client->create(dock);
+    ASSERT_TRUE(waitForSignal(2));
+    const auto list = screens->screens();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].frame, Rect(-1920, -360, 1920, 1440));
+    EXPECT_EQ(list[1].visibleFrame, Rect(-1920, -330, 1920, 1410));
+    EXPECT_EQ(list[0].visibleFrame, list[0].frame);
+    EXPECT_EQ(configurationKey(*screens), key) << "the key ignores visible frames";
+}
+
+TEST_F(X11ScreensTest, TheEdidNamesTheMonitorAndMakesItsId)
+{
+    const auto before = screens->screens().front();
+    const auto idBefore = screens->uuid(*before.displayNumber);
+    setEdid(x11test::makeEdid({ "DEL", 0xA0B1, 4242, "", "DELL U2720Q" }));
+    ASSERT_TRUE(waitForSignal());
+    const auto after = screens->screens().front();
+    EXPECT_EQ(after.name, "DELL U2720Q");
+    EXPECT_NE(screens->uuid(*after.displayNumber), idBefore);
+    EXPECT_EQ(screens->uuid(*after.displayNumber), platform::x11::uuidFromSeed("edid:DEL:A0B1:4242"));
+}
+
+TEST_F(X11ScreensTest, TheMainScreenHoldsTheActiveWindow)
+{
+    placePrimaryRightOfTallerMonitor();
+    ASSERT_TRUE(waitForSignal());
+    EXPECT_EQ(screens->mainScreen()->name, "P");
+    testsupport::TestWindow spec;
+    spec.x = 100;
+    spec.y = 600;
+    const xcb_window_t w = client->create(spec);
+    client->activate(w);
+    EXPECT_TRUE(x11test::waitUntil([&] { return screens->mainScreen()->name == "L"; }));
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "X11TestHelpers.h"
+
+#include "Platform/X11/X11Windows.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace x11test {
+
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void spin(double seconds)
+{
+    waitUntil([] { return false; }, seconds);
+}
+
+void X11Test::SetUp()
+{
+    std::string failure;
+    fixture = testsupport::X11Fixture::shared(&failure);
+    ASSERT_NE(fixture, nullptr) << failure;
+    auto opened
+        = platform::x11::X11Connection::open(fixture->display(), platform::x11::X11Connection::Events::dispatched);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    connection = std::move(opened).value();
+    auto connected = testsupport::TestClient::connect(fixture->display());
+    ASSERT_TRUE(connected.ok()) << connected.error();
+    client = std::move(connected).value();
+}
+
+void X11Test::TearDown()
+{
+    client.reset();
+    connection.reset();
+}
+
+void X11DesktopTest::SetUp()
+{
+    X11Test::SetUp();
+    if (HasFatalFailure())
+        return;
+    auto opened = platform::x11::X11Desktop::open(fixture->display());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    desktop = std::move(opened).value();
+    // The window manager lets go of an earlier test's windows a moment after
+    // their client closed: start on an empty desk.
+    ASSERT_TRUE(waitUntil([&] {
+        return platform::x11::readRoot(
+            desktop->connection(), platform::x11::RootFields::clients, platform::x11::Deadline::after(1))
+            .clients.empty();
+    })) << "windows of an earlier test are still managed";
+    desktop->tracker().refresh();
+}
+
+void X11DesktopTest::TearDown()
+{
+    // The test client's windows go first, so the next test starts on an empty desk.
+    client.reset();
+    if (movedMonitors) {
+        fixture->run({ "xrandr", "--delmonitor", "P" });
+        fixture->run({ "xrandr", "--delmonitor", "L" });
+    }
+    desktop.reset();
+    X11Test::TearDown();
+}
+
+platform::ElementRef X11DesktopTest::element(xcb_window_t window, std::optional<std::uint32_t> pid) const
+{
+    const std::int32_t owner = pid ? static_cast<std::int32_t>(*pid) : static_cast<std::int32_t>(::getpid());
+    return platform::ElementRef::window(base::ProcessId { owner }, window);
+}
+
+std::optional<base::Rect> X11DesktopTest::frameOf(const platform::ElementRef& window)
+{
+    const auto position = ax().copy(window, "AXPosition").value.point();
+    const auto size = ax().copy(window, "AXSize").value.size();
+    if (!position || !size)
+        return std::nullopt;
+    return base::Rect(*position, *size);
+}
+
+bool X11DesktopTest::waitForFrame(const platform::ElementRef& window, const base::Rect& expected, double tolerance)
+{
+    return waitUntil([&] {
+        const auto frame = frameOf(window);
+        return frame && std::abs(frame->minX() - expected.minX()) <= tolerance
+            && std::abs(frame->minY() - expected.minY()) <= tolerance
+            && std::abs(frame->width() - expected.width()) <= tolerance
+            && std::abs(frame->height() - expected.height()) <= tolerance;
+    });
+}
+
+void X11DesktopTest::placePrimaryRightOfTallerMonitor()
+{
+    int changes = 0;
+    auto counted = desk().screens().parametersChanged.connect([&] { ++changes; });
+    movedMonitors = true;
+    ASSERT_EQ(fixture->run({ "xrandr", "--setmonitor", "*P", "1920/500x1080/300+1920+0", "screen", "--setmonitor", "L",
+                  "1920/500x1440/380+0+0", "none" }),
+        0);
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+}
+
+} // namespace x11test

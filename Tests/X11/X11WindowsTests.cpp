@@ -1,0 +1,377 @@
+#include "X11TestHelpers.h"
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <thread>
+
+using base::Point;
+using base::Rect;
+using base::Size;
+using platform::AXError;
+using platform::AXValue;
+using platform::ElementRef;
+
+namespace {
+
+// The test client's view of a window: client rectangle in root coordinates and
+// the frame extents the window manager published.
+struct RawGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+RawGeometry rawGeometry(testsupport::TestClient& client, xcb_window_t w)
+{
+    RawGeometry g;
+    xcb_connection_t* c = client.get();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
+    auto* extents = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, client.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    if (geometry && origin) {
+        g = { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+    }
+    if (extents && xcb_get_property_value_length(extents) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+        g.left = static_cast<int>(v[0]);
+        g.right = static_cast<int>(v[1]);
+        g.top = static_cast<int>(v[2]);
+        g.bottom = static_cast<int>(v[3]);
+    }
+    std::free(geometry);
+    std::free(origin);
+    std::free(extents);
+    return g;
+}
+
+class X11WindowsTest : public x11test::X11DesktopTest { };
+
+TEST_F(X11WindowsTest, TheFrameIsTheClientGrownByTheFrameExtents)
+{
+    testsupport::TestWindow spec;
+    spec.x = 300;
+    spec.y = 200;
+    const xcb_window_t w = client->create(spec);
+    const RawGeometry g = rawGeometry(*client, w);
+    ASSERT_GT(g.top, 0) << "openbox publishes its frame extents";
+    EXPECT_EQ(g.width, 400);
+    EXPECT_EQ(g.height, 300);
+    const auto frame = frameOf(element(w));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, Rect(g.x - g.left, g.y - g.top, 400 + g.left + g.right, 300 + g.top + g.bottom));
+    EXPECT_EQ(ax().copy(element(w), "AXRole").value, AXValue("AXWindow"));
+    EXPECT_EQ(ax().copy(element(w), "AXSubrole").value, AXValue("AXStandardWindow"));
+    EXPECT_EQ(ax().copy(element(w), "AXTitle").value, AXValue("Test window"));
+    EXPECT_EQ(ax().copy(element(w), "AXDocument").error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax().copy(element(w), "AXChildren").value, AXValue(AXValue::Elements {}));
+}
+
+TEST_F(X11WindowsTest, AMoveAndResizeReadsBackAsWritten)
+{
+    const xcb_window_t w = client->create({});
+    const ElementRef e = element(w);
+    EXPECT_EQ(ax().set(e, "AXSize", Size { 640, 480 }), AXError::success);
+    EXPECT_EQ(ax().set(e, "AXPosition", Point { 120, 140 }), AXError::success);
+    EXPECT_EQ(ax().set(e, "AXSize", Size { 640, 480 }), AXError::success);
+    EXPECT_TRUE(waitForFrame(e, { 120, 140, 640, 480 })) << *frameOf(e);
+    // Only the position: the size stays.
+    EXPECT_EQ(ax().set(e, "AXPosition", Point { 10, 20 }), AXError::success);
+    EXPECT_TRUE(waitForFrame(e, { 10, 20, 640, 480 })) << *frameOf(e);
+}
+
+TEST_F(X11WindowsTest, WindowsAreMeasuredFromAPrimaryAwayFromTheRootOrigin)
+{
+    placePrimaryRightOfTallerMonitor();
+    const xcb_window_t w = client->create({});
+    const ElementRef e = element(w);
+    ASSERT_EQ(ax().set(e, "AXPosition", Point { -1820, 200 }), AXError::success);
+    ASSERT_TRUE(waitForFrame(e, { -1820, 200, frameOf(e)->width(), frameOf(e)->height() })) << *frameOf(e);
+    const RawGeometry g = rawGeometry(*client, w);
+    EXPECT_EQ(g.x - g.left, 100) << "the frame's left edge is 100 px into the root";
+    EXPECT_EQ(g.y - g.top, 200);
+    // A position that does not fit X's 16 bits is refused, not wrapped.
+    EXPECT_EQ(ax().set(e, "AXPosition", Point { 40000, 0 }), AXError::other);
+    EXPECT_EQ(ax().set(e, "AXSize", Size { 0.2, 100 }), AXError::other);
+}
+
+TEST_F(X11WindowsTest, MinimizingHidesTheWindowAndShowingBringsItForward)
+{
+    const xcb_window_t w = client->create({});
+    const ElementRef e = element(w);
+    auto onScreen = [&] {
+        for (const auto& record : desk().windowServer().onScreenWindows()) {
+            if (record.number == w)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(onScreen());
+    ASSERT_EQ(ax().set(e, "AXMinimized", true), AXError::success);
+    EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMinimized").value == AXValue(true); }));
+    EXPECT_FALSE(onScreen());
+    ASSERT_EQ(ax().set(e, "AXMinimized", false), AXError::success);
+    EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMinimized").value == AXValue(false); }));
+    EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMain").value == AXValue(true); }));
+    EXPECT_TRUE(onScreen());
+}
+
+TEST_F(X11WindowsTest, TheWindowServerListsFrontToBackAfterActivation)
+{
+    testsupport::TestWindow spec;
+    spec.title = "A";
+    const xcb_window_t a = client->create(spec);
+    spec.title = "B";
+    spec.x = 200;
+    const xcb_window_t b = client->create(spec);
+    auto front = [&]() -> xcb_window_t {
+        const auto list = desk().windowServer().onScreenWindows();
+        return list.empty() ? 0 : static_cast<xcb_window_t>(*list.front().number);
+    };
+    ASSERT_EQ(ax().set(element(a), "AXMain", true), AXError::success);
+    EXPECT_TRUE(x11test::waitUntil([&] { return front() == a; }));
+    ASSERT_EQ(ax().set(element(b), "AXMain", true), AXError::success);
+    EXPECT_TRUE(x11test::waitUntil([&] { return front() == b; }));
+    // Raising alone restacks too.
+    ASSERT_EQ(ax().perform(element(a), "AXRaise"), AXError::success);
+    EXPECT_TRUE(x11test::waitUntil([&] { return front() == a; }));
+
+    const auto list = desk().windowServer().onScreenWindows();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].layer, 0);
+    EXPECT_EQ(list[0].bounds, frameOf(element(a)));
+}
+
+TEST_F(X11WindowsTest, APidWithoutNetWmPidComesFromTheServer)
+{
+    testsupport::TestWindow spec; // no _NET_WM_PID
+    const xcb_window_t w = client->create(spec);
+    const ElementRef app = ax().application(base::ProcessId { ::getpid() });
+    EXPECT_TRUE(x11test::waitUntil([&] {
+        return ax().copy(app, "AXWindows").value == AXValue(AXValue::Elements { element(w) });
+    })) << ax().copy(app, "AXWindows").value;
+    const auto list = desk().windowServer().onScreenWindows();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].pid, ::getpid());
+}
+
+TEST_F(X11WindowsTest, AnApplicationListsItsWindowsOnTheCurrentDesktopOnly)
+{
+    constexpr std::uint32_t pid = 424242;
+    testsupport::TestWindow spec;
+    spec.pid = pid;
+    const xcb_window_t here = client->create(spec);
+    spec.desktop = 1;
+    const xcb_window_t elsewhere = client->create(spec);
+    spec.desktop = 0xFFFFFFFF;
+    const xcb_window_t everywhere = client->create(spec);
+    const ElementRef app = ax().application(base::ProcessId { pid });
+    EXPECT_TRUE(x11test::waitUntil([&] {
+        return ax().copy(app, "AXWindows").value
+            == AXValue(AXValue::Elements { element(here, pid), element(everywhere, pid) });
+    })) << ax().copy(app, "AXWindows").value;
+    (void)elsewhere;
+}
+
+TEST_F(X11WindowsTest, AWindowGoneIsAnInvalidElementForEveryCall)
+{
+    const xcb_window_t w = client->create({});
+    client->destroy(w);
+    const ElementRef e = element(w);
+    for (const char* attribute : { "AXTitle", "AXPosition", "AXSize", "AXMinimized", "AXRole", "AXSubrole" }) {
+        SCOPED_TRACE(attribute);
+        EXPECT_EQ(ax().copy(e, attribute).error, AXError::invalidElement);
+    }
+    EXPECT_EQ(ax().set(e, "AXPosition", Point { 1, 1 }), AXError::invalidElement);
+    EXPECT_EQ(ax().set(e, "AXMinimized", true), AXError::invalidElement);
+    EXPECT_EQ(ax().perform(e, "AXRaise"), AXError::invalidElement);
+}
+
+TEST_F(X11WindowsTest, WhatOtherClientsSetIsReadSafely)
+{
+    struct Row {
+        const char* name;
+        std::string property;
+        std::string type;
+        std::string bytes;
+        std::string title;
+    };
+    const std::string huge(1 << 20, 'x');
+    const Row rows[] = {
+        { "not UTF-8", "_NET_WM_NAME", "UTF8_STRING",
+            "ab\xff\xfe"
+            "cd",
+            "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+            "cd" },
+        { "huge", "_NET_WM_NAME", "UTF8_STRING", huge, std::string(platform::x11::maxTitleBytes, 'x') },
+        { "Latin-1 WM_NAME only", "WM_NAME", "STRING", "Caf\xe9", "Caf\xC3\xA9" },
+        { "a NUL inside", "_NET_WM_NAME", "UTF8_STRING", std::string("left\0right", 10), "left" },
+        { "wrong type: falls back to WM_NAME", "_NET_WM_NAME", "CARDINAL", "abcd", "old name" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::TestWindow spec;
+        spec.titleProperty = testsupport::TestWindow::TitleProperty::none;
+        spec.map = false;
+        const xcb_window_t w = client->create(spec);
+        client->setText(w, "WM_NAME", "STRING", "old name");
+        if (row.type == "CARDINAL")
+            client->setProperty(w, row.property, row.type, 32, row.bytes.data(), 1);
+        else
+            client->setText(w, row.property, row.type, row.bytes);
+        client->sync();
+        EXPECT_EQ(ax().copy(element(w), "AXTitle").value, AXValue(row.title));
+        client->destroy(w);
+    }
+
+    testsupport::TestWindow spec;
+    spec.map = false;
+    const xcb_window_t w = client->create(spec);
+    // A pid of the wrong format and a type list of unknown atoms.
+    client->setText(w, "_NET_WM_PID", "CARDINAL", "1234");
+    const std::uint32_t unknown[] = { 999999, 0 };
+    client->setProperty(w, "_NET_WM_WINDOW_TYPE", "ATOM", 32, unknown, 2);
+    client->setText(w, "_NET_WM_STATE", "ATOM", "garbage");
+    client->setCardinals(w, "_NET_FRAME_EXTENTS", { 1, 2, 3 });
+    client->sync();
+    const auto info = platform::x11::readClient(desk().connection(), w,
+        platform::x11::ClientFields::pid | platform::x11::ClientFields::types | platform::x11::ClientFields::state
+            | platform::x11::ClientFields::frame,
+        platform::x11::Deadline::after(2));
+    EXPECT_EQ(info.pid, ::getpid()) << "the server's answer, not the malformed property";
+    EXPECT_EQ(info.kind(desk().connection().atoms()), platform::x11::WindowKind::untyped);
+    EXPECT_TRUE(info.states.empty());
+    EXPECT_FALSE(info.extents);
+    EXPECT_EQ(ax().copy(element(w), "AXSubrole").value, AXValue("AXStandardWindow"));
+}
+
+TEST_F(X11WindowsTest, WindowClassesWithoutTerminatorsAreRead)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::optional<platform::x11::WmClass> expected;
+    };
+    const Row rows[] = {
+        { "both terminated", std::string("inst\0Klass\0", 11), platform::x11::WmClass { "inst", "Klass" } },
+        { "class unterminated", std::string("inst\0Klass", 10), platform::x11::WmClass { "inst", "Klass" } },
+        { "instance only", "inst", std::nullopt },
+        { "empty class", std::string("inst\0", 5), std::nullopt },
+        { "Latin-1", std::string("i\0K\xe4se", 6), platform::x11::WmClass { "i", "K\xC3\xA4se" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::TestWindow spec;
+        spec.map = false;
+        const xcb_window_t w = client->create(spec);
+        client->setText(w, "WM_CLASS", "STRING", row.bytes);
+        client->sync();
+        const auto info = platform::x11::readClient(
+            desk().connection(), w, platform::x11::ClientFields::wmClass, platform::x11::Deadline::after(2));
+        EXPECT_EQ(info.wmClass, row.expected);
+        client->destroy(w);
+    }
+}
+
+TEST_F(X11WindowsTest, TheScanThreadAndTheMainThreadReadAtTheSameTime)
+{
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 5; ++i) {
+        testsupport::TestWindow spec;
+        spec.x = static_cast<std::int16_t>(50 * i);
+        windows.push_back(client->create(spec));
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> workerReads = 0;
+    std::atomic<int> workerFailures = 0;
+    std::thread scan([&] {
+        while (!stop) {
+            for (const xcb_window_t w : windows) {
+                const auto title = ax().copy(element(w), "AXTitle");
+                const auto position = ax().copy(element(w), "AXPosition");
+                if (!title.ok() || !position.ok())
+                    ++workerFailures;
+                ++workerReads;
+            }
+            if (desk().windowServer().onScreenWindows().size() != windows.size())
+                ++workerFailures;
+        }
+    });
+    int mainFailures = 0;
+    int moved = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const xcb_window_t w : windows) {
+            if (!ax().copy(element(w), "AXSize").ok())
+                ++mainFailures;
+        }
+        ax().set(element(windows[0]), "AXPosition", Point { static_cast<double>(moved % 100), 10 });
+        ++moved;
+        x11test::spin(0.005);
+    }
+    stop = true;
+    scan.join();
+    EXPECT_GT(workerReads.load(), 10);
+    EXPECT_EQ(workerFailures.load(), 0);
+    EXPECT_EQ(mainFailures, 0);
+}
+
+TEST_F(X11WindowsTest, TrustMeansAnEwmhWindowManagerRuns)
+{
+    EXPECT_TRUE(desk().trust().isTrusted(platform::Trust::Prompt::no));
+}
+
+} // namespace
+
+namespace {
+
+// A bare server: no window manager, so nothing is trusted and windows move
+// themselves.
+class X11WithoutWindowManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::X11ServerOptions options;
+        options.width = 1920;
+        options.height = 1080;
+        options.windowManager = false;
+        auto started = testsupport::X11Fixture::start(options);
+        if (started.ok())
+            server = std::move(started).value().release();
+        else
+            failure = started.error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    static testsupport::X11Fixture* server;
+    static std::string failure;
+};
+
+testsupport::X11Fixture* X11WithoutWindowManagerTest::server = nullptr;
+std::string X11WithoutWindowManagerTest::failure;
+
+TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirectly)
+{
+    ASSERT_NE(server, nullptr) << "the bare X server did not start: " << failure;
+    auto desk = platform::x11::X11Desktop::open(server->display());
+    ASSERT_TRUE(desk.ok()) << desk.error();
+    auto client = testsupport::TestClient::connect(server->display());
+    ASSERT_TRUE(client.ok());
+    EXPECT_FALSE(desk.value()->trust().isTrusted(platform::Trust::Prompt::no));
+
+    testsupport::TestWindow spec;
+    spec.waitUntilManaged = false;
+    const xcb_window_t w = client.value()->create(spec);
+    platform::Accessibility& ax = desk.value()->accessibility();
+    const ElementRef e = ElementRef::window(base::ProcessId { ::getpid() }, w);
+    EXPECT_EQ(ax.set(e, "AXSize", Size { 300, 200 }), AXError::success);
+    EXPECT_EQ(ax.set(e, "AXPosition", Point { 40, 50 }), AXError::success);
+    EXPECT_EQ(ax.copy(e, "AXPosition").value, AXValue(Point { 40, 50 }));
+    EXPECT_EQ(ax.copy(e, "AXSize").value, AXValue(Size { 300, 200 }));
+}
+
+} // namespace
