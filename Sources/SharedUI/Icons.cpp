@@ -15,7 +15,15 @@ namespace brantle::Icons {
 namespace {
 
 // Symbol name -> freedesktop icon name tried first.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 0> themeNames {};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> themeNames { {
+    { "gearshape", "preferences-system" },
+    { "rectangle.split.2x2", "view-grid" }, // not in the naming specification; many themes have it
+    { "square.grid.2x2", "applications-other" },
+    { "info.circle", "dialog-information" },
+    { "xmark.circle.fill", "window-close" },
+    { "minus.circle", "list-remove" },
+    { "macwindow", "application-x-executable" },
+} };
 
 // Sizes a bundled icon carries, so it stays sharp in rows, bars and menus.
 constexpr std::array<int, 4> iconSizes { 16, 24, 32, 48 };

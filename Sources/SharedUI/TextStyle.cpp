@@ -3,30 +3,30 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace brantle {
 
-namespace {
-
-qreal pointSize(TextStyle style)
+qreal pointSize(TextStyle style, qreal bodyPoints)
 {
+    static constexpr qreal smallest = 8;
+    const auto scaled = [bodyPoints](qreal points) { return bodyPoints * points / 13; };
     switch (style) {
     case TextStyle::caption2:
     case TextStyle::caption:
-        return 10;
+        return std::max(smallest, scaled(10));
     case TextStyle::callout:
-        return 12;
+        return std::max(smallest, scaled(12));
     case TextStyle::headline:
     case TextStyle::body:
-        return 13;
+        return bodyPoints;
     case TextStyle::title:
-        return 22;
+        return scaled(22);
     case TextStyle::title2:
-        return 17;
+        return scaled(17);
     }
-    return 13;
+    return bodyPoints;
 }
-
-} // namespace
 
 QFont font(TextStyle style)
 {
@@ -35,7 +35,9 @@ QFont font(TextStyle style)
 
 QFont font(TextStyle style, QFont::Weight weight)
 {
-    return systemFont(pointSize(style), weight);
+    const qreal body = QGuiApplication::font().pointSizeF();
+    // A font set in pixels has no point size: take a common desktop size.
+    return systemFont(pointSize(style, body > 0 ? body : 10), weight);
 }
 
 QFont systemFont(qreal points, QFont::Weight weight)
@@ -54,13 +56,16 @@ void applyStyle(QWidget* widget, TextStyle style, Tone tone)
 void applyStyle(QWidget* widget, const QFont& font, Tone tone)
 {
     widget->setFont(font);
-    if (tone == Tone::secondary) {
-        QPalette palette = widget->palette();
-        const QColor dimmed = Colors::secondary(palette);
-        palette.setColor(QPalette::WindowText, dimmed);
-        palette.setColor(QPalette::Text, dimmed);
-        widget->setPalette(palette);
-    }
+    if (tone == Tone::secondary)
+        setTextColour(widget, Colors::secondary(widget->palette()));
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
 }
 
 namespace Colors {

@@ -1,8 +1,14 @@
 #pragma once
 // The text styles the views name (caption 2, caption, callout, headline, title,
-// title 2, body) as fonts of the application's family at fixed point sizes,
-// and the colours text and shapes take from the palette: primary, secondary,
-// accent and the translucent "material" behind small labels. Main thread.
+// title 2, body) as fonts of the application's family, and the colours text and
+// shapes take from the palette: primary, secondary, accent and the translucent
+// "material" behind small labels. Main thread.
+//
+// The styles keep the proportions of a 13-point body (10-point captions,
+// 12-point callouts, 17- and 22-point titles, the headline a bold body) around
+// the desktop's own font size, which is the body: a style never stands out
+// against the buttons and menus Qt draws in that font. Captions and callouts
+// stay readable, at 8 points or more.
 
 #include <QColor>
 #include <QFont>
@@ -19,6 +25,8 @@ enum class TextStyle : std::uint8_t { caption2, caption, callout, headline, titl
 // The application font's family at the style's size (headline bold).
 QFont font(TextStyle style);
 QFont font(TextStyle style, QFont::Weight weight);
+// The style's size in points for a body of `bodyPoints`.
+qreal pointSize(TextStyle style, qreal bodyPoints);
 // The system font at `points` with `weight`.
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
 
@@ -28,6 +36,8 @@ enum class Tone : std::uint8_t { primary, secondary };
 // font and the tone's colour.
 void applyStyle(QWidget* widget, TextStyle style, Tone tone = Tone::primary);
 void applyStyle(QWidget* widget, const QFont& font, Tone tone = Tone::primary);
+// Draws the widget's text (window text and text roles) in `colour`.
+void setTextColour(QWidget* widget, const QColor& colour);
 
 namespace Colors {
 

@@ -32,7 +32,11 @@ private:
 TEST(Icons, SymbolsResolveFromTheBundledDrawingsAlone)
 {
     const NoIconTheme theme;
-    for (const char* name : { "pin.fill" }) {
+    // Every symbol the views name.
+    for (const char* name : { "gearshape", "rectangle.split.2x2", "square.grid.2x2", "info.circle", "xmark.circle.fill",
+             "minus.circle", "macwindow", "square.stack.3d.up", "pin.fill", "rectangle.2.swap",
+             "rectangle.on.rectangle.slash", "macwindow.on.rectangle", "checkmark.circle.fill", "hand.raised.circle",
+             "display", "moon", "lock.shield" }) {
         SCOPED_TRACE(name);
         const auto icon = brantle::Icons::symbol(name);
         ASSERT_TRUE(icon.has_value());
