@@ -30,14 +30,17 @@ protected:
     {
         return { *prefs, desktop.loginItems(), workspace(), desktop.bundle(), recorder,
             [] { return std::optional<QRect>(QRect(100, 50, 1400, 1000)); },
-            [](QWidget*) { return std::vector<std::string>(); } };
+            [](QWidget*) { return std::vector<std::string>(); }, {} };
     }
     platform::Workspace& workspace() { return desktop.platform().workspace; }
 
     QTabWidget& tabs() { return *settings.window()->findChild<QTabWidget*>(QStringLiteral("tabs")); }
+    // A control of the General tab.
     template <class Widget> Widget& child(const char* name)
     {
-        auto* found = settings.window()->findChild<Widget*>(QString::fromLatin1(name));
+        auto* general = settings.window()->findChild<QWidget*>(QStringLiteral("general"));
+        EXPECT_NE(general, nullptr);
+        auto* found = general->findChild<Widget*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return *found;
     }

@@ -1,6 +1,7 @@
 #include "Brantle/UI/GeneralTab.h"
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/ShortcutRow.h"
 #include "Brantle/UI/UIText.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,40 +17,9 @@
 
 namespace brantle {
 
-namespace {
-
-QLabel* helpLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    applyStyle(label, TextStyle::callout, Tone::secondary);
-    return label;
-}
-
-// A section of the form, with its column of rows.
-QVBoxLayout* section(QVBoxLayout* form, QWidget* parent, const QString& title = {})
-{
-    auto* box = new QGroupBox(title, parent);
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(6);
-    form->addWidget(box);
-    return column;
-}
-
-// A picker row: its title on the left, the menu on the right.
-QHBoxLayout* pickerRow(QWidget* parent, const QString& title, QComboBox* picker)
-{
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(title, parent);
-    label->setWordWrap(true);
-    label->setBuddy(picker);
-    row->addWidget(label, 1);
-    row->addWidget(picker);
-    return row;
-}
-
-} // namespace
+using FormParts::hint;
+using FormParts::pickerRow;
+using FormParts::section;
 
 GeneralTab::GeneralTab(Prefs& prefs, platform::LoginItems& loginItems, ShortcutRecorder& recorder, QWidget* parent)
     : QWidget(parent)
@@ -58,11 +27,11 @@ GeneralTab::GeneralTab(Prefs& prefs, platform::LoginItems& loginItems, ShortcutR
     , m_loginItems(loginItems)
     , m_loginStatus(loginItems.status())
     , m_mode(new QComboBox(this))
-    , m_modeHelp(helpLabel(this, "modeHelp"))
+    , m_modeHelp(hint(this, {}, "modeHelp"))
     , m_goneDisplay(new QComboBox(this))
-    , m_goneDisplayHelp(helpLabel(this, "goneDisplayHelp"))
+    , m_goneDisplayHelp(hint(this, {}, "goneDisplayHelp"))
     , m_launchAtLogin(new QCheckBox(UIText::string("Launch at login"), this))
-    , m_loginStatusText(helpLabel(this, "loginStatus"))
+    , m_loginStatusText(hint(this, {}, "loginStatus"))
     , m_openLoginItems(new QPushButton(UIText::string("Open Login Items Settings"), this))
 {
     m_mode->setObjectName(QStringLiteral("mode"));

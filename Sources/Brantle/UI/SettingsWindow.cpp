@@ -30,8 +30,9 @@ public:
             tabs->addTab(page, Icons::symbol(symbol).value_or(QIcon()), UIText::string(title));
         };
         addTab(new GeneralTab(services.prefs, services.loginItems, services.recorder, tabs), "General", "gearshape");
-        addTab(
-            services.organizeTab ? services.organizeTab(tabs) : new QWidget(tabs), "Organize", "rectangle.split.2x2");
+        m_organize = new OrganizeTab(
+            services.prefs, services.workspace, services.bundle, services.recorder, services.organizer, tabs);
+        addTab(m_organize, "Organize", "rectangle.split.2x2");
         addTab(new AppsTab(services.prefs, services.workspace, services.bundle, services.chooseApps, tabs), "Apps",
             "square.grid.2x2");
         addTab(new AboutTab(services.bundle, tabs), "About", "info.circle");
@@ -49,8 +50,12 @@ protected:
         m_recorder.stop();
     }
 
+public:
+    OrganizeTab* organize() const { return m_organize; }
+
 private:
     ShortcutRecorder& m_recorder;
+    OrganizeTab* m_organize = nullptr;
 };
 
 SettingsWindow::SettingsWindow(Services services)
@@ -77,6 +82,12 @@ void SettingsWindow::show()
 QWidget* SettingsWindow::window() const
 {
     return m_window.get();
+}
+
+void SettingsWindow::organizerChanged()
+{
+    if (m_window)
+        m_window->organize()->organizerChanged();
 }
 
 } // namespace brantle

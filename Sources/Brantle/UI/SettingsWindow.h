@@ -8,9 +8,9 @@
 // away. Main thread only.
 
 #include "Brantle/UI/AppsTab.h"
+#include "Brantle/UI/OrganizeTab.h"
 #include "Brantle/UI/ScreenPlacement.h"
 
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -39,8 +39,9 @@ public:
         ShortcutRecorder& recorder;
         ScreenProvider screen;
         AppsTab::ChooseFiles chooseApps = AppsTab::fileDialog();
-        // Makes the Organize tab's content; none: the tab stays an empty page.
-        std::function<QWidget*(QWidget* parent)> organizeTab = {};
+        // The organize controller's model, loading state and refresh for the
+        // Organize tab.
+        OrganizeTab::Source organizer = {};
     };
 
     explicit SettingsWindow(Services services);
@@ -52,6 +53,8 @@ public:
     void show();
     // None before the first `show()`.
     QWidget* window() const;
+    // The organize controller published a change: the Organize tab redraws.
+    void organizerChanged();
 
 private:
     class Panel;
