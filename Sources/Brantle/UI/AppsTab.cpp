@@ -1,7 +1,7 @@
 #include "Brantle/UI/AppsTab.h"
 
-#include "Brantle/App/AppNames.h"
 #include "Brantle/App/Prefs.h"
+#include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/UIText.h"
 #include "Platform/Bundle.h"
 #include "SharedUI/TextStyle.h"
@@ -22,8 +22,6 @@ namespace brantle {
 
 namespace {
 
-constexpr int iconSide = 18;
-
 // One row of the list: icon (when the application has one), name, and the
 // bundle identifier on the right.
 QWidget* rowWidget(platform::Workspace& workspace, const std::string& bundleID, QWidget* parent)
@@ -32,15 +30,7 @@ QWidget* rowWidget(platform::Workspace& workspace, const std::string& bundleID, 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(6);
-    if (const auto icon = AppNames::icon(workspace, bundleID)) {
-        auto* image = new QLabel(row);
-        image->setPixmap(icon->pixmap(iconSide, iconSide));
-        image->setFixedSize(iconSide, iconSide);
-        layout->addWidget(image);
-    }
-    auto* name = new QLabel(UIText::verbatim(AppNames::name(workspace, bundleID)), row);
-    name->setObjectName(QStringLiteral("name"));
-    layout->addWidget(name);
+    FormParts::addAppLabel(layout, workspace, bundleID, row);
     layout->addStretch(1);
     auto* identifier = new QLabel(UIText::verbatim(bundleID), row);
     identifier->setObjectName(QStringLiteral("identifier"));

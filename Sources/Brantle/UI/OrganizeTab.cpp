@@ -1,6 +1,5 @@
 #include "Brantle/UI/OrganizeTab.h"
 
-#include "Brantle/App/AppNames.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/UI/AppsTab.h"
 #include "Brantle/UI/FormParts.h"
@@ -9,7 +8,6 @@
 #include "Platform/Bundle.h"
 #include "QuorvelUI/HomesAppList.h"
 #include "QuorvelUI/HomesPreview.h"
-#include "SharedUI/Icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,8 +29,6 @@ namespace {
 using FormParts::hint;
 using FormParts::pickerRow;
 using FormParts::section;
-
-constexpr int iconSide = 18;
 
 struct ShortcutLine {
     std::string_view title;
@@ -278,25 +274,10 @@ void OrganizeTab::rebuildLeftOut()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        if (const auto icon = AppNames::icon(m_workspace, bundleID)) {
-            auto* image = new QLabel(row);
-            image->setPixmap(icon->pixmap(iconSide, iconSide));
-            image->setFixedSize(iconSide, iconSide);
-            layout->addWidget(image);
-        }
-        auto* name = new QLabel(UIText::verbatim(AppNames::name(m_workspace, bundleID)), row);
-        name->setObjectName(QStringLiteral("name"));
-        layout->addWidget(name);
+        FormParts::addAppLabel(layout, m_workspace, bundleID, row);
         layout->addStretch(1);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("remove"));
-        remove->setAutoRaise(true);
-        remove->setToolTip(UIText::string("Remove"));
-        remove->setAccessibleName(UIText::string("Remove"));
-        if (const auto symbol = Icons::symbol("minus.circle"))
-            remove->setIcon(*symbol);
-        else
-            remove->setText(QStringLiteral("−"));
+        auto* remove
+            = FormParts::symbolButton(row, "minus.circle", QStringLiteral("−"), UIText::string("Remove"), "remove");
         layout->addWidget(remove);
         // Queued: the row and its button go away with the list they change.
         connect(

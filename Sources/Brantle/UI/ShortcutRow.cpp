@@ -1,8 +1,8 @@
 #include "Brantle/UI/ShortcutRow.h"
 
+#include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/UIText.h"
-#include "SharedUI/Icons.h"
 #include "SharedUI/TextStyle.h"
 
 #include <QHBoxLayout>
@@ -24,21 +24,13 @@ ShortcutRow::ShortcutRow(
     , m_prefs(prefs)
     , m_recorder(recorder)
     , m_record(new QPushButton(this))
-    , m_remove(new QToolButton(this))
+    , m_remove(FormParts::symbolButton(
+          this, "xmark.circle.fill", QStringLiteral("\u00d7"), UIText::string("Remove shortcut"), "remove"))
     , m_hint(new QLabel(this))
 {
     m_record->setObjectName(QStringLiteral("record"));
     m_record->setMinimumWidth(minimumButtonWidth);
     m_record->setAutoDefault(false);
-
-    m_remove->setObjectName(QStringLiteral("remove"));
-    m_remove->setAutoRaise(true);
-    m_remove->setToolTip(UIText::string("Remove shortcut"));
-    m_remove->setAccessibleName(UIText::string("Remove shortcut"));
-    if (const auto icon = Icons::symbol("xmark.circle.fill"))
-        m_remove->setIcon(*icon);
-    else
-        m_remove->setText(QStringLiteral("×"));
 
     m_hint->setObjectName(QStringLiteral("hint"));
     m_hint->setWordWrap(true);
