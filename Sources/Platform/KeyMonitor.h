@@ -1,10 +1,13 @@
 #pragma once
 // Key presses inside this program's own windows, before the windows see them
-// (service Q), and the system beep. Used by the shortcut recorder. Main thread
-// only.
+// (service Q), and the system beep. Used by the shortcut recorder. A press of a
+// modifier key alone is not a key press here (it only changes the flags of the
+// next one). Monitors see a press in the order they were added, until one
+// consumes it. Main thread only.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -20,7 +23,9 @@ struct KeyModifierFlags {
 };
 
 struct KeyDown {
-    std::uint32_t keyCode = 0; // the program's virtual key code (velmor::KeyCodes)
+    // The program's virtual key code (velmor::KeyCodes); none for a key the
+    // program has no code for (a key of another script, a media key).
+    std::optional<std::uint32_t> keyCode;
     std::uint32_t modifierFlags = 0; // KeyModifierFlags bits
 };
 

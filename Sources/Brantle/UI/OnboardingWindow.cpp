@@ -1,0 +1,75 @@
+#include "Brantle/UI/OnboardingWindow.h"
+
+#include "Brantle/UI/OnboardingModel.h"
+#include "Brantle/UI/OnboardingView.h"
+#include "Brantle/UI/UIText.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace brantle {
+
+OnboardingWindow::OnboardingWindow(Services services)
+    : m_services(std::move(services))
+{
+}
+
+OnboardingWindow::~OnboardingWindow()
+{
+    delete m_window.data();
+}
+
+void OnboardingWindow::show(bool mirelleRunning)
+{
+    if (m_window) {
+        bringForward();
+        return;
+    }
+    auto* window
+        = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setWindowTitle(UIText::string("Welcome to Brantle"));
+    // The model is the window's: its poll and its 2 s close end with the window.
+    auto* model = new OnboardingModel(m_services.trust, m_services.clock, m_services.timer, window);
+    auto* view = new OnboardingView(
+        *model, mirelleRunning, [this] { close(); }, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    window->setFixedSize(width, std::max(minimumHeight, view->sizeHint().height()));
+    if (m_services.screen) {
+        if (const std::optional<QRect> visible = m_services.screen())
+            window->move(ScreenPlacement::centred(*visible, window->size()));
+    }
+    model->setOnGranted([this, model] { model->after(closeDelay, closeTolerance, [this] { close(); }); });
+    m_window = window;
+    bringForward();
+}
+
+void OnboardingWindow::close()
+{
+    if (m_window) {
+        // Nothing of the old window may act once it is closed.
+        if (auto* model = m_window->findChild<OnboardingModel*>())
+            model->stop();
+        m_window->hide();
+        // Later: this may run inside the window's own button handler or timer.
+        m_window->deleteLater();
+        m_window = nullptr;
+    }
+    if (m_onClose)
+        m_onClose();
+}
+
+void OnboardingWindow::bringForward()
+{
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, m_quiet);
+    m_window->show();
+    m_window->raise();
+    if (!m_quiet)
+        m_window->activateWindow();
+}
+
+} // namespace brantle

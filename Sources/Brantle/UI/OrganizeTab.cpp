@@ -1,0 +1,318 @@
+#include "Brantle/UI/OrganizeTab.h"
+
+#include "Brantle/App/Prefs.h"
+#include "Brantle/UI/AppsTab.h"
+#include "Brantle/UI/FormParts.h"
+#include "Brantle/UI/ShortcutRow.h"
+#include "Brantle/UI/UIText.h"
+#include "Platform/Bundle.h"
+#include "QuorvelUI/HomesAppList.h"
+#include "QuorvelUI/HomesPreview.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace brantle {
+
+namespace {
+
+using FormParts::hint;
+using FormParts::pickerRow;
+using FormParts::section;
+
+struct ShortcutLine {
+    std::string_view title;
+    ShortcutKey key;
+    const char* field;
+};
+
+constexpr std::array<ShortcutLine, 6> shortcutLines { {
+    { "Auto-Organize Windows", ShortcutKey::organizeKey, "organize" },
+    { "Next Window in Pile", ShortcutKey::cycleKey, "cycle" },
+    { "Previous Window in Pile", ShortcutKey::cycleBackKey, "cycleBack" },
+    { "Undo Auto-Organize", ShortcutKey::undoOrganizeKey, "undoOrganize" },
+    { "Overview of Piles", ShortcutKey::overviewKey, "overview" },
+    { "Organize with Planner", ShortcutKey::plannerKey, "planner" },
+} };
+
+std::string_view title(OrganizeRanking ranking)
+{
+    return ranking == OrganizeRanking::windowCount ? "Apps with the most windows" : "Apps used most recently";
+}
+
+std::string_view title(PileStyle style)
+{
+    return style == PileStyle::cascade ? "Cascade (every title bar shows)" : "Stack (each fills the area)";
+}
+
+std::string_view title(QuitChoice choice)
+{
+    switch (choice) {
+    case QuitChoice::ask:
+        return "Ask";
+    case QuitChoice::keep:
+        return "Keep arrangement";
+    case QuitChoice::putBack:
+        return "Put windows back";
+    }
+    return "";
+}
+
+// A picker over the cases of an enum, each item carrying its raw value; a
+// choice sets the store through `set`.
+template <class Choice, class Set> QComboBox* picker(QWidget* parent, const char* name, Set set)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    for (const Choice choice : Choice::allCases())
+        box->addItem(UIText::string(title(choice)), UIText::verbatim(choice.raw()));
+    QObject::connect(box, &QComboBox::activated, parent, [box, set = std::move(set)](int index) {
+        if (const auto choice = Choice::fromRaw(box->itemData(index).toString().toStdString()))
+            set(*choice);
+    });
+    return box;
+}
+
+void select(QComboBox* box, std::string_view raw)
+{
+    box->setCurrentIndex(box->findData(UIText::verbatim(raw)));
+}
+
+} // namespace
+
+OrganizeTab::OrganizeTab(Prefs& prefs, platform::Workspace& workspace, const platform::Bundle& bundle,
+    ShortcutRecorder& recorder, Source source, QWidget* parent)
+    : QWidget(parent)
+    , m_prefs(prefs)
+    , m_workspace(workspace)
+    , m_bundle(bundle)
+    , m_source(std::move(source))
+    , m_preview(new quorvel::HomesPreview(homesBinding(), selectionBinding(),
+          UIText::string("The preview needs Accessibility access (and Kelvane not running).").toStdString(),
+          quorvel::Planner::no))
+    , m_appList(new quorvel::HomesAppList(homesBinding(), selectionBinding(), quorvel::Planner::no))
+    , m_ranking(picker<OrganizeRanking>(this, "ranking", [this](OrganizeRanking r) { m_prefs.setOrganizeRanking(r); }))
+    , m_pileStyle(picker<PileStyle>(this, "pileStyle", [this](PileStyle s) { m_prefs.setPileStyle(s); }))
+    , m_quitChoice(picker<QuitChoice>(this, "quitChoice", [this](QuitChoice c) { m_prefs.setQuitChoice(c); }))
+    , m_leftOutRows(nullptr)
+    , m_leftOut(nullptr)
+    , m_leaveOut(nullptr)
+    , m_leaveOutMenu(nullptr)
+    , m_rankingShown(prefs.organizeRanking().raw())
+    , m_pileStyleShown(prefs.pileStyle().raw())
+{
+    auto* page = new QWidget;
+    auto* form = new QVBoxLayout(page);
+    form->setSpacing(10);
+
+    // Layout preview.
+    QVBoxLayout* preview = section(form, page, UIText::string("Layout preview"));
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setFixedHeight(previewHeight);
+    preview->addWidget(m_preview);
+    auto* refreshRow = new QHBoxLayout;
+    refreshRow->addWidget(hint(page,
+                              UIText::string("Apps without a home fill the rest, the busiest ones in the halves. Moves "
+                                             "nothing until you choose Auto-Organize.")),
+        1);
+    auto* refresh = new QPushButton(UIText::string("Refresh"), page);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    refresh->setAutoDefault(false);
+    refreshRow->addWidget(refresh, 0, Qt::AlignTop);
+    preview->addLayout(refreshRow);
+
+    // Ranking and pile style.
+    QVBoxLayout* organizing = section(form, page);
+    organizing->addLayout(pickerRow(page, UIText::string("Bigger areas go to"), m_ranking));
+    organizing->addLayout(pickerRow(page, UIText::string("Windows in an area"), m_pileStyle));
+
+    // Quitting.
+    QVBoxLayout* quitting = section(form, page);
+    quitting->addLayout(pickerRow(page, UIText::string("When quitting"), m_quitChoice));
+    quitting->addWidget(hint(page,
+        UIText::string("Windows are never put back on their own. Logging out, restarting or shutting down always "
+                       "keeps the arrangement. Undo works while Brantle runs.")));
+
+    // Shortcuts.
+    QVBoxLayout* shortcuts = section(form, page, UIText::string("Shortcuts"));
+    for (const ShortcutLine& line : shortcutLines)
+        shortcuts->addWidget(new ShortcutRow(UIText::string(line.title), line.key, line.field, prefs, recorder, page));
+
+    // Applications with windows and their homes.
+    QVBoxLayout* apps = section(form, page, UIText::string("Apps"));
+    apps->addWidget(hint(page,
+        UIText::string("Every app with windows now. Drag a row onto the preview, or use its Home menu. An app whose "
+                       "home display is not connected is placed as usual until it is.")));
+    m_appList->setObjectName(QStringLiteral("appList"));
+    // Clearing every home also drops the pins of the older format.
+    m_appList->setOnClearAll([this] { m_prefs.setPins({}); });
+    apps->addWidget(m_appList);
+
+    // Left out of auto-organize.
+    QVBoxLayout* leftOut = section(form, page, UIText::string("Left out of Auto-Organize"));
+    leftOut->addWidget(hint(page,
+        UIText::string(
+            "Windows of these apps stay where they are. Apps on the \"Don't move\" list are left out too.")));
+    m_leftOut = new QWidget(page);
+    m_leftOut->setObjectName(QStringLiteral("leftOut"));
+    m_leftOutRows = new QVBoxLayout(m_leftOut);
+    m_leftOutRows->setContentsMargins(0, 0, 0, 0);
+    m_leftOutRows->setSpacing(4);
+    leftOut->addWidget(m_leftOut);
+    m_leaveOut = new QToolButton(page);
+    m_leaveOut->setObjectName(QStringLiteral("leaveOut"));
+    m_leaveOut->setText(UIText::string("Leave Out a Running App"));
+    m_leaveOut->setPopupMode(QToolButton::InstantPopup);
+    m_leaveOutMenu = new QMenu(m_leaveOut);
+    m_leaveOut->setMenu(m_leaveOutMenu);
+    leftOut->addWidget(m_leaveOut, 0, Qt::AlignLeft);
+    form->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroll);
+
+    connect(refresh, &QPushButton::clicked, this, &OrganizeTab::refreshHomes);
+    connect(m_leaveOutMenu, &QMenu::aboutToShow, this, &OrganizeTab::rebuildLeaveOutMenu);
+    connect(&m_prefs, &Prefs::organizeRankingChanged, this, [this] {
+        refreshPickers();
+        // A new ranking changes the plan; the same one picked again does not.
+        if (std::exchange(m_rankingShown, std::string(m_prefs.organizeRanking().raw()))
+            != m_prefs.organizeRanking().raw())
+            refreshHomes();
+    });
+    connect(&m_prefs, &Prefs::pileStyleChanged, this, [this] {
+        refreshPickers();
+        if (std::exchange(m_pileStyleShown, std::string(m_prefs.pileStyle().raw())) != m_prefs.pileStyle().raw())
+            refreshHomes();
+    });
+    connect(&m_prefs, &Prefs::quitChoiceChanged, this, &OrganizeTab::refreshPickers);
+    connect(&m_prefs, &Prefs::homesChanged, this, &OrganizeTab::redraw);
+    connect(&m_prefs, &Prefs::organizeExcludedChanged, this, [this] {
+        rebuildLeftOut();
+        redraw();
+    });
+
+    refreshPickers();
+    rebuildLeftOut();
+    redraw();
+}
+
+void OrganizeTab::organizerChanged()
+{
+    redraw();
+}
+
+void OrganizeTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshHomes();
+}
+
+quorvel::Binding<quorvel::AppHomes> OrganizeTab::homesBinding()
+{
+    // The store announces the change, and the tab redraws from it.
+    return { [this] { return m_prefs.homes(); }, [this](const quorvel::AppHomes& homes) { m_prefs.setHomes(homes); } };
+}
+
+quorvel::Binding<quorvel::Selection> OrganizeTab::selectionBinding()
+{
+    return { [this] { return m_selected; },
+        [this](const quorvel::Selection& selected) {
+            m_selected = selected;
+            m_preview->refresh();
+            m_appList->refresh();
+        } };
+}
+
+void OrganizeTab::refreshHomes()
+{
+    if (m_source.refreshHomes)
+        m_source.refreshHomes();
+}
+
+void OrganizeTab::redraw()
+{
+    const std::optional<quorvel::HomesModel> model = m_source.model ? m_source.model() : std::nullopt;
+    m_preview->setLoading(m_source.loading && m_source.loading());
+    m_preview->setModel(model);
+    m_preview->refresh();
+    m_appList->setModel(model);
+}
+
+void OrganizeTab::refreshPickers()
+{
+    select(m_ranking, m_prefs.organizeRanking().raw());
+    select(m_pileStyle, m_prefs.pileStyle().raw());
+    select(m_quitChoice, m_prefs.quitChoice().raw());
+}
+
+void OrganizeTab::rebuildLeftOut()
+{
+    while (QLayoutItem* item = m_leftOutRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const std::string& bundleID : m_prefs.organizeExcluded().bundleIDs()) {
+        auto* row = new QWidget(m_leftOut);
+        row->setObjectName(UIText::verbatim(bundleID));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        FormParts::addAppLabel(layout, m_workspace, bundleID, row);
+        layout->addStretch(1);
+        auto* remove
+            = FormParts::symbolButton(row, "minus.circle", QStringLiteral("−"), UIText::string("Remove"), "remove");
+        layout->addWidget(remove);
+        // Queued: the row and its button go away with the list they change.
+        connect(
+            remove, &QToolButton::clicked, this, [this, bundleID] { takeBack(bundleID); }, Qt::QueuedConnection);
+        m_leftOutRows->addWidget(row);
+    }
+    m_leftOut->setVisible(!m_prefs.organizeExcluded().bundleIDs().empty());
+}
+
+void OrganizeTab::rebuildLeaveOutMenu()
+{
+    m_leaveOutMenu->clear();
+    const auto entries
+        = AppsTab::runningEntries(m_workspace.runningApplications(), m_bundle.identifier(), m_prefs.organizeExcluded());
+    for (const AppsTab::RunningEntry& entry : entries) {
+        QAction* action = m_leaveOutMenu->addAction(UIText::verbatim(entry.name));
+        action->setData(UIText::verbatim(entry.bundleID));
+        connect(action, &QAction::triggered, this, [this, id = entry.bundleID] { leaveOut(id); });
+    }
+}
+
+void OrganizeTab::leaveOut(const std::string& bundleID)
+{
+    Exclusions changed = m_prefs.organizeExcluded();
+    changed.add(bundleID);
+    m_prefs.setOrganizeExcluded(changed);
+    refreshHomes();
+}
+
+void OrganizeTab::takeBack(const std::string& bundleID)
+{
+    Exclusions changed = m_prefs.organizeExcluded();
+    changed.remove(bundleID);
+    m_prefs.setOrganizeExcluded(changed);
+    refreshHomes();
+}
+
+} // namespace brantle

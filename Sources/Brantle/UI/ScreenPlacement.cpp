@@ -1,0 +1,50 @@
+#include "Brantle/UI/ScreenPlacement.h"
+
+#include "Platform/Screens.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace brantle {
+
+namespace {
+
+int rounded(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+ScreenProvider ScreenPlacement::mainScreen(platform::Screens& screens)
+{
+    return [&screens]() -> std::optional<QRect> {
+        const std::vector<platform::Screen> all = screens.screens();
+        const std::optional<platform::Screen> main = screens.mainScreen();
+        if (all.empty() || !main)
+            return std::nullopt;
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QPoint corner = primary ? primary->geometry().topLeft() : QPoint();
+        return toGlobal(main->visibleFrame, all.front().frame.height(), corner);
+    };
+}
+
+QRect ScreenPlacement::toGlobal(const base::Rect& bottomLeft, double primaryHeight, QPoint primaryCorner)
+{
+    const base::Rect topLeft = velmor::Geometry::flip(bottomLeft, primaryHeight);
+    const int left = rounded(topLeft.minX());
+    const int top = rounded(topLeft.minY());
+    return QRect(left + primaryCorner.x(), top + primaryCorner.y(), rounded(topLeft.maxX()) - left,
+        rounded(topLeft.maxY()) - top);
+}
+
+QPoint ScreenPlacement::centred(const QRect& visibleFrame, QSize size)
+{
+    return QPoint(visibleFrame.x() + (visibleFrame.width() - size.width()) / 2,
+        visibleFrame.y() + (visibleFrame.height() - size.height()) / 2);
+}
+
+} // namespace brantle

@@ -1,0 +1,40 @@
+#pragma once
+// Where the program's windows and panels go. A view places itself on the
+// visible frame of one screen, which a provider gives in Qt's global
+// coordinates (top-left origin, y down); views never ask Qt for its screens in
+// their logic (the offscreen platform has one nameless 800 x 800 screen, and
+// tests need others). The program's provider reads the platform's main screen
+// (service J: bottom-left origin at the primary display's corner, y up), flips
+// it by the primary's height and moves it to where Qt has the primary.
+// Main thread only.
+
+#include "Base/Rect.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+class Screens;
+}
+
+namespace brantle {
+
+// The visible frame to place on; none without screens.
+using ScreenProvider = std::function<std::optional<QRect>()>;
+
+struct ScreenPlacement {
+    // The platform's main screen: the one with the focused window, else the primary.
+    static ScreenProvider mainScreen(platform::Screens& screens);
+
+    // A bottom-left rectangle relative to the primary display's corner, in Qt's
+    // coordinates, with the primary's top-left corner at `primaryCorner`.
+    static QRect toGlobal(const base::Rect& bottomLeft, double primaryHeight, QPoint primaryCorner);
+    // The top-left corner that centres `size` on `visibleFrame`.
+    static QPoint centred(const QRect& visibleFrame, QSize size);
+};
+
+} // namespace brantle

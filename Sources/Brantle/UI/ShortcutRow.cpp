@@ -1,0 +1,97 @@
+#include "Brantle/UI/ShortcutRow.h"
+
+#include "Brantle/UI/FormParts.h"
+#include "Brantle/UI/ShortcutRecorder.h"
+#include "Brantle/UI/UIText.h"
+#include "SharedUI/TextStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace brantle {
+
+ShortcutRow::ShortcutRow(
+    const QString& title, ShortcutKey key, std::string field, Prefs& prefs, ShortcutRecorder& recorder, QWidget* parent)
+    : QWidget(parent)
+    , m_key(key)
+    , m_field(std::move(field))
+    , m_prefs(prefs)
+    , m_recorder(recorder)
+    , m_record(new QPushButton(this))
+    , m_remove(FormParts::symbolButton(
+          this, "xmark.circle.fill", QStringLiteral("\u00d7"), UIText::string("Remove shortcut"), "remove"))
+    , m_hint(new QLabel(this))
+{
+    m_record->setObjectName(QStringLiteral("record"));
+    m_record->setMinimumWidth(minimumButtonWidth);
+    m_record->setAutoDefault(false);
+
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->setWordWrap(true);
+    applyStyle(m_hint, TextStyle::caption, Tone::secondary);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(title, this));
+    row->addStretch(1);
+    row->addWidget(m_record);
+    row->addWidget(m_remove);
+    // The remove button's place stays when it hides, so the label button never jumps.
+    QSizePolicy keepPlace = m_remove->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_remove->setSizePolicy(keepPlace);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addLayout(row);
+    column->addWidget(m_hint);
+
+    connect(m_record, &QPushButton::clicked, this, [this] {
+        const QPointer<ShortcutRow> self(this);
+        m_recorder.toggle(
+            m_field,
+            [self](const velmor::KeyCombo& combo) {
+                if (self)
+                    self->m_prefs.setShortcut(self->m_key, combo);
+            },
+            [self] {
+                if (self)
+                    self->m_prefs.setShortcut(self->m_key, std::nullopt);
+            });
+    });
+    connect(m_remove, &QToolButton::clicked, this, [this] { m_prefs.setShortcut(m_key, std::nullopt); });
+    connect(&m_prefs, Prefs::changedSignal(m_key), this, &ShortcutRow::refresh);
+    connect(&m_recorder, &ShortcutRecorder::activeChanged, this, &ShortcutRow::refresh);
+    connect(&m_recorder, &ShortcutRecorder::hintChanged, this, &ShortcutRow::refresh);
+    refresh();
+}
+
+QString ShortcutRow::label(
+    const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active, std::string_view field)
+{
+    if (active && *active == field)
+        return UIText::string("Type shortcut...");
+    if (!combo)
+        return UIText::string("Record Shortcut");
+    return QString::fromStdString(combo->display());
+}
+
+void ShortcutRow::refresh()
+{
+    const std::optional<velmor::KeyCombo> combo = m_prefs.shortcut(m_key);
+    const bool recording = m_recorder.active() == m_field;
+    m_record->setText(label(combo, m_recorder.active(), m_field));
+    m_remove->setVisible(combo.has_value() && !recording);
+    const bool hinted = recording && m_recorder.hint().has_value();
+    m_hint->setText(hinted ? *m_recorder.hint() : QString());
+    m_hint->setVisible(hinted);
+}
+
+} // namespace brantle

@@ -1,0 +1,53 @@
+#pragma once
+// One global shortcut setting in a settings form: its title, the combination
+// as a button that starts and ends recording it, an icon button that removes
+// it (hidden while there is none and while this row records), and under them
+// the recorder's hint while this row records. The setting is one of the
+// store's shortcuts; a recorded combination is written to the store at once.
+//
+// Child names for tests: "record" (the label button), "remove", "hint".
+// Main thread only.
+
+#include "Brantle/App/Prefs.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace brantle {
+
+class ShortcutRecorder;
+
+class ShortcutRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumButtonWidth = 140;
+
+    ShortcutRow(const QString& title, ShortcutKey key, std::string field, Prefs& prefs, ShortcutRecorder& recorder,
+        QWidget* parent = nullptr);
+
+    // The button's label: "Type shortcut..." while `field` records, "Record
+    // Shortcut" without a combination, else its glyphs and key name.
+    static QString label(
+        const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active, std::string_view field);
+
+private:
+    void refresh();
+
+    ShortcutKey m_key;
+    std::string m_field;
+    Prefs& m_prefs;
+    ShortcutRecorder& m_recorder;
+    QPushButton* m_record;
+    QToolButton* m_remove;
+    QLabel* m_hint;
+};
+
+} // namespace brantle

@@ -1,0 +1,134 @@
+#include "SharedUI/TextStyle.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace brantle {
+
+qreal pointSize(TextStyle style, qreal bodyPoints)
+{
+    static constexpr qreal smallest = 8;
+    const auto scaled = [bodyPoints](qreal points) { return bodyPoints * points / 13; };
+    switch (style) {
+    case TextStyle::caption2:
+    case TextStyle::caption:
+        return std::max(smallest, scaled(10));
+    case TextStyle::callout:
+        return std::max(smallest, scaled(12));
+    case TextStyle::headline:
+    case TextStyle::body:
+        return bodyPoints;
+    case TextStyle::title:
+        return scaled(22);
+    case TextStyle::title2:
+        return scaled(17);
+    }
+    return bodyPoints;
+}
+
+QFont font(TextStyle style)
+{
+    return font(style, style == TextStyle::headline ? QFont::Bold : QFont::Normal);
+}
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    const qreal body = QGuiApplication::font().pointSizeF();
+    // A font set in pixels has no point size: take a common desktop size.
+    return systemFont(pointSize(style, body > 0 ? body : 10), weight);
+}
+
+QFont systemFont(qreal points, QFont::Weight weight)
+{
+    QFont result = QGuiApplication::font();
+    result.setPointSizeF(points);
+    result.setWeight(weight);
+    return result;
+}
+
+void applyStyle(QWidget* widget, TextStyle style, Tone tone)
+{
+    applyStyle(widget, font(style), tone);
+}
+
+void applyStyle(QWidget* widget, const QFont& font, Tone tone)
+{
+    widget->setFont(font);
+    if (tone == Tone::secondary)
+        setTextColour(widget, Colors::secondary(widget->palette()));
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+namespace Colors {
+
+QColor primary(const QPalette& palette)
+{
+    return palette.color(QPalette::WindowText);
+}
+
+QColor secondary(const QPalette& palette)
+{
+    return withOpacity(primary(palette), 0.55);
+}
+
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Highlight);
+}
+
+QColor material(const QPalette& palette)
+{
+    return withOpacity(palette.color(QPalette::Window), 0.85);
+}
+
+QColor withOpacity(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return colour;
+}
+
+QColor named(Named colour)
+{
+    switch (colour) {
+    case Named::blue:
+        return QColor(0, 122, 255);
+    case Named::orange:
+        return QColor(255, 149, 0);
+    case Named::green:
+        return QColor(52, 199, 89);
+    case Named::pink:
+        return QColor(255, 45, 85);
+    case Named::purple:
+        return QColor(175, 82, 222);
+    case Named::teal:
+        return QColor(48, 176, 199);
+    case Named::yellow:
+        return QColor(255, 204, 0);
+    case Named::red:
+        return QColor(255, 59, 48);
+    case Named::indigo:
+        return QColor(88, 86, 214);
+    case Named::mint:
+        return QColor(0, 199, 190);
+    case Named::brown:
+        return QColor(162, 132, 94);
+    case Named::cyan:
+        return QColor(50, 173, 230);
+    case Named::white:
+        return QColor(255, 255, 255);
+    }
+    return QColor(Qt::black);
+}
+
+} // namespace Colors
+
+} // namespace brantle

@@ -1,0 +1,49 @@
+#include "Brantle/UI/ScreenPlacement.h"
+
+#include "Platform/Sim/SimDesktop.h"
+
+#include <gtest/gtest.h>
+
+using brantle::ScreenPlacement;
+
+namespace {
+
+TEST(ScreenPlacement, FlipsFromThePrimarysBottomLeftCornerToQtsCoordinates)
+{
+    // The primary (1920 x 1080) sits at Qt's (1920, 0), right of a taller
+    // monitor (1920 x 1200) at (0, 0).
+    const QPoint primaryCorner(1920, 0);
+    struct Row {
+        const char* name;
+        base::Rect bottomLeft;
+        QRect global;
+    };
+    const Row rows[] = {
+        { "primary", { 0, 0, 1920, 1080 }, QRect(1920, 0, 1920, 1080) },
+        { "primary under a 30 pt top panel", { 0, 0, 1920, 1050 }, QRect(1920, 30, 1920, 1050) },
+        { "the taller monitor on the left", { -1920, -120, 1920, 1200 }, QRect(0, 0, 1920, 1200) },
+        { "half points round", { 0.5, 0.4, 100, 100 }, QRect(1921, 980, 100, 100) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScreenPlacement::toGlobal(row.bottomLeft, 1080, primaryCorner), row.global);
+    }
+}
+
+TEST(ScreenPlacement, CentresOnTheVisibleFrame)
+{
+    EXPECT_EQ(ScreenPlacement::centred(QRect(100, 50, 1400, 1000), QSize(600, 600)), QPoint(500, 250));
+    EXPECT_EQ(ScreenPlacement::centred(QRect(0, 0, 500, 500), QSize(600, 600)), QPoint(-50, -50));
+}
+
+TEST(ScreenPlacement, TheMainScreensVisibleFrameFromThePlatform)
+{
+    platform::sim::SimDesktop desktop; // one 1440 x 900 display under a 25 pt top bar
+    const auto provider = ScreenPlacement::mainScreen(desktop.platform().screens);
+    // Offscreen Qt has its one screen at (0, 0).
+    EXPECT_EQ(provider(), QRect(0, 25, 1440, 875));
+    desktop.setDisplays({});
+    EXPECT_EQ(provider(), std::nullopt);
+}
+
+} // namespace

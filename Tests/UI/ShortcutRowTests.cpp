@@ -1,0 +1,118 @@
+#include "ViewTest.h"
+
+#include "Brantle/UI/ShortcutRow.h"
+#include "VelmorCore/Keys/KeyNames.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using brantle::ShortcutKey;
+using brantle::ShortcutRow;
+using Flags = platform::KeyModifierFlags;
+using velmor::KeyCodes;
+using velmor::KeyCombo;
+
+namespace {
+
+TEST(ShortcutRowLabel, ShowsTheRecordingThenTheMissingThenTheCombination)
+{
+    const KeyCombo commandShiftK(KeyCodes::k, KeyCombo::command | KeyCombo::shift);
+    struct Row {
+        const char* name;
+        std::optional<KeyCombo> combo;
+        std::optional<std::string> active;
+        const char* label;
+    };
+    const Row rows[] = {
+        { "recording this row", commandShiftK, "restore", "Type shortcut..." },
+        { "recording this row without a combination", std::nullopt, "restore", "Type shortcut..." },
+        { "no combination", std::nullopt, std::nullopt, "Record Shortcut" },
+        { "another row records", std::nullopt, "save", "Record Shortcut" },
+        { "shift glyph, command glyph, key name", commandShiftK, "save", "⇧⌘K" },
+        { "all four glyphs in order", KeyCombo(KeyCodes::returnKey, KeyCombo::allModifiers), std::nullopt, "⌃⌥⇧⌘↩" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ShortcutRow::label(row.combo, row.active, "restore").toStdString(), row.label);
+    }
+}
+
+class ShortcutRowTest : public ViewTest {
+protected:
+    ShortcutRowTest()
+    {
+        prefs->setShortcut(ShortcutKey::restoreKey, KeyCombo(KeyCodes::k, KeyCombo::command));
+        prefs->setShortcut(ShortcutKey::saveKey, std::nullopt);
+        restore.show();
+        save.show();
+    }
+
+    static QPushButton& button(ShortcutRow& row) { return *row.findChild<QPushButton*>(QStringLiteral("record")); }
+    static QToolButton& remove(ShortcutRow& row) { return *row.findChild<QToolButton*>(QStringLiteral("remove")); }
+    static QLabel& hint(ShortcutRow& row) { return *row.findChild<QLabel*>(QStringLiteral("hint")); }
+    static std::string label(ShortcutRow& row) { return button(row).text().toStdString(); }
+
+    ShortcutRow restore { QStringLiteral("Restore Now"), ShortcutKey::restoreKey, "restore", *prefs, recorder };
+    ShortcutRow save { QStringLiteral("Save Layout Now"), ShortcutKey::saveKey, "save", *prefs, recorder };
+};
+
+TEST_F(ShortcutRowTest, ShowsEachStateAndWritesTheRecordedCombination)
+{
+    EXPECT_EQ(label(restore), "⌘K");
+    EXPECT_TRUE(remove(restore).isVisible());
+    EXPECT_EQ(label(save), "Record Shortcut");
+    EXPECT_FALSE(remove(save).isVisible());
+
+    button(save).click();
+    EXPECT_EQ(label(save), "Type shortcut...");
+    EXPECT_EQ(label(restore), "⌘K");
+
+    desktop.keyMonitor().typeKey({ KeyCodes::k, Flags::command | Flags::shift });
+
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::saveKey), KeyCombo(KeyCodes::k, KeyCombo::command | KeyCombo::shift));
+    EXPECT_EQ(desktop.defaults().values().count("saveKey"), 1u);
+    EXPECT_EQ(label(save), "⇧⌘K");
+    EXPECT_TRUE(remove(save).isVisible());
+}
+
+TEST_F(ShortcutRowTest, RemoveButtonHidesWhileItsRowRecordsAndRemovesTheShortcut)
+{
+    button(restore).click();
+    EXPECT_FALSE(remove(restore).isVisible());
+    button(restore).click(); // a second click ends the recording unchanged
+    EXPECT_TRUE(remove(restore).isVisible());
+    EXPECT_EQ(label(restore), "⌘K");
+
+    remove(restore).click();
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), std::nullopt);
+    EXPECT_EQ(label(restore), "Record Shortcut");
+    EXPECT_FALSE(remove(restore).isVisible());
+}
+
+TEST_F(ShortcutRowTest, HintShowsUnderTheRecordingRowOnly)
+{
+    button(restore).click();
+    desktop.keyMonitor().typeKey({ KeyCodes::k, Flags::shift });
+    EXPECT_TRUE(hint(restore).isVisible());
+    EXPECT_EQ(hint(restore).text().toStdString(), "Add Ctrl, Super or Alt (or use a function key).");
+    EXPECT_FALSE(hint(save).isVisible());
+
+    // Moving the recording to the other row: the first shows its combination, no hint anywhere.
+    button(save).click();
+    EXPECT_EQ(label(restore), "⌘K");
+    EXPECT_FALSE(hint(restore).isVisible());
+    EXPECT_FALSE(hint(save).isVisible());
+}
+
+TEST_F(ShortcutRowTest, DeleteAloneRemovesTheShortcut)
+{
+    button(restore).click();
+    desktop.keyMonitor().typeKey({ KeyCodes::deleteKey, 0 });
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), std::nullopt);
+    EXPECT_EQ(label(restore), "Record Shortcut");
+}
+
+} // namespace

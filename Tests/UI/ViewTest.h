@@ -1,0 +1,71 @@
+#pragma once
+// The views' test fixture: a simulated desktop with the settings store, the
+// hot-key registrar and the shortcut recorder installed as the program
+// installs them, a trace file of its own, and pictures of views saved as PNG
+// files into the build folder.
+
+#include "Brantle/App/HotKeys.h"
+#include "Brantle/App/Prefs.h"
+#include "Brantle/UI/ShortcutRecorder.h"
+#include "Brantle/Windows/MainTimer.h"
+#include "Brantle/Windows/Trace.h"
+#include "Platform/Sim/SimDesktop.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class ViewTest : public ::testing::Test {
+protected:
+    ViewTest()
+    {
+        trace = std::make_unique<brantle::Trace>(desktop.defaults(), desktop.clock(), m_folder.path() / "trace.log");
+        prefs = std::make_unique<brantle::Prefs>(
+            desktop.defaults(), desktop.loginItems(), *trace, brantle::Prefs::Run::normal, displays());
+        prefsInstallation = std::make_unique<brantle::Prefs::Installation>(*prefs);
+        hotKeys = std::make_unique<brantle::HotKeys>(desktop.hotKeys(), *trace);
+        hotKeysInstallation = std::make_unique<brantle::HotKeys::Installation>(*hotKeys);
+        recorderInstallation = std::make_unique<brantle::ShortcutRecorder::Installation>(recorder);
+    }
+
+    ~ViewTest() override
+    {
+        // Windows and deferred deletions go before the store and the desktop they use.
+        QApplication::closeAllWindows();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static std::vector<quorvel::HomeDisplay> displays() { return { { "UUID-A", "Built-in Display", 1440, 900 } }; }
+
+    brantle::MainTimer timer() { return brantle::MainTimer(desktop.loop()); }
+
+    // Saves a picture of the widget, laid out at its current size, as
+    // "<name>.png" in the build folder's "pictures".
+    static void savePicture(QWidget& widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
+        widget.ensurePolished();
+        // Layouts settle in posted events, as they would before the next paint.
+        QCoreApplication::sendPostedEvents();
+        const bool saved = widget.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/") + name + QStringLiteral(".png"));
+        EXPECT_TRUE(saved) << name.toStdString();
+    }
+
+    platform::sim::SimDesktop desktop;
+    std::unique_ptr<brantle::Trace> trace;
+    std::unique_ptr<brantle::Prefs> prefs;
+    std::unique_ptr<brantle::HotKeys> hotKeys;
+    brantle::ShortcutRecorder recorder { desktop.keyMonitor() };
+
+private:
+    TemporaryFolder m_folder;
+    std::unique_ptr<brantle::Prefs::Installation> prefsInstallation;
+    std::unique_ptr<brantle::HotKeys::Installation> hotKeysInstallation;
+    std::unique_ptr<brantle::ShortcutRecorder::Installation> recorderInstallation;
+};
