@@ -1,5 +1,6 @@
 #include "QuorvelUI/AreaNames.h"
 
+#include "Brantle/App/AppNames.h"
 #include "QuorvelUI/HomeNames.h"
 #include "TolvaL10n/TolvaL10n.h"
 
@@ -45,13 +46,13 @@ std::string slot(const brantle::AreaSlot& slot, Orientation orientation)
         slot.value());
 }
 
-std::string title(const brantle::OrganizeArea& area)
+std::string title(const brantle::OrganizeArea& area, platform::Workspace& workspace)
 {
     if (area.shared)
         return TolvaL10n::format("Everything else (%lld apps)", area.apps.size());
     if (area.apps.empty())
         return {};
-    return HomeNames::app(area.apps.front());
+    return brantle::AppNames::name(workspace, area.apps.front());
 }
 
 std::string place(const brantle::OrganizeArea& area, const brantle::DisplaySetup& setup)

@@ -4,13 +4,17 @@
 // ("left half", "top right quarter"), its title (its application's name, or
 // "Everything else (N apps)" for the shared area) and "display, place". Every
 // text is looked up in the program's strings tables. Main thread only
-// (application names come from the cached HomeNames).
+// (application names are asked of the workspace).
 
 #include "Brantle/Windows/DisplaySetup.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
 #include "QuorvelCore/HomePreset.h"
 
 #include <string>
+
+namespace platform {
+class Workspace;
+}
 
 namespace quorvel::AreaNames {
 
@@ -23,7 +27,7 @@ using Orientation = HomePreset::Orientation;
 std::string slot(const brantle::AreaSlot& slot, Orientation orientation);
 // The display name of the area's first application; the shared area's count
 // text; empty for an area without applications.
-std::string title(const brantle::OrganizeArea& area);
+std::string title(const brantle::OrganizeArea& area, platform::Workspace& workspace);
 // "display name, slot" on `setup`; empty when the area's display is not in it.
 std::string place(const brantle::OrganizeArea& area, const brantle::DisplaySetup& setup);
 

@@ -161,13 +161,18 @@ TEST(AreaNames, TitlesAndPlaces)
         .shared = false,
         .pinned = false,
         .windows = {} };
-    EXPECT_EQ(quorvel::AreaNames::title(area), "");
-    area.apps = { "org.title.unknown", "org.title.other" };
-    EXPECT_EQ(quorvel::AreaNames::title(area), "org.title.unknown")
+    platform::sim::SimDesktop desktop;
+    desktop.addApp({ ProcessId { 600 }, "org.title.known", "Known Title" });
+    platform::Workspace& workspace = desktop.platform().workspace;
+    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "");
+    area.apps = { "org.title.unknown", "org.title.known" };
+    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "org.title.unknown")
         << "an application nobody names keeps its identifier";
+    area.apps = { "org.title.known", "org.title.unknown" };
+    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "Known Title");
     area.shared = true;
     area.apps.push_back("org.title.third");
-    EXPECT_EQ(quorvel::AreaNames::title(area), "Everything else (3 apps)");
+    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "Everything else (3 apps)");
 
     brantle::DisplaySetup setup;
     setup.displays.push_back({ std::nullopt, "Wide", Rect(0, 0, 1920, 1080), Rect(0, 25, 1920, 1055) });
