@@ -13,14 +13,6 @@ namespace {
 
 using brantle::Organizer;
 
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // The window of the latest scan that shows `element`.
 const brantle::ScannedWindow* scanned(brantle::Restorer& restorer, const platform::ElementRef& element)
 {
@@ -57,12 +49,7 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
         const auto area = plan.areaForApp(window->signature.bundleID);
         ASSERT_TRUE(area);
         EXPECT_TRUE(plan.areas[*area].frame.contains(target->second));
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const auto frame = desk->frame(i);
-                return frame && near(*frame, target->second, 2);
-            },
-            5))
+        EXPECT_TRUE(desk->settlesAt(i, target->second))
             << "at " << desk->frame(i).value_or(Rect()) << ", planned " << target->second;
     }
 
@@ -71,12 +58,7 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     ASSERT_TRUE(waitUntil([&] { return undone; }, 20)) << joined(desk->traced());
     EXPECT_TRUE(desk->traces("auto-organize undo: ")) << joined(desk->traced());
     for (std::size_t i = 0; i < windows; ++i) {
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const auto frame = desk->frame(i);
-                return frame && near(*frame, desk->homes[i], 2);
-            },
-            5))
+        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
             << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
     }
 }

@@ -35,9 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +78,15 @@ inline bool near(const Rect& a, const Rect& b, double slack)
 {
     return std::abs(a.minX() - b.minX()) <= slack && std::abs(a.minY() - b.minY()) <= slack
         && std::abs(a.width() - b.width()) <= slack && std::abs(a.height() - b.height()) <= slack;
+}
+
+// Lines, one a line, for a failure message.
+inline std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
 }
 
 class RestoreDesk {
@@ -169,6 +178,17 @@ public:
             [&] {
                 const auto now = frame(window);
                 return now && near(*now, to, 0);
+            },
+            5);
+    }
+
+    // Waits up to 5 s for the window to lie within 2 points of `to`.
+    bool settlesAt(std::size_t window, const Rect& to)
+    {
+        return waitUntil(
+            [&] {
+                const auto now = frame(window);
+                return now && near(*now, to, 2);
             },
             5);
     }

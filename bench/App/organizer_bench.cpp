@@ -89,9 +89,11 @@ struct Desk {
         brantle::Backoff::install(nullptr);
     }
 
-    // Every window back off its place, and the last run (check pass included) over.
+    // The last run over (its check pass would put the windows back), then
+    // every window off its place.
     void scatter()
     {
+        desktop.advance(1);
         for (const auto& [id, frame] : scattered)
             desktop.moveWindow(id, frame);
         desktop.advance(5);
@@ -111,7 +113,8 @@ void BM_OrganizeRun(benchmark::State& state)
         state.PauseTiming();
         moved = desk.organizer->lastRun() ? desk.organizer->lastRun()->moved : 0;
         if (moved != windowCount) {
-            state.SkipWithError("not every window was moved");
+            const std::string why = "moved " + std::to_string(moved) + " of " + std::to_string(windowCount);
+            state.SkipWithError(why.c_str());
             break;
         }
         state.ResumeTiming();
