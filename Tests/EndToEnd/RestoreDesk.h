@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -79,6 +80,15 @@ inline bool near(const Rect& a, const Rect& b, double slack)
         && std::abs(a.width() - b.width()) <= slack && std::abs(a.height() - b.height()) <= slack;
 }
 
+// Lines, one a line, for a failure message.
+inline std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 class RestoreDesk {
 public:
     // The primary monitor at the root origin and the second one right of it.
@@ -97,12 +107,13 @@ public:
     }
 
     // A server with both monitors attached and `windows` windows, half on
-    // each monitor; the controller made but not started. Null with the reason
-    // in `failure` when something could not start.
-    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure)
+    // each monitor, window i belonging to application i % `apps` (at most
+    // five); the controller made but not started. Null with the reason in
+    // `failure` when something could not start.
+    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure, int apps = 2)
     {
         std::unique_ptr<RestoreDesk> desk(new RestoreDesk());
-        if (const std::string why = desk->setUp(windows); !why.empty()) {
+        if (const std::string why = desk->setUp(windows, apps); !why.empty()) {
             *failure = why;
             return nullptr;
         }
@@ -171,6 +182,17 @@ public:
             5);
     }
 
+    // Waits up to 5 s for the window to lie within 2 points of `to`.
+    bool settlesAt(std::size_t window, const Rect& to)
+    {
+        return waitUntil(
+            [&] {
+                const auto now = frame(window);
+                return now && near(*now, to, 2);
+            },
+            5);
+    }
+
     // The controller's trace messages, without time stamps.
     std::vector<std::string> traced() const
     {
@@ -198,8 +220,11 @@ public:
 private:
     RestoreDesk() = default;
 
-    std::string setUp(int windows)
+    std::string setUp(int windows, int apps)
     {
+        static const char* const names[] = { "MailTest", "NotesTest", "CalendarTest", "PhotosTest", "MusicTest" };
+        if (apps < 1 || apps > static_cast<int>(std::size(names)))
+            return "no names for " + std::to_string(apps) + " applications";
         m_dummy = dummyDriverInstalled();
         testsupport::X11ServerOptions options;
         options.server
@@ -223,7 +248,7 @@ private:
 
         for (int i = 0; i < windows; ++i) {
             auto launched = testsupport::TestClientProcess::launch(
-                m_server->display(), "Window " + std::to_string(i), i % 2 ? "NotesTest" : "MailTest");
+                m_server->display(), "Window " + std::to_string(i), names[i % apps]);
             if (!launched.ok())
                 return launched.error();
             clients.push_back(std::move(launched).value());

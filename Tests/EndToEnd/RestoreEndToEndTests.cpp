@@ -10,14 +10,6 @@
 namespace endtoend {
 namespace {
 
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 TEST(RestoreEndToEnd, WindowsOfADetachedMonitorComeBackWhenItIsReattached)
 {
     constexpr int windows = 12;
@@ -53,12 +45,7 @@ TEST(RestoreEndToEnd, WindowsOfADetachedMonitorComeBackWhenItIsReattached)
     ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + both); }, 20))
         << joined(desk->traced());
     for (std::size_t i = 0; i < windows; ++i) {
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const auto frame = desk->frame(i);
-                return frame && near(*frame, desk->homes[i], 2);
-            },
-            5))
+        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
             << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
     }
 
