@@ -146,7 +146,7 @@ std::vector<HomesModel::App> HomesModel::listedApps(const AppHomes& homes) const
     return listed;
 }
 
-HomesModel HomesModel::build(const std::vector<SetupDisplay>& displays, const std::vector<brantle::OrganizeArea>& plan,
+HomesModel HomesModel::build(const brantle::DisplaySetup& setup, const std::vector<brantle::OrganizeArea>& plan,
     const std::vector<brantle::OrganizeWindow>& windows, const brantle::Exclusions& organizeExcluded,
     const brantle::Exclusions& exclusions)
 {
@@ -154,7 +154,8 @@ HomesModel HomesModel::build(const std::vector<SetupDisplay>& displays, const st
     model.gap = standardGap;
 
     std::vector<base::Rect> visibleFrames;
-    for (const SetupDisplay& d : displays) {
+    const std::vector<brantle::DisplaySetup::Display>& displays = setup.displays;
+    for (const brantle::DisplaySetup::Display& d : displays) {
         model.displays.emplace_back(d.name, d.frame,
             HomeDisplay { d.id, d.name, wholePoints(d.frame.width()), wholePoints(d.frame.height()) }, d.visible);
         visibleFrames.push_back(d.visible);

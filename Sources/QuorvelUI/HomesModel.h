@@ -10,6 +10,7 @@
 // target with an index outside it.
 
 #include "Base/Rect.h"
+#include "Brantle/Windows/DisplaySetup.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
 #include "BrantleCore/Restore/Exclusions.h"
 #include "QuorvelCore/AppHomes.h"
@@ -101,20 +102,12 @@ struct HomesModel {
     // case-insensitively.
     std::vector<App> listedApps(const AppHomes& homes) const;
 
-    // A display of the current setup as the organize controller has it.
-    struct SetupDisplay {
-        std::optional<std::string> id; // the display's UUID text
-        std::string name;
-        base::Rect frame;
-        base::Rect visible;
-    };
-
-    // The model of a plan: `displays` in setup order, `plan` the areas the
-    // organize planner made for `windows` on those displays' visible frames.
-    // Every window counts for its application (minimized, full-screen and
-    // other-desktop ones too); applications in either list are not listed.
-    // Areas whose display index is outside `displays` are left out.
-    static HomesModel build(const std::vector<SetupDisplay>& displays, const std::vector<brantle::OrganizeArea>& plan,
+    // The model of a plan: `plan` the areas the organize planner made for
+    // `windows` on the visible frames of `setup`'s displays. Every window counts
+    // for its application (minimized, full-screen and other-desktop ones too);
+    // applications in either list are not listed. Areas whose display index is
+    // outside the setup are left out.
+    static HomesModel build(const brantle::DisplaySetup& setup, const std::vector<brantle::OrganizeArea>& plan,
         const std::vector<brantle::OrganizeWindow>& windows, const brantle::Exclusions& organizeExcluded,
         const brantle::Exclusions& exclusions);
 

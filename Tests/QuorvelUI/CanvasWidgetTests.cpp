@@ -107,6 +107,24 @@ TEST(HomesPreviewPlaceholder, ShowsWhyThereIsNoCanvas)
     EXPECT_TRUE(preview.showsCanvas());
     preview.setModel(std::nullopt);
     EXPECT_FALSE(preview.showsCanvas());
+    savePicture(preview, "placeholder-loading");
+    preview.setLoading(false);
+    savePicture(preview, "placeholder-unavailable");
+}
+
+// The Organize tab's form: no "New" badges, 190 points high.
+TEST(HomesPreviewPicture, OrganizeTab)
+{
+    TwoDisplays world;
+    Host host;
+    host.homes = world.homes;
+    HomesPreview preview(host.homesBinding(), host.selection(), "unavailable", Planner::no);
+    host.changed = [&] { preview.refresh(); };
+    preview.resize(560, 190);
+    preview.setModel(world.model);
+    preview.show();
+    QApplication::processEvents();
+    savePicture(preview, "canvas-organize-tab");
 }
 
 TEST_F(CanvasTest, TilesFollowTheLayoutWithHandlesOnlyOnTheSizedTile)

@@ -49,10 +49,10 @@ public:
 
 TEST(HomesModelBuild, DisplaysAreasTargetsAndCountedApps)
 {
-    const std::vector<HomesModel::SetupDisplay> setup {
+    const brantle::DisplaySetup setup { {
         { "UUID-1", "Built-in Display", { 0, 0, 1440.7, 900.2 }, { 0, 25, 1440.7, 875.2 } },
         { std::nullopt, "HDMI-1", { 1440.7, 0, 1920, 1080 }, { 1440.7, 0, 1920, 1080 } },
-    };
+    } };
     const std::vector<brantle::OrganizeArea> plan {
         planned(1, brantle::AreaSlot::half(brantle::AreaSide::first), { 1448, 8, 944, 1064 }, { "a.Mail" }, 2, true),
         planned(0, brantle::AreaSlot::quarter(brantle::AreaSide::second, brantle::AreaSide::first),
@@ -82,7 +82,8 @@ TEST(HomesModelBuild, DisplaysAreasTargetsAndCountedApps)
     EXPECT_TRUE(model.areas[1].shared);
     EXPECT_EQ(model.areas[2].home, HomeArea::rect({ 0, 0, 0.25, 1 }));
 
-    const auto targets = brantle::OrganizeAreas::homeTargets({ setup[0].visible, setup[1].visible }, 8);
+    const auto targets
+        = brantle::OrganizeAreas::homeTargets({ setup.displays[0].visible, setup.displays[1].visible }, 8);
     ASSERT_EQ(model.targets.size(), targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(i);
