@@ -1,0 +1,146 @@
+// The organizer's headers before any Qt header: a core header names a variable
+// `slots`, which Qt's keywords would take.
+#include "Brantle/App/Organizer.h"
+#include "QuorvelUI/OrganizerHomes.h"
+
+#include "Brantle/UI/PlannerWindow.h"
+
+#include "Brantle/App/Prefs.h"
+#include "QuorvelUI/HomesAppList.h"
+#include "QuorvelUI/HomesPreview.h"
+#include "QuorvelUI/PlannerFrame.h"
+#include "TolvaL10n/TolvaL10n.h"
+
+#include <QMetaMethod>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace brantle {
+
+namespace {
+
+constexpr std::string_view unavailableText = "The preview needs Accessibility access (and Kelvane not running).";
+
+} // namespace
+
+PlannerView::PlannerView(
+    Prefs& prefs, Organizer& organizer, std::function<void()> organize, std::function<void()> cancel, QWidget* parent)
+    : QWidget(parent)
+    , m_prefs(prefs)
+    , m_organizer(organizer)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    // The frame's own spacing between the canvas and the list.
+    column->setSpacing(10);
+
+    m_preview = new quorvel::HomesPreview(
+        homesBinding(), selectionBinding(), tolva::TolvaL10n::string(unavailableText), quorvel::Planner::yes);
+    m_preview->setFixedHeight(canvasHeight);
+    column->addWidget(m_preview);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("plannerAppsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(listMinimumHeight);
+    auto* listColumn = new QWidget;
+    auto* listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(0, 0, 8, 0);
+    listLayout->setSpacing(4);
+    m_list = new quorvel::HomesAppList(homesBinding(), selectionBinding(), quorvel::Planner::yes);
+    // The legacy pins go with the homes.
+    m_list->setOnClearAll([this] { m_prefs.setPins({}); });
+    listLayout->addWidget(m_list);
+    listLayout->addStretch(1);
+    scroll->setWidget(listColumn);
+    column->addWidget(scroll, 1);
+
+    m_frame = new quorvel::PlannerFrame(content, std::move(organize), std::move(cancel));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+
+    // Every setting the store announces may change the plan, so the model is
+    // made again after each of them.
+    const QMetaMethod rebuildSlot = metaObject()->method(metaObject()->indexOfSlot("rebuild()"));
+    const QMetaObject& store = *prefs.metaObject();
+    for (int i = store.methodOffset(); i < store.methodCount(); ++i)
+        if (store.method(i).methodType() == QMetaMethod::Signal)
+            connect(&prefs, store.method(i), this, rebuildSlot);
+    m_organizerChanged = organizer.changed.connect([this](Organizer::Property) { rebuild(); });
+    rebuild();
+}
+
+PlannerView::~PlannerView() = default;
+
+quorvel::Binding<quorvel::AppHomes> PlannerView::homesBinding()
+{
+    return { [this] { return m_prefs.homes(); }, [this](const quorvel::AppHomes& homes) { m_prefs.setHomes(homes); } };
+}
+
+quorvel::Binding<quorvel::Selection> PlannerView::selectionBinding()
+{
+    return { [this] { return m_selected; },
+        [this](const quorvel::Selection& selected) {
+            m_selected = selected;
+            refresh();
+        } };
+}
+
+void PlannerView::rebuild()
+{
+    // One model per rebuild, for the canvas and the list alike.
+    const std::optional<quorvel::HomesModel> model = quorvel::homesModel(m_organizer);
+    m_preview->setLoading(m_organizer.homesLoading());
+    m_preview->setModel(model);
+    m_list->setModel(model);
+    m_frame->setCanOrganize(m_organizer.restorer().canOrganize());
+}
+
+void PlannerView::refresh()
+{
+    m_preview->refresh();
+    m_list->refresh();
+}
+
+PlannerWindow::PlannerWindow(std::shared_ptr<Organizer> organizer, QObject* parent)
+    : QObject(parent)
+    , m_organizer(std::move(organizer))
+{
+    const Restorer::Services& services = m_organizer->restorer().services();
+    m_panel = std::make_unique<quorvel::PlannerPanel>(services.screens, services.pointer);
+    // Seen from the first closing on, however the planner was closed.
+    m_panel->onClose = [] { Prefs::shared().setPlannerSeen(true); };
+}
+
+PlannerWindow::~PlannerWindow() = default;
+
+void PlannerWindow::show()
+{
+    const QPointer<PlannerWindow> weak(this);
+    auto organize = [weak] {
+        if (!weak)
+            return;
+        // No window moves while the planner is still up.
+        weak->m_panel->close();
+        weak->m_organizer->organize();
+    };
+    auto cancel = [weak] {
+        if (weak)
+            weak->m_panel->close();
+    };
+    m_panel->show(std::make_unique<PlannerView>(Prefs::shared(), *m_organizer, std::move(organize), std::move(cancel)),
+        contentSize);
+}
+
+PlannerView* PlannerWindow::view() const
+{
+    return qobject_cast<PlannerView*>(m_panel->content());
+}
+
+} // namespace brantle

@@ -1,0 +1,216 @@
+// The planner window over an organizer on the simulated desktop: one panel
+// however often it opens, a fresh view each time, the planner marked seen at
+// every closing, "Organize" closing the panel before the run, and the list's
+// "Clear All Homes" also emptying the legacy pins.
+
+// The organizer's fixture before any Qt header (see PlannerWindow.cpp).
+#include "App/OrganizerFixture.h"
+
+#include "Brantle/UI/PlannerWindow.h"
+#include "QuorvelUI/HomeNames.h"
+#include "QuorvelUI/HomesAppList.h"
+#include "QuorvelUI/HomesPreview.h"
+#include "QuorvelUI/PlannerFrame.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using brantle::PlannerView;
+using brantle::PlannerWindow;
+using organizer_test::MailAndNotes;
+using organizer_test::OrganizerWorld;
+using platform::sim::Display;
+
+// Mail and Notes on a desktop whose organizer has read its windows, with the
+// settings store installed as the program installs it and the planner never
+// seen.
+class PlannerWindowTest : public ::testing::Test {
+protected:
+    explicit PlannerWindowTest(std::vector<Display> displays = { restorer_test::builtIn() })
+        : world(std::move(displays))
+        , desk(world)
+    {
+        world.prefs.setPlannerSeen(false);
+        world.startOrganizer();
+        world.organizer->refreshHomes();
+        world.desktop.runUntilIdle();
+        window = std::make_unique<PlannerWindow>(world.organizer);
+    }
+
+    ~PlannerWindowTest() override
+    {
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    PlannerView& view()
+    {
+        PlannerView* shown = window->view();
+        EXPECT_NE(shown, nullptr);
+        return *shown;
+    }
+    QDialog& panel() { return *window->panel().panel(); }
+    std::optional<platform::DefaultsValue> stored(std::string_view key) { return world.desktop.defaults().object(key); }
+
+    OrganizerWorld world;
+    MailAndNotes desk;
+    brantle::Prefs::Installation prefsInstallation { world.prefs };
+    quorvel::HomeNames::Installation names { world.desktop.platform().workspace };
+    std::unique_ptr<PlannerWindow> window;
+};
+
+void savePicture(QWidget& widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(widget.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/") + name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+TEST_F(PlannerWindowTest, ShowsTheCanvasOverTheListInTheFrame)
+{
+    EXPECT_EQ(window->view(), nullptr);
+    EXPECT_EQ(window->panel().panel(), nullptr);
+    window->show();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(window->panel().isVisible());
+    EXPECT_EQ(panel().size(), QSize(640, 600));
+    EXPECT_EQ(view().preview()->height(), PlannerView::canvasHeight);
+    EXPECT_TRUE(view().preview()->showsCanvas());
+    EXPECT_EQ(view().list()->rows().size(), 2u);
+    auto* scroll = view().findChild<QScrollArea*>(QStringLiteral("plannerAppsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GE(scroll->height(), PlannerView::listMinimumHeight);
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(view().frame()->organizeButton()->isEnabled());
+    EXPECT_FALSE(view().selected());
+    savePicture(panel(), "planner-window");
+}
+
+TEST_F(PlannerWindowTest, OpeningTwiceKeepsOnePanelAndStartsAFreshView)
+{
+    window->show();
+    QApplication::processEvents();
+    QDialog* first = &panel();
+    // A pick in the list is the view's selection, shared with the canvas.
+    quorvel::AppRow& row = *view().list()->rows().front();
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&row, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&row, &release);
+    const std::string picked = row.bundleID();
+    const quorvel::Selection before = view().selected();
+    EXPECT_EQ(before, quorvel::Selection(picked));
+    panel().resize(700, 650);
+
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(&panel(), first) << "one panel";
+    EXPECT_FALSE(view().selected()) << "a fresh view";
+    EXPECT_EQ(panel().size(), QSize(640, 600));
+    EXPECT_FALSE(world.prefs.plannerSeen()) << "showing again is no closing";
+}
+
+TEST_F(PlannerWindowTest, ClosingMarksThePlannerSeenAndOrganizesNothing)
+{
+    window->show();
+    QApplication::processEvents();
+    panel().close();
+    EXPECT_FALSE(window->panel().isVisible());
+    EXPECT_TRUE(world.prefs.plannerSeen());
+    EXPECT_EQ(stored("organizePlannerSeen"), std::optional<platform::DefaultsValue>(true));
+    EXPECT_EQ(world.organizer->generation(), 0u);
+}
+
+TEST_F(PlannerWindowTest, CancelClosesWithoutOrganizing)
+{
+    window->show();
+    QApplication::processEvents();
+    view().frame()->cancelButton()->click();
+    EXPECT_FALSE(window->panel().isVisible());
+    EXPECT_TRUE(world.prefs.plannerSeen());
+    EXPECT_EQ(world.organizer->generation(), 0u);
+}
+
+TEST_F(PlannerWindowTest, OrganizeClosesThePanelFirstThenOrganizes)
+{
+    window->show();
+    QApplication::processEvents();
+    std::optional<std::uint64_t> runsWhenClosed;
+    QObject::connect(
+        &world.prefs, &brantle::Prefs::plannerSeenChanged, [&] { runsWhenClosed = world.organizer->generation(); });
+    view().frame()->organizeButton()->click();
+    EXPECT_EQ(runsWhenClosed, std::optional<std::uint64_t>(0)) << "closed before the run started";
+    EXPECT_FALSE(window->panel().isVisible());
+    EXPECT_EQ(world.organizer->generation(), 1u);
+    EXPECT_EQ(stored("organizePlannerSeen"), std::optional<platform::DefaultsValue>(true));
+    world.desktop.runUntilIdle();
+    world.desktop.advance(brantle::Organizer::checkDelay + 0.2);
+    EXPECT_TRUE(world.organizer->lastRun());
+}
+
+TEST_F(PlannerWindowTest, ClearAllHomesAlsoEmptiesTheLegacyPins)
+{
+    quorvel::AppHomes homes;
+    homes.set("com.example.mail", quorvel::HomeDisplay { std::nullopt, "Built-in Display", 1440, 900 }, std::nullopt);
+    world.prefs.setHomes(homes);
+    window->show();
+    QApplication::processEvents();
+    QPushButton* clearAll = view().list()->clearAllButton();
+    ASSERT_TRUE(clearAll->isEnabled());
+    world.desktop.defaults().remove("organizePins");
+    clearAll->click();
+    EXPECT_TRUE(world.prefs.homes().isEmpty());
+    EXPECT_TRUE(world.prefs.pins().empty());
+    EXPECT_TRUE(stored("organizePins")) << "an empty pin map is written";
+    EXPECT_FALSE(view().list()->clearAllButton()->isEnabled());
+}
+
+TEST_F(PlannerWindowTest, WithoutAccessibilityOrganizeIsOffAndThePreviewSaysWhy)
+{
+    world.desktop.setTrusted(false);
+    world.desktop.advance(60); // noticed at the next sweep
+    ASSERT_FALSE(world.restorer->canOrganize());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(view().frame()->organizeButton()->isEnabled());
+    EXPECT_FALSE(view().preview()->showsCanvas());
+    EXPECT_EQ(view().preview()->placeholderLabel()->text().toStdString(),
+        "The preview needs Accessibility access (and Kelvane not running).");
+    EXPECT_TRUE(view().list()->rows().empty());
+    savePicture(panel(), "planner-window-unavailable");
+}
+
+namespace {
+
+// A screen whose visible frame is 600 x 500 points.
+class SmallScreenTest : public PlannerWindowTest {
+protected:
+    SmallScreenTest()
+        : PlannerWindowTest({ Display { { 0, 0, 600, 540 }, { 0, 0, 600, 500 }, "Small", 1, "UUID-SMALL" } })
+    {
+    }
+};
+
+} // namespace
+
+TEST_F(SmallScreenTest, TheContentIsTheVisibleFrameLessForty)
+{
+    world.desktop.setMouseLocation({ 300, 300 });
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(panel().size(), QSize(560, 460));
+}
