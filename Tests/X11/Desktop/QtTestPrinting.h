@@ -1,0 +1,11 @@
+#pragma once
+// Readable Qt texts in test failures.
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
