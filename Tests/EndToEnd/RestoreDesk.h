@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,12 +98,13 @@ public:
     }
 
     // A server with both monitors attached and `windows` windows, half on
-    // each monitor; the controller made but not started. Null with the reason
-    // in `failure` when something could not start.
-    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure)
+    // each monitor, window i belonging to application i % `apps` (at most
+    // five); the controller made but not started. Null with the reason in
+    // `failure` when something could not start.
+    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure, int apps = 2)
     {
         std::unique_ptr<RestoreDesk> desk(new RestoreDesk());
-        if (const std::string why = desk->setUp(windows); !why.empty()) {
+        if (const std::string why = desk->setUp(windows, apps); !why.empty()) {
             *failure = why;
             return nullptr;
         }
@@ -198,8 +200,11 @@ public:
 private:
     RestoreDesk() = default;
 
-    std::string setUp(int windows)
+    std::string setUp(int windows, int apps)
     {
+        static const char* const names[] = { "MailTest", "NotesTest", "CalendarTest", "PhotosTest", "MusicTest" };
+        if (apps < 1 || apps > static_cast<int>(std::size(names)))
+            return "no names for " + std::to_string(apps) + " applications";
         m_dummy = dummyDriverInstalled();
         testsupport::X11ServerOptions options;
         options.server
@@ -223,7 +228,7 @@ private:
 
         for (int i = 0; i < windows; ++i) {
             auto launched = testsupport::TestClientProcess::launch(
-                m_server->display(), "Window " + std::to_string(i), i % 2 ? "NotesTest" : "MailTest");
+                m_server->display(), "Window " + std::to_string(i), names[i % apps]);
             if (!launched.ok())
                 return launched.error();
             clients.push_back(std::move(launched).value());

@@ -203,6 +203,12 @@ public:
     std::optional<OrganizeUndo>& organizeUndo() { return m_organizeUndo; }
     const NamedTimers& timers() const { return m_timers; }
     void stopTimer(std::string_view name) { m_timers.stop(name); }
+    // The services it was made with; the organizer works through the same ones.
+    const Services& services() const { return m_services; }
+    // Writes the target: only the position when the size already matches
+    // exactly, else position and size. False when the write timed out (a
+    // position write's timeout strikes the process here; setFrame strikes it itself).
+    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target);
 
     // Snapshots and saving.
     void framesChanged();
@@ -293,10 +299,6 @@ private:
     // Applying a restore.
     void apply(const Plan& plan, RestoreTrigger trigger);
     std::optional<base::Rect> readFrame(const AXWindow& window);
-    // Writes the target: only the position when the size already matches
-    // exactly, else position and size. False when the write timed out (a
-    // position write's timeout strikes the process here; setFrame strikes it itself).
-    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target);
 
     // After a restore.
     void finish();

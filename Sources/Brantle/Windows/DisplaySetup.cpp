@@ -4,6 +4,8 @@
 #include "VelmorCore/Displays/DisplayMemory.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
+#include "Base/Numbers.h"
+
 #include <algorithm>
 
 namespace brantle {
@@ -60,6 +62,26 @@ std::vector<base::Rect> DisplaySetup::frames() const
     for (const Display& display : displays)
         frames.push_back(display.frame);
     return frames;
+}
+
+std::vector<base::Rect> DisplaySetup::visibleFrames() const
+{
+    std::vector<base::Rect> frames;
+    for (const Display& display : displays)
+        frames.push_back(display.visible);
+    return frames;
+}
+
+std::vector<quorvel::HomeDisplay> DisplaySetup::homeDisplays() const
+{
+    // Screens are small and finite; a size that is not reads as 0 rather than
+    // reaching an integer cast.
+    std::vector<quorvel::HomeDisplay> homes;
+    for (const Display& display : displays)
+        homes.push_back({ display.id, display.name,
+            base::toInteger<std::int64_t>(display.frame.width()).value_or(0),
+            base::toInteger<std::int64_t>(display.frame.height()).value_or(0) });
+    return homes;
 }
 
 std::set<std::string> DisplaySetup::ids() const

@@ -7,6 +7,7 @@
 // `current` call, never cached; `current` is main-thread only, the rest is pure.
 
 #include "Platform/Screens.h"
+#include "QuorvelCore/AppHomes.h"
 #include "VelmorCore/Displays/DisplayMapping.h"
 
 #include "Base/Rect.h"
@@ -46,6 +47,10 @@ struct DisplaySetup {
     // The readable name, such as "2x DELL U2720Q + Built-in".
     std::string name() const;
     std::vector<base::Rect> frames() const;
+    std::vector<base::Rect> visibleFrames() const;
+    // The displays as application homes name them: id, name, and the frame's
+    // width and height truncated to whole points.
+    std::vector<quorvel::HomeDisplay> homeDisplays() const;
     std::set<std::string> ids() const;
     // For the display-change planner: no preferred grid, so it follows each
     // display's own shape.

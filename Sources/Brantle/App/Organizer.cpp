@@ -1,0 +1,299 @@
+// The organize controller's state, the organize command, organize runs with
+// their moves and check pass, undo, and the facts of the planner's model.
+
+#include "Brantle/App/Organizer.h"
+
+#include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/TraceText.h"
+#include "BrantleCore/Organize/AutoOrganize.h"
+#include "BrantleCore/Organize/OrganizeUndo.h"
+#include "BrantleCore/Restore/FreezeReason.h"
+#include "Platform/Pointer.h"
+#include "VelmorCore/Displays/DisplaySettle.h"
+
+namespace brantle {
+
+std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<Restorer> restorer)
+{
+    return std::shared_ptr<Organizer>(new Organizer(std::move(restorer)));
+}
+
+Organizer::Organizer(std::shared_ptr<Restorer> restorer)
+    : m_restorer(std::move(restorer))
+    , m_timer(m_restorer->services().loop)
+{
+}
+
+bool Organizer::mouseButtonDown() const
+{
+    return services().pointer.pressedMouseButtons() != 0;
+}
+
+// MARK: - The organize command
+
+void Organizer::requestOrganize(Source source)
+{
+    if (!m_restorer->canOrganize())
+        return;
+    const Prefs& prefs = m_restorer->prefs();
+    const quorvel::PlannerTrigger::Request request { .shortcut = source == Source::shortcut,
+        .seen = prefs.plannerSeen(),
+        .hasHomes = !prefs.homes().isEmpty() || !prefs.pins().empty() };
+    if (m_trigger.organize(now(), request) == quorvel::PlannerTrigger::Action::planner)
+        openPlanner();
+    else
+        organize();
+}
+
+void Organizer::openPlanner()
+{
+    if (!m_restorer->canOrganize())
+        return;
+    trace([] { return TraceText::plannerOpened(); });
+    refreshHomes();
+    if (showPlanner)
+        showPlanner();
+}
+
+// MARK: - Organize runs
+
+void Organizer::organize()
+{
+    if (!m_restorer->canOrganize() || m_busy)
+        return;
+    if (mouseButtonDown()) {
+        // Not kept: the busy flag keeps a second try from running twice.
+        m_timer.once(now() + buttonRetry, timerTolerance, weakly([](Organizer& o) { o.organize(); }));
+        return;
+    }
+    m_busy = true;
+    const std::uint64_t generation = ++m_generation;
+    DisplaySetup setup = currentSetup();
+    m_restorer->prefs().migratePins(setup.homeDisplays());
+    scan(WindowList::Force::yes, [generation, setup](Organizer& o, const ScannedWindows& scan) {
+        if (generation != o.m_generation)
+            return;
+        if (!o.m_restorer->canOrganize() || o.mouseButtonDown() || o.currentSetup().key() != setup.key()) {
+            o.trace([] { return TraceText::organizeDropped(); });
+            o.m_busy = false;
+            return;
+        }
+        o.run(scan, setup);
+    });
+}
+
+void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
+{
+    OrganizePlan plan = layout(m_restorer->organizeFacts(scan), setup);
+
+    Targets moved;
+    std::vector<OrganizeUndo::Entry> entries;
+    for (const auto& [id, target] : plan.targets) {
+        const auto found = scan.find(id);
+        if (found == scan.end() || !found->second.frame)
+            continue;
+        const base::Rect& frame = *found->second.frame;
+        // Windows already in place are recorded too: an undo puts back the whole arrangement.
+        entries.push_back({ id, found->second.signature, frame });
+        if (velmor::DisplaySettle::moved(frame, target))
+            moved.emplace(id, target);
+    }
+
+    const base::Date at = now();
+    if (!moved.empty()) {
+        m_restorer->organizeUndo() = OrganizeUndo(setup.key(), at, std::move(entries));
+        m_restorer->scheduleSave();
+        m_undoFromThisRun = true;
+    }
+
+    const auto areas = static_cast<std::int64_t>(plan.areas.size());
+    const auto skipped = static_cast<std::int64_t>(plan.skipped.size());
+    const auto movedCount = static_cast<std::int64_t>(moved.size());
+    publish(m_plan, std::optional(std::move(plan)), Property::plan);
+    m_cycles.clear();
+    publish(m_lastRun, std::optional(LastRun { at, movedCount, skipped }), Property::lastRun);
+    trace([&] {
+        return TraceText::organized(areas, static_cast<std::int64_t>(setup.displays.size()), movedCount, skipped);
+    });
+    place(std::move(moved), scan, {});
+}
+
+OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const
+{
+    const OrganizeSettings settings = m_restorer->prefs().organizeSettings(setup.homeDisplays());
+    return AutoOrganize::plan(facts, setup.visibleFrames(), settings, {});
+}
+
+// MARK: - Moving windows and the check pass
+
+void Organizer::place(Targets targets, const ScannedWindows& scan, std::function<void()> done)
+{
+    if (targets.empty()) {
+        m_busy = false;
+        if (done)
+            done();
+        return;
+    }
+    freezeForPlacing();
+
+    Backoff& backoff = services().backoff;
+    std::int64_t skipped = 0;
+    for (const auto& [id, target] : targets) {
+        const auto found = scan.find(id);
+        if (found == scan.end())
+            continue;
+        const ScannedWindow& window = found->second;
+        if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target))
+            ++skipped;
+    }
+    m_restorer->list().gate.invalidate();
+    if (skipped > 0)
+        trace([&] { return TraceText::organizeSkippedNotAnswering(skipped); });
+
+    platform::invalidate(m_check);
+    m_check = m_timer.once(now() + checkDelay, timerTolerance,
+        weakly([targets = std::move(targets), done = std::move(done)](Organizer& o) {
+            o.scan(WindowList::Force::no, [targets, done](Organizer& self, const ScannedWindows& later) {
+                self.checkPass(targets, later, done);
+            });
+        }));
+}
+
+void Organizer::freezeForPlacing()
+{
+    // No snapshot may learn the windows while they move; the check pass thaws.
+    velmor::DisplaySettle& settle = m_restorer->settle();
+    if (settle.isActive())
+        settle.end();
+    m_restorer->stopTimer("settle");
+    SnapshotGuard& snapshots = m_restorer->snapshots();
+    snapshots.thaw(FreezeReason::restoring);
+    snapshots.freeze(FreezeReason::restoring, m_restorer->setup().key(), now());
+}
+
+void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done)
+{
+    Backoff& backoff = services().backoff;
+    std::int64_t placedAgain = 0;
+    for (const auto& [id, target] : targets) {
+        const auto found = scan.find(id);
+        if (found == scan.end() || !found->second.frame || !velmor::DisplaySettle::moved(*found->second.frame, target))
+            continue;
+        const ScannedWindow& window = found->second;
+        if (backoff.isSkipped(window.window.pid()))
+            continue;
+        if (m_restorer->place(window.window, window.frame, target))
+            ++placedAgain;
+    }
+    if (placedAgain > 0)
+        m_restorer->list().gate.invalidate();
+
+    SnapshotGuard& snapshots = m_restorer->snapshots();
+    snapshots.thaw(FreezeReason::restoring);
+    // The arrangement is learned like any move the user makes.
+    if (!snapshots.isFrozen())
+        m_restorer->framesChanged();
+    m_restorer->scheduleSave();
+    m_busy = false;
+    if (done)
+        done();
+}
+
+// MARK: - Undo
+
+bool Organizer::canUndo() const
+{
+    const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo();
+    return m_restorer->canOrganize() && record && record->config == currentSetup().key();
+}
+
+void Organizer::undo(std::function<void()> then)
+{
+    if (!canUndo() || m_busy) {
+        if (then)
+            then();
+        return;
+    }
+    m_busy = true;
+    const std::uint64_t generation = ++m_generation;
+    scan(WindowList::Force::yes, [generation, then = std::move(then)](Organizer& o, const ScannedWindows& scan) {
+        if (generation != o.m_generation)
+            return;
+        if (!o.canUndo()) {
+            o.m_busy = false;
+            if (then)
+                then();
+            return;
+        }
+        std::vector<OrganizeUndo::LiveWindow> live;
+        for (const auto& [id, window] : scan)
+            if (window.listed)
+                live.push_back({ id, window.signature, window.frame });
+        std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
+        Targets targets
+            = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size())); });
+
+        record.reset();
+        o.m_restorer->scheduleSave();
+        o.m_undoFromThisRun = false;
+        o.publish(o.m_plan, std::optional<OrganizePlan>(), Property::plan);
+        o.m_cycles.clear();
+        o.place(std::move(targets), scan, then);
+    });
+}
+
+// MARK: - The planner's facts
+
+void Organizer::refreshHomes()
+{
+    if (!m_restorer->canOrganize()) {
+        publish(m_homesFacts, std::optional<std::vector<OrganizeWindow>>(), Property::homesFacts);
+        return;
+    }
+    m_restorer->prefs().migratePins(currentSetup().homeDisplays());
+    // The last known windows at once, so the planner has something to draw.
+    const ScannedWindows& latest = m_restorer->list().latest;
+    if (!latest.empty())
+        publish(m_homesFacts, std::optional(m_restorer->organizeFacts(latest)), Property::homesFacts);
+    publish(m_homesLoading, true, Property::homesLoading);
+    recentScan([](Organizer& o, const ScannedWindows& scan) {
+        o.publish(o.m_homesLoading, false, Property::homesLoading);
+        o.publish(o.m_homesFacts,
+            o.m_restorer->canOrganize() ? std::optional(o.m_restorer->organizeFacts(scan))
+                                        : std::optional<std::vector<OrganizeWindow>>(),
+            Property::homesFacts);
+    });
+}
+
+// MARK: - Printing
+
+void PrintTo(Organizer::Property property, std::ostream* os)
+{
+    switch (property) {
+    case Organizer::Property::plan:
+        *os << "plan";
+        return;
+    case Organizer::Property::lastRun:
+        *os << "lastRun";
+        return;
+    case Organizer::Property::homesFacts:
+        *os << "homesFacts";
+        return;
+    case Organizer::Property::homesLoading:
+        *os << "homesLoading";
+        return;
+    }
+}
+
+void PrintTo(Organizer::Source source, std::ostream* os)
+{
+    *os << (source == Organizer::Source::shortcut ? "shortcut" : "menu");
+}
+
+std::ostream& operator<<(std::ostream& os, const Organizer::LastRun& run)
+{
+    return os << "(at " << run.at << ", " << run.moved << " moved, " << run.skipped << " left alone)";
+}
+
+} // namespace brantle

@@ -1,0 +1,223 @@
+#pragma once
+// The organize controller: on request it reads every window afresh, asks the
+// organize planner for an area per application on the current displays, moves
+// the windows into their piles, keeps an undo record with the restore
+// controller (which saves it in the state file) and checks 0.6 s later that
+// they landed. It steps through the windows of a pile, brings a pile forward,
+// hands the piles to the overview and gathers the windows the planner's view
+// model is drawn from (`homesModel` in QuorvelUI/OrganizerHomes.h).
+//
+// Made over the restore controller, whose window list, settings, display
+// setup, snapshot guard, settle watch and platform services it shares. One per
+// process, in a std::shared_ptr made by `create`; every timer and scan
+// completion holds it weakly and does nothing once it is gone. `generation`
+// and `busy` keep a run from acting once a newer one has started. Main thread
+// only; the scans run on the window list's queue and come back on the main
+// thread.
+//
+// Frames are top-left coordinates relative to the primary display, y down.
+// Published properties announce their changes through `changed` (only when a
+// value really changes).
+
+#include "Brantle/App/Restorer.h"
+#include "Brantle/Windows/DisplaySetup.h"
+#include "Brantle/Windows/MainTimer.h"
+#include "Brantle/Windows/ScannedWindow.h"
+#include "Brantle/Windows/WindowList.h"
+#include "BrantleCore/Organize/OrganizeTypes.h"
+#include "BrantleCore/Organize/PileCycle.h"
+#include "Platform/MainLoop.h"
+#include "Platform/Signal.h"
+#include "QuorvelCore/PlannerTrigger.h"
+
+#include "Base/Date.h"
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace brantle {
+
+class Organizer : public std::enable_shared_from_this<Organizer> {
+public:
+    // Seconds between tries while a mouse button is held down.
+    static constexpr double buttonRetry = 0.5;
+    // Seconds from the moves to the pass that puts back windows that did not land.
+    static constexpr double checkDelay = 0.6;
+    static constexpr double timerTolerance = 0.1;
+
+    // The properties the status menu, the planner and the settings observe.
+    enum class Property : std::uint8_t { plan, lastRun, homesFacts, homesLoading };
+
+    // Where an organize request comes from: a second press of the hot key
+    // within 0.6 s opens the planner, the menu always organizes.
+    enum class Source : std::uint8_t { menu, shortcut };
+
+    struct LastRun {
+        base::Date at;
+        std::int64_t moved = 0; // windows the run moved
+        std::int64_t skipped = 0; // windows its plan left alone
+
+        friend bool operator==(const LastRun&, const LastRun&) = default;
+    };
+
+    // One plan area with the ids of its windows on screen, front-most first.
+    struct Pile {
+        OrganizeArea area;
+        std::vector<base::WindowId> windows;
+
+        friend bool operator==(const Pile&, const Pile&) = default;
+    };
+    using Piles = std::vector<Pile>;
+    using Targets = std::map<base::WindowId, base::Rect>;
+
+    static std::shared_ptr<Organizer> create(std::shared_ptr<Restorer> restorer);
+    Organizer(const Organizer&) = delete;
+    Organizer& operator=(const Organizer&) = delete;
+
+    // Set by the shell: opens the planner window.
+    std::function<void()> showPlanner;
+    platform::Signal<Property> changed;
+
+    // Published properties.
+    // The plan of the last organize run; none at start and after an undo.
+    const std::optional<OrganizePlan>& plan() const { return m_plan; }
+    const std::optional<LastRun>& lastRun() const { return m_lastRun; }
+    // The windows the planner's model is built from (none until a refresh, and
+    // while organizing is not possible).
+    const std::optional<std::vector<OrganizeWindow>>& homesFacts() const { return m_homesFacts; }
+    // A refresh waits for its scan.
+    bool homesLoading() const { return m_homesLoading; }
+
+    // An organize or undo run is under way, until its check pass has ended.
+    bool busy() const { return m_busy; }
+    // Started organize and undo runs.
+    std::uint64_t generation() const { return m_generation; }
+    // The stored undo record was made by this process, so its ids still hold.
+    bool undoFromThisRun() const { return m_undoFromThisRun; }
+    // Rotation state per plan area; emptied by every run and every undo.
+    const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
+    Restorer& restorer() const { return *m_restorer; }
+
+    // MARK: Organize runs and undo
+
+    // The organize command: opens the planner or organizes.
+    void requestOrganize(Source source);
+    void openPlanner();
+    // Starts an organize run (after a fresh scan).
+    void organize();
+    // Puts the windows back where the last run found them, then calls `then`
+    // (after the check pass). When that cannot happen now `then` is called at
+    // once; a newer run starting during its scan drops it without a call.
+    void undo(std::function<void()> then = {});
+    // Organizing is possible and the stored undo record is for these displays.
+    bool canUndo() const;
+
+    // The plan of `facts` on `setup`'s displays with the current settings.
+    OrganizePlan layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const;
+
+    // MARK: Piles
+
+    // Brings the next (or previous) window of the front application's pile, or
+    // of the pile under the mouse, to the front.
+    void cycle(PileCycle::Direction direction);
+    // Brings the pile of plan area `area` forward, stacked in pile order.
+    void bring(std::int64_t area);
+    // Calls `done` with the piles, from a recent scan (at once when one is
+    // under 1 s old) or after a new one.
+    void freshPiles(std::function<void(Piles)> done);
+    // Every area of the pile plan for `scan`, in plan order, with its members.
+    Piles withMembers(const ScannedWindows& scan) const;
+    // The ids of the windows on screen whose application has the area, by
+    // front-to-back order, then id.
+    static std::vector<base::WindowId> members(const OrganizeArea& area, const std::vector<OrganizeWindow>& facts);
+
+    // MARK: The planner's facts
+
+    // Renews `homesFacts` (the latest scan at once when there is one, then a
+    // recent or new one).
+    void refreshHomes();
+
+private:
+    explicit Organizer(std::shared_ptr<Restorer> restorer);
+
+    const Restorer::Services& services() const { return m_restorer->services(); }
+    base::Date now() const { return services().clock.now(); }
+    template <class Message> void trace(Message&& message) { services().trace.log(std::forward<Message>(message)); }
+    template <class Action> MainTimer::Callback weakly(Action action)
+    {
+        return MainTimer::weakly(shared_from_this(), std::move(action));
+    }
+    // Asks the window list for a scan and continues with it on the main thread
+    // while the controller lives.
+    template <class Action> void scan(WindowList::Force force, Action action);
+    // The list's latest scan when it is under 1 s old and none runs, else a new unforced scan.
+    template <class Action> void recentScan(Action action);
+    bool mouseButtonDown() const;
+    DisplaySetup currentSetup() const { return DisplaySetup::current(services().screens); }
+
+    template <class T> void publish(T& field, T value, Property property)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        changed.emit(property);
+    }
+
+    void run(const ScannedWindows& scan, const DisplaySetup& setup);
+    // Moves the windows of `targets` found in `scan`; the check pass follows.
+    void place(Targets targets, const ScannedWindows& scan, std::function<void()> done);
+    void freezeForPlacing();
+    void checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done);
+    // The published plan, else one made for this call from `facts` and the current displays.
+    OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
+    // The mouse in top-left coordinates.
+    base::Point mousePoint() const;
+
+    std::shared_ptr<Restorer> m_restorer;
+    MainTimer m_timer;
+
+    std::optional<OrganizePlan> m_plan;
+    std::optional<LastRun> m_lastRun;
+    bool m_busy = false;
+    std::map<std::size_t, PileCycle> m_cycles;
+    bool m_undoFromThisRun = false;
+    platform::TimerRef m_check;
+    std::uint64_t m_generation = 0;
+    std::optional<std::vector<OrganizeWindow>> m_homesFacts;
+    bool m_homesLoading = false;
+    quorvel::PlannerTrigger m_trigger;
+};
+
+template <class Action> void Organizer::scan(WindowList::Force force, Action action)
+{
+    m_restorer->list().refresh(force, WindowList::ScanRequest {},
+        [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
+            if (const std::shared_ptr<Organizer> self = weak.lock())
+                action(*self, windows);
+        });
+}
+
+template <class Action> void Organizer::recentScan(Action action)
+{
+    WindowList& list = m_restorer->list();
+    if (list.gate.isFresh(now(), ScanGate::freshFor)) {
+        action(*this, list.latest);
+        return;
+    }
+    scan(WindowList::Force::no, std::move(action));
+}
+
+void PrintTo(Organizer::Property property, std::ostream* os);
+void PrintTo(Organizer::Source source, std::ostream* os);
+std::ostream& operator<<(std::ostream& os, const Organizer::LastRun& run);
+
+} // namespace brantle
