@@ -5,8 +5,10 @@
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
@@ -161,4 +163,37 @@ TEST(TrayArtwork, AGlyphWithADarkEdgeReadsOnLightAndDarkPanels)
         EXPECT_GT(dark, 0);
         EXPECT_GT(clear, 0);
     }
+}
+
+// A picture of the tray artwork at 22 pixels, four times enlarged, on a light
+// and a dark panel: the state symbols once they are drawn, else a stand-in.
+TEST(TrayArtwork, APictureOnLightAndDarkPanels)
+{
+    std::vector<QIcon> icons;
+    for (const char* symbol : { "rectangle.2.swap", "rectangle.on.rectangle.slash", "macwindow.on.rectangle" }) {
+        if (const std::optional<QIcon> icon = TrayIcon::artwork(symbol))
+            icons.push_back(*icon);
+    }
+    if (icons.empty())
+        icons.push_back(TrayIcon::artwork("pin.fill").value_or(QIcon()));
+    constexpr int size = 22;
+    constexpr int zoom = 4;
+    QImage picture(2 * size * zoom, static_cast<int>(icons.size()) * size * zoom, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    const QColor panels[] = { QColor(0xEE, 0xEE, 0xEE), QColor(0x22, 0x22, 0x22) };
+    for (std::size_t row = 0; row < icons.size(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            QImage cell(size, size, QImage::Format_ARGB32);
+            cell.fill(panels[column]);
+            QPainter cellPainter(&cell);
+            cellPainter.drawPixmap(0, 0, icons[row].pixmap(size, size));
+            cellPainter.end();
+            painter.drawImage(
+                QRect(column * size * zoom, static_cast<int>(row) * size * zoom, size * zoom, size * zoom),
+                cell.scaled(size * zoom, size * zoom));
+        }
+    }
+    painter.end();
+    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
+    EXPECT_TRUE(picture.save(QStringLiteral(BRANTLE_UI_PICTURES "/tray-icons.png")));
 }
