@@ -49,7 +49,28 @@ base::Result<std::unique_ptr<TestClient>> TestClient::connect(const std::string&
 
 TestClient::~TestClient()
 {
+    // The server hands this client's window ids to the next client that
+    // connects. Leaving only once the window manager has let go of our windows
+    // keeps it from mixing them up with the next test's windows of the same id.
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    auto ours = [&](xcb_window_t w) { return (w & ~setup->resource_id_mask) == setup->resource_id_base; };
+    for (const xcb_window_t w : m_created)
+        xcb_destroy_window(m_connection, w);
+    sync();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::ranges::any_of(listedClients(), ours) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     xcb_disconnect(m_connection);
+}
+
+std::vector<xcb_window_t> TestClient::listedClients(const char* list)
+{
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_root, atom(list), XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* begin = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return { begin, begin + xcb_get_property_value_length(reply.get()) / 4 };
 }
 
 xcb_atom_t TestClient::atom(const std::string& name)
@@ -62,6 +83,7 @@ xcb_atom_t TestClient::atom(const std::string& name)
 xcb_window_t TestClient::create(const TestWindow& spec)
 {
     const xcb_window_t w = xcb_generate_id(m_connection);
+    m_created.push_back(w);
     const std::uint32_t values[] = { spec.colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE };
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, w, m_root, spec.x, spec.y, spec.width, spec.height, 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -136,7 +158,11 @@ xcb_window_t TestClient::create(const TestWindow& spec)
 
 bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
 {
+    // Openbox reparents the window and publishes its frame extents before it
+    // maps the frame and lists the window; the root's client lists are updated
+    // last, so a window listed in both is managed in full.
     const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    auto listed = [&](const char* list) { return std::ranges::count(listedClients(list), window) > 0; };
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
@@ -144,7 +170,8 @@ bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
             return false;
         auto frame = own(xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-        if (tree->parent != m_root && frame && xcb_get_property_value_length(frame.get()) == 16)
+        if (tree->parent != m_root && frame && xcb_get_property_value_length(frame.get()) == 16
+            && listed("_NET_CLIENT_LIST") && listed("_NET_CLIENT_LIST_STACKING"))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -1,10 +1,8 @@
 #include "Platform/X11/X11AppsDesktopEntries.h"
 
-#include <gtest/gtest.h>
+#include "Support/TemporaryFolder.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
 
 using platform::x11::DesktopEntries;
 using platform::x11::DesktopEntry;
@@ -12,50 +10,38 @@ using platform::x11::DesktopEntry;
 namespace {
 
 // Two applications folders in a temporary place: the user's, then the system's.
-class X11DesktopEntriesTest : public ::testing::Test {
+class X11DesktopEntriesTest : public ::testing::Test, public TemporaryFolder {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/brantle-entries-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        root = folder;
-        std::filesystem::create_directories(root + "/user/kde");
-        std::filesystem::create_directories(root + "/system");
-    }
-    void TearDown() override { std::filesystem::remove_all(root); }
-
-    void write(const std::string& path, const std::string& text) { std::ofstream(root + "/" + path) << text; }
+    void add(const std::string& relative, const std::string& text) { write(path() / relative, text); }
     DesktopEntries entries(const std::string& locale = "")
     {
-        return DesktopEntries({ root + "/user", root + "/system" }, locale);
+        return DesktopEntries({ (path() / "user").string(), (path() / "system").string() }, locale);
     }
-
-    std::string root;
 };
 
 constexpr const char* app = "[Desktop Entry]\nType=Application\n";
 
 TEST_F(X11DesktopEntriesTest, TheFirstFolderHoldingAnIdWinsAndHiddenHidesIt)
 {
-    write("user/editor.desktop", std::string(app) + "Name=Editor (user copy)\n");
-    write("system/editor.desktop", std::string(app) + "Name=Editor\n");
-    write("user/gone.desktop", std::string(app) + "Name=Gone\nHidden=true\n");
-    write("system/gone.desktop", std::string(app) + "Name=Gone\n");
-    write("user/kde/konsole.desktop", std::string(app) + "Name=Konsole\n");
-    write("system/link.desktop", "[Desktop Entry]\nType=Link\nName=A link\n");
+    add("user/editor.desktop", std::string(app) + "Name=Editor (user copy)\n");
+    add("system/editor.desktop", std::string(app) + "Name=Editor\n");
+    add("user/gone.desktop", std::string(app) + "Name=Gone\nHidden=true\n");
+    add("system/gone.desktop", std::string(app) + "Name=Gone\n");
+    add("user/kde/konsole.desktop", std::string(app) + "Name=Konsole\n");
+    add("system/link.desktop", "[Desktop Entry]\nType=Link\nName=A link\n");
     auto e = entries();
     EXPECT_EQ(e.byId("editor")->name, "Editor (user copy)");
     EXPECT_FALSE(e.byId("gone"));
     EXPECT_EQ(e.byId("kde-konsole")->name, "Konsole");
     EXPECT_FALSE(e.byId("link"));
-    EXPECT_EQ(e.read(root + "/user/kde/konsole.desktop")->id, "kde-konsole");
+    EXPECT_EQ(e.read((path() / "user/kde/konsole.desktop").string())->id, "kde-konsole");
 }
 
 TEST_F(X11DesktopEntriesTest, WindowClassesFindTheirEntries)
 {
-    write("system/org.gnome.Nautilus.desktop", std::string(app) + "Name=Files\n");
-    write("system/firefox-esr.desktop", std::string(app) + "Name=Firefox\nStartupWMClass=Firefox-esr\n");
-    write("system/xterm.desktop", std::string(app) + "Name=XTerm\n");
+    add("system/org.gnome.Nautilus.desktop", std::string(app) + "Name=Files\n");
+    add("system/firefox-esr.desktop", std::string(app) + "Name=Firefox\nStartupWMClass=Firefox-esr\n");
+    add("system/xterm.desktop", std::string(app) + "Name=XTerm\n");
     auto e = entries();
     struct Row {
         const char* name;

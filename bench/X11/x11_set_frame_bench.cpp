@@ -2,12 +2,7 @@
 // until its frame reads back as asked: through the accessibility writes a
 // frame change makes (size, position, size), and through `wmctrl -i -r ID -e`,
 // what a script would use, in the same run. Prints the ratio at the end.
-#include "Platform/X11/X11Desktop.h"
-
-#include "X11Fixture.h"
-#include "X11TestClient.h"
-
-#include <QCoreApplication>
+#include "X11BenchDesk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,51 +18,15 @@ namespace {
 using base::Rect;
 using platform::ElementRef;
 
-constexpr int windowCount = 100;
+using x11bench::desk;
+using x11bench::Desk;
+using x11bench::windowCount;
+
 constexpr double readBackSeconds = 2.0;
-
-struct Desk {
-    std::unique_ptr<testsupport::X11Fixture> fixture;
-    std::unique_ptr<platform::x11::X11Desktop> desktop;
-    std::unique_ptr<testsupport::TestClient> client;
-    std::vector<xcb_window_t> windows;
-    std::string failure;
-};
-
-Desk& desk()
-{
-    static Desk d = [] {
-        Desk made;
-        auto fixture = testsupport::X11Fixture::start({});
-        if (!fixture.ok()) {
-            made.failure = fixture.error();
-            return made;
-        }
-        made.fixture = std::move(fixture).value();
-        auto desktop = platform::x11::X11Desktop::open(made.fixture->display());
-        auto client = testsupport::TestClient::connect(made.fixture->display());
-        if (!desktop.ok() || !client.ok()) {
-            made.failure = "cannot connect to the server";
-            return made;
-        }
-        made.desktop = std::move(desktop).value();
-        made.client = std::move(client).value();
-        for (int i = 0; i < windowCount; ++i) {
-            testsupport::TestWindow spec;
-            spec.title = "Window " + std::to_string(i);
-            spec.x = static_cast<std::int16_t>(100 + (i % 10) * 150);
-            spec.y = static_cast<std::int16_t>(100 + (i / 10) * 100);
-            made.windows.push_back(made.client->create(spec));
-        }
-        QCoreApplication::processEvents();
-        return made;
-    }();
-    return d;
-}
 
 ElementRef element(xcb_window_t w)
 {
-    return ElementRef::window(base::ProcessId { 1 }, w);
+    return ElementRef::window(base::ProcessId { static_cast<std::int32_t>(x11bench::firstPid) }, w);
 }
 
 // The two frames each window alternates between.
