@@ -147,6 +147,8 @@ TEST(TraceText, EveryMessageOfTheTable)
         { "kept by the user", T::quitKept(T::QuitBy::user), "quit: arrangement kept (user quit)" },
         { "kept by the system", T::quitKept(T::QuitBy::systemOrSignal), "quit: arrangement kept (system or signal)" },
         { "putting back", T::quitPuttingBack(), "quit: putting windows back first" },
+        { "no system tray", T::noSystemTray(),
+            "status menu: no system tray found, the menu opens from the Brantle window" },
     });
 }
 

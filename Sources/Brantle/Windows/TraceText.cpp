@@ -360,6 +360,11 @@ std::string quitPuttingBack()
     return "quit: putting windows back first";
 }
 
+std::string noSystemTray()
+{
+    return "status menu: no system tray found, the menu opens from the Brantle window";
+}
+
 void PrintTo(DisplaySet set, std::ostream* os)
 {
     *os << (set == DisplaySet::complete ? "complete" : "looksIncomplete");

@@ -124,6 +124,11 @@ enum class QuitBy : std::uint8_t { user, systemOrSignal };
 std::string quitKept(QuitBy by);
 std::string quitPuttingBack();
 
+// MARK: - Status menu
+
+// The desktop has no system tray: the menu opens from the program's own window.
+std::string noSystemTray();
+
 void PrintTo(DisplaySet set, std::ostream* os);
 void PrintTo(AskAnswer answer, std::ostream* os);
 void PrintTo(ShownAgain result, std::ostream* os);

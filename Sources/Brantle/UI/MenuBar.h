@@ -1,0 +1,117 @@
+#pragma once
+// The status menu: the program's always-present surface, an icon (in the
+// system tray, else in a small window of its own: TrayIcon.h) whose picture
+// shows whether restoring is active, and a menu rebuilt from scratch every
+// time it opens (`aboutToShow`), from the state the controllers publish at
+// that moment. The tree comes from `MenuModel::build` (pure); this class only
+// turns it into QActions and carries out the chosen command.
+//
+// Key equivalents are shown in the menu's shortcut column and never trigger
+// anything: the global hot keys do that. Items carry their payload as the
+// action's data (a mode's raw value as a string, a pile's index as a qint64, a
+// window id as a quint64); a payload of another kind makes the command do
+// nothing.
+//
+// The shell makes one when launching finishes and keeps it for the life of the
+// process; it holds both controllers. Main thread only.
+
+// Qt's headers first: moc reads includes in order and stumbles over some
+// standard headers when it meets them first.
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Restorer.h"
+#include "Brantle/UI/MenuModel.h"
+#include "Brantle/UI/TrayIcon.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Clock;
+class MainLoop;
+class Screens;
+class Workspace;
+} // namespace platform
+
+namespace brantle {
+
+class Trace;
+
+class MenuBar final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the shell does for the menu.
+    struct Actions {
+        std::function<void()> openSettings;
+        std::function<void()> openOnboarding;
+        std::function<void()> openOverview;
+    };
+
+    struct Services {
+        platform::Workspace& workspace; // application icons
+        platform::Screens& screens; // where piles lie
+        platform::MainLoop& loop;
+        const platform::Clock& clock;
+        Trace& trace;
+    };
+
+    // A symbol's picture for the tray, or none (the icon then tries the fallback symbol).
+    using Artwork = std::function<std::optional<QIcon>(std::string_view symbol)>;
+
+    MenuBar(std::shared_ptr<Restorer> restorer, std::shared_ptr<Organizer> organizer, Actions actions,
+        Services services, TrayIcon::Probe trayProbe = &TrayIcon::systemTrayAvailable,
+        Artwork artwork = &TrayIcon::artwork);
+    ~MenuBar() override;
+
+    // Sets the icon for the restore controller's state; the shell calls it after
+    // each state change.
+    void updateIcon();
+    // Empties the menu and fills it again from the current state.
+    void rebuild();
+    // The state the menu shows, read now.
+    MenuInputs inputs() const;
+
+    // Demo run: rebuilds, writes the top-level items to `out` ("menu:", then one
+    // indented line per item, "----" for a separator), opens the menu and
+    // closes it `seconds` later.
+    void demoOpen(double seconds);
+    void demoOpen(double seconds, std::ostream& out);
+
+    // Carries out a command with an item's payload.
+    void perform(MenuCommand command, const QVariant& data);
+
+    QMenu& menu() const { return *m_menu; }
+    TrayIcon& tray() const { return *m_tray; }
+    // The symbol the icon shows now ("none" when no picture was found).
+    const std::string& iconName() const { return m_iconName; }
+
+Q_SIGNALS:
+    // The Quit item: the shell's quit handling takes over.
+    void quitRequested();
+
+private:
+    void fill(QMenu& menu, const std::vector<MenuItem>& items);
+
+    std::shared_ptr<Restorer> m_restorer;
+    std::shared_ptr<Organizer> m_organizer;
+    Actions m_actions;
+    Services m_services;
+    Artwork m_artwork;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::vector<QPointer<QMenu>> m_submenus;
+    std::string m_iconName;
+    platform::TimerRef m_demoClose;
+};
+
+} // namespace brantle

@@ -1,0 +1,213 @@
+#include "Brantle/UI/TrayIcon.h"
+
+#include "Brantle/UI/UIText.h"
+#include "Brantle/Windows/Trace.h"
+#include "Brantle/Windows/TraceText.h"
+#include "Platform/Clock.h"
+#include "SharedUI/Icons.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace brantle {
+
+namespace {
+
+// Sizes trays ask for, in pixels.
+constexpr std::array<int, 5> traySizes { 16, 22, 24, 32, 48 };
+const QColor glyphColour(0xF2, 0xF2, 0xF2);
+const QColor edgeColour(0x1E, 0x1E, 0x1E, 0xE0);
+
+// The glyph in light grey over a one-pixel dark edge drawn around its shape.
+std::optional<QPixmap> trayPixmap(std::string_view symbol, int size)
+{
+    const int edge = size >= 32 ? 2 : 1;
+    const int inner = size - 2 * edge;
+    const std::optional<QPixmap> glyph = Icons::tintedPixmap(symbol, glyphColour, inner, 1);
+    const std::optional<QPixmap> shape = Icons::tintedPixmap(symbol, edgeColour, inner, 1);
+    if (!glyph || !shape)
+        return std::nullopt;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    for (int dx = -edge; dx <= edge; ++dx) {
+        for (int dy = -edge; dy <= edge; ++dy) {
+            if (dx != 0 || dy != 0)
+                painter.drawPixmap(edge + dx, edge + dy, *shape);
+        }
+    }
+    painter.drawPixmap(edge, edge, *glyph);
+    return pixmap;
+}
+
+} // namespace
+
+TrayWindow::TrayWindow(QMenu& menu)
+    : QWidget(nullptr, Qt::Window)
+    , m_menu(menu)
+{
+    setWindowTitle(QStringLiteral("Brantle"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    m_button = new QPushButton(UIText::string("Brantle Menu"), this);
+    m_button->setToolTip(UIText::string("No system tray was found: Brantle's menu opens from here."));
+    m_button->setIconSize(QSize(22, 22));
+    layout->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, &TrayWindow::popUpMenu);
+    setFixedSize(sizeHint());
+}
+
+void TrayWindow::setIcon(const QIcon& icon)
+{
+    setWindowIcon(icon);
+    m_button->setIcon(icon);
+}
+
+void TrayWindow::popUpMenu()
+{
+    m_menu.popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+}
+
+void TrayWindow::closeEvent(QCloseEvent* event)
+{
+    // The only way to the menu: minimized, not gone.
+    event->ignore();
+    showMinimized();
+}
+
+bool TrayIcon::systemTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+TrayIcon::TrayIcon(QMenu& menu, platform::MainLoop& loop, const platform::Clock& clock, Trace& trace, Probe probe)
+    : m_menu(menu)
+    , m_timer(loop)
+    , m_clock(clock)
+    , m_trace(trace)
+    , m_probe(std::move(probe))
+    , m_deadline(clock.now() + grace)
+    , m_tray(std::make_unique<QSystemTrayIcon>())
+{
+    m_tray->setContextMenu(&m_menu);
+    // A click opens the menu as the right button does.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu.popup(menuPosition());
+    });
+    if (m_probe && m_probe()) {
+        useTray();
+        return;
+    }
+    m_recheck = m_timer.repeating(recheckEvery, tolerance, [self = QPointer<TrayIcon>(this)] {
+        if (self)
+            self->check();
+    });
+}
+
+TrayIcon::~TrayIcon()
+{
+    platform::invalidate(m_recheck);
+}
+
+void TrayIcon::check()
+{
+    if (m_probe && m_probe()) {
+        useTray();
+        return;
+    }
+    if (m_form == Form::waiting && m_clock.now() >= m_deadline)
+        useWindow();
+}
+
+void TrayIcon::useTray()
+{
+    platform::invalidate(m_recheck);
+    m_form = Form::tray;
+    if (m_window)
+        m_window->hide();
+}
+
+void TrayIcon::useWindow()
+{
+    m_form = Form::window;
+    if (!m_window) {
+        m_window = std::make_unique<TrayWindow>(m_menu);
+        m_window->setIcon(m_icon);
+        m_window->setToolTip(m_tooltip);
+    }
+    m_window->show();
+    if (!m_traced) {
+        m_traced = true;
+        m_trace.log([] { return TraceText::noSystemTray(); });
+    }
+}
+
+void TrayIcon::setIcon(const QIcon& icon, const QString& tooltip)
+{
+    m_icon = icon;
+    m_tooltip = tooltip;
+    m_tray->setIcon(icon);
+    m_tray->setToolTip(tooltip);
+    // Shown once it has a picture; a tray host that starts later takes it by itself.
+    m_tray->show();
+    if (m_window) {
+        m_window->setIcon(icon);
+        m_window->setToolTip(tooltip);
+    }
+}
+
+std::optional<QRect> TrayIcon::geometry() const
+{
+    if (m_form != Form::tray)
+        return std::nullopt;
+    const QRect rect = m_tray->geometry();
+    if (!rect.isValid())
+        return std::nullopt;
+    return rect;
+}
+
+QPoint TrayIcon::menuPosition() const
+{
+    if (const std::optional<QRect> icon = geometry())
+        return icon->bottomLeft();
+    if (m_form == Form::window && m_window && m_window->isVisible())
+        return m_window->button()->mapToGlobal(QPoint(0, m_window->button()->height()));
+    return QCursor::pos();
+}
+
+std::optional<QIcon> TrayIcon::artwork(std::string_view symbol)
+{
+    QIcon icon;
+    for (const int size : traySizes) {
+        const std::optional<QPixmap> pixmap = trayPixmap(symbol, size);
+        if (!pixmap)
+            return std::nullopt;
+        icon.addPixmap(*pixmap);
+    }
+    return icon;
+}
+
+void PrintTo(TrayIcon::Form form, std::ostream* os)
+{
+    switch (form) {
+    case TrayIcon::Form::tray:
+        *os << "tray";
+        return;
+    case TrayIcon::Form::waiting:
+        *os << "waiting";
+        return;
+    case TrayIcon::Form::window:
+        *os << "window";
+        return;
+    }
+}
+
+} // namespace brantle

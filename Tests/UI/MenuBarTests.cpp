@@ -1,0 +1,256 @@
+// The status menu over both controllers on the simulated desktop: the tree
+// turned into Qt menus at every opening, the commands it carries out, the
+// icon and the demo opening. Pictures go to the build folder's "pictures".
+#include "OverviewFixture.h"
+
+#include "Brantle/UI/MenuBar.h"
+
+#include "VelmorCore/Keys/KeyNames.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace overview_test;
+using brantle::MenuBar;
+using brantle::MenuCommand;
+using velmor::KeyCombo;
+
+namespace {
+
+constexpr std::uint32_t keyR = 15;
+
+// Mail with two windows and Notes with one, organized; a tray that never comes.
+class MenuBarTest : public ::testing::Test, public OverviewWorld {
+protected:
+    void SetUp() override
+    {
+        mail = app(501, "com.example.mail");
+        notes = app(502, "com.example.notes");
+        inbox = window(mail, "Inbox", { 40, 60, 900, 600 });
+        drafts = window(mail, "", { 80, 90, 900, 600 });
+        groceries = window(notes, "Groceries", { 300, 200, 500, 400 });
+    }
+    void TearDown() override { bar.reset(); }
+
+    MenuBar& make(MenuBar::Artwork artwork = &brantle::TrayIcon::artwork)
+    {
+        const platform::Platform services = desktop.platform();
+        bar = std::make_unique<MenuBar>(
+            restorer, organizer,
+            MenuBar::Actions { [this] { calls.push_back("settings"); }, [this] { calls.push_back("onboarding"); },
+                [this] { calls.push_back("overview"); } },
+            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace },
+            [] { return false; }, std::move(artwork));
+        return *bar;
+    }
+
+    // Opens the menu as the platform does before showing it.
+    QMenu& opened()
+    {
+        Q_EMIT bar->menu().aboutToShow();
+        return bar->menu();
+    }
+
+    // The menu's entries: titles (with the shown key after a tab), "----" for separators.
+    static std::vector<std::string> texts(const QMenu& menu)
+    {
+        std::vector<std::string> out;
+        for (const QAction* action : menu.actions())
+            out.push_back(action->isSeparator() ? "----" : action->text().toStdString());
+        return out;
+    }
+    static QAction* action(const QMenu& menu, const QString& title)
+    {
+        for (QAction* candidate : menu.actions()) {
+            if (candidate->text() == title || candidate->text().startsWith(title + QLatin1Char('\t')))
+                return candidate;
+        }
+        ADD_FAILURE() << "no item \"" << title.toStdString() << "\"";
+        return nullptr;
+    }
+
+    ProcessId mail, notes;
+    SimWindowId inbox, drafts, groceries;
+    std::unique_ptr<MenuBar> bar;
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(MenuBarTest, EveryOpeningBuildsTheMenuAfreshFromTheControllers)
+{
+    startOrganizer();
+    prefs.setShortcut(
+        brantle::ShortcutKey::restoreKey, KeyCombo { keyR, KeyCombo::control | KeyCombo::option | KeyCombo::command });
+    prefs.setShortcut(brantle::ShortcutKey::overviewKey, KeyCombo { velmor::KeyCodes::space, KeyCombo::command });
+    make();
+    QMenu& menu = opened();
+    const std::vector<std::string> first = texts(menu);
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(first[0], "Watching 3 windows on " + restorer->setupName());
+    EXPECT_EQ(first[1], "Last restore: none yet");
+    EXPECT_EQ(first[2], "----");
+    // Shown in the shortcut column through the program's modifier mapping
+    // (command is Ctrl, control Super, option Alt); Space gives no key.
+    EXPECT_EQ(first[3], "Restore Now\tMeta+Ctrl+Alt+R");
+    EXPECT_EQ(action(menu, "Overview of Piles...")->text(), "Overview of Piles...");
+    EXPECT_EQ(action(menu, "Settings...")->text(), "Settings...\tCtrl+,");
+    EXPECT_EQ(action(menu, "Quit Brantle")->text(), "Quit Brantle\tCtrl+Q");
+    // Displayed only: nothing is registered with Qt.
+    for (const QAction* entry : menu.actions())
+        EXPECT_TRUE(entry->shortcut().isEmpty());
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    EXPECT_TRUE(action(menu, "Restore Now")->isEnabled());
+    EXPECT_FALSE(action(menu, "Undo Auto-Organize")->isEnabled());
+    // Nothing organized yet: the piles come from a fresh layout of the latest scan.
+    EXPECT_TRUE(action(menu, "Piles")->isEnabled());
+
+    // The next opening reflects what changed in between.
+    organizeAndSettle();
+    prefs.setMode(brantle::RestoreMode::off);
+    opened();
+    EXPECT_EQ(texts(menu)[1], "Mode is Off: restores only when you ask");
+    EXPECT_TRUE(action(menu, "Undo Auto-Organize")->isEnabled());
+    EXPECT_EQ(texts(menu).size(), first.size() + 2) << "the mode line and the last organize run";
+
+    QMenu* modes = action(menu, "Mode")->menu();
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(texts(*modes), (std::vector<std::string> { "Automatic", "Ask", "Off" }));
+    EXPECT_TRUE(action(*modes, "Off")->isChecked());
+    EXPECT_FALSE(action(*modes, "Automatic")->isChecked());
+    EXPECT_EQ(action(*modes, "Ask")->data(), QVariant(QStringLiteral("ask")));
+}
+
+TEST_F(MenuBarTest, PilesListTheirWindowsWithTheirPayloads)
+{
+    startOrganizer();
+    organizeAndSettle();
+    make();
+    QMenu& menu = opened();
+    QMenu* piles = action(menu, "Piles")->menu();
+    ASSERT_NE(piles, nullptr);
+    ASSERT_EQ(piles->actions().size(), 2);
+    QAction* mailPile = piles->actions()[0];
+    EXPECT_TRUE(mailPile->text().startsWith("com.example.mail (2): ")) << mailPile->text().toStdString();
+    QMenu* windows = mailPile->menu();
+    ASSERT_NE(windows, nullptr);
+    const std::vector<std::string> titles = texts(*windows);
+    ASSERT_EQ(titles.size(), 4u);
+    EXPECT_EQ(titles[0], "Bring Pile Forward");
+    EXPECT_EQ(titles[1], "----");
+    // The window without a title.
+    EXPECT_TRUE(std::find(titles.begin(), titles.end(), "Untitled window") != titles.end());
+    EXPECT_EQ(windows->actions()[0]->data().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(windows->actions()[2]->data().typeId(), QMetaType::ULongLong);
+
+    // Choosing a window brings it to the front.
+    desktop.raise(groceries);
+    const QAction* untitled = action(*windows, "Untitled window");
+    ASSERT_NE(untitled, nullptr);
+    windows->actions()[windows->actions().indexOf(untitled)]->trigger();
+    desktop.runUntilIdle();
+    EXPECT_EQ(frontOf({ inbox, drafts, groceries }), drafts);
+}
+
+TEST_F(MenuBarTest, CommandsIgnoreAPayloadOfTheWrongKind)
+{
+    startOrganizer();
+    organizeAndSettle();
+    make();
+    desktop.raise(groceries);
+    struct Row {
+        const char* name;
+        MenuCommand command;
+        QVariant data;
+    };
+    const Row rows[] = {
+        { "a pile without a number", MenuCommand::bringPile, QVariant(QStringLiteral("0")) },
+        { "a window id as text", MenuCommand::bringWindow, QVariant(QStringLiteral("1")) },
+        { "a window no longer listed", MenuCommand::bringWindow, QVariant::fromValue(quint64 { 999999 }) },
+        { "a mode other than the three", MenuCommand::pickMode, QVariant(QStringLiteral("sometimes")) },
+        { "a mode as a number", MenuCommand::pickMode, QVariant(2) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bar->perform(row.command, row.data);
+        desktop.runUntilIdle();
+        EXPECT_EQ(frontOf({ inbox, drafts, groceries }), groceries);
+        EXPECT_EQ(prefs.mode(), brantle::RestoreMode::automatic);
+    }
+    bar->perform(MenuCommand::pickMode, QVariant(QStringLiteral("off")));
+    EXPECT_EQ(prefs.mode(), brantle::RestoreMode::off);
+}
+
+TEST_F(MenuBarTest, TheShellsActionsAndQuit)
+{
+    startOrganizer();
+    desktop.setTrusted(false);
+    desktop.advance(60.5);
+    make();
+    int quits = 0;
+    QObject::connect(bar.get(), &MenuBar::quitRequested, [&] { ++quits; });
+    QMenu& menu = opened();
+    action(menu, "Window Access...")->trigger();
+    action(menu, "Settings...")->trigger();
+    action(menu, "Quit Brantle")->trigger();
+    bar->perform(MenuCommand::overview, {});
+    EXPECT_EQ(calls, (std::vector<std::string> { "onboarding", "settings", "overview" }));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(texts(menu)[0], "Needs a window manager to restore windows");
+    EXPECT_FALSE(action(menu, "Restore Now")->isEnabled());
+    EXPECT_FALSE(action(menu, "Auto-Organize Windows")->isEnabled());
+    EXPECT_FALSE(action(menu, "Piles")->isEnabled());
+}
+
+TEST_F(MenuBarTest, TheIconFallsBackToTheSecondSymbolThenToNone)
+{
+    startOrganizer();
+    struct Row {
+        const char* name;
+        std::vector<std::string> drawn;
+        std::string shown;
+    };
+    const Row rows[] = {
+        { "the state's own symbol", { "rectangle.2.swap", "macwindow.on.rectangle" }, "rectangle.2.swap" },
+        { "the fallback", { "macwindow.on.rectangle" }, "macwindow.on.rectangle" },
+        { "no picture at all", {}, "none" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        make([drawn = row.drawn](std::string_view symbol) -> std::optional<QIcon> {
+            if (std::find(drawn.begin(), drawn.end(), symbol) == drawn.end())
+                return std::nullopt;
+            QPixmap picture(16, 16);
+            picture.fill(Qt::white);
+            return QIcon(picture);
+        });
+        EXPECT_EQ(bar->iconName(), row.shown);
+        EXPECT_EQ(bar->tray().trayIcon().toolTip(), "Brantle");
+        EXPECT_EQ(bar->tray().trayIcon().icon().isNull(), row.shown == "none");
+    }
+}
+
+TEST_F(MenuBarTest, TheDemoPrintsTheTopLevelItemsOpensTheMenuAndClosesIt)
+{
+    startOrganizer();
+    make();
+    std::ostringstream out;
+    bar->demoOpen(6, out);
+    const std::string printed = out.str();
+    EXPECT_TRUE(printed.starts_with("menu:\n  Watching 3 windows on ")) << printed;
+    EXPECT_NE(printed.find("\n  Last restore: none yet\n  ----\n  Restore Now\n"), std::string::npos) << printed;
+    EXPECT_TRUE(printed.ends_with("\n  ----\n  Quit Brantle\n")) << printed;
+    EXPECT_TRUE(bar->menu().isVisible());
+    savePicture(bar->menu(), QStringLiteral("status-menu"));
+    desktop.advance(5.8);
+    EXPECT_TRUE(bar->menu().isVisible());
+    desktop.advance(0.3);
+    EXPECT_FALSE(bar->menu().isVisible());
+}

@@ -1,0 +1,199 @@
+#include "Brantle/UI/TrayIcon.h"
+
+#include "Brantle/Windows/Trace.h"
+#include "Platform/Sim/SimDesktop.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using brantle::TrayIcon;
+
+namespace {
+
+// A tray icon over the simulated clock and loop, with a tray host the test
+// starts and stops.
+class TrayIconTest : public ::testing::Test {
+protected:
+    ~TrayIconTest() override
+    {
+        tray.reset();
+        QApplication::closeAllWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TrayIcon& make()
+    {
+        tray = std::make_unique<TrayIcon>(menu, desktop.loop(), desktop.clock(), trace, [this] { return trayHost; });
+        return *tray;
+    }
+
+    // The trace's messages without their time stamps.
+    std::vector<std::string> traced() const
+    {
+        std::vector<std::string> messages;
+        std::istringstream lines(TemporaryFolder::read(trace.url()));
+        std::string line;
+        while (std::getline(lines, line))
+            messages.push_back(line.size() > 24 ? line.substr(24) : std::string());
+        return messages;
+    }
+
+    static constexpr const char* noTray = "status menu: no system tray found, the menu opens from the Brantle window";
+
+    TemporaryFolder folder;
+    platform::sim::SimDesktop desktop;
+    brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
+    QMenu menu;
+    bool trayHost = false;
+    std::unique_ptr<TrayIcon> tray;
+};
+
+} // namespace
+
+TEST_F(TrayIconTest, ATrayHostTakesTheIconAtOnce)
+{
+    trayHost = true;
+    make();
+    EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
+    EXPECT_EQ(tray->trayIcon().contextMenu(), &menu);
+    desktop.advance(TrayIcon::grace + 5);
+    EXPECT_EQ(tray->window(), nullptr);
+    EXPECT_TRUE(traced().empty());
+}
+
+TEST_F(TrayIconTest, AHostStartingWithinTheGracePeriodIsWaitedFor)
+{
+    make();
+    EXPECT_EQ(tray->form(), TrayIcon::Form::waiting);
+    desktop.advance(TrayIcon::grace - 1.5);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::waiting);
+    EXPECT_EQ(tray->window(), nullptr);
+    trayHost = true;
+    desktop.advance(TrayIcon::recheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
+    desktop.advance(TrayIcon::grace);
+    EXPECT_EQ(tray->window(), nullptr);
+    EXPECT_TRUE(traced().empty());
+}
+
+TEST_F(TrayIconTest, WithoutATrayTheMenuOpensFromAWindowAndTheTraceSaysSoOnce)
+{
+    make();
+    desktop.advance(TrayIcon::grace - 0.5);
+    EXPECT_EQ(tray->window(), nullptr) << "not before the grace period ends";
+    desktop.advance(1.5);
+    ASSERT_EQ(tray->form(), TrayIcon::Form::window);
+    ASSERT_NE(tray->window(), nullptr);
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_EQ(tray->window()->windowTitle(), "Brantle");
+    EXPECT_EQ(traced(), std::vector<std::string> { noTray });
+
+    // Its button opens the menu; closing the window keeps the menu reachable.
+    tray->window()->button()->click();
+    EXPECT_TRUE(menu.isVisible());
+    menu.close();
+    tray->window()->close();
+    EXPECT_TRUE(tray->window()->isVisible() || tray->window()->isMinimized());
+
+    // Still no tray: the checks go on, the trace stays quiet.
+    desktop.advance(30);
+    EXPECT_EQ(traced().size(), 1u);
+
+    // A tray host turns up later: the window goes.
+    trayHost = true;
+    desktop.advance(TrayIcon::recheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
+    EXPECT_FALSE(tray->window()->isVisible());
+    EXPECT_EQ(traced().size(), 1u);
+}
+
+TEST_F(TrayIconTest, TheIconAndTooltipReachTheTrayAndTheWindow)
+{
+    make();
+    QPixmap picture(16, 16);
+    picture.fill(Qt::black);
+    tray->setIcon(QIcon(picture), QStringLiteral("Brantle"));
+    EXPECT_EQ(tray->trayIcon().toolTip(), "Brantle");
+    EXPECT_TRUE(tray->trayIcon().isVisible());
+    EXPECT_FALSE(tray->trayIcon().icon().isNull());
+    desktop.advance(TrayIcon::grace + 1);
+    ASSERT_NE(tray->window(), nullptr);
+    EXPECT_EQ(tray->window()->toolTip(), "Brantle");
+    EXPECT_FALSE(tray->window()->button()->icon().isNull());
+    EXPECT_FALSE(tray->window()->windowIcon().isNull());
+}
+
+TEST(TrayArtwork, AGlyphWithADarkEdgeReadsOnLightAndDarkPanels)
+{
+    EXPECT_FALSE(TrayIcon::artwork("no.such.symbol"));
+    const std::optional<QIcon> icon = TrayIcon::artwork("pin.fill");
+    ASSERT_TRUE(icon);
+    for (const int size : { 16, 22, 48 }) {
+        SCOPED_TRACE(size);
+        const QImage image = icon->pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        int light = 0;
+        int dark = 0;
+        int clear = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 20)
+                    ++clear;
+                else if (pixel.alpha() > 180 && pixel.lightness() > 200)
+                    ++light;
+                else if (pixel.alpha() > 180 && pixel.lightness() < 60)
+                    ++dark;
+            }
+        }
+        // Monochrome: a light glyph, its dark edge, and the panel showing through.
+        EXPECT_GT(light, 0);
+        EXPECT_GT(dark, 0);
+        EXPECT_GT(clear, 0);
+    }
+}
+
+// A picture of the tray artwork at 22 pixels, four times enlarged, on a light
+// and a dark panel: the state symbols once they are drawn, else a stand-in.
+TEST(TrayArtwork, APictureOnLightAndDarkPanels)
+{
+    std::vector<QIcon> icons;
+    for (const char* symbol : { "rectangle.2.swap", "rectangle.on.rectangle.slash", "macwindow.on.rectangle" }) {
+        if (const std::optional<QIcon> icon = TrayIcon::artwork(symbol))
+            icons.push_back(*icon);
+    }
+    if (icons.empty())
+        icons.push_back(TrayIcon::artwork("pin.fill").value_or(QIcon()));
+    constexpr int size = 22;
+    constexpr int zoom = 4;
+    QImage picture(2 * size * zoom, static_cast<int>(icons.size()) * size * zoom, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    const QColor panels[] = { QColor(0xEE, 0xEE, 0xEE), QColor(0x22, 0x22, 0x22) };
+    for (std::size_t row = 0; row < icons.size(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            QImage cell(size, size, QImage::Format_ARGB32);
+            cell.fill(panels[column]);
+            QPainter cellPainter(&cell);
+            cellPainter.drawPixmap(0, 0, icons[row].pixmap(size, size));
+            cellPainter.end();
+            painter.drawImage(
+                QRect(column * size * zoom, static_cast<int>(row) * size * zoom, size * zoom, size * zoom),
+                cell.scaled(size * zoom, size * zoom));
+        }
+    }
+    painter.end();
+    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
+    EXPECT_TRUE(picture.save(QStringLiteral(BRANTLE_UI_PICTURES "/tray-icons.png")));
+}
