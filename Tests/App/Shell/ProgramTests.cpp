@@ -1,0 +1,89 @@
+// The built program on a private X server with two monitors: it starts, stays
+// up, and ends with status 0 both when told to by SIGTERM and at the end of a
+// demo run.
+
+#include "BrantleRun.h"
+#include "Support/TemporaryFolder.h"
+#include "X11Desk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using testsupport::BrantleRun;
+using testsupport::X11Desk;
+
+namespace {
+
+std::string readAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto opened = X11Desk::open({ .windows = 2, .monitors = X11Desk::Monitors::xvfbMonitors });
+        if (opened.ok())
+            s_desk = std::move(opened).value().release();
+        else
+            s_failure = opened.error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_desk;
+        s_desk = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(s_desk, nullptr) << s_failure; }
+
+    std::unique_ptr<BrantleRun> start(std::vector<std::string> environment = {})
+    {
+        // Leaks inside the D-Bus library's own connection attempts are not ours.
+        environment.push_back("LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS);
+        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, s_desk->display(), folder.path(), true, environment });
+        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+        return started.ok() ? std::move(started).value() : nullptr;
+    }
+
+    // Waits for the program to end by itself: its status, or none.
+    static std::optional<int> waitForEnd(BrantleRun& run, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (run.running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return run.exitStatus();
+    }
+
+    static X11Desk* s_desk;
+    static std::string s_failure;
+    TemporaryFolder folder;
+};
+
+X11Desk* ProgramTest::s_desk = nullptr;
+std::string ProgramTest::s_failure;
+
+TEST_F(ProgramTest, StartsAndEndsWithStatusZeroOnSigterm)
+{
+    const auto run = start();
+    ASSERT_NE(run, nullptr);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(run->running()) << readAll(run->logFile());
+    EXPECT_EQ(run->terminate(10), 0) << readAll(run->logFile());
+}
+
+TEST_F(ProgramTest, ADemoRunReportsAndQuitsByItself)
+{
+    const auto run = start({ "BRANTLE_DEMO_MENU=1" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    EXPECT_NE(readAll(run->logFile()).find("onboarding_visible="), std::string::npos) << readAll(run->logFile());
+}
+
+} // namespace
