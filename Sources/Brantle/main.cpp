@@ -10,6 +10,7 @@
 #include "Brantle/App/LaunchOptions.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QuitAlert.h"
+#include "Brantle/App/Simulate.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -18,6 +19,7 @@
 #include "Platform/Qt/QtDefaults.h"
 #include "Platform/Qt/QtMainLoop.h"
 #include "Platform/Qt/SystemClock.h"
+#include "Platform/Qt/ThreadQueue.h"
 #include "Platform/X11/Autostart.h"
 #include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
 
     platform::qt::SystemClock clock;
     platform::qt::QtMainLoop loop(clock);
+    platform::qt::ThreadQueue scanQueue("org.brantle.Brantle.scan");
     platform::qt::QtDefaults defaults(*settingsFile);
     platform::x11::AutostartLoginItems loginItems(
         platform::x11::AutostartLoginItems::standardOptions(appId, "Brantle"));
@@ -97,6 +100,15 @@ int main(int argc, char** argv)
     controllers.trusted = [&x11] { return x11.trust().isTrusted(platform::Trust::Prompt::no); };
 
     brantle::AppDelegate::Views views;
+    views.simulate = [&](const std::string& target) {
+        const brantle::Simulate::Lines lines = brantle::Simulate::run(target,
+            { clock, loop, scanQueue, x11.trust(), x11.workspace(), x11.screens(), x11.windowServer(), ax, backoff,
+                trace, prefs, *store, {} });
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
+        std::cerr << text << std::flush; // one write
+    };
 
     const auto delegate = brantle::AppDelegate::create({ prefs, hotKeys, trace, clock, loop, quitPrompt, std::cerr,
                                                            [](int status) { QCoreApplication::exit(status); } },

@@ -57,7 +57,7 @@ AppDelegate::~AppDelegate()
 {
     for (const QMetaObject::Connection& connection : m_subscriptions)
         QObject::disconnect(connection);
-    for (platform::TimerRef& timer : m_demoTimers)
+    for (platform::TimerRef& timer : m_timers)
         platform::invalidate(timer);
 }
 
@@ -70,8 +70,11 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
     }
     call(m_views.installMainMenu);
     if (options.mode == LaunchOptions::Mode::simulation) {
-        call(m_views.simulate, options.simulationTarget);
-        call(m_services.exit, 0);
+        m_timers.push_back(m_timer.once(m_services.clock.now() + simulateAfter, demoTolerance,
+            weakly([target = options.simulationTarget](AppDelegate& self) {
+                call(self.m_views.simulate, target);
+                call(self.m_services.exit, 0);
+            })));
         return Launched::simulation;
     }
     const bool demo = options.demo == LaunchOptions::Demo::yes;
@@ -111,9 +114,9 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
 
     if (demo) {
         const base::Date now = m_services.clock.now();
-        m_demoTimers.push_back(
+        m_timers.push_back(
             m_timer.once(now + demoShowAfter, demoTolerance, weakly([](AppDelegate& self) { self.demoShow(); })));
-        m_demoTimers.push_back(m_timer.once(
+        m_timers.push_back(m_timer.once(
             now + demoQuitAfter, demoTolerance, weakly([](AppDelegate& self) { self.quitWithoutAsking(); })));
     }
     return Launched::running;

@@ -63,6 +63,8 @@ public:
     static constexpr double demoMenuFor = 6;
     static constexpr double demoQuitAfter = 12;
     static constexpr double demoTolerance = 0.1;
+    // Seconds after launch at which the simulation reports.
+    static constexpr double simulateAfter = 0.5;
 
     // The restore controller (first block) and the organize controller.
     struct Controllers {
@@ -166,7 +168,7 @@ private:
     std::shared_ptr<TerminationController> m_termination;
     std::unique_ptr<TerminationSignal> m_signal;
     std::vector<QMetaObject::Connection> m_subscriptions;
-    std::vector<platform::TimerRef> m_demoTimers;
+    std::vector<platform::TimerRef> m_timers;
     bool m_menuBar = false;
     bool m_quitWithoutAsking = false;
 };

@@ -227,6 +227,7 @@ TEST_F(AppDelegateTest, TheDiagnosticModesEndTheLaunchEarly)
         calls.clear();
         exits.clear();
         EXPECT_EQ(launch(row.environment), row.launched);
+        desktop.advance(AppDelegate::simulateAfter);
         EXPECT_EQ(calls, row.calls);
         EXPECT_EQ(exits, std::vector<int> { 0 });
         EXPECT_TRUE(registered().empty()); // no hot keys, no restorer start

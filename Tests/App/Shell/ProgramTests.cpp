@@ -1,6 +1,6 @@
 // The built program on a private X server with two monitors: it starts, stays
-// up, and ends with status 0 both when told to by SIGTERM and at the end of a
-// demo run.
+// up, and ends with status 0 when told to by SIGTERM, at the end of a demo run
+// and after the display-change simulation's report.
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
@@ -84,6 +84,23 @@ TEST_F(ProgramTest, ADemoRunReportsAndQuitsByItself)
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
     EXPECT_NE(readAll(run->logFile()).find("onboarding_visible="), std::string::npos) << readAll(run->logFile());
+}
+
+TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
+{
+    std::vector<std::optional<testsupport::DeskRect>> before;
+    for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
+        before.push_back(s_desk->frame(i));
+    const auto run = start({ "BRANTLE_SIMULATE_DISPLAYS=somewhere" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    const std::string log = readAll(run->logFile());
+    for (const char* shape : { "accessibility_trusted=true\n", "mirelle_running=false\n",
+             "\nsetup: ", "\nrestore now: ", "\nunplug tidy (dry run): ", "\ndisplay change", "SIMULATE OK\n" })
+        EXPECT_NE(log.find(shape), std::string::npos) << shape << " in\n" << log;
+    EXPECT_FALSE(std::filesystem::exists(run->stateFile()));
+    for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
+        EXPECT_EQ(s_desk->frame(i), before[i]) << "window " << i;
 }
 
 } // namespace
