@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,16 @@ std::string readAll(const std::filesystem::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Whether the process has a handler for SIGTERM, from its "SigCgt" mask.
+bool catchesSigterm(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -73,7 +84,12 @@ TEST_F(ProgramTest, StartsAndEndsWithStatusZeroOnSigterm)
 {
     const auto run = start();
     ASSERT_NE(run, nullptr);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Launched once it catches SIGTERM (before that the signal would end it at once).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (run->running() && !catchesSigterm(run->pid()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(catchesSigterm(run->pid())) << readAll(run->logFile());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(run->running()) << readAll(run->logFile());
     EXPECT_EQ(run->terminate(10), 0) << readAll(run->logFile());
 }
