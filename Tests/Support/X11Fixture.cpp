@@ -132,6 +132,26 @@ bool hasParentOtherThanRoot(xcb_connection_t* c, xcb_window_t w, xcb_window_t ro
 
 } // namespace
 
+std::string readLine(int fd, double seconds)
+{
+    std::string line;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    return line;
+}
+
 const std::string& privateFolder()
 {
     // One set of folders for the whole process: every server and the code under
@@ -305,23 +325,7 @@ base::Status X11Fixture::startServer()
         return base::Error { "cannot start " + argv[0] };
     }
     // The server writes its display number once it accepts connections.
-    std::string number;
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p { fds[0], POLLIN, 0 };
-        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
-        char buffer[32];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        number.append(buffer, static_cast<std::size_t>(n));
-        if (number.find('\n') != std::string::npos)
-            break;
-    }
+    std::string number = readLine(fds[0], 20.0);
     ::close(fds[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
         number.pop_back();

@@ -93,6 +93,8 @@ private:
 // is killed when the calling thread's process dies. -1 when it cannot start.
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::string& display, int keepFd = -1, int stdoutFd = -1,
     bool quiet = true, const std::vector<std::string>& environment = {});
+// Reads from `fd` until a line feed, the end or `seconds` pass.
+std::string readLine(int fd, double seconds);
 // SIGTERM, then SIGKILL after `graceSeconds`; reaps the child.
 void stopProcess(pid_t pid, double graceSeconds = 2.0);
 

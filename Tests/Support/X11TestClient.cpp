@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +49,28 @@ base::Result<std::unique_ptr<TestClient>> TestClient::connect(const std::string&
 
 TestClient::~TestClient()
 {
+    // The server hands this client's window ids to the next client that
+    // connects. Leaving only once the window manager has let go of our windows
+    // keeps it from mixing them up with the next test's windows of the same id.
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    auto ours = [&](xcb_window_t w) { return (w & ~setup->resource_id_mask) == setup->resource_id_base; };
+    for (const xcb_window_t w : m_created)
+        xcb_destroy_window(m_connection, w);
+    sync();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::ranges::any_of(listedClients(), ours) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     xcb_disconnect(m_connection);
+}
+
+std::vector<xcb_window_t> TestClient::listedClients(const char* list)
+{
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_root, atom(list), XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* begin = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return { begin, begin + xcb_get_property_value_length(reply.get()) / 4 };
 }
 
 xcb_atom_t TestClient::atom(const std::string& name)
@@ -61,6 +83,7 @@ xcb_atom_t TestClient::atom(const std::string& name)
 xcb_window_t TestClient::create(const TestWindow& spec)
 {
     const xcb_window_t w = xcb_generate_id(m_connection);
+    m_created.push_back(w);
     const std::uint32_t values[] = { spec.colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE };
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, w, m_root, spec.x, spec.y, spec.width, spec.height, 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -135,7 +158,11 @@ xcb_window_t TestClient::create(const TestWindow& spec)
 
 bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
 {
+    // Openbox reparents the window and publishes its frame extents before it
+    // maps the frame and lists the window; the root's client lists are updated
+    // last, so a window listed in both is managed in full.
     const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    auto listed = [&](const char* list) { return std::ranges::count(listedClients(list), window) > 0; };
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
@@ -143,7 +170,8 @@ bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
             return false;
         auto frame = own(xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-        if (tree->parent != m_root && frame && xcb_get_property_value_length(frame.get()) == 16)
+        if (tree->parent != m_root && frame && xcb_get_property_value_length(frame.get()) == 16
+            && listed("_NET_CLIENT_LIST") && listed("_NET_CLIENT_LIST_STACKING"))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -188,46 +216,32 @@ void TestClient::resize(xcb_window_t window, std::uint16_t width, std::uint16_t 
     sync();
 }
 
-void TestClient::minimize(xcb_window_t window)
+void TestClient::tellWindowManager(xcb_window_t window, const std::string& type, std::array<std::uint32_t, 4> data)
 {
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom("WM_CHANGE_STATE");
-    message.data.data32[0] = iconicState;
+    message.type = atom(type);
+    std::copy(data.begin(), data.end(), message.data.data32);
     xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char*>(&message));
     sync();
+}
+
+void TestClient::minimize(xcb_window_t window)
+{
+    tellWindowManager(window, "WM_CHANGE_STATE", { iconicState });
 }
 
 void TestClient::changeState(xcb_window_t window, bool add, const std::string& first, const std::string& second)
 {
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom("_NET_WM_STATE");
-    message.data.data32[0] = add ? 1 : 0;
-    message.data.data32[1] = atom(first);
-    message.data.data32[2] = second.empty() ? 0 : atom(second);
-    message.data.data32[3] = 1;
-    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char*>(&message));
-    sync();
+    tellWindowManager(window, "_NET_WM_STATE", { add ? 1u : 0u, atom(first), second.empty() ? 0u : atom(second), 1u });
 }
 
 void TestClient::activate(xcb_window_t window)
 {
-    xcb_client_message_event_t message {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;
-    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char*>(&message));
-    sync();
+    tellWindowManager(window, "_NET_ACTIVE_WINDOW", { 2u });
 }
 
 void TestClient::map(xcb_window_t window)
@@ -266,18 +280,7 @@ base::Result<std::unique_ptr<TestClientProcess>> TestClientProcess::launch(
     process->m_pid
         = spawnProcess({ BRANTLE_X11_TEST_CLIENT_PATH, display, title, windowClass }, display, -1, fds[1], false);
     ::close(fds[1]);
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p { fds[0], POLLIN, 0 };
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        char buffer[64];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        line.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string line = readLine(fds[0], 10.0);
     ::close(fds[0]);
     process->m_window = static_cast<xcb_window_t>(std::strtoul(line.c_str(), nullptr, 0));
     if (process->m_pid < 0 || process->m_window == 0)

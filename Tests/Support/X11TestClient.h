@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,7 +71,8 @@ public:
     xcb_atom_t atom(const std::string& name);
 
     xcb_window_t create(const TestWindow& spec);
-    // True once the window manager has framed `window` (within `seconds`).
+    // True once the window manager has framed `window` and lists it among its
+    // clients (within `seconds`).
     bool waitUntilManaged(xcb_window_t window, double seconds = 5.0);
 
     // Any bytes as any property: for the malformed-client cases.
@@ -96,8 +98,14 @@ public:
 
 private:
     TestClient() = default;
+    // A client message about `window` to the window manager, as EWMH and ICCCM send them.
+    void tellWindowManager(xcb_window_t window, const std::string& type, std::array<std::uint32_t, 4> data);
+
+    // The windows the window manager lists in `list`, a root property.
+    std::vector<xcb_window_t> listedClients(const char* list = "_NET_CLIENT_LIST");
 
     xcb_connection_t* m_connection = nullptr;
+    std::vector<xcb_window_t> m_created;
     xcb_window_t m_root = 0;
     xcb_visualid_t m_visual = 0;
 };

@@ -32,6 +32,23 @@ TEST_F(X11ConnectionTest, HandsRootEventsToEverySubscriberOnTheMainThread)
     EXPECT_GE(batches, 1);
 }
 
+TEST_F(X11ConnectionTest, EventsReadByABlockingReplyAreStillDispatched)
+{
+    connection->addRootEventMask(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    int created = 0;
+    auto onEvent = connection->events.connect([&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) == XCB_CREATE_NOTIFY)
+            ++created;
+    });
+    testsupport::TestWindow spec;
+    spec.map = false;
+    client->create(spec);
+    // xcb's own blocking wait reads the event off the socket into its queue,
+    // where the socket notifier cannot see it.
+    std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    EXPECT_TRUE(x11test::waitUntil([&] { return created == 1; }));
+}
+
 TEST_F(X11ConnectionTest, AWindowGoneBetweenTwoRequestsIsBadWindowNotAHang)
 {
     testsupport::TestWindow spec;

@@ -1,32 +1,14 @@
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11ScreensIdentity.h"
 
-#include "VelmorCore/Displays/DisplayMemory.h"
-#include "VelmorCore/Geometry/Geometry.h"
-
 #include "X11EdidHelpers.h"
 #include "X11TestHelpers.h"
-
-#include <xcb/randr.h>
 
 using base::Rect;
 using platform::Screen;
 using platform::x11::X11Screens;
 
 namespace {
-
-// The configuration key the program derives from these screens, as the display
-// setup does it: ids and top-left frames.
-std::string configurationKey(platform::Screens& screens)
-{
-    const auto list = screens.screens();
-    std::vector<velmor::DisplayMemory::Screen> keyed;
-    for (const Screen& s : list) {
-        std::optional<std::string> id = s.displayNumber ? screens.uuid(*s.displayNumber) : std::nullopt;
-        keyed.emplace_back(id, velmor::Geometry::flip(s.frame, list.front().frame.height()));
-    }
-    return velmor::DisplayMemory::key(keyed);
-}
 
 class X11ScreensTest : public x11test::X11Test {
 protected:
@@ -64,19 +46,7 @@ protected:
     void setEdid(const std::vector<std::uint8_t>& bytes)
     {
         edidSet = !bytes.empty();
-        xcb_connection_t* c = client->get();
-        auto* resources = xcb_randr_get_screen_resources_current_reply(
-            c, xcb_randr_get_screen_resources_current(c, client->root()), nullptr);
-        ASSERT_NE(resources, nullptr);
-        const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
-        std::free(resources);
-        const xcb_atom_t edid = client->atom("EDID");
-        if (bytes.empty())
-            xcb_randr_delete_output_property(c, output, edid);
-        else
-            xcb_randr_change_output_property(c, output, edid, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
-                static_cast<std::uint32_t>(bytes.size()), bytes.data());
-        client->sync();
+        x11test::setOutputEdid(*client, "screen", bytes);
     }
 
     bool waitForSignal(int count = 1)
@@ -125,24 +95,24 @@ TEST_F(X11ScreensTest, AMonitorAddedAndRemovedSignalsOncePerWaveAndChangesTheKey
     ASSERT_TRUE(waitForSignal());
     x11test::spin(0.3);
     EXPECT_EQ(signalled, 1) << "one burst, one signal";
-    const std::string twoMonitors = configurationKey(*screens);
+    const std::string twoMonitors = x11test::configurationKey(*screens);
 
     ASSERT_EQ(fixture->run({ "xrandr", "--setmonitor", "R", "560/100x1440/300+3840+0", "none" }), 0);
     ASSERT_TRUE(waitForSignal(2));
     EXPECT_EQ(screens->screens().size(), 3u);
-    const std::string threeMonitors = configurationKey(*screens);
+    const std::string threeMonitors = x11test::configurationKey(*screens);
     EXPECT_NE(threeMonitors, twoMonitors);
 
     ASSERT_EQ(fixture->run({ "xrandr", "--delmonitor", "R" }), 0);
     ASSERT_TRUE(waitForSignal(3));
-    EXPECT_EQ(configurationKey(*screens), twoMonitors);
+    EXPECT_EQ(x11test::configurationKey(*screens), twoMonitors);
 }
 
 TEST_F(X11ScreensTest, ADockShrinksTheVisibleFrameAndThatAloneSignals)
 {
     placePrimaryRightOfTallerMonitor();
     ASSERT_TRUE(waitForSignal());
-    const std::string key = configurationKey(*screens);
+    const std::string key = x11test::configurationKey(*screens);
 
     // A 30 px panel along the bottom of the taller monitor.
     testsupport::TestWindow dock;
@@ -161,7 +131,7 @@ TEST_F(X11ScreensTest, ADockShrinksTheVisibleFrameAndThatAloneSignals)
     EXPECT_EQ(list[1].frame, Rect(-1920, -360, 1920, 1440));
     EXPECT_EQ(list[1].visibleFrame, Rect(-1920, -330, 1920, 1410));
     EXPECT_EQ(list[0].visibleFrame, list[0].frame);
-    EXPECT_EQ(configurationKey(*screens), key) << "the key ignores visible frames";
+    EXPECT_EQ(x11test::configurationKey(*screens), key) << "the key ignores visible frames";
 }
 
 TEST_F(X11ScreensTest, TheEdidNamesTheMonitorAndMakesItsId)

@@ -2,7 +2,13 @@
 
 #include "Platform/X11/X11Windows.h"
 
+#include "VelmorCore/Displays/DisplayMemory.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+#include <xcb/randr.h>
+
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -12,16 +18,80 @@
 
 namespace x11test {
 
+std::string configurationKey(platform::Screens& screens)
+{
+    const auto list = screens.screens();
+    std::vector<velmor::DisplayMemory::Screen> keyed;
+    for (const platform::Screen& s : list) {
+        std::optional<std::string> id = s.displayNumber ? screens.uuid(*s.displayNumber) : std::nullopt;
+        keyed.emplace_back(id, velmor::Geometry::flip(s.frame, list.front().frame.height()));
+    }
+    return velmor::DisplayMemory::key(keyed);
+}
+
+void setOutputEdid(testsupport::TestClient& client, const std::string& output, const std::vector<std::uint8_t>& bytes)
+{
+    xcb_connection_t* c = client.get();
+    auto* resources = xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, client.root()), nullptr);
+    ASSERT_NE(resources, nullptr);
+    const auto* outputs = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources);
+    std::optional<xcb_randr_output_t> found;
+    for (int i = 0; i < count && !found; ++i) {
+        auto* info = xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr);
+        if (info
+            && std::string(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
+                   static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info)))
+                == output)
+            found = outputs[i];
+        std::free(info);
+    }
+    std::free(resources);
+    ASSERT_TRUE(found) << "no output " << output;
+    const xcb_atom_t edid = client.atom("EDID");
+    if (bytes.empty())
+        xcb_randr_delete_output_property(c, *found, edid);
+    else
+        xcb_randr_change_output_property(c, *found, edid, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+            static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    client.sync();
+}
+
+void setFrame(platform::Accessibility& ax, const platform::ElementRef& window, const base::Rect& frame)
+{
+    EXPECT_EQ(ax.set(window, "AXSize", frame.size), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, "AXPosition", frame.origin), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, "AXSize", frame.size), platform::AXError::success);
+}
+
+bool maximized(platform::x11::X11Connection& connection, xcb_window_t window)
+{
+    const auto info = platform::x11::readClient(
+        connection, window, platform::x11::ClientFields::state, platform::x11::Deadline::after(2));
+    const auto& a = connection.atoms();
+    return info.hasState(a.NET_WM_STATE_MAXIMIZED_VERT) && info.hasState(a.NET_WM_STATE_MAXIMIZED_HORZ);
+}
+
+void maximize(testsupport::TestClient& client, xcb_window_t window)
+{
+    client.changeState(window, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
 bool waitUntil(const std::function<bool()>& done, double seconds)
 {
+    // Turned as the program's own loop turns: waiting for events (so the loop
+    // goes through its about-to-sleep step), woken at least every millisecond.
+    QTimer tick;
+    tick.start(1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -48,6 +118,30 @@ void X11Test::TearDown()
 {
     client.reset();
     connection.reset();
+}
+
+testsupport::X11Fixture* OwnServerTest::server = nullptr;
+std::string OwnServerTest::failure;
+
+void OwnServerTest::startServer(const testsupport::X11ServerOptions& options)
+{
+    auto started = testsupport::X11Fixture::start(options);
+    if (started.ok())
+        server = std::move(started).value().release();
+    else
+        failure = started.error();
+}
+
+void OwnServerTest::TearDownTestSuite()
+{
+    delete server;
+    server = nullptr;
+    failure.clear();
+}
+
+void OwnServerTest::requireServer()
+{
+    ASSERT_NE(server, nullptr) << "the suite's X server did not start: " << failure;
 }
 
 void X11DesktopTest::SetUp()

@@ -13,8 +13,21 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace x11test {
+
+// The configuration key the program derives from these screens, as its display
+// setup does: ids and top-left frames through velmor::DisplayMemory::key.
+std::string configurationKey(platform::Screens& screens);
+// Sets (with no bytes: removes) the EDID of the output named `output`.
+void setOutputEdid(testsupport::TestClient& client, const std::string& output, const std::vector<std::uint8_t>& bytes);
+// The writes the window access layer makes to move a window: size, position, size.
+void setFrame(platform::Accessibility& ax, const platform::ElementRef& window, const base::Rect& frame);
+// Both maximized states, as the window manager reports them now.
+bool maximized(platform::x11::X11Connection& connection, xcb_window_t window);
+void maximize(testsupport::TestClient& client, xcb_window_t window);
 
 // Turns the event loop until `done` holds or `seconds` pass; whether it held.
 bool waitUntil(const std::function<bool()>& done, double seconds = 5.0);
@@ -29,6 +42,19 @@ protected:
     testsupport::X11Fixture* fixture = nullptr;
     std::unique_ptr<platform::x11::X11Connection> connection;
     std::unique_ptr<testsupport::TestClient> client;
+};
+
+// A test suite with a server of its own (a bare one, Xorg's dummy driver),
+// started before its first test and stopped after its last.
+class OwnServerTest : public ::testing::Test {
+protected:
+    static void startServer(const testsupport::X11ServerOptions& options);
+    static void TearDownTestSuite();
+    // In SetUp: fails the test when the suite's server did not start.
+    static void requireServer();
+
+    static testsupport::X11Fixture* server;
+    static std::string failure;
 };
 
 // The backend's services over the binary's server, and helpers that speak of

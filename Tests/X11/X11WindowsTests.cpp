@@ -173,6 +173,40 @@ TEST_F(X11WindowsTest, AnApplicationListsItsWindowsOnTheCurrentDesktopOnly)
     (void)elsewhere;
 }
 
+TEST_F(X11WindowsTest, ReadingTheSameAttributeAgainSeesTheLatestValue)
+{
+    // Reads of different attributes share one round trip; a second read of the
+    // same one must not be served the old value.
+    const xcb_window_t w = client->create({});
+    EXPECT_EQ(ax().copy(element(w), "AXTitle").value, AXValue("Test window"));
+    client->setText(w, "_NET_WM_NAME", "UTF8_STRING", "Renamed");
+    client->sync();
+    EXPECT_EQ(ax().copy(element(w), "AXTitle").value, AXValue("Renamed"));
+    client->destroy(w);
+    EXPECT_EQ(ax().copy(element(w), "AXTitle").error, AXError::invalidElement);
+}
+
+TEST_F(X11WindowsTest, WhatAMoveNotificationReadsIsTheNewFrame)
+{
+    // A read of another attribute just before the move must not answer the
+    // position read the notification leads to.
+    const xcb_window_t w = client->create({});
+    const ElementRef e = element(w);
+    std::optional<AXValue> readOnMove;
+    const auto connection = desk().tracker().changed.connect(
+        [&](const platform::x11::TrackedClient& changed, platform::x11::ClientChange change) {
+            if (changed.window == w && change == platform::x11::ClientChange::moved && !readOnMove)
+                readOnMove = ax().copy(e, "AXPosition").value;
+        });
+    const AXValue before = ax().copy(e, "AXPosition").value;
+    x11test::spin(2 * platform::x11::X11Accessibility::snapshotSeconds);
+    ASSERT_TRUE(ax().copy(e, "AXSize").ok());
+    client->move(w, 500, 400);
+    ASSERT_TRUE(x11test::waitUntil([&] { return readOnMove.has_value(); }));
+    EXPECT_NE(*readOnMove, before);
+    EXPECT_EQ(*readOnMove, ax().copy(e, "AXPosition").value);
+}
+
 TEST_F(X11WindowsTest, AWindowGoneIsAnInvalidElementForEveryCall)
 {
     const xcb_window_t w = client->create({});
@@ -327,7 +361,7 @@ namespace {
 
 // A bare server: no window manager, so nothing is trusted and windows move
 // themselves.
-class X11WithoutWindowManagerTest : public ::testing::Test {
+class X11WithoutWindowManagerTest : public x11test::OwnServerTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -335,28 +369,13 @@ protected:
         options.width = 1920;
         options.height = 1080;
         options.windowManager = false;
-        auto started = testsupport::X11Fixture::start(options);
-        if (started.ok())
-            server = std::move(started).value().release();
-        else
-            failure = started.error();
+        startServer(options);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    static testsupport::X11Fixture* server;
-    static std::string failure;
 };
-
-testsupport::X11Fixture* X11WithoutWindowManagerTest::server = nullptr;
-std::string X11WithoutWindowManagerTest::failure;
 
 TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirectly)
 {
-    ASSERT_NE(server, nullptr) << "the bare X server did not start: " << failure;
+    requireServer();
     auto desk = platform::x11::X11Desktop::open(server->display());
     ASSERT_TRUE(desk.ok()) << desk.error();
     auto client = testsupport::TestClient::connect(server->display());

@@ -154,6 +154,27 @@ TEST_F(X11AppsTest, AProcessWithWindowsIsARunningApplicationNamedByItsDesktopEnt
     EXPECT_FALSE(desk().workspace().installedApplication("org.example.Missing"));
 }
 
+TEST_F(X11AppsTest, AnApplicationIdHintNamesItsDesktopEntry)
+{
+    writeEntry("org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\n");
+    testsupport::TestWindow spec;
+    spec.pid = 717171;
+    spec.windowClass = "unrelated-class";
+    spec.map = false;
+    const xcb_window_t w = client->create(spec);
+    client->setText(w, "_GTK_APPLICATION_ID", "UTF8_STRING", "org.example.Notes");
+    // A hint without an installed entry is not trusted: the class stands in.
+    spec.pid = 727272;
+    const xcb_window_t unknown = client->create(spec);
+    client->setText(unknown, "_KDE_NET_WM_DESKTOP_FILE", "UTF8_STRING", "org.example.NotInstalled");
+    client->map(w);
+    client->map(unknown);
+    ASSERT_TRUE(x11test::waitUntil([&] { return running(717171) && running(727272); }));
+    EXPECT_EQ(running(717171)->bundleID, "org.example.Notes");
+    EXPECT_EQ(running(717171)->localizedName, "Notes");
+    EXPECT_EQ(running(727272)->bundleID, "unrelated-class");
+}
+
 TEST_F(X11AppsTest, BundleIdsFallBackToTheWindowClassThenToNone)
 {
     testsupport::TestWindow spec;

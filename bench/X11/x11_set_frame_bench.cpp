@@ -2,12 +2,7 @@
 // until its frame reads back as asked: through the accessibility writes a
 // frame change makes (size, position, size), and through `wmctrl -i -r ID -e`,
 // what a script would use, in the same run. Prints the ratio at the end.
-#include "Platform/X11/X11Desktop.h"
-
-#include "X11Fixture.h"
-#include "X11TestClient.h"
-
-#include <QCoreApplication>
+#include "X11BenchDesk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,51 +18,15 @@ namespace {
 using base::Rect;
 using platform::ElementRef;
 
-constexpr int windowCount = 100;
+using x11bench::desk;
+using x11bench::Desk;
+using x11bench::windowCount;
+
 constexpr double readBackSeconds = 2.0;
-
-struct Desk {
-    std::unique_ptr<testsupport::X11Fixture> fixture;
-    std::unique_ptr<platform::x11::X11Desktop> desktop;
-    std::unique_ptr<testsupport::TestClient> client;
-    std::vector<xcb_window_t> windows;
-    std::string failure;
-};
-
-Desk& desk()
-{
-    static Desk d = [] {
-        Desk made;
-        auto fixture = testsupport::X11Fixture::start({});
-        if (!fixture.ok()) {
-            made.failure = fixture.error();
-            return made;
-        }
-        made.fixture = std::move(fixture).value();
-        auto desktop = platform::x11::X11Desktop::open(made.fixture->display());
-        auto client = testsupport::TestClient::connect(made.fixture->display());
-        if (!desktop.ok() || !client.ok()) {
-            made.failure = "cannot connect to the server";
-            return made;
-        }
-        made.desktop = std::move(desktop).value();
-        made.client = std::move(client).value();
-        for (int i = 0; i < windowCount; ++i) {
-            testsupport::TestWindow spec;
-            spec.title = "Window " + std::to_string(i);
-            spec.x = static_cast<std::int16_t>(100 + (i % 10) * 150);
-            spec.y = static_cast<std::int16_t>(100 + (i / 10) * 100);
-            made.windows.push_back(made.client->create(spec));
-        }
-        QCoreApplication::processEvents();
-        return made;
-    }();
-    return d;
-}
 
 ElementRef element(xcb_window_t w)
 {
-    return ElementRef::window(base::ProcessId { 1 }, w);
+    return ElementRef::window(base::ProcessId { static_cast<std::int32_t>(x11bench::firstPid) }, w);
 }
 
 // The two frames each window alternates between.
@@ -93,23 +52,12 @@ bool readsBack(platform::Accessibility& ax, const ElementRef& e, const Rect& r)
 double setFramePerWindow = 0;
 double wmctrlPerWindow = 0;
 
-void SetFrameUntilReadBack(benchmark::State& state)
+// Each round puts every window in its other frame with `move` (false: it failed).
+template <class Move> void moveEveryWindow(benchmark::State& state, std::int64_t round, const Move& move)
 {
-    Desk& d = desk();
-    if (!d.desktop) {
-        state.SkipWithError(d.failure.c_str());
-        return;
-    }
-    platform::Accessibility& ax = d.desktop->accessibility();
-    std::int64_t round = 0;
     for (auto _ : state) {
         for (int i = 0; i < windowCount; ++i) {
-            const ElementRef e = element(d.windows[static_cast<std::size_t>(i)]);
-            const Rect r = target(i, round);
-            ax.set(e, "AXSize", r.size);
-            ax.set(e, "AXPosition", r.origin);
-            ax.set(e, "AXSize", r.size);
-            if (!readsBack(ax, e, r)) {
+            if (!move(i, desk().windows[static_cast<std::size_t>(i)], target(i, round))) {
                 state.SkipWithError("a window did not read back as asked");
                 return;
             }
@@ -120,6 +68,23 @@ void SetFrameUntilReadBack(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * windowCount);
+}
+
+void SetFrameUntilReadBack(benchmark::State& state)
+{
+    Desk& d = desk();
+    if (!d.desktop) {
+        state.SkipWithError(d.failure.c_str());
+        return;
+    }
+    platform::Accessibility& ax = d.desktop->accessibility();
+    moveEveryWindow(state, 0, [&](int, xcb_window_t w, const Rect& r) {
+        // The writes of one frame change: size, position, size.
+        ax.set(element(w), "AXSize", r.size);
+        ax.set(element(w), "AXPosition", r.origin);
+        ax.set(element(w), "AXSize", r.size);
+        return readsBack(ax, element(w), r);
+    });
 }
 
 void WmctrlUntilReadBack(benchmark::State& state)
@@ -134,29 +99,15 @@ void WmctrlUntilReadBack(benchmark::State& state)
     const auto extents = platform::x11::readClient(d.desktop->connection(), d.windows.front(),
         platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
                              .extents.value_or(platform::x11::FrameExtents {});
-    std::int64_t round = 1;
-    for (auto _ : state) {
-        for (int i = 0; i < windowCount; ++i) {
-            const xcb_window_t w = d.windows[static_cast<std::size_t>(i)];
-            const Rect r = target(i, round);
-            char geometry[96];
-            std::snprintf(geometry, sizeof geometry, "0,%d,%d,%d,%d", static_cast<int>(r.minX()),
-                static_cast<int>(r.minY()),
-                static_cast<int>(r.width()) - static_cast<int>(extents.left + extents.right),
-                static_cast<int>(r.height()) - static_cast<int>(extents.top + extents.bottom));
-            char id[16];
-            std::snprintf(id, sizeof id, "0x%x", w);
-            if (d.fixture->run({ "wmctrl", "-i", "-r", id, "-e", geometry }) != 0 || !readsBack(ax, element(w), r)) {
-                state.SkipWithError("wmctrl did not move a window as asked");
-                return;
-            }
-        }
-        ++round;
-        state.PauseTiming();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * windowCount);
+    moveEveryWindow(state, 1, [&](int, xcb_window_t w, const Rect& r) {
+        char geometry[96];
+        std::snprintf(geometry, sizeof geometry, "0,%d,%d,%d,%d", static_cast<int>(r.minX()),
+            static_cast<int>(r.minY()), static_cast<int>(r.width()) - static_cast<int>(extents.left + extents.right),
+            static_cast<int>(r.height()) - static_cast<int>(extents.top + extents.bottom));
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", w);
+        return d.fixture->run({ "wmctrl", "-i", "-r", id, "-e", geometry }) == 0 && readsBack(ax, element(w), r);
+    });
 }
 
 class Recorder : public benchmark::ConsoleReporter {

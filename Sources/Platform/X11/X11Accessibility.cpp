@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <set>
 #include <thread>
 
 namespace platform::x11 {
@@ -175,21 +177,49 @@ AXRead X11Accessibility::copyApplication(
     const RootState root = readRoot(c, RootFields::clients | RootFields::currentDesktop, deadline);
     if (root.status != ReadStatus::ok)
         return failed(errorOf(root.status));
-    const auto infos = readClients(c, root.clients, ClientFields::pid | ClientFields::desktop, deadline);
+    const std::set<xcb_window_t> listed(root.clients.begin(), root.clients.end());
+
+    // A window's process does not change: each client's is read once, while it
+    // is listed. Scanning every application would otherwise read every client's.
+    std::vector<xcb_window_t> unknown;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_pids, [&](const auto& entry) { return !listed.count(entry.first); });
+        // Limits and snapshots of windows that no longer exist are forgotten too.
+        std::erase_if(m_windowTimeouts, [&](const auto& entry) {
+            return entry.first > UINT32_MAX || !listed.count(static_cast<xcb_window_t>(entry.first));
+        });
+        std::erase_if(m_snapshots, [&](const auto& entry) { return !listed.count(entry.first); });
+        for (const xcb_window_t w : root.clients) {
+            if (!m_pids.count(w))
+                unknown.push_back(w);
+        }
+    }
+    const auto learned = readClients(c, unknown, ClientFields::pid, deadline);
+    std::vector<xcb_window_t> own;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const ClientInfo& info : learned) {
+            if (info.status == ReadStatus::timedOut || info.status == ReadStatus::disconnected)
+                return failed(errorOf(info.status));
+            // A process not known yet (no _NET_WM_PID set so far, no answer from
+            // the server) is asked again next time.
+            if (info.status == ReadStatus::ok && info.pid)
+                m_pids[info.window] = *info.pid;
+        }
+        for (const xcb_window_t w : root.clients) {
+            const auto it = m_pids.find(w);
+            if (it != m_pids.end() && it->second == pid && std::find(own.begin(), own.end(), w) == own.end())
+                own.push_back(w);
+        }
+    }
     AXValue::Elements windows;
-    for (const ClientInfo& info : infos) {
+    for (const ClientInfo& info : readClients(c, own, ClientFields::desktop, deadline)) {
         // A window gone since the list was read is simply not listed.
         if (info.status == ReadStatus::timedOut || info.status == ReadStatus::disconnected)
             return failed(errorOf(info.status));
-        if (info.status == ReadStatus::ok && info.pid == pid && info.onDesktop(root.currentDesktop))
+        if (info.status == ReadStatus::ok && info.onDesktop(root.currentDesktop))
             windows.push_back(ElementRef::window(element.pid, info.window));
-    }
-    {
-        // Limits of windows that no longer exist are forgotten.
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_windowTimeouts, [&](const auto& entry) {
-            return std::find(root.clients.begin(), root.clients.end(), entry.first) == root.clients.end();
-        });
     }
     return { AXValue(std::move(windows)), AXError::success };
 }
@@ -199,23 +229,12 @@ AXRead X11Accessibility::copyWindow(
 {
     const Atoms& a = c.atoms();
     const xcb_window_t window = windowOf(element);
-    std::uint32_t fields = 0;
-    if (attribute == "AXRole" || attribute == "AXChildren")
-        fields = ClientFields::mapState;
-    else if (attribute == "AXSubrole")
-        fields = ClientFields::types | ClientFields::transientFor;
-    else if (attribute == "AXTitle")
-        fields = ClientFields::title;
-    else if (attribute == "AXPosition" || attribute == "AXSize")
-        fields = ClientFields::frame;
-    else if (attribute == "AXMinimized" || attribute == "AXFullScreen")
-        fields = ClientFields::state;
-    else if (attribute == "AXMain" || attribute == "AXFocused")
-        fields = ClientFields::mapState;
-    else
+    static constexpr std::string_view windowAttributes[] = { "AXRole", "AXChildren", "AXSubrole", "AXTitle",
+        "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXMain", "AXFocused" };
+    const auto known = std::find(std::begin(windowAttributes), std::end(windowAttributes), attribute);
+    if (known == std::end(windowAttributes))
         return failed(AXError::attributeUnsupported);
-
-    const ClientInfo info = readClient(c, window, fields, deadline);
+    const ClientInfo info = snapshot(c, window, 1u << (known - std::begin(windowAttributes)), deadline);
     if (info.status != ReadStatus::ok)
         return failed(errorOf(info.status));
 
@@ -261,6 +280,40 @@ AXRead X11Accessibility::copyWindow(
     return { AXValue(root.activeWindow == window), AXError::success };
 }
 
+ClientInfo X11Accessibility::snapshot(
+    X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline)
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_snapshots.find(window); it != m_snapshots.end() && !(it->second.served & attribute)
+            && std::chrono::duration<double>(now - it->second.at).count() < snapshotSeconds) {
+            it->second.served |= attribute;
+            return it->second.info;
+        }
+    }
+    ClientInfo info = readClient(c, window, snapshotFields, deadline);
+    if (info.status == ReadStatus::ok) {
+        std::lock_guard lock(m_mutex);
+        m_snapshots[window] = { info, now, attribute };
+    }
+    return info;
+}
+
+void X11Accessibility::forgetSnapshot(xcb_window_t window)
+{
+    std::lock_guard lock(m_mutex);
+    m_snapshots.erase(window);
+}
+
+void X11Accessibility::windowChanged(xcb_window_t window, WindowChange change)
+{
+    std::lock_guard lock(m_mutex);
+    m_snapshots.erase(window);
+    if (change == WindowChange::destroyed)
+        m_pids.erase(window);
+}
+
 AXError X11Accessibility::set(const ElementRef& element, std::string_view attribute, const AXValue& value)
 {
     X11Connection* c = m_connections.forThisThread();
@@ -296,6 +349,7 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
         return element.kind == ElementRef::Kind::child ? AXError::invalidElement : AXError::attributeUnsupported;
 
     const xcb_window_t window = windowOf(element);
+    forgetSnapshot(window);
     if (attribute == "AXPosition") {
         const auto point = value.point();
         return point ? move(*c, element, *point, std::nullopt, deadline) : AXError::other;
@@ -338,6 +392,7 @@ AXError X11Accessibility::perform(const ElementRef& element, std::string_view ac
         return AXError::cannotComplete;
     const Deadline deadline = deadlineFor(element);
     const xcb_window_t window = windowOf(element);
+    forgetSnapshot(window);
     const ClientInfo info = readClient(*c, window, ClientFields::mapState, deadline);
     if (info.status != ReadStatus::ok)
         return errorOf(info.status);

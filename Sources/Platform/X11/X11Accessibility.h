@@ -53,6 +53,11 @@ public:
     static constexpr double moveMemorySeconds = 1.0;
     // How long what one write read of a window serves the next writes.
     static constexpr double readReuseSeconds = 0.1;
+    // How long one read of a window's attributes may serve the next reads of
+    // other attributes of the same window (a scan reads five or six of them in a
+    // row). Reading an attribute it served already, or writing to the window,
+    // reads afresh, so polling one attribute never sees an old value.
+    static constexpr double snapshotSeconds = 0.01;
 
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
     ~X11Accessibility() override;
@@ -65,6 +70,12 @@ public:
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
     bool hasWindowNumberFunction() const override { return true; }
     WindowNumberResult windowNumber(const ElementRef& window) override;
+
+    enum class WindowChange { changed, destroyed };
+    // The window tracker saw the window change (main thread): the next read of
+    // any attribute reads afresh, and a destroyed window's id, which the server
+    // may hand out again, forgets its process.
+    void windowChanged(xcb_window_t window, WindowChange change);
 
     struct WindowManagerInfo {
         bool running = false;
@@ -83,7 +94,18 @@ private:
         std::chrono::steady_clock::time_point readAt;
     };
 
+    struct Snapshot {
+        ClientInfo info;
+        std::chrono::steady_clock::time_point at;
+        std::uint32_t served = 0; // the attributes it answered, one bit each
+    };
+    static constexpr std::uint32_t snapshotFields = ClientFields::title | ClientFields::frame | ClientFields::state
+        | ClientFields::types | ClientFields::transientFor | ClientFields::mapState;
+
     Deadline deadlineFor(const ElementRef& element) const;
+    // The window's attributes as read at most `snapshotSeconds` ago, in one round trip.
+    ClientInfo snapshot(X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline);
+    void forgetSnapshot(xcb_window_t window);
     AXRead copyApplication(
         X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
     AXRead copyWindow(
@@ -100,6 +122,8 @@ private:
     std::map<std::int32_t, float> m_appTimeouts;
     std::map<std::uint64_t, float> m_windowTimeouts;
     std::map<xcb_window_t, Move> m_moves;
+    std::map<xcb_window_t, std::int32_t> m_pids; // listed clients' processes, where known
+    std::map<xcb_window_t, Snapshot> m_snapshots;
     std::optional<WindowManagerInfo> m_wm;
     std::chrono::steady_clock::time_point m_wmReadAt;
 };

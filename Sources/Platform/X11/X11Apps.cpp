@@ -84,9 +84,7 @@ void X11Apps::rebuild()
             it->second.app.terminated = true;
             gone.push_back(it->second.app);
         }
-        it->second.exitWatch.reset();
-        if (it->second.pidfd >= 0)
-            ::close(it->second.pidfd);
+        stopWatchingExit(it->second);
         it = m_processes.erase(it);
     }
 
@@ -136,6 +134,20 @@ void X11Apps::rebuild()
         if (const auto it = m_processes.find(pid); it != m_processes.end())
             didLaunch.emit(RunningApp(it->second.app));
     }
+}
+
+void X11Apps::stopWatchingExit(Process& process)
+{
+    if (process.exitWatch) {
+        // Its own signal may be on the stack (a handler of the quit can make the
+        // list change): the notifier goes on a later turn of the loop.
+        process.exitWatch->setEnabled(false);
+        QObject::disconnect(process.exitWatch.get(), nullptr, nullptr, nullptr);
+        process.exitWatch.release()->deleteLater();
+    }
+    if (process.pidfd >= 0)
+        ::close(process.pidfd);
+    process.pidfd = -1;
 }
 
 void X11Apps::watchExit(Process& process)

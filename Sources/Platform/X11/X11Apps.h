@@ -59,6 +59,7 @@ private:
     void rebuild();
     void exited(std::int32_t pid);
     void watchExit(Process& process);
+    void stopWatchingExit(Process& process);
 
     X11WindowsTracker& m_tracker;
     std::unique_ptr<DesktopEntries> m_entries;

@@ -14,6 +14,13 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(const std::string& di
     desktop->m_screens = std::make_unique<X11Screens>(c);
     desktop->m_tracker = std::make_unique<X11WindowsTracker>(c);
     desktop->m_accessibility = std::make_unique<X11Accessibility>(*desktop->m_threads, *desktop->m_screens);
+    // Connected before the observers, so what their callbacks read is read afresh.
+    desktop->m_forgetChanged = desktop->m_tracker->changed.connect(
+        [accessibility = desktop->m_accessibility.get()](const TrackedClient& client, ClientChange change) {
+            accessibility->windowChanged(client.window,
+                change == ClientChange::destroyed ? X11Accessibility::WindowChange::destroyed
+                                                  : X11Accessibility::WindowChange::changed);
+        });
     desktop->m_observers = std::make_unique<X11Observers>(*desktop->m_tracker);
     desktop->m_trust = std::make_unique<X11Trust>(c);
     desktop->m_windowServer = std::make_unique<X11WindowServer>(*desktop->m_threads, *desktop->m_screens);
@@ -30,6 +37,7 @@ X11Desktop::~X11Desktop()
     m_windowServer.reset();
     m_trust.reset();
     m_observers.reset();
+    m_forgetChanged = {};
     m_accessibility.reset();
     m_tracker.reset();
     m_screens.reset();

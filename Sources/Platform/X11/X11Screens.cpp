@@ -124,11 +124,12 @@ std::optional<std::vector<RawMonitor>> readRandrCrtcs(X11Connection& connection,
     std::vector<xcb_randr_get_output_info_cookie_t> infos;
     for (int i = 0; i < count; ++i)
         infos.push_back(xcb_randr_get_output_info(c, outputs[i], timestamp));
-    // One monitor per lit CRTC; clones share it.
+    // One monitor per lit CRTC; clones share it. An output driven by a CRTC
+    // counts whatever connection state the server last cached for it.
     std::vector<std::pair<xcb_randr_crtc_t, std::vector<xcb_randr_output_t>>> crtcs;
     for (int i = 0; i < count; ++i) {
         auto info = connection.reply<xcb_randr_get_output_info_reply_t>(infos[i].sequence, deadline);
-        if (!info.ok() || info->connection != XCB_RANDR_CONNECTION_CONNECTED || info->crtc == XCB_NONE)
+        if (!info.ok() || info->crtc == XCB_NONE)
             continue;
         auto it = std::find_if(crtcs.begin(), crtcs.end(), [&](const auto& e) { return e.first == info->crtc; });
         if (it == crtcs.end())

@@ -16,7 +16,8 @@
 // - Visible frame: the monitor less the struts of docks on the current desktop.
 //
 // Changes (RandR events, root ConfigureNotify, work-area, client-list, desktop and
-// strut changes) come in bursts that carry stale sizes: they are coalesced, the
+// strut changes; a client's strut changes arrive while the window tracker
+// watches the clients, as X11Desktop arranges) come in bursts that carry stale sizes: they are coalesced, the
 // monitors are read again once the burst has been quiet for `settleSeconds`
 // (at the latest `maxWaitSeconds` after its first event), and
 // `parametersChanged` is emitted once when anything a caller can see differs.

@@ -1,0 +1,155 @@
+// Applying a restore plan: show windows whose displays are back, move every
+// planned window and read it back, keep what an undo needs, minimize for a
+// gone display when the user chose so, report, and start the follow-up and the
+// settle watch.
+
+#include "Brantle/App/Restorer.h"
+
+#include "Brantle/App/AppNames.h"
+#include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/TraceText.h"
+
+namespace brantle {
+
+namespace {
+
+bool sameSize(const base::Rect& a, const base::Rect& b)
+{
+    return a.width() == b.width() && a.height() == b.height();
+}
+
+} // namespace
+
+std::optional<base::Rect> Restorer::readFrame(const AXWindow& window)
+{
+    const std::optional<base::Point> position = m_services.ax.point(window.element(), "AXPosition");
+    const std::optional<base::Size> size = m_services.ax.size(window.element(), "AXSize");
+    if (!position || !size)
+        return std::nullopt;
+    return base::Rect(*position, *size);
+}
+
+bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target)
+{
+    if (!frame || !sameSize(*frame, target))
+        return window.setFrame(target);
+    if (!m_services.ax.set(window.element(), "AXPosition", target.origin).timedOut)
+        return true;
+    m_services.backoff.timedOut(window.pid());
+    return false;
+}
+
+void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
+{
+    m_snapshots.freeze(FreezeReason::restoring, plan.key, now());
+    const base::Date start = now();
+    m_undo.begin(start);
+    RestoreReport report { .at = start, .trigger = trigger, .placed = 0, .skipped = {} };
+    velmor::DisplaySettle::Frames settleTargets;
+    std::map<base::WindowId, base::Rect> otherSpace;
+    Backoff& backoff = m_services.backoff;
+    auto appName = [&](const std::string& bundleID) { return AppNames::name(m_services.workspace, bundleID); };
+
+    for (base::WindowId id : plan.unminimize) {
+        const auto found = plan.scan.find(id);
+        if (found == plan.scan.end() || !found->second.minimized)
+            continue;
+        const AXWindow& window = found->second.window;
+        bool answering = !backoff.isSkipped(window.pid());
+        if (answering && m_services.ax.set(window.element(), "AXMinimized", false).timedOut) {
+            backoff.timedOut(window.pid());
+            answering = false;
+        }
+        trace([&] {
+            return TraceText::shownAgain(id, found->second.signature.bundleID,
+                answering ? TraceText::ShownAgain::shown : TraceText::ShownAgain::appNotAnswering);
+        });
+    }
+    m_goneMinimized.done(plan.unminimize);
+
+    for (const auto& [facts, decision] : plan.decisions) {
+        if (decision.kind() == RestoreDecision::Kind::skip) {
+            if (decision.reason() == SkipReason::otherSpace) {
+                if (const auto target = plan.targets.find(facts.id); target != plan.targets.end())
+                    otherSpace.insert(*target);
+            }
+            report.noteSkipped(appName(facts.bundleID), *decision.reason());
+            continue;
+        }
+        if (decision.kind() != RestoreDecision::Kind::move)
+            continue;
+        const auto found = plan.scan.find(facts.id);
+        if (found == plan.scan.end())
+            continue;
+        const AXWindow& window = found->second.window;
+        const base::Rect target = *decision.target();
+        auto notAnswering
+            = [&] { trace([&] { return TraceText::restoreSkippedNotAnswering(facts.id, facts.bundleID); }); };
+        if (backoff.isSkipped(window.pid()) || !place(window, facts.frame, target)) {
+            notAnswering();
+            continue;
+        }
+        const RestoreOutcome outcome = RestoreOutcome::check(target, readFrame(window));
+        if (facts.frame)
+            m_undo.note(facts.id, *facts.frame, readFrame(window).value_or(target));
+        trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome); });
+        if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id)) {
+            report.noteSkipped(appName(facts.bundleID), SkipReason::refusedSize);
+            continue;
+        }
+        ++report.placed;
+        settleTargets[facts.id] = outcome == RestoreOutcome::refused ? target : readFrame(window).value_or(target);
+    }
+
+    if (plan.tidy) {
+        std::vector<base::WindowId> tidyMinimized;
+        const Exclusions& exclusions = m_services.prefs.exclusions();
+        for (base::WindowId id : plan.tidy->minimize) {
+            const auto found = plan.scan.find(id);
+            if (found == plan.scan.end() || found->second.minimized)
+                continue;
+            const ScannedWindow& scanned = found->second;
+            if (exclusions.contains(scanned.signature.bundleID))
+                continue;
+            const AXWindow& window = scanned.window;
+            bool minimized = !backoff.isSkipped(window.pid());
+            if (minimized && m_services.ax.set(window.element(), "AXMinimized", true).timedOut) {
+                backoff.timedOut(window.pid());
+                minimized = false;
+            }
+            if (!minimized) {
+                trace([&] { return TraceText::restoreNotMinimized(id, scanned.signature.bundleID); });
+                continue;
+            }
+            tidyMinimized.push_back(id);
+            report.noteSkipped(appName(scanned.signature.bundleID), SkipReason::waitingForDisplay);
+        }
+        m_goneMinimized.note(tidyMinimized, plan.from);
+        if (!plan.tidy->tidied.empty())
+            m_tidyLedger.begin(plan.key, plan.tidy->tidied);
+        trace([&] { return TraceText::unplugTidy(*plan.tidy); });
+    }
+
+    markScanStale();
+    const auto skipped = static_cast<std::int64_t>(report.skipped.size());
+    const std::int64_t placed = report.placed;
+    publish(m_lastReport, std::optional(std::move(report)), Property::lastReport);
+    publish(m_canUndo, m_undo.canUndo(), Property::canUndo);
+    trace([&] { return TraceText::restoreDone(trigger, plan.key, placed, skipped); });
+
+    std::set<base::WindowId> known;
+    for (const auto& [id, window] : plan.scan)
+        known.insert(id);
+    m_followUp.begin(plan.key, known, std::move(otherSpace), start);
+    m_lateSeen.clear();
+
+    const bool guarded = !settleTargets.empty();
+    m_settle.begin(std::move(settleTargets), std::move(known), start);
+    scheduleSettleCheck();
+    if (m_settle.isActive() && guarded)
+        return;
+    m_settle.end();
+    finish();
+}
+
+} // namespace brantle

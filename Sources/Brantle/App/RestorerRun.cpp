@@ -1,0 +1,167 @@
+// Restore requests and runs: the session gate, a fresh or recent scan, the
+// plan, and the restore mode's decision to restore, ask or do nothing.
+
+#include "Brantle/App/Restorer.h"
+
+#include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/TraceText.h"
+#include "BrantleCore/Restore/RestoreMode.h"
+
+#include "Base/Numbers.h"
+
+namespace brantle {
+
+void Restorer::request(RestoreTrigger trigger)
+{
+    if (isPaused())
+        return;
+    if (m_gate.request(trigger)) {
+        run(trigger);
+        return;
+    }
+    const std::optional<std::string_view> blocked = m_gate.blockedBy();
+    setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
+    trace([&] { return TraceText::restoreWaits(trigger, blocked); });
+}
+
+void Restorer::run(RestoreTrigger trigger)
+{
+    if (isPaused())
+        return;
+    if (mouseButtonDown()) {
+        // Kept beside an earlier retry: each starts a run, and only the latest
+        // run's continuation acts.
+        armOnce("run", now() + buttonRetry, 0.1, weakly([trigger](Restorer& r) { r.run(trigger); }),
+            NamedTimers::Earlier::keep);
+        return;
+    }
+    DisplaySetup from = m_restoreFrom.value_or(m_setup);
+    m_lastRun = now();
+    const std::uint64_t id = ++m_runID;
+    makePlan(trigger, from, [weak = weak_from_this(), trigger, from, id](Plan plan) {
+        if (const auto self = weak.lock())
+            self->continueRun(trigger, from, id, std::move(plan));
+    });
+}
+
+void Restorer::makePlan(RestoreTrigger trigger, const DisplaySetup& from, std::function<void(Plan)> completion)
+{
+    auto planned = [trigger, from, completion](
+                       Restorer& r, const ScannedWindows& scan) { completion(r.plan(trigger, from, scan)); };
+    if (trigger == RestoreTrigger::manual)
+        scan(WindowList::Force::yes, ScanMode::normal(), planned);
+    else
+        recentScan(planned);
+}
+
+void Restorer::continueRun(RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id, Plan plan)
+{
+    if (id != m_runID || isPaused() || m_topology.isChanging())
+        return;
+    const RestoreMode mode = m_services.prefs.mode();
+    switch (ModeDecision::decide(mode, trigger, plan.moves())) {
+    case ModeDecision::restore:
+        m_restoreFrom.reset();
+        apply(plan, trigger);
+        return;
+    case ModeDecision::ask:
+        decide(std::move(plan), trigger, from, id);
+        return;
+    case ModeDecision::nothing:
+        trace([&] { return TraceText::restoreNothingToDo(trigger, plan.moves(), m_services.prefs.mode()); });
+        m_restoreFrom.reset();
+        finish();
+        return;
+    }
+}
+
+void Restorer::decide(Plan plan, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id)
+{
+    if (!ask) {
+        m_restoreFrom.reset();
+        apply(plan, trigger);
+        return;
+    }
+    trace([&] { return TraceText::restoreAsking(trigger, plan.moves()); });
+    ask(plan.moves(), m_setupName, [weak = weak_from_this(), trigger, from, id](bool restore) {
+        if (const auto self = weak.lock())
+            self->answered(restore, trigger, from, id);
+    });
+}
+
+void Restorer::answered(bool restore, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id)
+{
+    if (id != m_runID)
+        return;
+    trace(
+        [&] { return TraceText::askAnswered(restore ? TraceText::AskAnswer::restore : TraceText::AskAnswer::notNow); });
+    if (!restore) {
+        m_restoreFrom.reset();
+        finish();
+        return;
+    }
+    // The answer may come many seconds later: plan again from the windows as they are now.
+    makePlan(trigger, from, [weak = weak_from_this(), trigger, id](Plan plan) {
+        const auto self = weak.lock();
+        if (!self || id != self->m_runID || self->isPaused())
+            return;
+        self->m_restoreFrom.reset();
+        self->apply(plan, trigger);
+    });
+}
+
+Restorer::Plan Restorer::plan(RestoreTrigger trigger, const DisplaySetup& from, const ScannedWindows& scan)
+{
+    Plan plan;
+    plan.key = m_setup.key();
+    plan.from = from.key();
+    plan.scan = scan;
+    const std::optional<std::string> comingFrom = plan.from != plan.key ? std::optional(plan.from) : std::nullopt;
+
+    const std::vector<velmor::DisplayMapping::Display> source = from.mapping();
+    const std::vector<velmor::DisplayMapping::Display> target = m_setup.mapping();
+    const std::map<base::WindowId, velmor::DisplayChange::Placement> placements
+        = velmor::DisplayChange::plan(live(scan, comingFrom), m_memory, plan.key, source, target, 0);
+    for (const auto& [id, placement] : placements)
+        plan.targets.emplace(id, placement.frame);
+
+    std::set<base::WindowId> ids;
+    std::set<base::WindowId> minimized;
+    for (const auto& [id, window] : scan) {
+        ids.insert(id);
+        if (window.minimized)
+            minimized.insert(id);
+    }
+    m_goneMinimized.sync(ids, minimized);
+    plan.unminimize = m_goneMinimized.due(plan.key);
+
+    if (plan.from != plan.key) {
+        std::vector<quorvel::HomeDisplay> homes;
+        std::vector<base::Rect> visible;
+        for (const DisplaySetup::Display& display : m_setup.displays) {
+            homes.push_back(
+                { display.id, display.name, base::toInteger<std::int64_t>(display.frame.width()).value_or(0),
+                    base::toInteger<std::int64_t>(display.frame.height()).value_or(0) });
+            visible.push_back(display.visible);
+        }
+        plan.tidy = UnplugTidy::plan(organizeFacts(scan), placements, visible, m_services.prefs.organizeSettings(homes),
+            m_services.prefs.goneDisplay());
+        plan.targets = plan.tidy->targets;
+    }
+
+    std::vector<WindowFacts> facts;
+    for (const auto& [id, window] : scan) {
+        facts.push_back(WindowFacts { .id = id,
+            .bundleID = window.signature.bundleID,
+            .frame = window.frame,
+            .minimized = window.minimized && !plan.unminimize.contains(id),
+            .fullScreen = window.fullScreen,
+            .otherSpace = !window.listed,
+            .remembered = plan.targets.contains(id) });
+    }
+    plan.decisions = RestorePlanner::decide(std::move(facts), plan.targets, m_services.prefs.exclusions().set(),
+        trigger == RestoreTrigger::manual ? RestorePlanner::Unknowns::report : RestorePlanner::Unknowns::ignore);
+    return plan;
+}
+
+} // namespace brantle

@@ -1,0 +1,148 @@
+// Learning where the user puts windows: window changes become debounced
+// snapshots, snapshots are committed into the display memory, and the memory
+// is written to the state file.
+
+#include "Brantle/App/Restorer.h"
+
+#include "Brantle/Windows/TraceText.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+namespace brantle {
+
+void Restorer::windowsChanged(base::ProcessId pid, const std::string& name)
+{
+    if (isPaused())
+        return;
+    const bool created = name == "AXWindowCreated" || name == WindowWatcher::watchedName;
+    if (created || name == "AXWindowMiniaturized" || name == "AXWindowDeminiaturized")
+        m_list->dirty.insert(pid);
+    markScanStale();
+    framesChanged();
+    if (created && m_followUp.isOpen(now(), m_setup.key()))
+        armOnce("late", now() + lateDelay, 0.2, weakly([](Restorer& r) { r.latePass(); }));
+}
+
+void Restorer::framesChanged()
+{
+    if (isPaused())
+        return;
+    m_snapshots.framesChanged(now());
+    const std::optional<base::Date> due = m_snapshots.snapshotDue();
+    if (!due)
+        return;
+    armOnce("snapshot", *due, 0.3, weakly([](Restorer& r) { r.takeSnapshot(); }));
+}
+
+void Restorer::sweep()
+{
+    // Access can end while we run (the window manager quits): notice it here,
+    // since the trust poll only runs while paused.
+    if (m_services.trust.isTrusted(platform::Trust::Prompt::no) != m_trusted) {
+        updatePause();
+        return;
+    }
+    if (isPaused())
+        return;
+    m_watcher->watchAll();
+    framesChanged();
+}
+
+void Restorer::takeSnapshot()
+{
+    if (isPaused() || DisplaySetup::current(m_services.screens).key() != m_setup.key())
+        return;
+    scan(WindowList::Force::no, ScanMode::normal(), [](Restorer& r, const ScannedWindows& scan) {
+        if (r.isPaused() || DisplaySetup::current(r.m_services.screens).key() != r.m_setup.key())
+            return;
+        std::int64_t listed = 0;
+        std::set<base::WindowId> ids;
+        for (const auto& [id, window] : scan) {
+            ids.insert(id);
+            if (window.listed)
+                ++listed;
+        }
+        r.publish(r.m_watching, listed, Property::watching);
+        r.m_memory.forget(ids);
+        r.m_followUp.forget(ids);
+        if (r.m_snapshots.take(r.snapshot(scan)) != SnapshotGuard::Take::pending)
+            return;
+        if (const std::optional<base::Date> due = r.m_snapshots.commitDue())
+            r.armOnce("commit", *due, 0.3, r.weakly([](Restorer& self) { self.commit(); }));
+    });
+}
+
+Snapshot Restorer::snapshot(const ScannedWindows& scan) const
+{
+    const std::vector<base::Rect> displays = m_setup.frames();
+    velmor::DisplayMemory::LiveWindows windows;
+    for (const auto& [id, window] : scan) {
+        if (!window.listed || window.minimized || window.fullScreen || !window.frame)
+            continue;
+        if (!velmor::Geometry::shows(*window.frame, displays, sliver))
+            continue;
+        windows.emplace(id, velmor::DisplayMemory::Live(window.signature, window.frame));
+    }
+    return Snapshot { m_setup.key(), std::move(windows), now() };
+}
+
+velmor::DisplayMemory::LiveWindows Restorer::live(
+    const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const
+{
+    const std::map<base::WindowId, base::Rect> remembered
+        = comingFrom ? m_memory.frames(*comingFrom) : std::map<base::WindowId, base::Rect>();
+    velmor::DisplayMemory::LiveWindows windows;
+    for (const auto& [id, window] : scan) {
+        const auto found = remembered.find(id);
+        windows.emplace(id,
+            velmor::DisplayMemory::Live(
+                window.signature, found != remembered.end() ? std::optional(found->second) : window.frame));
+    }
+    return windows;
+}
+
+void Restorer::commit()
+{
+    const std::optional<Snapshot> committed = m_snapshots.commit(now());
+    if (!committed || committed->config != m_setup.key())
+        return;
+    m_memory.record(m_tidyLedger.learnable(committed->windows, committed->config), committed->config, committed->taken);
+    scheduleSave();
+}
+
+void Restorer::saveNow()
+{
+    if (isPaused())
+        return;
+    scan(WindowList::Force::yes, ScanMode::normal(), [](Restorer& r, const ScannedWindows& scan) {
+        if (r.isPaused())
+            return;
+        Snapshot taken = r.snapshot(scan);
+        if (!r.m_snapshots.saveNow(taken)) {
+            r.trace([&] { return TraceText::saveNowRefused(r.m_snapshots.reasons); });
+            return;
+        }
+        r.m_memory.record(taken.windows, taken.config, taken.taken);
+        r.publish(r.m_lastSaved, std::optional(r.now()), Property::lastSaved);
+        r.writeState();
+        r.trace([&] { return TraceText::savedNow(static_cast<std::int64_t>(taken.windows.size()), taken.config); });
+    });
+}
+
+void Restorer::scheduleSave()
+{
+    armOnce("save", now() + saveDelay, 1, weakly([](Restorer& r) { r.save(); }));
+}
+
+void Restorer::save()
+{
+    writeState();
+}
+
+void Restorer::writeState()
+{
+    const base::Status saved = m_store.save(RestoreState { RestoreState::currentVersion, m_memory, m_organizeUndo });
+    if (!saved)
+        trace([&] { return TraceText::saveFailed(saved.error()); });
+}
+
+} // namespace brantle

@@ -1,0 +1,486 @@
+// Restores: the unplug and replug road, asking, runs, applying, settle checks,
+// undo, late windows and windows on another virtual desktop.
+
+#include "RestorerFixture.h"
+
+#include "BrantleCore/Restore/RestoreMode.h"
+#include "Platform/Pointer.h"
+
+#include <functional>
+
+namespace restorer_test {
+namespace {
+
+using brantle::FreezeReason;
+using brantle::RestoreMode;
+using brantle::RestoreTrigger;
+using brantle::SkipReason;
+
+std::size_t countStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+}
+
+class RestorerRestoreTest : public RestorerTest {
+protected:
+    void SetUp() override
+    {
+        mail = app(501, "com.example.mail");
+        inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
+    }
+
+    // The windows are moved while the session is locked (so the moves are
+    // not learned) and the user asks for a restore right after unlocking.
+    void moveWhileLocked(const std::vector<std::pair<SimWindowId, Rect>>& moves)
+    {
+        desktop.lock();
+        desktop.runUntilIdle();
+        for (const auto& [id, to] : moves)
+            desktop.moveWindow(id, to);
+        desktop.unlock();
+        desktop.runUntilIdle();
+    }
+    // Learns Inbox where it is, then moves it 300 points right while locked.
+    void inboxMovedWhileLocked()
+    {
+        startAndLearn();
+        moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
+    }
+    std::string id(SimWindowId window) { return std::to_string(scanId(window)); }
+
+    ProcessId mail {};
+    SimWindowId inbox {};
+};
+
+TEST_F(RestorerRestoreTest, AManualRequestRestoresFromMemoryAndReports)
+{
+    inboxMovedWhileLocked();
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "restore " + id(inbox)
+                + " com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, 800.0, 600.0): placed",
+            "restore (manual) on " + builtInKey + ": 1 placed, 0 skipped" }));
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    ASSERT_TRUE(restorer->lastReport());
+    EXPECT_EQ(restorer->lastReport()->placed, 1);
+    EXPECT_EQ(restorer->lastReport()->trigger, RestoreTrigger::manual);
+    EXPECT_TRUE(restorer->canUndo());
+    EXPECT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::restoring));
+    desktop.advance(10.1);
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "settle: done" });
+    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+}
+
+TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
+{
+    const auto notes = app(502, "com.example.notes");
+    window(notes, "Todo", { 900, 100, 400, 400 });
+    startAndLearn();
+    prefs.setExclusions(brantle::Exclusions({ "com.example.notes" }));
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(
+        tracedSince(), std::vector<std::string> { "restore (manual) on " + builtInKey + ": 0 placed, 1 skipped" });
+    EXPECT_EQ(restorer->lastReport()->skipped,
+        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::excluded } }));
+    EXPECT_FALSE(restorer->canUndo());
+    EXPECT_FALSE(restorer->settle().isActive());
+    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+}
+
+TEST(RestorerRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGuardsIt)
+{
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const ProcessId mail = world.app(501, "com.example.mail");
+    const ProcessId notes = world.app(502, "com.example.notes");
+    const std::map<SimWindowId, Rect> home {
+        { world.window(mail, "Inbox", { 100, 100, 600, 400 }), { 100, 100, 600, 400 } },
+        { world.window(mail, "Drafts", { 200, 150, 500, 400 }), { 200, 150, 500, 400 } },
+        { world.window(notes, "Todo", { 1600, 100, 800, 600 }), { 1600, 100, 800, 600 } },
+        { world.window(notes, "Ideas", { 2000, 300, 900, 500 }), { 2000, 300, 900, 500 } },
+    };
+    const SimWindowId todo = std::next(home.begin(), 2)->first;
+    const SimWindowId ideas = std::next(home.begin(), 3)->first;
+    world.startAndLearn();
+    world.markTrace();
+
+    // Unplug: the desktop throws the external display's windows onto the built-in one.
+    desktop.setDisplays({ builtIn() });
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    desktop.moveWindow(ideas, { 80, 120, 900, 500 });
+    desktop.advance(3.99);
+    EXPECT_EQ(world.tracedSince(),
+        (std::vector<std::string> {
+            "freeze: displayChange", "displays changing: wave 1, 1 attached, looks incomplete, waiting longer" }));
+    desktop.advance(0.02);
+    const std::vector<std::string> unplugged = world.tracedSince();
+    ASSERT_FALSE(unplugged.empty());
+    EXPECT_EQ(unplugged.front(), "displays settled: " + bothKey + " -> " + builtInKey);
+    EXPECT_EQ(countStarting(unplugged, "unplug tidy: 2 windows tidied into "), 1u);
+    EXPECT_EQ(unplugged.back(), "restore (displayChange) on " + builtInKey + ": 2 placed, 0 skipped");
+    const Rect visible(0, 25, 1440, 875);
+    for (SimWindowId id : { todo, ideas })
+        EXPECT_EQ(world.frame(id).intersection(visible), world.frame(id)) << id << " tidied onto the built-in display";
+
+    desktop.advance(30); // settled, and the tidied places learned
+
+    // Replug: every window goes back. The application moves Todo again a
+    // second after the restore; the user drags Ideas.
+    desktop.windowKnobs(todo).movesAgain = platform::sim::MovesAgain { 1, { 1650, 120, 800, 600 } };
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.advance(1.51);
+    for (const auto& [id, frame] : home)
+        EXPECT_EQ(world.frame(id), frame) << id;
+    const std::vector<std::string> replugged = world.tracedSince();
+    EXPECT_TRUE(contains(replugged, "displays settled: " + builtInKey + " -> " + bothKey));
+    EXPECT_TRUE(contains(replugged, "restore (displayChange) on " + bothKey + ": 2 placed, 0 skipped"));
+
+    desktop.advance(1);
+    desktop.pressLeftMouse(base::Point { 2700, 150 }); // top-left (2700, 750): inside Ideas only
+    desktop.runUntilIdle();
+    desktop.moveWindow(ideas, { 1800, 200, 900, 500 });
+    desktop.advance(1);
+    const std::string todoId = std::to_string(world.scanId(todo));
+    const std::string ideasId = std::to_string(world.scanId(ideas));
+    EXPECT_EQ(world.tracedSince(),
+        (std::vector<std::string> { "settle " + todoId
+                + " com.example.notes moved again to (1650.0, 120.0, 800.0, 600.0): back to (1600.0, 100.0, 800.0, "
+                  "600.0)",
+            "settle " + ideasId + ": moved by you, left where it is" }));
+    desktop.advance(8);
+    EXPECT_EQ(world.tracedSince(), std::vector<std::string> { "settle: done" });
+    EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    EXPECT_EQ(world.frame(ideas), Rect(1800, 200, 900, 500));
+
+    // Undo still takes Todo to where it was before this restore.
+    world.restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(world.tracedSince().back(), "undo: 1 windows put back, 1 moved by you since (left alone)");
+}
+
+TEST(RestorerRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
+{
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    world.prefs.setGoneDisplay(brantle::GoneDisplayChoice::minimize);
+    const ProcessId notes = world.app(502, "com.example.notes");
+    const SimWindowId todo = world.window(notes, "Todo", { 1600, 100, 800, 600 });
+    world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 600, 400 });
+    world.startAndLearn();
+
+    desktop.setDisplays({ builtIn() });
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    desktop.advance(20);
+    EXPECT_TRUE(desktop.window(todo).minimized);
+    ASSERT_TRUE(world.restorer->lastReport());
+    EXPECT_EQ(world.restorer->lastReport()->skipped,
+        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::waitingForDisplay } }));
+    world.markTrace();
+
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.advance(1.6);
+    const std::string todoId = std::to_string(world.scanId(todo));
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_TRUE(contains(lines, "restore " + todoId + " com.example.notes: its displays are back, shown again"));
+    EXPECT_FALSE(desktop.window(todo).minimized);
+    EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    EXPECT_TRUE(world.restorer->goneMinimized().isEmpty());
+}
+
+TEST_F(RestorerRestoreTest, AskModeRestoresOnlyWhenTheUserSaysSo)
+{
+    struct Row {
+        const char* name;
+        std::optional<bool> answer; // none: the user never answers and the prompt says not now after 15 s
+        Rect ends;
+        std::vector<std::string> lines;
+    };
+    const Rect moved(400, 100, 800, 600);
+    const Rect home(100, 100, 800, 600);
+    const Row rows[] = {
+        { "restore", true, home,
+            { "restore (wake): asking for 1 windows", "ask answered: restore",
+                "restore 1 com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, 800.0, 600.0): placed",
+                "restore (wake) on " + builtInKey + ": 1 placed, 0 skipped" } },
+        { "not now", false, moved, { "restore (wake): asking for 1 windows", "ask answered: not now" } },
+        { "never answered", std::nullopt, moved, { "restore (wake): asking for 1 windows", "ask answered: not now" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", home);
+        world.prefs.setMode(RestoreMode::ask);
+        std::vector<std::pair<int, std::string>> asked;
+        world.make();
+        world.restorer->ask = [&](int moves, const std::string& setup, brantle::Restorer::Answer answer) {
+            asked.emplace_back(moves, setup);
+            // Answered on the main thread, later; the prompt itself gives up after 15 s.
+            const double after = row.answer ? 1 : 15;
+            world.desktop.loop().once(
+                world.desktop.now() + after, 0, [answer, value = row.answer.value_or(false)] { answer(value); });
+        };
+        world.restorer->start();
+        world.desktop.advance(10);
+        world.desktop.sleep();
+        world.desktop.runUntilIdle();
+        world.desktop.moveWindow(window, moved);
+        world.desktop.wake();
+        world.desktop.runUntilIdle();
+        world.markTrace();
+        world.desktop.advance(2 + 15.5);
+
+        EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>> { { 1, "Built-in Display" } }));
+        std::vector<std::string> lines = world.tracedSince();
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("settle"); });
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(world.frame(window), row.ends);
+        EXPECT_FALSE(world.restorer->restoreFrom());
+    }
+}
+
+TEST_F(RestorerRestoreTest, AskModeWithNothingToMoveNeverAsks)
+{
+    prefs.setMode(RestoreMode::ask);
+    int asked = 0;
+    make();
+    restorer->ask = [&](int, const std::string&, brantle::Restorer::Answer) { ++asked; };
+    restorer->start();
+    desktop.advance(10);
+    markTrace();
+    desktop.sleep();
+    desktop.wake();
+    desktop.advance(3);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(contains(tracedSince(), "restore (wake): nothing to do (0 to move, mode ask)"));
+}
+
+TEST_F(RestorerRestoreTest, ANewerRunDropsTheOlderRunsContinuation)
+{
+    inboxMovedWhileLocked();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    restorer->request(RestoreTrigger::manual); // while the first run's scan is in flight
+    for (int turn = 0; turn < 4; ++turn) {
+        desktop.scanQueue().drain();
+        desktop.runUntilIdle();
+    }
+    EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+}
+
+TEST_F(RestorerRestoreTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
+{
+    inboxMovedWhileLocked();
+    desktop.setPressedButtons(platform::Pointer::leftButton);
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(1.2);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.setPressedButtons(0);
+    desktop.advance(0.29);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.advance(0.02); // the retry at 1.5 s
+    EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
+}
+
+TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
+{
+    struct Row {
+        const char* name;
+        std::function<void(platform::sim::WindowKnobs&)> before; // set before the scan
+        std::function<void(platform::sim::WindowKnobs&)> after; // set between the scan and the move
+        std::string outcome;
+        int placed;
+        std::vector<brantle::RestoreReport::Skipped> skipped;
+    };
+    const auto none = [](platform::sim::WindowKnobs&) {};
+    const Row rows[] = {
+        { "takes it", none, none, "placed", 1, {} },
+        { "refuses the size", [](platform::sim::WindowKnobs& k) { k.refusesSize = true; }, none, "nearestSize", 1, {} },
+        { "stops answering before the move", none,
+            [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; }, "refused", 0,
+            { { "com.example.mail", SkipReason::refusedSize } } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        row.before(world.desktop.windowKnobs(window));
+        world.desktop.lock();
+        world.desktop.runUntilIdle();
+        world.desktop.moveWindow(window, { 400, 100, 600, 500 });
+        world.desktop.unlock();
+        world.desktop.runUntilIdle();
+        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+        world.markTrace();
+        world.restorer->request(RestoreTrigger::manual);
+        ASSERT_TRUE(world.desktop.scanQueue().runNext());
+        row.after(world.desktop.windowKnobs(window));
+        world.desktop.runUntilIdle();
+
+        const std::vector<std::string> lines = world.tracedSince();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0],
+            "restore 1 com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): " + row.outcome);
+        EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
+        EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
+        EXPECT_EQ(world.restorer->settle().targets().size(), static_cast<std::size_t>(row.placed));
+        world.desktop.windowKnobs(window).answer.reset();
+    }
+}
+
+TEST_F(RestorerRestoreTest, AnApplicationInBackOffIsSkippedWithItsLine)
+{
+    inboxMovedWhileLocked();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    backoff.timedOut(mail);
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "restore " + id(inbox) + " com.example.mail: app not answering, skipped",
+            "restore (manual) on " + builtInKey + ": 0 placed, 0 skipped" }));
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_FALSE(restorer->canUndo());
+}
+
+TEST_F(RestorerRestoreTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
+{
+    const SimWindowId drafts = window(mail, "Drafts", { 300, 200, 600, 400 });
+    const SimWindowId sent = window(mail, "Sent", { 500, 250, 600, 400 });
+    startAndLearn();
+    moveWhileLocked(
+        { { inbox, { 400, 100, 800, 600 } }, { drafts, { 20, 40, 600, 400 } }, { sent, { 700, 300, 600, 400 } } });
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(11);
+    ASSERT_TRUE(restorer->canUndo());
+    desktop.moveWindow(drafts, { 900, 450, 500, 400 });
+    desktop.runUntilIdle();
+    markTrace();
+
+    restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(
+        tracedSince(), std::vector<std::string> { "undo: 2 windows put back, 1 moved by you since (left alone)" });
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_EQ(frame(sent), Rect(700, 300, 600, 400));
+    EXPECT_EQ(frame(drafts), Rect(900, 450, 500, 400));
+    EXPECT_FALSE(restorer->canUndo());
+    EXPECT_FALSE(restorer->lastReport());
+    EXPECT_FALSE(restorer->followUp().until);
+}
+
+TEST_F(RestorerRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
+{
+    window(mail, "Drafts", { 300, 200, 600, 400 });
+    startAndLearn();
+    desktop.closeWindow(inbox);
+    desktop.advance(6); // the memory keeps Inbox's place, unbound
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(restorer->lastReport()->placed, 0);
+    markTrace();
+
+    const SimWindowId reopened = window(mail, "Inbox", { 500, 300, 800, 600 });
+    const SimWindowId unknown = window(mail, "Unknown", { 600, 350, 400, 300 });
+    desktop.advance(0.99);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.advance(0.02);
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> {
+            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
+    EXPECT_EQ(frame(reopened), Rect(100, 100, 800, 600));
+    EXPECT_EQ(restorer->lastReport()->placed, 1);
+
+    desktop.advance(12);
+    EXPECT_TRUE(restorer->followUp().seen.contains(base::WindowId { scanId(unknown) }));
+    EXPECT_EQ(frame(unknown), Rect(600, 350, 400, 300));
+}
+
+TEST_F(RestorerRestoreTest, AWindowOnAnotherDesktopIsPlacedWhenItsDesktopIsShown)
+{
+    window(mail, "Drafts", { 300, 200, 600, 400 });
+    startAndLearn();
+    desktop.lock();
+    desktop.runUntilIdle();
+    desktop.moveWindow(inbox, { 500, 300, 800, 600 });
+    desktop.setWindowDesktop(inbox, 2);
+    desktop.unlock();
+    desktop.runUntilIdle();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(restorer->lastReport()->skipped,
+        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.mail", SkipReason::otherSpace } }));
+    EXPECT_EQ(frame(inbox), Rect(500, 300, 800, 600));
+    markTrace();
+
+    desktop.setCurrentDesktop(2);
+    desktop.advance(0.59);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.advance(0.02);
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> {
+            "space shown: " + id(inbox) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(restorer->lastReport()->placed, 0) << "windows placed on a desktop change do not count";
+
+    desktop.setCurrentDesktop(1);
+    desktop.advance(1);
+    desktop.setCurrentDesktop(2);
+    desktop.advance(1);
+    EXPECT_TRUE(tracedSince().empty());
+}
+
+// A settle watch still running when the displays changed to another
+// configuration used to survive a restore that ended without applying; a
+// later notification of the same displays then put back windows the user had
+// moved since.
+TEST_F(RestorerRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
+{
+    inboxMovedWhileLocked();
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(1);
+    ASSERT_TRUE(restorer->settle().isActive());
+
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.runUntilIdle();
+    EXPECT_FALSE(restorer->settle().isActive());
+    EXPECT_FALSE(restorer->timers().isArmed("settle"));
+    desktop.advance(2);
+    ASSERT_TRUE(contains(traced(), "restore (displayChange): nothing to do (0 to move, mode automatic)"));
+    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+
+    desktop.moveWindow(inbox, { 600, 200, 800, 600 });
+    desktop.runUntilIdle();
+    markTrace();
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+    desktop.advance(5);
+    EXPECT_EQ(frame(inbox), Rect(600, 200, 800, 600));
+    for (const std::string& line : tracedSince())
+        EXPECT_FALSE(line.starts_with("settle ")) << line;
+}
+
+TEST_F(RestorerRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
+{
+    inboxMovedWhileLocked();
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(1.5);
+    desktop.moveWindow(inbox, { 420, 100, 800, 600 }); // the application, not the user
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+    desktop.runUntilIdle();
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600)) << "an extra check put it back at once";
+    EXPECT_EQ(restorer->settle().passes(), 0);
+    desktop.advance(1.99);
+    EXPECT_EQ(restorer->settle().passes(), 0) << "the checks count again from the restart";
+}
+
+} // namespace
+} // namespace restorer_test

@@ -1,0 +1,169 @@
+// Learning window positions: debounced snapshots, commits, rollbacks, saving now.
+
+#include "RestorerFixture.h"
+
+namespace restorer_test {
+namespace {
+
+using brantle::FreezeReason;
+
+class RestorerSnapshotTest : public RestorerTest {
+protected:
+    void SetUp() override
+    {
+        mail = app(501, "com.example.mail");
+        inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
+        drafts = window(mail, "Drafts", { 300, 200, 600, 400 });
+    }
+
+    std::optional<Rect> remembered(SimWindowId id, const std::string& key = builtInKey)
+    {
+        return restorer->memory().frame(base::WindowId { scanId(id) }, key);
+    }
+
+    ProcessId mail {};
+    SimWindowId inbox {};
+    SimWindowId drafts {};
+};
+
+TEST_F(RestorerSnapshotTest, TheStartLearnsTheWindowsAndWritesTheStateFile)
+{
+    startAndLearn();
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(remembered(drafts), Rect(300, 200, 600, 400));
+
+    brantle::RestoreStore store(statePath());
+    const brantle::RestoreStore::Loaded loaded = store.load();
+    EXPECT_EQ(loaded.outcome, brantle::RestoreStore::Outcome::loaded);
+    EXPECT_EQ(loaded.state.memory.configurations(), std::vector<std::string> { builtInKey });
+}
+
+TEST_F(RestorerSnapshotTest, ABurstOfMovesCostsOneSnapshotScanTwoSecondsAfterTheLast)
+{
+    startAndLearn();
+    const std::size_t before = scanCount();
+    for (int second = 0; second < 10; ++second) {
+        desktop.moveWindow(inbox, { 100.0 + 10 * second, 100, 800, 600 });
+        desktop.advance(1);
+    }
+    // The last move came at 9 s: its snapshot is due at 11 s.
+    desktop.advance(0.99);
+    EXPECT_EQ(scanCount(), before);
+    desktop.advance(0.02);
+    EXPECT_EQ(scanCount(), before + 1);
+
+    desktop.advance(3);
+    EXPECT_EQ(scanCount(), before + 1);
+    EXPECT_EQ(remembered(inbox), Rect(190, 100, 800, 600));
+}
+
+TEST_F(RestorerSnapshotTest, AMoveWhileFrozenIsNotLearned)
+{
+    startAndLearn();
+    desktop.lock();
+    desktop.runUntilIdle();
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.advance(10);
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
+    EXPECT_FALSE(restorer->timers().isArmed("snapshot"));
+}
+
+TEST_F(RestorerSnapshotTest, SleepSoonAfterASnapshotRollsTheMemoryBackWithItsUTCDate)
+{
+    // 12:00:00 UTC: learned at 12:00:02 (committed at 05).
+    startAndLearn();
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 }); // at 10 s: a snapshot at 12 s, committed at 15 s
+    desktop.advance(6);
+    ASSERT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
+    markTrace();
+
+    desktop.sleep(); // 16 s: the 12 s snapshot is under 5 s old
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> {
+            "sleep: last few seconds of recording rolled back to the snapshot from 2026-03-01 12:00:02 +0000",
+            "freeze: sleep" }));
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
+
+    desktop.advance(2.1);
+    brantle::RestoreStore store(statePath());
+    const auto frames = store.load().state.memory.entries(builtInKey);
+    ASSERT_FALSE(frames.empty());
+    for (const auto& entry : frames) {
+        if (entry.signature.title == "Inbox") {
+            EXPECT_EQ(entry.frame, Rect(100, 100, 800, 600));
+        }
+    }
+}
+
+TEST_F(RestorerSnapshotTest, SleepAfterAQuietPeriodKeepsWhatWasLearned)
+{
+    startAndLearn();
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.advance(8); // the snapshot of 12 s is 6 s old at 18 s
+    markTrace();
+    desktop.sleep();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "freeze: sleep" });
+    EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
+}
+
+TEST_F(RestorerSnapshotTest, AFreezeDropsAPendingSnapshot)
+{
+    startAndLearn();
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.advance(2.5); // pending since 12 s
+    markTrace();
+    desktop.screensSleep();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "screensAsleep: pending snapshot dropped", "freeze: screensAsleep" }));
+    desktop.advance(5);
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
+}
+
+TEST_F(RestorerSnapshotTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
+{
+    startAndLearn();
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.runUntilIdle();
+    markTrace();
+    restorer->saveNow();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "saved layout now: 2 windows for " + builtInKey });
+    EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
+    EXPECT_EQ(restorer->lastSaved(), desktop.now());
+    EXPECT_FALSE(restorer->snapshots().pending);
+
+    desktop.lock();
+    desktop.sleep();
+    desktop.runUntilIdle();
+    markTrace();
+    restorer->saveNow();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { R"(save now refused: ["locked", "sleep"])" });
+}
+
+TEST_F(RestorerSnapshotTest, SavingNowDuringADisplayChangeIsAccepted)
+{
+    startAndLearn();
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.runUntilIdle();
+    ASSERT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::displayChange));
+    restorer->saveNow();
+    desktop.runUntilIdle();
+    EXPECT_EQ(restorer->lastSaved(), desktop.now());
+}
+
+TEST_F(RestorerSnapshotTest, TheSweepWatchesAndSnapshots)
+{
+    startAndLearn();
+    const std::size_t before = scanCount();
+    desktop.advance(51.9); // the sweep at 60 s, its snapshot scan at 62 s
+    EXPECT_EQ(scanCount(), before);
+    desktop.advance(0.2);
+    EXPECT_EQ(scanCount(), before + 1);
+}
+
+} // namespace
+} // namespace restorer_test

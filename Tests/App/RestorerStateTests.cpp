@@ -1,0 +1,206 @@
+// The restore controller's start-up, named timers, weak callbacks and state file.
+
+#include "Brantle/App/NamedTimers.h"
+#include "RestorerFixture.h"
+
+#include "Platform/Sim/SimLoop.h"
+
+namespace restorer_test {
+namespace {
+
+using brantle::FreezeReason;
+using brantle::NamedTimers;
+using brantle::Restorer;
+
+TEST_F(RestorerTest, StartTracesTheSetupAndWatchesOnce)
+{
+    window(app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    start();
+    restorer->start();
+    desktop.runUntilIdle();
+
+    EXPECT_EQ(traced(),
+        (std::vector<std::string> {
+            "start: 1 displays (" + builtInKey + "), 0 configurations remembered, mode automatic",
+            "watching 1 windows on " + builtInKey }));
+    EXPECT_EQ(restorer->setupName(), "Built-in Display");
+    EXPECT_EQ(restorer->watching(), 1);
+    EXPECT_TRUE(restorer->timers().isArmed("sweep"));
+}
+
+TEST_F(RestorerTest, StartCountsTheRememberedConfigurationsAndTheMode)
+{
+    window(app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    startAndLearn();
+    restorer.reset();
+    prefs.setMode(brantle::RestoreMode::ask);
+    markTrace();
+
+    start();
+    EXPECT_EQ(tracedSince().front(), "start: 1 displays (" + builtInKey + "), 1 configurations remembered, mode ask");
+}
+
+TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
+{
+    desktop.setSession({ .screenIsLocked = true, .onConsole = true });
+    start();
+    desktop.runUntilIdle();
+
+    EXPECT_TRUE(restorer->gate().locked);
+    EXPECT_EQ(restorer->snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
+    for (const std::string& line : traced())
+        EXPECT_FALSE(line.starts_with("freeze: ")) << line;
+    EXPECT_FALSE(restorer->canOrganize());
+}
+
+TEST(RestorerScreenLock, LockedWhenTheSessionSaysSoOrIsNotOnTheConsole)
+{
+    struct Row {
+        const char* name;
+        platform::SessionInfo session;
+        bool locked;
+    };
+    const Row rows[] = {
+        { "nothing known", {}, false },
+        { "screen locked", { .screenIsLocked = true, .onConsole = true }, true },
+        { "not locked but off the console", { .screenIsLocked = false, .onConsole = false }, true },
+        { "not locked, on the console", { .screenIsLocked = false, .onConsole = true }, false },
+        { "only off the console", { .screenIsLocked = std::nullopt, .onConsole = false }, true },
+        { "only unlocked", { .screenIsLocked = false, .onConsole = std::nullopt }, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Restorer::screenIsLocked(row.session), row.locked);
+    }
+}
+
+TEST(RestorerNamedTimers, ArmingANameReplacesItsTimerUnlessTheEarlierIsKept)
+{
+    platform::sim::SimClock clock;
+    platform::sim::SimLoop loop(clock);
+    NamedTimers timers;
+    int fired = 0;
+    auto count = [&] { ++fired; };
+
+    timers.arm("save", loop.once(clock.now() + 2, 1, count));
+    timers.arm("save", loop.once(clock.now() + 2, 1, count));
+    EXPECT_EQ(loop.armedTimerCount(), 1u);
+
+    timers.arm("wake", loop.once(clock.now() + 2, 0.3, count), NamedTimers::Earlier::keep);
+    timers.arm("wake", loop.once(clock.now() + 3, 0.3, count), NamedTimers::Earlier::keep);
+    EXPECT_EQ(loop.armedTimerCount(), 3u);
+
+    timers.stop("save");
+    EXPECT_FALSE(timers.isArmed("save"));
+    loop.advance(5);
+    EXPECT_EQ(fired, 2) << "both wake timers fire, the stopped save does not";
+    EXPECT_FALSE(timers.isArmed("wake"));
+}
+
+TEST_F(RestorerTest, RearmingSaveLeavesOnePendingSave)
+{
+    start();
+    desktop.runUntilIdle();
+    restorer->stopTimer("sweep");
+    const std::size_t before = desktop.loop().armedTimerCount();
+    restorer->scheduleSave();
+    desktop.advance(1);
+    restorer->scheduleSave();
+    EXPECT_EQ(desktop.loop().armedTimerCount(), before + 1);
+}
+
+TEST_F(RestorerTest, NothingHappensOnceTheControllerIsGone)
+{
+    const auto inbox = window(app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    startAndLearn();
+
+    // Armed: two wake checks (the second kept beside the first), a snapshot
+    // and a save; in flight: the forced scan of a restore.
+    desktop.sleep();
+    desktop.runUntilIdle();
+    desktop.moveWindow(inbox, { 300, 300, 800, 600 });
+    desktop.wake();
+    desktop.runUntilIdle();
+    desktop.wake();
+    desktop.runUntilIdle();
+    restorer->scheduleSave();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    restorer->request(brantle::RestoreTrigger::manual);
+    ASSERT_GT(desktop.scanQueue().pendingCount(), 0u);
+    std::filesystem::remove(statePath());
+    markTrace();
+
+    restorer.reset();
+    desktop.scanQueue().drain();
+    desktop.lock();
+    desktop.moveWindow(inbox, { 400, 400, 800, 600 });
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.pressLeftMouse(base::Point { 500, 500 });
+    desktop.advance(120);
+    desktop.scanQueue().drain();
+    desktop.advance(10);
+
+    EXPECT_TRUE(tracedSince().empty());
+    EXPECT_EQ(frame(inbox), Rect(400, 400, 800, 600));
+    EXPECT_FALSE(std::filesystem::exists(statePath()));
+}
+
+TEST_F(RestorerTest, AFailedSaveIsTracedAndTriedAgain)
+{
+    window(app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    // The state folder cannot be made: a file stands where it belongs.
+    TemporaryFolder::write(folder.path() / "blocked", "");
+    brantle::Restorer::Services services
+        = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
+    restorer = Restorer::create(services, brantle::RestoreStore(folder.path() / "blocked" / "state.json"));
+    restorer->start();
+    desktop.advance(10);
+
+    const std::vector<std::string> lines = traced();
+    const auto failed = std::count_if(
+        lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("save failed: "); });
+    EXPECT_EQ(failed, 1);
+
+    std::filesystem::remove(folder.path() / "blocked");
+    restorer->scheduleSave();
+    desktop.advance(2);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "blocked" / "state.json"));
+}
+
+TEST_F(RestorerTest, OrganizeFactsTakeTheirPlaceFrontToBack)
+{
+    const auto mail = app(501, "com.example.mail");
+    window(mail, "A", { 0, 0, 400, 300 });
+    window(mail, "B", { 0, 0, 400, 300 });
+    window(mail, "C", { 600, 0, 400, 300 });
+    start();
+    desktop.runUntilIdle();
+    const brantle::ScannedWindows& scan = restorer->list().latest;
+    ASSERT_EQ(scan.size(), 3u);
+
+    // A and B have the same frame; a stranger's window at the front and an
+    // entry 3 points off C match nothing.
+    const std::vector<brantle::ZOrder::Entry> order {
+        { ProcessId { 999 }, { 0, 0, 400, 300 } },
+        { mail, { 0, 0, 400, 300 } },
+        { mail, { 0, 0, 400, 300 } },
+        { mail, { 603, 0, 400, 300 } },
+    };
+    const std::vector<brantle::OrganizeWindow> facts = Restorer::organizeFacts(scan, order);
+    ASSERT_EQ(facts.size(), 3u);
+    std::map<std::string, std::int64_t> orders;
+    std::map<std::string, base::WindowId> ids;
+    for (const brantle::OrganizeWindow& fact : facts) {
+        EXPECT_EQ(fact.bundleID, "com.example.mail");
+        orders[scan.at(fact.id).signature.title] = fact.order;
+        ids[scan.at(fact.id).signature.title] = fact.id;
+    }
+    const bool aFirst = ids["A"] < ids["B"];
+    EXPECT_EQ(orders["A"], aFirst ? 1 : 2) << "the lower id takes the frontmost matching entry";
+    EXPECT_EQ(orders["B"], aFirst ? 2 : 1);
+    EXPECT_EQ(orders["C"], brantle::OrganizeWindow::notInFrontToBackList);
+    EXPECT_TRUE(Restorer::organizeFacts({}, order).empty());
+}
+
+} // namespace
+} // namespace restorer_test

@@ -1,0 +1,301 @@
+#pragma once
+// The restore controller as the program runs it, over the real X11 backend: a
+// private X server with openbox and two monitors, test-client windows in
+// processes of their own, the Qt main loop, the scan queue's thread and the
+// system clock. The second monitor is a real RandR output of Xorg's dummy
+// driver where that driver is installed (it really detaches), else an Xvfb
+// monitor. Shared by the end-to-end test and the restore benchmark.
+//
+// Main thread only; a QCoreApplication must exist. Frames are the program's:
+// outer frames, top-left, relative to the primary monitor.
+
+#include "Brantle/App/Restorer.h"
+
+#include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/AX.h"
+#include "Brantle/Windows/Backoff.h"
+#include "Brantle/Windows/DisplaySetup.h"
+#include "Brantle/Windows/Trace.h"
+#include "Platform/LoginItems.h"
+#include "Platform/Qt/QtDefaults.h"
+#include "Platform/Qt/QtMainLoop.h"
+#include "Platform/Qt/SystemClock.h"
+#include "Platform/Qt/ThreadQueue.h"
+#include "Platform/Session.h"
+#include "Platform/X11/X11Desktop.h"
+
+#include "X11Fixture.h"
+#include "X11TestClient.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace endtoend {
+
+using base::Rect;
+
+// The session service where no bus answers (containers, CI): nothing fires.
+class QuietSession final : public platform::Session {
+public:
+    platform::SessionInfo currentSession() override { return {}; }
+};
+
+// Launch at login is never touched by the restore controller.
+class NoLoginItems final : public platform::LoginItems {
+public:
+    Status status() override { return Status::notRegistered; }
+    base::Status registerItem() override { return base::Error { "not here" }; }
+    base::Status unregisterItem() override { return base::success(); }
+    void openSettings() override { }
+};
+
+// Turns the Qt event loop until `done` holds or `seconds` pass; whether it held.
+inline bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Within `slack` points in x, y, width and height.
+inline bool near(const Rect& a, const Rect& b, double slack)
+{
+    return std::abs(a.minX() - b.minX()) <= slack && std::abs(a.minY() - b.minY()) <= slack
+        && std::abs(a.width() - b.width()) <= slack && std::abs(a.height() - b.height()) <= slack;
+}
+
+class RestoreDesk {
+public:
+    // The primary monitor at the root origin and the second one right of it.
+    static constexpr int primaryWidth = 1920;
+    static constexpr int primaryHeight = 1080;
+    static constexpr int secondWidth = 2560;
+    static constexpr int secondHeight = 1440;
+
+    static bool dummyDriverInstalled()
+    {
+        for (const char* folder : { "/usr/lib/xorg/modules/drivers", "/usr/lib64/xorg/modules/drivers",
+                 "/usr/local/lib/xorg/modules/drivers" })
+            if (std::filesystem::exists(std::filesystem::path(folder) / "dummy_drv.so"))
+                return true;
+        return false;
+    }
+
+    // A server with both monitors attached and `windows` windows, half on
+    // each monitor; the controller made but not started. Null with the reason
+    // in `failure` when something could not start.
+    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure)
+    {
+        std::unique_ptr<RestoreDesk> desk(new RestoreDesk());
+        if (const std::string why = desk->setUp(windows); !why.empty()) {
+            *failure = why;
+            return nullptr;
+        }
+        return desk;
+    }
+
+    ~RestoreDesk()
+    {
+        restorer.reset();
+        // A scan still running uses the services below: let it end first.
+        m_queue.sync([] {});
+        QCoreApplication::processEvents();
+        brantle::Backoff::install(nullptr);
+        clients.clear();
+    }
+
+    bool realOutputs() const { return m_dummy; }
+    platform::x11::X11Desktop& x11() { return *m_x11; }
+
+    std::string key() { return brantle::DisplaySetup::current(m_x11->screens()).key(); }
+
+    bool detachSecond()
+    {
+        const int before = m_changes;
+        const int status = m_dummy ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off" })
+                                   : m_server->run({ "xrandr", "--delmonitor", "B" });
+        return status == 0
+            && waitUntil([&] { return m_changes > before && m_x11->screens().screens().size() == 1; }, 10);
+    }
+    bool attachSecond()
+    {
+        const int before = m_changes;
+        const int status = m_dummy
+            ? m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output", "DUMMY1",
+                "--mode", "2560x1440", "--right-of", "DUMMY0" })
+            : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
+        return status == 0
+            && waitUntil([&] { return m_changes > before && m_x11->screens().screens().size() == 2; }, 10);
+    }
+
+    platform::ElementRef element(std::size_t window) const
+    {
+        return platform::ElementRef::window(base::ProcessId { clients[window]->pid() }, clients[window]->window());
+    }
+    std::optional<Rect> frame(std::size_t window)
+    {
+        platform::Accessibility& ax = m_x11->accessibility();
+        const auto position = ax.copy(element(window), "AXPosition").value.point();
+        const auto size = ax.copy(element(window), "AXSize").value.size();
+        if (!position || !size)
+            return std::nullopt;
+        return Rect(*position, *size);
+    }
+    // Moves a window as a script would, and waits until it is there.
+    bool place(std::size_t window, const Rect& to)
+    {
+        platform::Accessibility& ax = m_x11->accessibility();
+        ax.set(element(window), "AXSize", to.size);
+        ax.set(element(window), "AXPosition", to.origin);
+        ax.set(element(window), "AXSize", to.size);
+        return waitUntil(
+            [&] {
+                const auto now = frame(window);
+                return now && near(*now, to, 0);
+            },
+            5);
+    }
+
+    // The controller's trace messages, without time stamps.
+    std::vector<std::string> traced() const
+    {
+        std::vector<std::string> messages;
+        std::ifstream in(m_trace->url());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.size() > 24)
+                messages.push_back(line.substr(24));
+        return messages;
+    }
+    bool traces(const std::string& prefix) const
+    {
+        for (const std::string& line : traced())
+            if (line.starts_with(prefix))
+                return true;
+        return false;
+    }
+
+    // Where each window was put when the desk was made.
+    std::vector<Rect> homes;
+    std::vector<std::unique_ptr<testsupport::TestClientProcess>> clients;
+    std::shared_ptr<brantle::Restorer> restorer;
+
+private:
+    RestoreDesk() = default;
+
+    std::string setUp(int windows)
+    {
+        m_dummy = dummyDriverInstalled();
+        testsupport::X11ServerOptions options;
+        options.server
+            = m_dummy ? testsupport::X11ServerOptions::Server::xorgDummy : testsupport::X11ServerOptions::Server::xvfb;
+        options.width = primaryWidth + secondWidth;
+        options.height = secondHeight;
+        auto started = testsupport::X11Fixture::start(options);
+        if (!started.ok())
+            return "the X server did not start: " + started.error();
+        m_server = std::move(started).value();
+        if (!addMonitors())
+            return "the monitors could not be set up";
+
+        auto opened = platform::x11::X11Desktop::open(m_server->display());
+        if (!opened.ok())
+            return "cannot open the display: " + opened.error();
+        m_x11 = std::move(opened).value();
+        m_changed = m_x11->screens().parametersChanged.connect([this] { ++m_changes; });
+        if (!waitUntil([&] { return m_x11->screens().screens().size() == 2; }, 10))
+            return "the second monitor did not show";
+
+        for (int i = 0; i < windows; ++i) {
+            auto launched = testsupport::TestClientProcess::launch(
+                m_server->display(), "Window " + std::to_string(i), i % 2 ? "NotesTest" : "MailTest");
+            if (!launched.ok())
+                return launched.error();
+            clients.push_back(std::move(launched).value());
+        }
+        for (int i = 0; i < windows; ++i) {
+            homes.push_back(home(i, windows));
+            if (!place(static_cast<std::size_t>(i), homes.back()))
+                return "window " + std::to_string(i) + " did not go to its place";
+        }
+
+        m_folder = m_server->folder() + "/brantle";
+        std::filesystem::create_directories(m_folder);
+        m_defaults = std::make_unique<platform::qt::QtDefaults>(m_folder + "/Brantle.json");
+        m_ax = std::make_unique<brantle::AX>(m_x11->accessibility(), m_clock);
+        m_backoff = std::make_unique<brantle::Backoff>(m_clock);
+        brantle::Backoff::install(m_backoff.get());
+        m_trace = std::make_unique<brantle::Trace>(*m_defaults, m_clock, m_folder + "/trace.log");
+        m_prefs = std::make_unique<brantle::Prefs>(
+            *m_defaults, m_loginItems, *m_trace, brantle::Prefs::Run::normal, std::vector<quorvel::HomeDisplay> {});
+        brantle::Restorer::Services services { m_clock, m_loop, m_queue, m_x11->windowServer(), m_x11->observers(),
+            m_x11->trust(), m_x11->screens(), m_x11->pointer(), m_x11->workspace(), m_session, *m_ax, *m_backoff,
+            *m_trace, *m_prefs, {} };
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"));
+        return {};
+    }
+
+    // Half the windows on the primary monitor, half on the second, each in a
+    // cell of its monitor's grid.
+    static Rect home(int i, int windows)
+    {
+        const int half = (windows + 1) / 2;
+        const int columns = half <= 6 ? 3 : 5;
+        const int rows = (half + columns - 1) / columns;
+        const int k = i % half;
+        const bool primary = i < half;
+        const int cellWidth = (primary ? primaryWidth : secondWidth) / columns;
+        const int cellHeight = (primary ? primaryHeight : secondHeight) / rows;
+        return Rect((primary ? 0 : primaryWidth) + (k % columns) * cellWidth + 20, (k / columns) * cellHeight + 40,
+            cellWidth - 80, cellHeight - 100);
+    }
+
+    bool addMonitors()
+    {
+        if (m_dummy) {
+            m_server->run({ "xrandr", "--newmode", "2560x1440", "312.25", "2560", "2752", "3024", "3488", "1440",
+                "1443", "1448", "1493", "-hsync", "+vsync" });
+            m_server->run({ "xrandr", "--addmode", "DUMMY1", "2560x1440" });
+            return m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output",
+                       "DUMMY1", "--mode", "2560x1440", "--right-of", "DUMMY0" })
+                == 0;
+        }
+        return m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen", "--setmonitor", "B",
+                   "2560/600x1440/340+1920+0", "none" })
+            == 0;
+    }
+
+    bool m_dummy = false;
+    std::unique_ptr<testsupport::X11Fixture> m_server;
+    std::unique_ptr<platform::x11::X11Desktop> m_x11;
+    platform::Connection m_changed;
+    int m_changes = 0;
+    std::string m_folder;
+    platform::qt::SystemClock m_clock;
+    platform::qt::QtMainLoop m_loop { m_clock };
+    platform::qt::ThreadQueue m_queue { "org.brantle.Brantle.scan" };
+    QuietSession m_session;
+    NoLoginItems m_loginItems;
+    std::unique_ptr<platform::qt::QtDefaults> m_defaults;
+    std::unique_ptr<brantle::AX> m_ax;
+    std::unique_ptr<brantle::Backoff> m_backoff;
+    std::unique_ptr<brantle::Trace> m_trace;
+    std::unique_ptr<brantle::Prefs> m_prefs;
+};
+
+} // namespace endtoend

@@ -1,0 +1,169 @@
+#include "X11EdidHelpers.h"
+#include "X11TestHelpers.h"
+
+#include "Platform/X11/X11ScreensIdentity.h"
+
+using base::Rect;
+using platform::ElementRef;
+
+namespace {
+
+// Real outputs of Xorg's dummy driver, whose attach and detach the server
+// announces as RandR changes: DUMMY0 1920x1080 is the primary at the root
+// origin; DUMMY1 (2560x1440) is attached right of it by the tests that need it.
+class X11DummyOutputsTest : public x11test::OwnServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        startServer({ testsupport::X11ServerOptions::Server::xorgDummy, 4480, 1440, true });
+        if (server) {
+            server->run({ "xrandr", "--newmode", "2560x1440", "312.25", "2560", "2752", "3024", "3488", "1440", "1443",
+                "1448", "1493", "-hsync", "+vsync" });
+            server->run({ "xrandr", "--addmode", "DUMMY1", "2560x1440" });
+        }
+    }
+
+    void SetUp() override
+    {
+        requireServer();
+        if (HasFatalFailure())
+            return;
+        auto opened = platform::x11::X11Desktop::open(server->display());
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        desk = std::move(opened).value();
+        auto connected = testsupport::TestClient::connect(server->display());
+        ASSERT_TRUE(connected.ok());
+        client = std::move(connected).value();
+        changes = desk->screens().parametersChanged.connect([this] { ++changed; });
+    }
+
+    void TearDown() override
+    {
+        if (client) {
+            for (const char* output : { "DUMMY0", "DUMMY1" })
+                x11test::setOutputEdid(*client, output, {});
+        }
+        client.reset();
+        if (desk && desk->screens().screens().size() > 1)
+            detachSecond();
+        desk.reset();
+    }
+
+    bool attachSecond()
+    {
+        const int before = changed;
+        return server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output", "DUMMY1",
+                   "--mode", "2560x1440", "--right-of", "DUMMY0" })
+            == 0
+            && x11test::waitUntil([&] { return changed > before && desk->screens().screens().size() == 2; });
+    }
+    bool detachSecond()
+    {
+        const int before = changed;
+        return server->run({ "xrandr", "--output", "DUMMY1", "--off" }) == 0
+            && x11test::waitUntil([&] { return changed > before && desk->screens().screens().size() == 1; });
+    }
+
+    std::optional<Rect> frameOf(const ElementRef& e)
+    {
+        const auto position = desk->accessibility().copy(e, "AXPosition").value.point();
+        const auto size = desk->accessibility().copy(e, "AXSize").value.size();
+        if (!position || !size)
+            return std::nullopt;
+        return Rect(*position, *size);
+    }
+
+    std::unique_ptr<platform::x11::X11Desktop> desk;
+    std::unique_ptr<testsupport::TestClient> client;
+    platform::Connection changes;
+    int changed = 0;
+};
+
+TEST_F(X11DummyOutputsTest, AttachingAndDetachingAMonitorChangesTheKeyAndBack)
+{
+    const std::string alone = x11test::configurationKey(desk->screens());
+    ASSERT_TRUE(attachSecond());
+    const std::string together = x11test::configurationKey(desk->screens());
+    EXPECT_NE(together, alone);
+    const auto screens = desk->screens().screens();
+    EXPECT_EQ(screens[0].name, "DUMMY0");
+    EXPECT_EQ(screens[1].name, "DUMMY1");
+    EXPECT_EQ(screens[1].frame, Rect(1920, -360, 2560, 1440)) << "bottom-left, from the shorter primary";
+
+    ASSERT_TRUE(detachSecond());
+    EXPECT_EQ(x11test::configurationKey(desk->screens()), alone);
+    ASSERT_TRUE(attachSecond());
+    EXPECT_EQ(x11test::configurationKey(desk->screens()), together) << "the same monitors, the same ids";
+}
+
+TEST_F(X11DummyOutputsTest, IdenticalMonitorsWithoutSerialsKeepDifferentIds)
+{
+    ASSERT_TRUE(attachSecond());
+    const auto edid = x11test::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" });
+    const int before = changed;
+    x11test::setOutputEdid(*client, "DUMMY0", edid);
+    x11test::setOutputEdid(*client, "DUMMY1", edid);
+    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    const auto screens = desk->screens().screens();
+    EXPECT_EQ(screens[0].name, "DELL U2720Q");
+    EXPECT_EQ(screens[1].name, "DELL U2720Q");
+    const auto first = desk->screens().uuid(*screens[0].displayNumber);
+    const auto second = desk->screens().uuid(*screens[1].displayNumber);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY0"));
+    EXPECT_EQ(second, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY1"));
+}
+
+TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)
+{
+    ASSERT_TRUE(attachSecond());
+    const auto deadline = platform::x11::Deadline::after(2);
+    const auto monitors = platform::x11::readScreenLayout(desk->connection(), true, deadline);
+    const auto crtcs = platform::x11::readScreenLayout(desk->connection(), false, deadline);
+    ASSERT_TRUE(monitors && crtcs);
+    ASSERT_EQ(crtcs->monitors.size(), monitors->monitors.size());
+    for (std::size_t i = 0; i < monitors->monitors.size(); ++i) {
+        const auto& a = crtcs->monitors[i];
+        const auto& b = monitors->monitors[i];
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(a.frame.rect(), b.frame.rect());
+        EXPECT_EQ(a.visible.rect(), b.visible.rect());
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.connector, b.connector);
+        EXPECT_EQ(a.displayNumber, b.displayNumber);
+        EXPECT_EQ(a.uuid, b.uuid);
+        EXPECT_EQ(a.primary, b.primary);
+    }
+    EXPECT_EQ(crtcs->coordinates.primary().rect(), monitors->coordinates.primary().rect());
+}
+
+TEST_F(X11DummyOutputsTest, AMaximizedWindowGoesBackMaximizedToItsReattachedMonitor)
+{
+    ASSERT_TRUE(attachSecond());
+    testsupport::TestWindow spec;
+    spec.x = 2200;
+    spec.y = 300;
+    const xcb_window_t w = client->create(spec);
+    const ElementRef e = ElementRef::window(base::ProcessId { ::getpid() }, w);
+    x11test::maximize(*client, w);
+    ASSERT_TRUE(x11test::waitUntil([&] {
+        return x11test::maximized(desk->connection(), w) && frameOf(e) == Rect(1920, 0, 2560, 1440);
+    })) << *frameOf(e);
+    const Rect onSecond = *frameOf(e);
+
+    ASSERT_TRUE(detachSecond());
+    ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(e) && frameOf(e)->maxX() <= 1920; })) << *frameOf(e);
+    EXPECT_TRUE(x11test::maximized(desk->connection(), w))
+        << "the window manager keeps it maximized on the remaining monitor";
+
+    ASSERT_TRUE(attachSecond());
+    x11test::spin(0.2);
+    EXPECT_LE(frameOf(e)->maxX(), 1920) << "nothing brings it back by itself";
+
+    // Moving it to where it was puts it back, maximized, on that monitor.
+    x11test::setFrame(desk->accessibility(), e, onSecond);
+    EXPECT_TRUE(x11test::waitUntil([&] { return frameOf(e) == onSecond && x11test::maximized(desk->connection(), w); }))
+        << *frameOf(e);
+}
+
+} // namespace
