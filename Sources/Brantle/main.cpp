@@ -10,10 +10,12 @@
 #include "Brantle/App/LaunchOptions.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QuitAlert.h"
+#include "Brantle/App/Restorer.h"
 #include "Brantle/App/Simulate.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
+#include "BrantleCore/Restore/Coexistence.h"
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Qt/QtBundle.h"
 #include "Platform/Qt/QtDefaults.h"
@@ -23,6 +25,7 @@
 #include "Platform/X11/Autostart.h"
 #include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
+#include "Platform/X11/X11Session.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QApplication>
@@ -96,14 +99,42 @@ int main(int argc, char** argv)
     const brantle::HotKeys::Installation sharedHotKeys(hotKeys);
     brantle::QuitAlert quitPrompt;
 
+    platform::x11::X11Session session(platform::x11::X11Session::standardSources(&x11.connection()));
+    const auto restorer = brantle::Restorer::create(
+        { clock, loop, scanQueue, x11.windowServer(), x11.observers(), x11.trust(), x11.screens(), x11.pointer(),
+            x11.workspace(), session, ax, backoff, trace, prefs, brantle::Coexistence::mirelleBundleIDs() },
+        *store);
+
     brantle::AppDelegate::Controllers controllers;
-    controllers.trusted = [&x11] { return x11.trust().isTrusted(platform::Trust::Prompt::no); };
+    controllers.start = [&restorer] { restorer->start(); };
+    controllers.trusted = [&restorer] { return restorer->trusted(); };
+    controllers.mirelleRunning = [&restorer] { return restorer->mirelleRunning(); };
+    controllers.canOrganize = [&restorer] { return restorer->canOrganize(); };
+    controllers.setAsk = [&restorer](brantle::AppDelegate::Controllers::Ask ask) { restorer->ask = std::move(ask); };
+    controllers.setOnStateChange
+        = [&restorer](std::function<void()> changed) { restorer->onStateChange = std::move(changed); };
+    controllers.restoreNow = [&restorer] { restorer->request(brantle::RestoreTrigger::manual); };
+    controllers.saveNow = [&restorer] { restorer->saveNow(); };
+    controllers.saveState = [&restorer, store = *store]() mutable -> std::optional<std::string> {
+        brantle::RestoreState state;
+        state.memory = restorer->memory();
+        state.organizeUndo = restorer->organizeUndo();
+        if (const base::Status saved = store.save(state); !saved.ok())
+            return saved.error();
+        return std::nullopt;
+    };
+    controllers.organizeUndoDate = [&restorer]() -> std::optional<base::Date> {
+        if (const auto& undo = restorer->organizeUndo())
+            return undo->at;
+        return std::nullopt;
+    };
 
     brantle::AppDelegate::Views views;
     views.simulate = [&](const std::string& target) {
         const brantle::Simulate::Lines lines = brantle::Simulate::run(target,
             { clock, loop, scanQueue, x11.trust(), x11.workspace(), x11.screens(), x11.windowServer(), ax, backoff,
-                trace, prefs, *store, {} });
+                trace, prefs, *store,
+                [&restorer](const brantle::ScannedWindows& scan) { return restorer->organizeFacts(scan); } });
         std::string text;
         for (const std::string& line : lines)
             text += line + '\n';
@@ -121,6 +152,8 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &app, [&delegate, &options] { delegate->launch(options); });
 
     const int status = QApplication::exec();
+    // A scan still running uses the services below: let it end first.
+    scanQueue.sync([] {});
     brantle::Backoff::install(nullptr);
     return status;
 }
