@@ -292,6 +292,11 @@ std::optional<base::Date> Prefs::keptArrangement() const
     return prefs::readDate(m_defaults.object(keptArrangementKey));
 }
 
+void Prefs::writeKeptArrangement(base::Date at)
+{
+    write(keptArrangementKey, at);
+}
+
 OrganizeSettings Prefs::organizeSettings(const std::vector<quorvel::HomeDisplay>& displays) const
 {
     OrganizeSettings settings;

@@ -135,6 +135,9 @@ public:
     // When the user chose to keep an organized arrangement at quit; read from
     // the defaults at each call (the quit handling writes it).
     std::optional<base::Date> keptArrangement() const;
+    // Stores the organize time of the arrangement kept at a quit, straight
+    // into the defaults (no signal: nothing observes it).
+    void writeKeptArrangement(base::Date at);
 
     // The organize planner's settings for a run on `displays`.
     OrganizeSettings organizeSettings(const std::vector<quorvel::HomeDisplay>& displays) const;

@@ -1,0 +1,159 @@
+// Brantle's entry point: builds the platform over the user's X11 session, the
+// process-wide objects (the settings store, the hot-key registrar, the
+// timeout backoff), the trace log and the window access layer, hands them to
+// the application delegate and runs the event loop. The launch sequence runs
+// on the loop's first turn. No command-line argument is read.
+
+#include "Brantle/App/AppDelegate.h"
+#include "Brantle/App/HotKeys.h"
+#include "Brantle/App/LaunchCheck.h"
+#include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/Prefs.h"
+#include "Brantle/App/QuitAlert.h"
+#include "Brantle/App/Restorer.h"
+#include "Brantle/App/Simulate.h"
+#include "Brantle/Windows/AX.h"
+#include "Brantle/Windows/Backoff.h"
+#include "Brantle/Windows/Trace.h"
+#include "BrantleCore/Restore/Coexistence.h"
+#include "BrantleCore/State/RestoreStore.h"
+#include "Platform/Qt/QtBundle.h"
+#include "Platform/Qt/QtDefaults.h"
+#include "Platform/Qt/QtMainLoop.h"
+#include "Platform/Qt/SystemClock.h"
+#include "Platform/Qt/ThreadQueue.h"
+#include "Platform/X11/Autostart.h"
+#include "Platform/X11/X11Desktop.h"
+#include "Platform/X11/X11HotKeys.h"
+#include "Platform/X11/X11Session.h"
+#include "TolvaL10n/TolvaL10n.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+constexpr const char* appId = "org.brantle.Brantle";
+
+int fail(const std::string& why)
+{
+    std::cerr << "brantle: " << why << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const brantle::LaunchOptions options = brantle::LaunchOptions::from(brantle::LaunchOptions::processEnvironment());
+    // The launch check draws off screen and needs no desktop.
+    if (options.mode == brantle::LaunchOptions::Mode::launchCheck && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Brantle");
+    QApplication::setDesktopFileName(appId);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::qt::QtBundle bundle;
+    tolva::TolvaL10n::configure({ bundle.resourceFolders(), bundle.preferredLanguages(), std::nullopt });
+
+    if (options.mode == brantle::LaunchOptions::Mode::launchCheck) {
+        // Nothing else starts: no desktop, no settings, no trace.
+        brantle::LaunchCheck::run(options.launchCheckFolder, {}, std::cerr);
+        return 0;
+    }
+
+    const std::optional<brantle::RestoreStore> store = brantle::RestoreStore::standard();
+    const std::optional<std::filesystem::path> settingsFile = platform::qt::QtDefaults::standardFile();
+    if (!store || !settingsFile)
+        return fail("no home folder to keep the settings and the state file in");
+
+    auto desktop = platform::x11::X11Desktop::open("");
+    if (!desktop.ok())
+        return fail("cannot open the X11 display: " + desktop.error());
+    platform::x11::X11Desktop& x11 = *desktop.value();
+
+    platform::qt::SystemClock clock;
+    platform::qt::QtMainLoop loop(clock);
+    platform::qt::ThreadQueue scanQueue("org.brantle.Brantle.scan");
+    platform::qt::QtDefaults defaults(*settingsFile);
+    platform::x11::AutostartLoginItems loginItems(
+        platform::x11::AutostartLoginItems::standardOptions(appId, "Brantle"));
+    platform::x11::X11HotKeys hotKeyService(x11.connection());
+
+    brantle::Trace trace(defaults, clock, store->folder() / brantle::Trace::fileName);
+    brantle::AX ax(x11.accessibility(), clock);
+    brantle::Backoff backoff(clock);
+    brantle::Backoff::install(&backoff);
+    const bool readOnly = options.mode == brantle::LaunchOptions::Mode::simulation;
+    brantle::Prefs prefs(
+        defaults, loginItems, trace, readOnly ? brantle::Prefs::Run::readOnly : brantle::Prefs::Run::normal, {});
+    const brantle::Prefs::Installation sharedPrefs(prefs);
+    brantle::HotKeys hotKeys(hotKeyService, trace);
+    const brantle::HotKeys::Installation sharedHotKeys(hotKeys);
+    brantle::QuitAlert quitPrompt;
+
+    platform::x11::X11Session session(platform::x11::X11Session::standardSources(&x11.connection()));
+    const auto restorer = brantle::Restorer::create(
+        { clock, loop, scanQueue, x11.windowServer(), x11.observers(), x11.trust(), x11.screens(), x11.pointer(),
+            x11.workspace(), session, ax, backoff, trace, prefs, brantle::Coexistence::mirelleBundleIDs() },
+        *store);
+
+    brantle::AppDelegate::Controllers controllers;
+    controllers.start = [&restorer] { restorer->start(); };
+    controllers.trusted = [&restorer] { return restorer->trusted(); };
+    controllers.mirelleRunning = [&restorer] { return restorer->mirelleRunning(); };
+    controllers.canOrganize = [&restorer] { return restorer->canOrganize(); };
+    controllers.setAsk = [&restorer](brantle::AppDelegate::Controllers::Ask ask) { restorer->ask = std::move(ask); };
+    controllers.setOnStateChange
+        = [&restorer](std::function<void()> changed) { restorer->onStateChange = std::move(changed); };
+    controllers.restoreNow = [&restorer] { restorer->request(brantle::RestoreTrigger::manual); };
+    controllers.saveNow = [&restorer] { restorer->saveNow(); };
+    controllers.saveState = [&restorer, store = *store]() mutable -> std::optional<std::string> {
+        brantle::RestoreState state;
+        state.memory = restorer->memory();
+        state.organizeUndo = restorer->organizeUndo();
+        if (const base::Status saved = store.save(state); !saved.ok())
+            return saved.error();
+        return std::nullopt;
+    };
+    controllers.organizeUndoDate = [&restorer]() -> std::optional<base::Date> {
+        if (const auto& undo = restorer->organizeUndo())
+            return undo->at;
+        return std::nullopt;
+    };
+
+    brantle::AppDelegate::Views views;
+    views.simulate = [&](const std::string& target) {
+        const brantle::Simulate::Lines lines = brantle::Simulate::run(target,
+            { clock, loop, scanQueue, x11.trust(), x11.workspace(), x11.screens(), x11.windowServer(), ax, backoff,
+                trace, prefs, *store,
+                [&restorer](const brantle::ScannedWindows& scan) { return restorer->organizeFacts(scan); } });
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
+        std::cerr << text << std::flush; // one write
+    };
+
+    const auto delegate = brantle::AppDelegate::create({ prefs, hotKeys, trace, clock, loop, quitPrompt, std::cerr,
+                                                           [](int status) { QCoreApplication::exit(status); } },
+        std::move(controllers), std::move(views));
+
+    // Logging out, restarting or shutting down: a quit that never asks.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&delegate](QSessionManager&) {
+        delegate->requestQuit(brantle::TerminationController::Reason::sessionEnding);
+    });
+    QTimer::singleShot(0, &app, [&delegate, &options] { delegate->launch(options); });
+
+    const int status = QApplication::exec();
+    // A scan still running uses the services below: let it end first.
+    scanQueue.sync([] {});
+    brantle::Backoff::install(nullptr);
+    return status;
+}

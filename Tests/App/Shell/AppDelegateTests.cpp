@@ -1,0 +1,429 @@
+#include "Brantle/App/AppDelegate.h"
+
+#include "Brantle/App/HotKeys.h"
+#include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/Trace.h"
+#include "Platform/Sim/SimDesktop.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+using brantle::AppDelegate;
+using brantle::LaunchOptions;
+using brantle::Prefs;
+using brantle::QuitAnswer;
+using brantle::QuitChoice;
+using brantle::QuitPrompt;
+using brantle::ShortcutKey;
+using velmor::KeyCombo;
+using Launched = AppDelegate::Launched;
+using Reason = brantle::TerminationController::Reason;
+
+namespace {
+
+const base::Date organized(757382400.125);
+
+class ScriptedPrompt final : public QuitPrompt {
+public:
+    Result ask() override
+    {
+        ++shown;
+        return answer;
+    }
+    Result answer;
+    int shown = 0;
+};
+
+// The delegate over the simulated desktop, with controllers and views that
+// note what is asked of them in `calls`, in order.
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest()
+    {
+        for (ShortcutKey key : Prefs::shortcutKeys)
+            prefs.setShortcut(key, std::nullopt);
+    }
+
+    std::function<void()> note(std::string name)
+    {
+        return [this, name = std::move(name)] { calls.push_back(name); };
+    }
+
+    AppDelegate::Controllers controllers()
+    {
+        AppDelegate::Controllers c;
+        c.start = note("start");
+        c.trusted = [this] { return trusted; };
+        c.mirelleRunning = [this] { return mirelleRunning; };
+        c.canOrganize = [this] { return canOrganize; };
+        c.setAsk = [this](AppDelegate::Controllers::Ask a) {
+            calls.push_back("setAsk");
+            restorerAsk = std::move(a);
+        };
+        c.setOnStateChange = [this](std::function<void()> f) {
+            calls.push_back("setOnStateChange");
+            onStateChange = std::move(f);
+        };
+        c.restoreNow = note("restoreNow");
+        c.saveNow = note("saveNow");
+        c.saveState = [this]() -> std::optional<std::string> {
+            calls.push_back("saveState");
+            return saveError;
+        };
+        c.setShowPlanner = [this](std::function<void()> f) {
+            calls.push_back("setShowPlanner");
+            showPlanner = std::move(f);
+        };
+        c.organizeFromShortcut = note("organize");
+        c.refreshHomes = note("refreshHomes");
+        c.cycle = [this](bool backwards) { calls.push_back(backwards ? "cycleBack" : "cycle"); };
+        c.undoOrganize = [this](std::function<void()> then) {
+            calls.push_back("undoOrganize");
+            pendingUndo = std::move(then);
+        };
+        c.canUndoOrganize = [this] { return undoDate.has_value(); };
+        c.organizeUndoDate = [this] { return undoDate; };
+        return c;
+    }
+
+    AppDelegate::Views views()
+    {
+        AppDelegate::Views v;
+        v.installMainMenu = note("installMainMenu");
+        v.createMenuBar = [this](brantle::MenuActions a) {
+            calls.push_back("createMenuBar");
+            menuActions = std::move(a);
+        };
+        v.updateMenuIcon = note("updateMenuIcon");
+        v.demoOpenMenu = [this](double seconds) { calls.push_back("demoOpenMenu " + std::to_string(int(seconds))); };
+        v.showSettings = note("showSettings");
+        v.toggleOverview = note("toggleOverview");
+        v.showPlanner = note("showPlanner");
+        v.askRestore = [this](int moves, const std::string& setup, AppDelegate::Controllers::Answer) {
+            calls.push_back("askRestore " + std::to_string(moves) + " " + setup);
+        };
+        v.showOnboarding
+            = [this](bool paused) { calls.push_back(paused ? "showOnboarding paused" : "showOnboarding"); };
+        v.setOnboardingOnClose = [this](std::function<void()> f) {
+            calls.push_back("setOnboardingOnClose");
+            onboardingClosed = std::move(f);
+        };
+        v.setOnboardingQuiet = [this](bool quiet) { calls.push_back(quiet ? "quiet" : "not quiet"); };
+        v.onboardingVisible = [] { return true; };
+        v.onboardingWindow = [] { return std::uint64_t { 4242 }; };
+        v.recording = [this] { return recording; };
+        v.setRecorderResume = [this](std::function<void()> f) {
+            calls.push_back("setRecorderResume");
+            recorderResume = std::move(f);
+        };
+        v.launchCheck
+            = [this](const std::filesystem::path& folder) { calls.push_back("launchCheck " + folder.string()); };
+        v.simulate = [this](const std::string& target) { calls.push_back("simulate " + target); };
+        return v;
+    }
+
+    std::shared_ptr<AppDelegate> make()
+    {
+        return AppDelegate::create({ prefs, hotKeys, trace, desktop.clock(), desktop.loop(), prompt, err,
+                                       [this](int status) { exits.push_back(status); } },
+            controllers(), views());
+    }
+
+    Launched launch(const LaunchOptions::Environment& environment = {})
+    {
+        delegate = make();
+        return delegate->launch(LaunchOptions::from(environment));
+    }
+
+    // The combinations registered now, in order.
+    std::vector<KeyCombo> registered()
+    {
+        std::vector<KeyCombo> combos;
+        for (const auto& r : desktop.hotKeys().registered())
+            combos.emplace_back(r.keyCode, r.modifiers);
+        return combos;
+    }
+    void press(const KeyCombo& combo)
+    {
+        desktop.hotKeys().press(combo.keyCode, combo.modifiers);
+        desktop.runUntilIdle();
+    }
+
+    std::vector<std::string> traced() const
+    {
+        std::vector<std::string> messages;
+        std::istringstream lines(TemporaryFolder::read(trace.url()));
+        for (std::string line; std::getline(lines, line);)
+            messages.push_back(line.substr(brantle::Trace::stamp(base::Date(0)).size() + 1));
+        return messages;
+    }
+    std::vector<std::string> callsAfter(std::size_t from) const { return { calls.begin() + long(from), calls.end() }; }
+
+    platform::sim::SimDesktop desktop;
+    TemporaryFolder folder;
+    brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
+    Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, Prefs::Run::normal, {} };
+    brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
+    ScriptedPrompt prompt;
+    std::ostringstream err;
+
+    bool trusted = true;
+    bool mirelleRunning = false;
+    bool canOrganize = true;
+    bool recording = false;
+    std::optional<base::Date> undoDate;
+    std::optional<std::string> saveError;
+
+    std::vector<std::string> calls;
+    std::vector<int> exits;
+    AppDelegate::Controllers::Ask restorerAsk;
+    std::function<void()> onStateChange;
+    std::function<void()> showPlanner;
+    std::function<void()> recorderResume;
+    std::function<void()> onboardingClosed;
+    std::function<void()> pendingUndo;
+    brantle::MenuActions menuActions;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+const KeyCombo keyR { 15, KeyCombo::control | KeyCombo::option };
+const KeyCombo keyV { 9, KeyCombo::control | KeyCombo::option };
+const KeyCombo keyP { 35, KeyCombo::control | KeyCombo::option };
+
+TEST_F(AppDelegateTest, TheLaunchWiresEverythingInItsOrder)
+{
+    EXPECT_EQ(launch(), Launched::running);
+    const std::vector<std::string> expected { "installMainMenu", "createMenuBar", "setShowPlanner", "setAsk",
+        "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start", "showOnboarding" };
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(AppDelegateTest, TheDiagnosticModesEndTheLaunchEarly)
+{
+    struct Row {
+        const char* name;
+        LaunchOptions::Environment environment;
+        Launched launched;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows {
+        { "launch check", { { "TOLVA_LAUNCH_CHECK", "/tmp/check" } }, Launched::launchCheck,
+            { "launchCheck /tmp/check" } },
+        { "the check wins over the simulation",
+            { { "TOLVA_LAUNCH_CHECK", "/tmp/check" }, { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::launchCheck,
+            { "launchCheck /tmp/check" } },
+        { "simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::simulation,
+            { "installMainMenu", "simulate k" } },
+    };
+    prefs.setShortcut(ShortcutKey::restoreKey, keyR);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        exits.clear();
+        EXPECT_EQ(launch(row.environment), row.launched);
+        desktop.advance(AppDelegate::simulateAfter);
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(exits, std::vector<int> { 0 });
+        EXPECT_TRUE(registered().empty()); // no hot keys, no restorer start
+    }
+}
+
+TEST_F(AppDelegateTest, OnboardingShowsAtLaunchUntilDoneAndWhileAccessIsMissing)
+{
+    struct Row {
+        bool done;
+        bool trusted;
+        bool shown;
+    };
+    for (const Row row : { Row { false, true, true }, Row { false, false, true }, Row { true, false, true },
+             Row { true, true, false } }) {
+        SCOPED_TRACE(::testing::Message() << "done " << row.done << " trusted " << row.trusted);
+        prefs.setOnboardingDone(row.done);
+        trusted = row.trusted;
+        calls.clear();
+        launch();
+        EXPECT_EQ(calls.back() == "showOnboarding", row.shown);
+    }
+    onboardingClosed = nullptr;
+    prefs.setOnboardingDone(false);
+    launch();
+    onboardingClosed();
+    EXPECT_TRUE(prefs.onboardingDone());
+}
+
+TEST_F(AppDelegateTest, ShortcutChangesRegisterOnceEachOnALaterTurn)
+{
+    prefs.setShortcut(ShortcutKey::restoreKey, keyR);
+    launch();
+    desktop.runUntilIdle();
+    EXPECT_EQ(desktop.hotKeys().registered().back().id, 1u); // the launch registered once
+
+    prefs.setShortcut(ShortcutKey::overviewKey, keyV);
+    EXPECT_EQ(registered(), std::vector<KeyCombo> { keyR }); // not yet: after the change is stored
+    desktop.runUntilIdle();
+    EXPECT_EQ(registered(), (std::vector<KeyCombo> { keyR, keyV }));
+    EXPECT_EQ(desktop.hotKeys().registered().back().id, 3u); // exactly one more registration
+}
+
+TEST_F(AppDelegateTest, HotKeysAreOffWhilePausedOrRecordingAndBackAfter)
+{
+    prefs.setShortcut(ShortcutKey::restoreKey, keyR);
+    launch();
+    ASSERT_EQ(registered(), std::vector<KeyCombo> { keyR });
+
+    mirelleRunning = true;
+    onStateChange();
+    EXPECT_TRUE(registered().empty());
+    EXPECT_EQ(calls.back(), "updateMenuIcon");
+    mirelleRunning = false;
+    onStateChange();
+    EXPECT_EQ(registered(), std::vector<KeyCombo> { keyR });
+
+    recording = true;
+    onStateChange();
+    EXPECT_TRUE(registered().empty());
+    recording = false;
+    recorderResume();
+    EXPECT_EQ(registered(), std::vector<KeyCombo> { keyR });
+}
+
+TEST_F(AppDelegateTest, EachHotKeyRunsItsCommandAndTheFirstOfAComboWins)
+{
+    prefs.setShortcut(ShortcutKey::restoreKey, keyR);
+    prefs.setShortcut(ShortcutKey::overviewKey, keyR); // same as restore: restore wins
+    prefs.setShortcut(ShortcutKey::cycleBackKey, keyP);
+    launch();
+    desktop.runUntilIdle();
+    const std::size_t from = calls.size();
+    press(keyR);
+    press(keyP);
+    EXPECT_EQ(callsAfter(from), (std::vector<std::string> { "restoreNow", "cycleBack" }));
+}
+
+TEST_F(AppDelegateTest, ThePlannerKeyOpensThePlannerOnlyWhileOrganizingIsPossible)
+{
+    prefs.setShortcut(ShortcutKey::plannerKey, keyP);
+    launch();
+    desktop.runUntilIdle();
+    canOrganize = false;
+    std::size_t from = calls.size();
+    press(keyP);
+    EXPECT_TRUE(callsAfter(from).empty());
+    EXPECT_TRUE(traced().empty());
+
+    canOrganize = true;
+    from = calls.size();
+    press(keyP);
+    EXPECT_EQ(callsAfter(from), (std::vector<std::string> { "refreshHomes", "showPlanner" }));
+    EXPECT_EQ(traced(), std::vector<std::string> { "auto-organize: planner opened" });
+}
+
+TEST_F(AppDelegateTest, TheMenuActionsAndTheRestorerHooksReachTheViews)
+{
+    mirelleRunning = true;
+    launch();
+    std::size_t from = calls.size();
+    menuActions.openSettings();
+    menuActions.openOnboarding();
+    menuActions.openOverview();
+    showPlanner();
+    restorerAsk(3, "Desk", [](bool) {});
+    EXPECT_EQ(callsAfter(from),
+        (std::vector<std::string> {
+            "showSettings", "showOnboarding paused", "toggleOverview", "showPlanner", "askRestore 3 Desk" }));
+    delegate.reset();
+    from = calls.size();
+    menuActions.openSettings(); // the delegate is gone: nothing
+    EXPECT_EQ(calls.size(), from);
+}
+
+TEST_F(AppDelegateTest, ADemoRunShowsItsLineAndMenuThenQuitsWithoutAsking)
+{
+    prefs.setQuitChoice(QuitChoice::ask);
+    undoDate = organized;
+    launch({ { "BRANTLE_DEMO_MENU", "1" } });
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "quiet"), calls.end());
+    desktop.advance(3.2);
+    EXPECT_EQ(err.str(), "onboarding_visible=true window=4242\n");
+    EXPECT_EQ(calls.back(), "demoOpenMenu 6");
+    EXPECT_TRUE(exits.empty());
+    desktop.advance(9);
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    EXPECT_EQ(prompt.shown, 0);
+    EXPECT_EQ(traced().back(), "quit: arrangement kept (system or signal)");
+    EXPECT_EQ(prefs.keptArrangement(), organized);
+}
+
+TEST_F(AppDelegateTest, OnlyExactlyOneStartsADemo)
+{
+    for (const char* value : { "true", "01", "" }) {
+        SCOPED_TRACE(value);
+        err.str("");
+        exits.clear();
+        launch({ { "BRANTLE_DEMO_MENU", value } });
+        desktop.advance(13);
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
+TEST_F(AppDelegateTest, AUserQuitAsksAndAnsweredPutBackWaitsForTheUndo)
+{
+    launch();
+    undoDate = organized;
+    prompt.answer = { QuitAnswer::putThemBack, brantle::QuitRule::Remember::yes };
+    delegate->requestQuit();
+    desktop.runUntilIdle();
+    EXPECT_EQ(prompt.shown, 1);
+    EXPECT_EQ(calls.back(), "undoOrganize");
+    EXPECT_TRUE(exits.empty());
+    pendingUndo();
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    EXPECT_EQ(prefs.quitChoice(), QuitChoice::putBack);
+    pendingUndo();
+    desktop.advance(20);
+    EXPECT_EQ(exits, std::vector<int> { 0 }); // one reply, one end
+}
+
+TEST_F(AppDelegateTest, TheSessionEndingNeverAsksNorPutsBack)
+{
+    launch();
+    undoDate = organized;
+    prefs.setQuitChoice(QuitChoice::putBack);
+    delegate->requestQuit(Reason::sessionEnding);
+    EXPECT_EQ(prompt.shown, 0);
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "undoOrganize"), calls.end());
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    EXPECT_EQ(prefs.keptArrangement(), organized);
+}
+
+TEST_F(AppDelegateTest, TheStateIsSavedAtTheEndAndAFailureIsTraced)
+{
+    launch();
+    saveError = "disk full";
+    delegate->requestQuit();
+    EXPECT_EQ(calls.back(), "saveState");
+    EXPECT_EQ(traced(), std::vector<std::string> { "save failed: disk full" });
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+}
+
+TEST_F(AppDelegateTest, SigtermQuitsWithoutAskingAndSaves)
+{
+    launch();
+    undoDate = organized;
+    ::raise(SIGTERM);
+    for (int i = 0; i < 20 && exits.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    EXPECT_EQ(prompt.shown, 0);
+    EXPECT_EQ(calls.back(), "saveState");
+    EXPECT_EQ(traced().back(), "quit: arrangement kept (system or signal)");
+}
+
+} // namespace

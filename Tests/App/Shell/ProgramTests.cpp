@@ -1,0 +1,122 @@
+// The built program on a private X server with two monitors: it starts, stays
+// up, and ends with status 0 when told to by SIGTERM, at the end of a demo run
+// and after the display-change simulation's report.
+
+#include "BrantleRun.h"
+#include "Support/TemporaryFolder.h"
+#include "X11Desk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using testsupport::BrantleRun;
+using testsupport::X11Desk;
+
+namespace {
+
+std::string readAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether the process has a handler for SIGTERM, from its "SigCgt" mask.
+bool catchesSigterm(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        auto opened = X11Desk::open({ .windows = 2, .monitors = X11Desk::Monitors::xvfbMonitors });
+        if (opened.ok())
+            s_desk = std::move(opened).value().release();
+        else
+            s_failure = opened.error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_desk;
+        s_desk = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(s_desk, nullptr) << s_failure; }
+
+    std::unique_ptr<BrantleRun> start(std::vector<std::string> environment = {})
+    {
+        // Leaks inside the D-Bus library's own connection attempts are not ours.
+        environment.push_back("LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS);
+        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, s_desk->display(), folder.path(), true, environment });
+        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+        return started.ok() ? std::move(started).value() : nullptr;
+    }
+
+    // Waits for the program to end by itself: its status, or none.
+    static std::optional<int> waitForEnd(BrantleRun& run, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (run.running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return run.exitStatus();
+    }
+
+    static X11Desk* s_desk;
+    static std::string s_failure;
+    TemporaryFolder folder;
+};
+
+X11Desk* ProgramTest::s_desk = nullptr;
+std::string ProgramTest::s_failure;
+
+TEST_F(ProgramTest, StartsAndEndsWithStatusZeroOnSigterm)
+{
+    const auto run = start();
+    ASSERT_NE(run, nullptr);
+    // Launched once it catches SIGTERM (before that the signal would end it at once).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (run->running() && !catchesSigterm(run->pid()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(catchesSigterm(run->pid())) << readAll(run->logFile());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(run->running()) << readAll(run->logFile());
+    EXPECT_EQ(run->terminate(10), 0) << readAll(run->logFile());
+}
+
+TEST_F(ProgramTest, ADemoRunReportsAndQuitsByItself)
+{
+    const auto run = start({ "BRANTLE_DEMO_MENU=1" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    EXPECT_NE(readAll(run->logFile()).find("onboarding_visible="), std::string::npos) << readAll(run->logFile());
+}
+
+TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
+{
+    std::vector<std::optional<testsupport::DeskRect>> before;
+    for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
+        before.push_back(s_desk->frame(i));
+    const auto run = start({ "BRANTLE_SIMULATE_DISPLAYS=somewhere" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    const std::string log = readAll(run->logFile());
+    for (const char* shape : { "accessibility_trusted=true\n", "mirelle_running=false\n",
+             "\nsetup: ", "\nrestore now: ", "\nunplug tidy (dry run): ", "\ndisplay change", "SIMULATE OK\n" })
+        EXPECT_NE(log.find(shape), std::string::npos) << shape << " in\n" << log;
+    EXPECT_FALSE(std::filesystem::exists(run->stateFile()));
+    for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
+        EXPECT_EQ(s_desk->frame(i), before[i]) << "window " << i;
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "BrantleRun.h"
+
+#include "X11Fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "2026-03-01 14:05:09.042 " before every message.
+constexpr std::size_t stampLength = 24;
+
+} // namespace
+
+base::Result<std::unique_ptr<BrantleRun>> BrantleRun::start(const Options& options)
+{
+    std::unique_ptr<BrantleRun> run(new BrantleRun());
+    run->m_options = options;
+    std::error_code error;
+    for (const char* sub : { "config/Brantle", "data", "runtime" })
+        fs::create_directories(options.folder / sub, error);
+    ::chmod((options.folder / "runtime").c_str(), 0700);
+    if (options.onboardingDone && !fs::exists(options.folder / "config" / "Brantle" / "Brantle.json"))
+        std::ofstream(options.folder / "config" / "Brantle" / "Brantle.json") << "{\"onboardingDone\": true}\n";
+
+    const int log = ::open(run->logFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::vector<std::string> environment {
+        "XDG_CONFIG_HOME=" + (options.folder / "config").string(),
+        "XDG_DATA_HOME=" + (options.folder / "data").string(),
+        "XDG_RUNTIME_DIR=" + (options.folder / "runtime").string(),
+        "DBUS_SESSION_BUS_ADDRESS=",
+        "QT_QPA_PLATFORM=xcb",
+    };
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    // The shell only points standard error at the log too, then becomes the program (same pid).
+    run->m_pid = spawnProcess({ "/bin/sh", "-c", "exec \"$0\" 2>&1", options.program.string() }, options.display, -1,
+        log, false, environment);
+    if (log >= 0)
+        ::close(log);
+    if (run->m_pid < 0)
+        return base::Error { "cannot start " + options.program.string() };
+    return run;
+}
+
+BrantleRun::~BrantleRun()
+{
+    if (!m_ended && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::vector<std::string> BrantleRun::traced() const
+{
+    std::vector<std::string> messages;
+    std::ifstream in(traceFile());
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() > stampLength)
+            messages.push_back(line.substr(stampLength));
+    }
+    return messages;
+}
+
+bool BrantleRun::traces(const std::string& prefix) const
+{
+    for (const std::string& message : traced()) {
+        if (message.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
+std::optional<brantle::RestoreState> BrantleRun::state() const
+{
+    if (!fs::exists(stateFile()))
+        return std::nullopt;
+    brantle::RestoreStore store(stateFile());
+    auto loaded = store.load();
+    if (loaded.outcome != brantle::RestoreStore::Outcome::loaded)
+        return std::nullopt;
+    return loaded.state;
+}
+
+std::size_t BrantleRun::rememberedWindows() const
+{
+    const auto loaded = state();
+    if (!loaded || loaded->memory.configurations().empty())
+        return 0;
+    return loaded->memory.entries(loaded->memory.configurations().back()).size();
+}
+
+bool BrantleRun::running()
+{
+    if (m_ended)
+        return false;
+    int status = 0;
+    const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+    if (reaped == 0)
+        return true;
+    m_ended = true;
+    if (reaped == m_pid && WIFEXITED(status))
+        m_exitStatus = WEXITSTATUS(status);
+    return false;
+}
+
+std::optional<int> BrantleRun::terminate(double seconds)
+{
+    if (running())
+        ::kill(m_pid, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (running()) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_ended = true;
+    }
+    return m_exitStatus;
+}
+
+std::optional<long> BrantleRun::residentKilobytes() const
+{
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmRSS:"))
+            return std::stol(line.substr(6));
+    }
+    return std::nullopt;
+}
+
+std::optional<double> BrantleRun::cpuSeconds() const
+{
+    std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name may hold blanks: the fields start after its closing parenthesis.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double user = 0;
+    double system = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            user = std::stod(field);
+        if (i == 15) {
+            system = std::stod(field);
+            return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace testsupport

@@ -1,0 +1,73 @@
+#pragma once
+// The built program on a desk (X11Desk.h), as a process of its own: started
+// with private folders under `folder` (settings, data with the state file and
+// trace log, runtime), no session bus, its standard output and error in
+// "brantle.log" there. A later run over the same folder finds the state and
+// settings the earlier one left. Stopped with SIGKILL if still running when the
+// object goes.
+
+#include "BrantleCore/State/RestoreStore.h"
+
+#include "Base/Result.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class BrantleRun {
+public:
+    struct Options {
+        std::filesystem::path program;
+        std::string display;
+        std::filesystem::path folder;
+        // Marks onboarding done, so no welcome window covers the desk.
+        bool onboardingDone = true;
+        // More "NAME=value" entries for the program's environment.
+        std::vector<std::string> environment;
+    };
+
+    static base::Result<std::unique_ptr<BrantleRun>> start(const Options& options);
+    ~BrantleRun();
+    BrantleRun(const BrantleRun&) = delete;
+    BrantleRun& operator=(const BrantleRun&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    std::filesystem::path stateFile() const { return m_options.folder / "data" / "Brantle" / "state.json"; }
+    std::filesystem::path traceFile() const { return m_options.folder / "data" / "Brantle" / "trace.log"; }
+    std::filesystem::path logFile() const { return m_options.folder / "brantle.log"; }
+
+    // The trace log's messages, without their time stamps.
+    std::vector<std::string> traced() const;
+    bool traces(const std::string& prefix) const;
+    // The state file, when there is one that reads.
+    std::optional<brantle::RestoreState> state() const;
+    // Windows remembered for the most recent configuration of the state file.
+    std::size_t rememberedWindows() const;
+
+    // Whether the process still runs (reaps it when it ended).
+    bool running();
+    // SIGTERM, then waits up to `seconds`: the exit status, or none when it was
+    // ended by a signal or did not end (then it is killed).
+    std::optional<int> terminate(double seconds);
+    // None until it ended by itself.
+    std::optional<int> exitStatus() const { return m_exitStatus; }
+
+    // What the process uses now: resident memory (kB) and processor time (s).
+    std::optional<long> residentKilobytes() const;
+    std::optional<double> cpuSeconds() const;
+
+private:
+    BrantleRun() = default;
+
+    Options m_options;
+    pid_t m_pid = -1;
+    std::optional<int> m_exitStatus;
+    bool m_ended = false;
+};
+
+} // namespace testsupport

@@ -1,0 +1,213 @@
+#include "X11Desk.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+template <class Condition> bool waitUntil(Condition condition, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Gravity static (10): the coordinates are the client's own, not the frame's.
+constexpr std::uint32_t staticGravity = 10;
+constexpr std::uint32_t moveResizeFlags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
+constexpr std::uint32_t sourcePager = 2u << 12;
+
+} // namespace
+
+bool DeskRect::near(const DeskRect& other, int slack) const
+{
+    return std::abs(x - other.x) <= slack && std::abs(y - other.y) <= slack && std::abs(width - other.width) <= slack
+        && std::abs(height - other.height) <= slack;
+}
+
+bool DeskRect::inside(const DeskRect& area) const
+{
+    return x >= area.x && y >= area.y && x + width <= area.x + area.width && y + height <= area.y + area.height;
+}
+
+std::ostream& operator<<(std::ostream& os, const DeskRect& rect)
+{
+    return os << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+}
+
+bool X11Desk::dummyDriverInstalled()
+{
+    for (const char* folder :
+        { "/usr/lib/xorg/modules/drivers", "/usr/lib64/xorg/modules/drivers", "/usr/local/lib/xorg/modules/drivers" }) {
+        if (std::filesystem::exists(std::filesystem::path(folder) / "dummy_drv.so"))
+            return true;
+    }
+    return false;
+}
+
+base::Result<std::unique_ptr<X11Desk>> X11Desk::open(const Options& options)
+{
+    std::unique_ptr<X11Desk> desk(new X11Desk());
+    desk->m_monitors
+        = options.monitors.value_or(dummyDriverInstalled() ? Monitors::dummyOutputs : Monitors::xvfbMonitors);
+    X11ServerOptions server;
+    server.server = desk->m_monitors == Monitors::dummyOutputs ? X11ServerOptions::Server::xorgDummy
+                                                               : X11ServerOptions::Server::xvfb;
+    server.width = primaryWidth + secondWidth;
+    server.height = secondHeight;
+    auto started = X11Fixture::start(server);
+    if (!started.ok())
+        return base::Error { "the X server did not start: " + started.error() };
+    desk->m_server = std::move(started).value();
+    if (auto status = desk->addMonitors(); !status)
+        return base::Error { status.error() };
+
+    auto control = TestClient::connect(desk->display());
+    if (!control.ok())
+        return base::Error { "cannot connect to the desk: " + control.error() };
+    desk->m_control = std::move(control).value();
+
+    for (int i = 0; i < options.windows; ++i) {
+        const std::string title = "Window " + std::to_string(i + 1);
+        auto launched = TestClientProcess::launch(desk->display(), title, i % 2 ? "NotesTest" : "MailTest");
+        if (!launched.ok())
+            return base::Error { launched.error() };
+        desk->m_clients.push_back(std::move(launched).value());
+        desk->m_titles.push_back(title);
+        desk->m_homes.push_back(homeOf(i, options.windows));
+    }
+    for (std::size_t i = 0; i < desk->m_clients.size(); ++i) {
+        if (!desk->m_control->waitUntilManaged(desk->window(i)) || !desk->place(i, desk->m_homes[i]))
+            return base::Error { desk->m_titles[i] + " did not go to its place" };
+    }
+    return desk;
+}
+
+X11Desk::~X11Desk()
+{
+    m_clients.clear();
+    m_control.reset();
+}
+
+DeskRect X11Desk::homeOf(int i, int windows)
+{
+    const int half = (windows + 1) / 2;
+    const bool primary = i < half;
+    const int count = primary ? half : windows - half;
+    const int k = primary ? i : i - half;
+    const int columns = count <= 6 ? 3 : 5;
+    const int rows = (count + columns - 1) / columns;
+    const DeskRect area = primary ? primaryArea() : secondArea();
+    const int cellWidth = area.width / columns;
+    const int cellHeight = area.height / std::max(rows, 1);
+    return { area.x + (k % columns) * cellWidth + 20, area.y + (k / columns) * cellHeight + 40, cellWidth - 80,
+        cellHeight - 100 };
+}
+
+base::Status X11Desk::addMonitors()
+{
+    if (m_monitors == Monitors::dummyOutputs) {
+        // A mode for the second output: cvt 2560 1440 60.
+        m_server->run({ "xrandr", "--newmode", "2560x1440", "312.25", "2560", "2752", "3024", "3488", "1440", "1443",
+            "1448", "1493", "-hsync", "+vsync" });
+        m_server->run({ "xrandr", "--addmode", "DUMMY1", "2560x1440" });
+    } else if (m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen" }) != 0) {
+        return base::Error { "xrandr could not set up the first monitor" };
+    }
+    return attachSecond();
+}
+
+base::Status X11Desk::detachSecond()
+{
+    const int status = m_monitors == Monitors::dummyOutputs ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off" })
+                                                            : m_server->run({ "xrandr", "--delmonitor", "B" });
+    if (status != 0)
+        return base::Error { "xrandr could not detach the second monitor" };
+    return waitForMonitors(1);
+}
+
+base::Status X11Desk::attachSecond()
+{
+    const int status = m_monitors == Monitors::dummyOutputs
+        ? m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output", "DUMMY1",
+            "--mode", "2560x1440", "--right-of", "DUMMY0" })
+        : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
+    if (status != 0)
+        return base::Error { "xrandr could not attach the second monitor" };
+    return waitForMonitors(2);
+}
+
+base::Status X11Desk::waitForMonitors(int count) const
+{
+    if (!waitUntil([&] { return monitorCount() == count; }, 10))
+        return base::Error { "the server did not list " + std::to_string(count) + " monitors" };
+    return base::success();
+}
+
+int X11Desk::monitorCount() const
+{
+    // A connection of its own: the server caches output states per client.
+    xcb_connection_t* c = xcb_connect(display().c_str(), nullptr);
+    int count = -1;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        auto* reply = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr);
+        if (reply)
+            count = xcb_randr_get_monitors_monitors_length(reply);
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+std::optional<DeskRect> X11Desk::frame(std::size_t i) const
+{
+    xcb_connection_t* c = m_control->get();
+    const xcb_window_t w = window(i);
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* origin
+        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, m_control->root(), 0, 0), nullptr);
+    std::optional<DeskRect> result;
+    if (geometry && origin)
+        result = DeskRect { origin->dst_x, origin->dst_y, geometry->width, geometry->height };
+    std::free(geometry);
+    std::free(origin);
+    return result;
+}
+
+bool X11Desk::place(std::size_t i, const DeskRect& to)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window(i);
+    message.type = m_control->atom("_NET_MOVERESIZE_WINDOW");
+    message.data.data32[0] = staticGravity | moveResizeFlags | sourcePager;
+    message.data.data32[1] = static_cast<std::uint32_t>(to.x);
+    message.data.data32[2] = static_cast<std::uint32_t>(to.y);
+    message.data.data32[3] = static_cast<std::uint32_t>(to.width);
+    message.data.data32[4] = static_cast<std::uint32_t>(to.height);
+    xcb_send_event(m_control->get(), 0, m_control->root(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    m_control->sync();
+    return waitUntil(
+        [&] {
+            const auto now = frame(i);
+            return now && *now == to;
+        },
+        5);
+}
+
+} // namespace testsupport

@@ -1,0 +1,106 @@
+#pragma once
+// A desk for runs of the whole program: a private X server with openbox and
+// two monitors side by side, the primary (1920 x 1080) at the root origin and
+// a second one (2560 x 1440) right of it, with test-client windows in
+// processes of their own, half on each monitor, each in a cell of its
+// monitor's grid. The second monitor is a real output of Xorg's dummy driver
+// where that driver is installed (detaching and attaching it are real RandR
+// output changes, as when a cable is pulled), else an Xvfb monitor.
+//
+// Geometry is X's own: client windows in root coordinates, without the frame.
+// Made and used on one thread; everything it started stops with it.
+
+#include "X11Fixture.h"
+#include "X11TestClient.h"
+
+#include "Base/Result.h"
+
+#include <xcb/xcb.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct DeskRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    // Within `slack` pixels in x, y, width and height.
+    bool near(const DeskRect& other, int slack) const;
+    // Wholly inside `area`.
+    bool inside(const DeskRect& area) const;
+    friend bool operator==(const DeskRect&, const DeskRect&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const DeskRect& rect);
+
+class X11Desk {
+public:
+    static constexpr int primaryWidth = 1920;
+    static constexpr int primaryHeight = 1080;
+    static constexpr int secondWidth = 2560;
+    static constexpr int secondHeight = 1440;
+
+    enum class Monitors { dummyOutputs, xvfbMonitors };
+
+    struct Options {
+        int windows = 12;
+        // None: the dummy driver's outputs where it is installed, else Xvfb's monitors.
+        std::optional<Monitors> monitors;
+    };
+
+    static bool dummyDriverInstalled();
+    static base::Result<std::unique_ptr<X11Desk>> open(const Options& options);
+    ~X11Desk();
+    X11Desk(const X11Desk&) = delete;
+    X11Desk& operator=(const X11Desk&) = delete;
+
+    X11Fixture& server() { return *m_server; }
+    const std::string& display() const { return m_server->display(); }
+    Monitors monitors() const { return m_monitors; }
+    // The monitors the server lists now.
+    int monitorCount() const;
+
+    // Takes the second monitor away (or brings it back) and waits until the
+    // server lists the monitors that remain.
+    base::Status detachSecond();
+    base::Status attachSecond();
+
+    std::size_t windowCount() const { return m_clients.size(); }
+    xcb_window_t window(std::size_t i) const { return m_clients[i]->window(); }
+    pid_t pid(std::size_t i) const { return m_clients[i]->pid(); }
+    const std::string& title(std::size_t i) const { return m_titles[i]; }
+    // Where each window was put when the desk was made.
+    const DeskRect& home(std::size_t i) const { return m_homes[i]; }
+    // Where the window is now; none when it cannot be read.
+    std::optional<DeskRect> frame(std::size_t i) const;
+    // Asks the window manager to move and size a window, as a pager would, and
+    // waits until it is there.
+    bool place(std::size_t i, const DeskRect& to);
+
+    static DeskRect primaryArea() { return { 0, 0, primaryWidth, primaryHeight }; }
+    static DeskRect secondArea() { return { primaryWidth, 0, secondWidth, secondHeight }; }
+
+private:
+    X11Desk() = default;
+    base::Status addMonitors();
+    base::Status waitForMonitors(int count) const;
+    // The home of window i of n: half the windows on each monitor, in a grid.
+    static DeskRect homeOf(int i, int windows);
+
+    std::unique_ptr<X11Fixture> m_server;
+    Monitors m_monitors = Monitors::xvfbMonitors;
+    std::unique_ptr<TestClient> m_control; // our own connection, for queries and requests
+    std::vector<std::unique_ptr<TestClientProcess>> m_clients;
+    std::vector<std::string> m_titles;
+    std::vector<DeskRect> m_homes;
+};
+
+} // namespace testsupport
