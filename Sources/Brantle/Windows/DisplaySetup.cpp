@@ -78,8 +78,7 @@ std::vector<quorvel::HomeDisplay> DisplaySetup::homeDisplays() const
     // reaching an integer cast.
     std::vector<quorvel::HomeDisplay> homes;
     for (const Display& display : displays)
-        homes.push_back({ display.id, display.name,
-            base::toInteger<std::int64_t>(display.frame.width()).value_or(0),
+        homes.push_back({ display.id, display.name, base::toInteger<std::int64_t>(display.frame.width()).value_or(0),
             base::toInteger<std::int64_t>(display.frame.height()).value_or(0) });
     return homes;
 }
