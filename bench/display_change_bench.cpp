@@ -23,7 +23,8 @@ namespace {
 constexpr std::size_t windowCount = 150;
 constexpr std::size_t rememberedCount = 100;
 
-const Display laptop { "3F2504E0-4F89-11D3-9A0C-0305E82C3301", { 0, 0, 1512, 982 }, { 0, 25, 1512, 957 }, std::nullopt };
+const Display laptop { "3F2504E0-4F89-11D3-9A0C-0305E82C3301", { 0, 0, 1512, 982 }, { 0, 25, 1512, 957 },
+    std::nullopt };
 const Display left { "5E2F0A11-77B3-4C2A-8F00-1B2C3D4E5F60", { 1512, -217, 2560, 1440 }, { 1512, -192, 2560, 1415 },
     std::nullopt };
 const Display right { "9A8B7C6D-5E4F-4A3B-9C2D-1E0F2A3B4C5D", { 4072, -98, 1920, 1080 }, { 4072, -73, 1920, 1055 },
@@ -63,11 +64,12 @@ struct Scenario {
 Scenario makeScenario()
 {
     std::mt19937 random(20261216);
-    const char* apps[] = { "com.google.Chrome", "com.apple.Terminal", "com.microsoft.VSCode", "com.apple.mail",
-        "org.mozilla.firefox", "com.apple.finder", "com.slack.Slack", "com.apple.Notes", "com.jetbrains.CLion",
-        "com.apple.Preview" };
-    const char* titles[] = { "Inbox (12)", "Pull request #4821", "main.cpp \u2014 brantle", "~/src \u2014 zsh \u2014 120\u00D740",
-        "Report Q3.docx", "Downloads", "general | Team", "Shopping list", "DisplayMemory.cpp", "scan.pdf" };
+    const char* apps[]
+        = { "com.google.Chrome", "com.apple.Terminal", "com.microsoft.VSCode", "com.apple.mail", "org.mozilla.firefox",
+              "com.apple.finder", "com.slack.Slack", "com.apple.Notes", "com.jetbrains.CLion", "com.apple.Preview" };
+    const char* titles[]
+        = { "Inbox (12)", "Pull request #4821", "main.cpp \u2014 brantle", "~/src \u2014 zsh \u2014 120\u00D740",
+              "Report Q3.docx", "Downloads", "general | Team", "Shopping list", "DisplayMemory.cpp", "scan.pdf" };
     Scenario s;
     DisplayMemory::LiveWindows rememberedThree;
     DisplayMemory::LiveWindows rememberedOne;

@@ -26,8 +26,8 @@ const Date now(800'000'000);
 WindowSignature windowSignature(std::mt19937& random, std::size_t i)
 {
     auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
-    const char* pages[] = { "Inbox (12)", "New Tab", "Pull request #4821 \u00B7 brantle", "Z\u00FCrich weather", "YouTube",
-        "Docs", "Calendar - Week 51" };
+    const char* pages[] = { "Inbox (12)", "New Tab", "Pull request #4821 \u00B7 brantle", "Z\u00FCrich weather",
+        "YouTube", "Docs", "Calendar - Week 51" };
     const char* browsers[] = { "Google Chrome", "Mozilla Firefox", "Brave" };
     const char* files[] = { "main.cpp", "README.md", "Untitled", "notes.txt", "DisplayMemory.h", "Report Q3.docx" };
     const char* processes[] = { "-zsh", "vim", "make", "ssh" };
@@ -36,15 +36,16 @@ WindowSignature windowSignature(std::mt19937& random, std::size_t i)
     case 1:
         return WindowSignature("com.google.Chrome", pick(pages) + " - " + pick(browsers));
     case 2:
-        return WindowSignature(
-            "com.apple.Terminal", "user \u2014 " + pick(processes) + " \u2014 " + std::to_string(80 + random() % 3 * 20) + "\u00D724");
+        return WindowSignature("com.apple.Terminal",
+            "user \u2014 " + pick(processes) + " \u2014 " + std::to_string(80 + random() % 3 * 20) + "\u00D724");
     case 3: {
         const std::string file = pick(files);
         return WindowSignature("com.microsoft.VSCode", file + (random() % 3 ? "" : " \u2014 Edited"),
             file == "Untitled" ? std::nullopt : std::optional<std::string>("/home/user/src/" + file));
     }
     case 4:
-        return WindowSignature("org.example.app" + std::to_string(random() % 8), "Window " + std::to_string(random() % 10));
+        return WindowSignature(
+            "org.example.app" + std::to_string(random() % 8), "Window " + std::to_string(random() % 10));
     default:
         return WindowSignature("org.example.mail", pick(pages));
     }
@@ -52,8 +53,8 @@ WindowSignature windowSignature(std::mt19937& random, std::size_t i)
 
 Rect windowFrame(std::mt19937& random)
 {
-    return Rect(static_cast<double>(random() % 2400), static_cast<double>(random() % 1200), 400 + static_cast<double>(random() % 800),
-        300 + static_cast<double>(random() % 600));
+    return Rect(static_cast<double>(random() % 2400), static_cast<double>(random() % 1200),
+        400 + static_cast<double>(random() % 800), 300 + static_cast<double>(random() % 600));
 }
 
 struct Scene {
@@ -76,8 +77,9 @@ Scene scene(std::size_t n)
         base::json::Value windows = base::json::Value::array();
         for (std::size_t i = 0; i < n; ++i) {
             const WindowSignature signature = random() % 10 == 0 ? windowSignature(random, i) : desktop[i];
-            windows.push_back({ { "signature", signature.toJson() }, { "frame", base::json::encode(windowFrame(random)) },
-                { "seen", now.secondsSinceReference - static_cast<double>(random() % 100'000) } });
+            windows.push_back(
+                { { "signature", signature.toJson() }, { "frame", base::json::encode(windowFrame(random)) },
+                    { "seen", now.secondsSinceReference - static_cast<double>(random() % 100'000) } });
         }
         configurations.push_back({ { "key", "CONFIG-" + std::to_string(c) }, { "windows", windows } });
     }

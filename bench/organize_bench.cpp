@@ -38,7 +38,8 @@ std::vector<OrganizeWindow> generatedWindows()
         const int app = static_cast<int>((random() % appCount) * (random() % appCount) / appCount);
         w.bundleID = "com.example.app" + std::to_string(app);
         const auto& d = displays[random() % displays.size()];
-        w.frame = Rect(d.minX() + random() % 800, d.minY() + random() % 400, 400 + random() % 600, 300 + random() % 400);
+        w.frame
+            = Rect(d.minX() + random() % 800, d.minY() + random() % 400, 400 + random() % 600, 300 + random() % 400);
         w.minimized = random() % 20 == 0;
         w.otherSpace = random() % 25 == 0;
         w.order = random() % 10 == 0 ? OrganizeWindow::notInFrontToBackList : static_cast<std::int64_t>(i);
@@ -91,8 +92,14 @@ void organize(benchmark::State& state, const OrganizeSettings& settings)
     report(state, plan);
 }
 
-void BM_PlanWithoutRectangleHomes(benchmark::State& state) { organize(state, plainHomes()); }
-void BM_PlanWithRectangleHomes(benchmark::State& state) { organize(state, rectangleHomes()); }
+void BM_PlanWithoutRectangleHomes(benchmark::State& state)
+{
+    organize(state, plainHomes());
+}
+void BM_PlanWithRectangleHomes(benchmark::State& state)
+{
+    organize(state, rectangleHomes());
+}
 
 void BM_PlanAvoidingWindows(benchmark::State& state)
 {

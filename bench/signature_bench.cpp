@@ -44,8 +44,8 @@ std::vector<WindowSignature> generatedSignatures(std::size_t count)
             break;
         case 1: // terminal
             bundle = random() % 2 ? "com.apple.Terminal" : "com.googlecode.iterm2";
-            title = std::string(pick(folders)) + " \u2014 " + pick(processes) + " \u2014 " + std::to_string(80 + random() % 120)
-                + "\u00D7" + std::to_string(24 + random() % 40);
+            title = std::string(pick(folders)) + " \u2014 " + pick(processes) + " \u2014 "
+                + std::to_string(80 + random() % 120) + "\u00D7" + std::to_string(24 + random() % 40);
             break;
         case 2: { // editor with a document and an unsaved marker
             bundle = "com.microsoft.VSCode";

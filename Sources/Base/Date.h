@@ -12,7 +12,10 @@ struct Date {
     double secondsSinceReference = 0;
 
     constexpr Date() = default;
-    constexpr explicit Date(double seconds) : secondsSinceReference(seconds) {}
+    constexpr explicit Date(double seconds)
+        : secondsSinceReference(seconds)
+    {
+    }
 
     constexpr Date operator+(double seconds) const { return Date(secondsSinceReference + seconds); }
     constexpr Date operator-(double seconds) const { return Date(secondsSinceReference - seconds); }
@@ -30,6 +33,9 @@ struct Date {
 // Seconds between the Unix epoch and the reference date.
 inline constexpr double unixToReferenceOffset = 978307200.0;
 
-inline std::ostream& operator<<(std::ostream& os, Date d) { return os << "Date(" << d.secondsSinceReference << ")"; }
+inline std::ostream& operator<<(std::ostream& os, Date d)
+{
+    return os << "Date(" << d.secondsSinceReference << ")";
+}
 
 } // namespace base

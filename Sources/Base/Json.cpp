@@ -75,9 +75,15 @@ Rect asRect(const Value& v)
     return Rect(origin.x, origin.y, size.x, size.y);
 }
 
-Date asDate(const Value& v) { return Date(asDouble(v)); }
+Date asDate(const Value& v)
+{
+    return Date(asDouble(v));
+}
 
-Value encode(Point p) { return Value::array({ p.x, p.y }); }
+Value encode(Point p)
+{
+    return Value::array({ p.x, p.y });
+}
 
 Value encode(const Rect& r)
 {

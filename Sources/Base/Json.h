@@ -81,7 +81,10 @@ template <std::integral Int> Int asInteger(const Value& v)
 
 Value encode(const Rect& r);
 Value encode(Point p);
-inline Value encode(Date d) { return d.secondsSinceReference; }
+inline Value encode(Date d)
+{
+    return d.secondsSinceReference;
+}
 
 // Runs a decode function written with the throwing readers above.
 template <class F> auto decode(F&& f) -> Result<std::invoke_result_t<F>>

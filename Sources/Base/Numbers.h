@@ -11,7 +11,10 @@
 namespace base {
 
 // To the nearest whole number, halves away from zero: 2.5 gives 3, -2.5 gives -3.
-inline double roundHalfAwayFromZero(double v) { return std::round(v); }
+inline double roundHalfAwayFromZero(double v)
+{
+    return std::round(v);
+}
 
 // The value truncated toward zero as an Int, when `v` is finite and the result
 // fits; none otherwise.

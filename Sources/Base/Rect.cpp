@@ -17,15 +17,25 @@ bool hasNaN(const Rect& r)
 }
 } // namespace
 
-Rect Rect::null() { return Rect(inf, inf, 0, 0); }
+Rect Rect::null()
+{
+    return Rect(inf, inf, 0, 0);
+}
 
-bool Rect::isNull() const { return std::isinf(origin.x) && origin.x > 0 && std::isinf(origin.y) && origin.y > 0; }
+bool Rect::isNull() const
+{
+    return std::isinf(origin.x) && origin.x > 0 && std::isinf(origin.y) && origin.y > 0;
+}
 
-bool Rect::isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
+bool Rect::isEmpty() const
+{
+    return isNull() || size.width == 0 || size.height == 0;
+}
 
 bool Rect::isFinite() const
 {
-    return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(size.width) && std::isfinite(size.height);
+    return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(size.width)
+        && std::isfinite(size.height);
 }
 
 Rect Rect::standardized() const
@@ -56,14 +66,38 @@ Rect Rect::integral() const
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
-double Rect::width() const { return std::fabs(size.width); }
-double Rect::height() const { return std::fabs(size.height); }
-double Rect::maxX() const { return minX() + width(); }
-double Rect::maxY() const { return minY() + height(); }
-double Rect::midX() const { return minX() + width() / 2; }
-double Rect::midY() const { return minY() + height() / 2; }
+double Rect::minX() const
+{
+    return standardized().origin.x;
+}
+double Rect::minY() const
+{
+    return standardized().origin.y;
+}
+double Rect::width() const
+{
+    return std::fabs(size.width);
+}
+double Rect::height() const
+{
+    return std::fabs(size.height);
+}
+double Rect::maxX() const
+{
+    return minX() + width();
+}
+double Rect::maxY() const
+{
+    return minY() + height();
+}
+double Rect::midX() const
+{
+    return minX() + width() / 2;
+}
+double Rect::midY() const
+{
+    return minY() + height() / 2;
+}
 
 Rect Rect::intersection(const Rect& other) const
 {
@@ -148,12 +182,19 @@ std::size_t hashValue(const Rect& r)
 {
     if (r.isNull())
         return 0x9e3779b9u;
-    return hashCombine(hashCombine(hashCombine(hashDouble(r.origin.x), hashDouble(r.origin.y)), hashDouble(r.size.width)),
+    return hashCombine(
+        hashCombine(hashCombine(hashDouble(r.origin.x), hashDouble(r.origin.y)), hashDouble(r.size.width)),
         hashDouble(r.size.height));
 }
 
-std::ostream& operator<<(std::ostream& os, const Point& p) { return os << "(" << p.x << ", " << p.y << ")"; }
-std::ostream& operator<<(std::ostream& os, const Size& s) { return os << "(" << s.width << " x " << s.height << ")"; }
+std::ostream& operator<<(std::ostream& os, const Point& p)
+{
+    return os << "(" << p.x << ", " << p.y << ")";
+}
+std::ostream& operator<<(std::ostream& os, const Size& s)
+{
+    return os << "(" << s.width << " x " << s.height << ")";
+}
 std::ostream& operator<<(std::ostream& os, const Rect& r)
 {
     if (r.isNull())

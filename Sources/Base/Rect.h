@@ -31,8 +31,16 @@ struct Rect {
     Size size;
 
     constexpr Rect() = default;
-    constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
-    constexpr Rect(Point o, Size s) : origin(o), size(s) {}
+    constexpr Rect(double x, double y, double width, double height)
+        : origin { x, y }
+        , size { width, height }
+    {
+    }
+    constexpr Rect(Point o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
 
     // The null rectangle: the result of intersecting rectangles that do not meet.
     static Rect null();

@@ -16,8 +16,14 @@ struct Error {
 
 template <class T> class Result {
 public:
-    Result(T value) : m_value(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : m_value(std::in_place_index<1>, std::move(error)) {}
+    Result(T value)
+        : m_value(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Result(Error error)
+        : m_value(std::in_place_index<1>, std::move(error))
+    {
+    }
 
     bool ok() const { return m_value.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -42,6 +48,9 @@ namespace base {
 
 // The result of an operation that returns nothing but can fail.
 using Status = Result<std::monostate>;
-inline Status success() { return std::monostate {}; }
+inline Status success()
+{
+    return std::monostate {};
+}
 
 } // namespace base

@@ -105,7 +105,10 @@ icu::UnicodeString lowercased(const icu::UnicodeString& s)
     return copy;
 }
 
-std::string lowercased(std::string_view utf8) { return toUtf8(lowercased(toUnicode(utf8))); }
+std::string lowercased(std::string_view utf8)
+{
+    return toUtf8(lowercased(toUnicode(utf8)));
+}
 
 namespace {
 
@@ -154,8 +157,14 @@ std::string trimmed(std::string_view utf8, Trim set)
     return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
-bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isWhiteSpace(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+bool isAlphabetic(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 bool isNumeric(char32_t c)
 {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
@@ -181,7 +190,10 @@ icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s)
     return out;
 }
 
-std::string collapseWhitespace(std::string_view utf8) { return toUtf8(collapseWhitespace(toUnicode(utf8))); }
+std::string collapseWhitespace(std::string_view utf8)
+{
+    return toUtf8(collapseWhitespace(toUnicode(utf8)));
+}
 
 std::vector<icu::UnicodeString> characters(const icu::UnicodeString& s)
 {
@@ -305,7 +317,10 @@ bool Regex::find(const icu::UnicodeString& text) const
     return U_SUCCESS(status) && found;
 }
 
-bool Regex::find(std::string_view text) const { return find(toUnicode(text)); }
+bool Regex::find(std::string_view text) const
+{
+    return find(toUnicode(text));
+}
 
 icu::UnicodeString Regex::replaceFirst(const icu::UnicodeString& text, const icu::UnicodeString& replacement) const
 {

@@ -34,13 +34,19 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 std::string lowercased(std::string_view utf8);
 icu::UnicodeString lowercased(const icu::UnicodeString& s);
-inline std::string lowercased(const char* utf8) { return lowercased(std::string_view(utf8)); }
+inline std::string lowercased(const char* utf8)
+{
+    return lowercased(std::string_view(utf8));
+}
 
 // Splits at runs of Unicode White_Space (line breaks included), drops empty
 // pieces and joins them with one blank.
 std::string collapseWhitespace(std::string_view utf8);
 icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s);
-inline std::string collapseWhitespace(const char* utf8) { return collapseWhitespace(std::string_view(utf8)); }
+inline std::string collapseWhitespace(const char* utf8)
+{
+    return collapseWhitespace(std::string_view(utf8));
+}
 
 // Which characters `trimmed` removes from both ends of a text.
 enum class Trim {

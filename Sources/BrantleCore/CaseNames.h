@@ -22,7 +22,10 @@ template <class E> std::optional<E> caseFromRaw(std::string_view raw)
 
 // Hashes a case-backed enumeration by its case, for std::hash specialisations.
 template <class E> struct CaseHash {
-    std::size_t operator()(E value) const noexcept { return std::hash<int> {}(static_cast<int>(typename E::Case(value))); }
+    std::size_t operator()(E value) const noexcept
+    {
+        return std::hash<int> {}(static_cast<int>(typename E::Case(value)));
+    }
 };
 
 } // namespace brantle

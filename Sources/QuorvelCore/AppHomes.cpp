@@ -69,7 +69,8 @@ std::size_t hashValue(const HomeDisplay& d)
 {
     using base::hashCombine;
     const std::size_t uuid = d.uuid ? base::text::canonicalHash(*d.uuid) : 0;
-    return hashCombine(hashCombine(hashCombine(uuid, base::text::canonicalHash(d.name)), std::hash<std::int64_t> {}(d.width)),
+    return hashCombine(
+        hashCombine(hashCombine(uuid, base::text::canonicalHash(d.name)), std::hash<std::int64_t> {}(d.width)),
         std::hash<std::int64_t> {}(d.height));
 }
 
@@ -144,12 +145,16 @@ void AppHomes::setHome(std::string_view bundleID, std::optional<AppHome> home)
         homes.erase(std::string(bundleID));
 }
 
-void AppHomes::set(std::string_view bundleID, const std::optional<HomeDisplay>& display, const std::optional<HomeArea>& area)
+void AppHomes::set(
+    std::string_view bundleID, const std::optional<HomeDisplay>& display, const std::optional<HomeArea>& area)
 {
     setHome(bundleID, display ? std::optional(AppHome { *display, area }) : std::nullopt);
 }
 
-void AppHomes::clear(std::string_view bundleID) { homes.erase(std::string(bundleID)); }
+void AppHomes::clear(std::string_view bundleID)
+{
+    homes.erase(std::string(bundleID));
+}
 
 BundleMap<ResolvedHome> AppHomes::resolve(const std::vector<HomeDisplay>& displays) const
 {
@@ -220,7 +225,10 @@ AppHomes AppHomes::load(const std::optional<std::string>& data)
     return std::move(decoded).value();
 }
 
-bool operator==(const AppHomes& a, const AppHomes& b) { return sameEntries(a.homes, b.homes); }
+bool operator==(const AppHomes& a, const AppHomes& b)
+{
+    return sameEntries(a.homes, b.homes);
+}
 
 std::ostream& operator<<(std::ostream& os, const AppHomes& h)
 {

@@ -106,7 +106,8 @@ struct AppHomes {
     struct Migration;
     // Turns pins into homes on the live displays. An application that already
     // has a home keeps it and its pin is dropped.
-    static Migration migrate(const BundleMap<LegacyPin>& pins, const AppHomes& into, const std::vector<HomeDisplay>& live);
+    static Migration migrate(
+        const BundleMap<LegacyPin>& pins, const AppHomes& into, const std::vector<HomeDisplay>& live);
 
     // Resolved homes, and for applications without one their pin when its
     // display index is below `displayCount`.

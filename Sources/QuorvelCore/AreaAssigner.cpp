@@ -14,7 +14,10 @@ constexpr int whole = -1;
 
 class Areas {
 public:
-    explicit Areas(const std::vector<AssignBig>& bigs) : m_bigs(bigs) {}
+    explicit Areas(const std::vector<AssignBig>& bigs)
+        : m_bigs(bigs)
+    {
+    }
 
     bool used(Key key) const { return m_used.contains(key); }
 
@@ -192,7 +195,8 @@ std::vector<AssignedArea> AreaAssigner::assign(
     for (const std::string& app : apps) {
         const auto home = homes.find(app);
         const bool displayHasBigs = home != homes.end()
-            && std::any_of(bigs.begin(), bigs.end(), [&](const AssignBig& b) { return b.display == home->second.display; });
+            && std::any_of(
+                bigs.begin(), bigs.end(), [&](const AssignBig& b) { return b.display == home->second.display; });
         if (!displayHasBigs) {
             unhomed.push_back(app);
             continue;

@@ -38,7 +38,8 @@ template <class T> bool sameEntries(const BundleMap<T>& a, const BundleMap<T>& b
 
 inline bool sameEntries(const BundleSet& a, const BundleSet& b)
 {
-    return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&](const std::string& id) { return b.contains(id); });
+    return a.size() == b.size()
+        && std::all_of(a.begin(), a.end(), [&](const std::string& id) { return b.contains(id); });
 }
 
 } // namespace quorvel

@@ -20,7 +20,10 @@ struct Open {
     double left;
 };
 
-bool near(double a, double b) { return std::fabs(a - b) < tolerance; }
+bool near(double a, double b)
+{
+    return std::fabs(a - b) < tolerance;
+}
 
 std::vector<HomeRect> clamped(const std::vector<HomeRect>& rects)
 {
@@ -58,7 +61,8 @@ std::vector<Run> freeRuns(double cx, const std::vector<double>& ys, const std::v
     double openTop = 0;
     for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
         const double cy = (ys[j] + ys[j + 1]) / 2;
-        const bool covered = std::any_of(occupied.begin(), occupied.end(), [&](const HomeRect& r) { return r.contains(cx, cy); });
+        const bool covered
+            = std::any_of(occupied.begin(), occupied.end(), [&](const HomeRect& r) { return r.contains(cx, cy); });
         if (!covered && !open) {
             open = true;
             openTop = ys[j];

@@ -129,16 +129,17 @@ std::size_t hashValue(const HomeArea& a)
     using base::hashCombine;
     const std::size_t kind = a.value().index();
     return hashCombine(kind,
-        std::visit(Overloaded {
-                       [](const HomeArea::Half& v) { return std::size_t(v.side); },
-                       [](const HomeArea::Quarter& v) { return hashCombine(v.half, v.part); },
-                       [](const HomeArea::Column& v) { return std::hash<std::int64_t> {}(v.column); },
-                       [](const HomeArea::Cell& v) {
-                           return hashCombine(std::hash<std::int64_t> {}(v.column), std::hash<std::int64_t> {}(v.row));
-                       },
-                       [](const HomeArea::ColumnHalf& v) { return hashCombine(std::hash<std::int64_t> {}(v.column), v.part); },
-                       [](const HomeRect& r) { return hashValue(r); },
-                   },
+        std::visit(
+            Overloaded {
+                [](const HomeArea::Half& v) { return std::size_t(v.side); },
+                [](const HomeArea::Quarter& v) { return hashCombine(v.half, v.part); },
+                [](const HomeArea::Column& v) { return std::hash<std::int64_t> {}(v.column); },
+                [](const HomeArea::Cell& v) {
+                    return hashCombine(std::hash<std::int64_t> {}(v.column), std::hash<std::int64_t> {}(v.row));
+                },
+                [](const HomeArea::ColumnHalf& v) { return hashCombine(std::hash<std::int64_t> {}(v.column), v.part); },
+                [](const HomeRect& r) { return hashValue(r); },
+            },
             a.value()));
 }
 

@@ -24,7 +24,10 @@ class HomeSide {
 public:
     enum Case : std::uint8_t { first, second };
 
-    constexpr HomeSide(Case c) : m_case(c) {}
+    constexpr HomeSide(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<HomeSide, 2> allCases() { return { first, second }; }
@@ -95,7 +98,10 @@ public:
     friend std::ostream& operator<<(std::ostream& os, const HomeArea& a) { return os << a.descriptor(); }
 
 private:
-    explicit HomeArea(Value value) : m_value(value) {}
+    explicit HomeArea(Value value)
+        : m_value(value)
+    {
+    }
 
     Value m_value;
 };

@@ -58,7 +58,10 @@ double HomeRect::overlapShare(const HomeRect& other) const
     return common->size() / smaller;
 }
 
-bool HomeRect::contains(double px, double py) const { return x <= px && px < x + w && y <= py && py < y + h; }
+bool HomeRect::contains(double px, double py) const
+{
+    return x <= px && px < x + w && y <= py && py < y + h;
+}
 
 base::Rect HomeRect::frame(const base::Rect& area, double gap) const
 {
@@ -123,7 +126,10 @@ std::optional<HomeRect> HomeRect::fromDescriptor(std::string_view text)
     return r;
 }
 
-base::json::Value HomeRect::encode() const { return base::json::Value { { "x", x }, { "y", y }, { "w", w }, { "h", h } }; }
+base::json::Value HomeRect::encode() const
+{
+    return base::json::Value { { "x", x }, { "y", y }, { "w", w }, { "h", h } };
+}
 
 HomeRect HomeRect::decode(const base::json::Value& value)
 {
@@ -134,8 +140,8 @@ HomeRect HomeRect::decode(const base::json::Value& value)
 
 std::size_t hashValue(const HomeRect& r)
 {
-    return base::hashCombine(base::hashCombine(base::hashCombine(base::hashDouble(r.x), base::hashDouble(r.y)),
-                                 base::hashDouble(r.w)),
+    return base::hashCombine(
+        base::hashCombine(base::hashCombine(base::hashDouble(r.x), base::hashDouble(r.y)), base::hashDouble(r.w)),
         base::hashDouble(r.h));
 }
 
@@ -150,7 +156,10 @@ HomeGrid::HomeGrid(int columns, int rows)
 {
 }
 
-base::json::Value HomeGrid::encode() const { return base::json::Value { { "columns", m_columns }, { "rows", m_rows } }; }
+base::json::Value HomeGrid::encode() const
+{
+    return base::json::Value { { "columns", m_columns }, { "rows", m_rows } };
+}
 
 HomeGrid HomeGrid::decode(const base::json::Value& value)
 {

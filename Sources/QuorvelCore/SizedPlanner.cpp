@@ -47,14 +47,18 @@ std::vector<AssignBig> assignBigs(const std::vector<Candidate>& candidates)
     return assignBigs(bigs);
 }
 
-PlannedArea planned(const AssignedArea& assigned, const LayoutBig& big, std::optional<int> origin, std::optional<int> part)
+PlannedArea planned(
+    const AssignedArea& assigned, const LayoutBig& big, std::optional<int> origin, std::optional<int> part)
 {
     const LayoutPart* chosen = assigned.part ? &big.parts[static_cast<std::size_t>(*assigned.part)] : nullptr;
     return PlannedArea { big.display, origin, part, chosen ? chosen->area : big.area, chosen ? chosen->rect : big.rect,
         assigned.apps, assigned.shared, assigned.homed };
 }
 
-bool isRectHome(const ResolvedHome& home) { return home.area && home.area->rect(); }
+bool isRectHome(const ResolvedHome& home)
+{
+    return home.area && home.area->rect();
+}
 
 LayoutBig freeCandidate(int display, const HomeRect& rect, double aspect)
 {
@@ -66,15 +70,14 @@ LayoutBig freeCandidate(int display, const HomeRect& rect, double aspect)
 } // namespace
 
 std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& apps, const std::vector<LayoutBig>& bigs,
-    const BundleMap<ResolvedHome>& homes, const std::vector<double>& aspects, const std::optional<std::vector<double>>& areas,
-    const Keep& keep)
+    const BundleMap<ResolvedHome>& homes, const std::vector<double>& aspects,
+    const std::optional<std::vector<double>>& areas, const Keep& keep)
 {
     if (apps.empty() || aspects.empty())
         return {};
     const int displayCount = static_cast<int>(aspects.size());
-    const auto onConsideredDisplay = [&](const ResolvedHome& home) {
-        return home.display >= 0 && home.display < displayCount;
-    };
+    const auto onConsideredDisplay
+        = [&](const ResolvedHome& home) { return home.display >= 0 && home.display < displayCount; };
 
     std::set<int> sized;
     for (const std::string& app : apps) {
@@ -148,7 +151,8 @@ std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& ap
             for (const HomeRect& free : FreeSpace::split(taken, minFreeSide)) {
                 if (filter && keep && !keep(c, free))
                     continue;
-                candidates.push_back(Candidate { freeCandidate(c, free, aspects[static_cast<std::size_t>(c)]), std::nullopt });
+                candidates.push_back(
+                    Candidate { freeCandidate(c, free, aspects[static_cast<std::size_t>(c)]), std::nullopt });
             }
         }
         return candidates;
@@ -180,7 +184,8 @@ std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& ap
 
     std::vector<PlannedArea> result;
     for (const Group& g : groups)
-        result.push_back(PlannedArea { g.display, std::nullopt, std::nullopt, HomeArea::rect(g.rect), g.rect, g.apps, false, true });
+        result.push_back(
+            PlannedArea { g.display, std::nullopt, std::nullopt, HomeArea::rect(g.rect), g.rect, g.apps, false, true });
 
     if (!remaining.empty()) {
         if (!candidates.empty()) {
@@ -196,7 +201,8 @@ std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& ap
         }
     }
 
-    std::stable_sort(result.begin(), result.end(), [](const PlannedArea& a, const PlannedArea& b) { return a.display < b.display; });
+    std::stable_sort(
+        result.begin(), result.end(), [](const PlannedArea& a, const PlannedArea& b) { return a.display < b.display; });
     return result;
 }
 

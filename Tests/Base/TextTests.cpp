@@ -6,8 +6,8 @@ namespace text = base::text;
 
 TEST(Text, CanonicallyEquivalentTextsAreEqual)
 {
-    const std::string composed = "caf\xC3\xA9";     // é as one code point
-    const std::string decomposed = "cafe\xCC\x81";  // e + combining acute
+    const std::string composed = "caf\xC3\xA9"; // é as one code point
+    const std::string decomposed = "cafe\xCC\x81"; // e + combining acute
     EXPECT_TRUE(text::canonicallyEqual(composed, decomposed));
     EXPECT_EQ(text::canonicalHash(composed), text::canonicalHash(decomposed));
     EXPECT_FALSE(text::canonicallyEqual("cafe", composed));

@@ -13,7 +13,8 @@ using quorvel::ResolvedHome;
 
 namespace {
 
-HomeDisplay display(std::optional<std::string> uuid, std::string name, std::int64_t width = 1440, std::int64_t height = 900)
+HomeDisplay display(
+    std::optional<std::string> uuid, std::string name, std::int64_t width = 1440, std::int64_t height = 900)
 {
     return HomeDisplay { std::move(uuid), std::move(name), width, height };
 }
@@ -54,7 +55,8 @@ TEST(AppHomes, ResolvePrefersAUuidMatchAnywhereInTheList)
     homes.set("com.c", display("UUID-X", "Elsewhere", 800, 600), std::nullopt);
     homes.set("com.d", display(std::nullopt, "Dell", 1920, 1080), std::nullopt);
 
-    const std::vector<HomeDisplay> attached { display(std::nullopt, "Dell", 1920, 1080), display("UUID-B", "Dell", 1920, 1080) };
+    const std::vector<HomeDisplay> attached { display(std::nullopt, "Dell", 1920, 1080),
+        display("UUID-B", "Dell", 1920, 1080) };
     const auto resolved = homes.resolve(attached);
     EXPECT_EQ(resolved.size(), 3u);
     EXPECT_EQ(resolved.at("com.a"), (ResolvedHome { 1, HomeArea::half(HomeSide::first) }));

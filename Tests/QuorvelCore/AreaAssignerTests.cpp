@@ -18,12 +18,17 @@ constexpr auto second = HomeSide::second;
 // A display half with its two quarters as parts.
 AssignBig half(int display, HomeSide side)
 {
-    return AssignBig { display, HomeArea::half(side), { HomeArea::quarter(side, first), HomeArea::quarter(side, second) } };
+    return AssignBig { display, HomeArea::half(side),
+        { HomeArea::quarter(side, first), HomeArea::quarter(side, second) } };
 }
 
-AssignBig quarterBig(int display, HomeSide a, HomeSide b) { return AssignBig { display, HomeArea::quarter(a, b), {} }; }
+AssignBig quarterBig(int display, HomeSide a, HomeSide b)
+{
+    return AssignBig { display, HomeArea::quarter(a, b), {} };
+}
 
-AssignedArea area(int big, std::optional<int> part, std::vector<std::string> apps, bool shared = false, bool homed = false)
+AssignedArea area(
+    int big, std::optional<int> part, std::vector<std::string> apps, bool shared = false, bool homed = false)
 {
     return AssignedArea { big, part, std::move(apps), shared, homed };
 }
@@ -31,7 +36,10 @@ AssignedArea area(int big, std::optional<int> part, std::vector<std::string> app
 constexpr bool shared = true;
 constexpr bool homed = true;
 
-ResolvedHome on(int display, std::optional<HomeArea> where = std::nullopt) { return ResolvedHome { display, where }; }
+ResolvedHome on(int display, std::optional<HomeArea> where = std::nullopt)
+{
+    return ResolvedHome { display, where };
+}
 
 const std::vector<AssignBig> oneDisplay { half(0, first), half(0, second) };
 

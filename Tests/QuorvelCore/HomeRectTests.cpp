@@ -112,7 +112,8 @@ TEST(HomeRect, SplitFollowsTheProportionsOnScreen)
     EXPECT_EQ((HomeRect { 0, 0, 0.25, 1 }.split(wide)),
         std::pair(HomeRect { 0, 0, 0.25, 0.5 }, HomeRect { 0, 0.5, 0.25, 0.5 }));
     // Exactly as wide as high on the screen splits side by side.
-    EXPECT_EQ((HomeRect { 0, 0, 0.5, 1 }.split(2)), std::pair(HomeRect { 0, 0, 0.25, 1 }, HomeRect { 0.25, 0, 0.25, 1 }));
+    EXPECT_EQ(
+        (HomeRect { 0, 0, 0.5, 1 }.split(2)), std::pair(HomeRect { 0, 0, 0.25, 1 }, HomeRect { 0.25, 0, 0.25, 1 }));
     EXPECT_EQ(HomeRect::full.split(0.5), std::pair(HomeRect { 0, 0, 1, 0.5 }, HomeRect { 0, 0.5, 1, 0.5 }));
 }
 
@@ -179,7 +180,8 @@ TEST(HomeGrid, CountsBelowTwoMeanNoDivision)
     EXPECT_EQ(HomeGrid(3, 2), HomeGrid(3, 2));
     EXPECT_EQ(HomeGrid(0, -5), HomeGrid(1, 1));
     EXPECT_EQ(HomeGrid(1, 4).columns(), 1);
-    const auto decoded = base::json::decode([] { return HomeGrid::decode(*base::json::parse(R"({"columns": 4, "rows": 0})")); });
+    const auto decoded
+        = base::json::decode([] { return HomeGrid::decode(*base::json::parse(R"({"columns": 4, "rows": 0})")); });
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(*decoded, HomeGrid(4, 1));
     EXPECT_EQ(HomeGrid(4, 3).encode().dump(), R"({"columns":4,"rows":3})");

@@ -42,7 +42,10 @@ std::vector<LayoutBig> twoDisplays()
     return bigs;
 }
 
-ResolvedHome rectHome(int display, HomeRect r) { return ResolvedHome { display, HomeArea::rect(r) }; }
+ResolvedHome rectHome(int display, HomeRect r)
+{
+    return ResolvedHome { display, HomeArea::rect(r) };
+}
 
 PlannedArea rectArea(int display, HomeRect r, std::vector<std::string> apps, bool shared = false, bool homed = false)
 {
@@ -79,7 +82,8 @@ TEST(SizedPlanner, WithoutRectangleHomesItIsTheAssignersResult)
         EXPECT_EQ(planned[i].big, assigned[i].big);
         EXPECT_EQ(planned[i].part, assigned[i].part);
         EXPECT_EQ(planned[i].display, big.display);
-        EXPECT_EQ(planned[i].rect, assigned[i].part ? big.parts[static_cast<std::size_t>(*assigned[i].part)].rect : big.rect);
+        EXPECT_EQ(
+            planned[i].rect, assigned[i].part ? big.parts[static_cast<std::size_t>(*assigned[i].part)].rect : big.rect);
         EXPECT_EQ(planned[i].apps, assigned[i].apps);
         EXPECT_EQ(planned[i].homed, assigned[i].homed);
     }
@@ -105,7 +109,7 @@ TEST(SizedPlanner, OverlappingRectangleHomesShareAnAreaOnlyAboveHalf)
         SCOPED_TRACE(row.name);
         const BundleMap<ResolvedHome> homes { { "a", rectHome(0, row.a) }, { "b", rectHome(0, row.b) } };
         const std::vector<std::string> apps = row.expected.size() == 1 ? std::vector<std::string> { "a", "b" }
-                                                                        : std::vector<std::string> { "a", "b", "c" };
+                                                                       : std::vector<std::string> { "a", "b", "c" };
         EXPECT_EQ(SizedPlanner::assign(apps, halves(0), homes, { wide }), row.expected);
     }
 }
@@ -119,7 +123,8 @@ TEST(SizedPlanner, FreeRectanglesAreCutByTheirProportionsOnScreen)
         HomeRect firstHalf, secondHalf;
     };
     const Row rows[] = {
-        { "16:9: the free right half is taller than wide on screen", wide, { 0.5, 0, 0.5, 0.5 }, { 0.5, 0.5, 0.5, 0.5 } },
+        { "16:9: the free right half is taller than wide on screen", wide, { 0.5, 0, 0.5, 0.5 },
+            { 0.5, 0.5, 0.5, 0.5 } },
         { "2.5: wider than tall", 2.5, { 0.5, 0, 0.25, 1 }, { 0.75, 0, 0.25, 1 } },
     };
     for (const Row& row : rows) {
@@ -216,7 +221,8 @@ TEST(SizedPlanner, OutputIsOrderedByDisplay)
     // assigner places it first; the result still lists display 0 first.
     const BundleMap<ResolvedHome> homes { { "h", rectHome(1, { 0, 0, 0.25, 1 }) } };
     auto bigs = halves(0);
-    const auto planned = SizedPlanner::assign({ "h", "a", "b" }, bigs, homes, { wide, wide }, std::vector<double> { 1, 1 });
+    const auto planned
+        = SizedPlanner::assign({ "h", "a", "b" }, bigs, homes, { wide, wide }, std::vector<double> { 1, 1 });
     ASSERT_EQ(planned.size(), 3u) << ::testing::PrintToString(planned);
     EXPECT_EQ(planned[0].display, 0);
     EXPECT_EQ(planned[0].apps, std::vector<std::string> { "b" });

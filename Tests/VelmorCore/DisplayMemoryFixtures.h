@@ -19,7 +19,10 @@ using base::WindowId;
 using velmor::DisplayMemory;
 using velmor::WindowSignature;
 
-inline WindowId id(std::uint64_t n) { return WindowId { n }; }
+inline WindowId id(std::uint64_t n)
+{
+    return WindowId { n };
+}
 
 inline DisplayMemory::Live live(
     const char* bundleID, const char* title, std::optional<Rect> frame, std::optional<std::string> path = std::nullopt)
@@ -35,7 +38,8 @@ inline DisplayMemory::Entry entry(const char* bundleID, const char* title, Rect 
 
 // A memory as read from the state file: every entry unbound. Keys that do not
 // read back as screens keep all their entries.
-inline DisplayMemory stored(const std::vector<std::pair<std::string, std::vector<DisplayMemory::Entry>>>& configurations)
+inline DisplayMemory stored(
+    const std::vector<std::pair<std::string, std::vector<DisplayMemory::Entry>>>& configurations)
 {
     base::json::Value list = base::json::Value::array();
     for (const auto& [key, entries] : configurations) {

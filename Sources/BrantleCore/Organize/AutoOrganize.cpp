@@ -29,7 +29,10 @@ std::optional<OrganizeSkip> skipReason(const OrganizeWindow& w, const quorvel::B
     return std::nullopt;
 }
 
-bool byId(const OrganizeWindow* a, const OrganizeWindow* b) { return base::raw(a->id) < base::raw(b->id); }
+bool byId(const OrganizeWindow* a, const OrganizeWindow* b)
+{
+    return base::raw(a->id) < base::raw(b->id);
+}
 
 } // namespace
 

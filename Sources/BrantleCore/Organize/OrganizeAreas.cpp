@@ -7,7 +7,10 @@ namespace brantle {
 
 namespace {
 
-double area(const base::Rect& r) { return r.width() * r.height(); }
+double area(const base::Rect& r)
+{
+    return r.width() * r.height();
+}
 
 } // namespace
 
@@ -35,7 +38,10 @@ base::Rect OrganizeAreas::half(AreaSide side, const base::Rect& of, double gap)
     return side == AreaSide::first ? parts.first : parts.second;
 }
 
-base::Rect OrganizeAreas::inset(const base::Rect& r, double gap) { return r.insetBy(gap, gap); }
+base::Rect OrganizeAreas::inset(const base::Rect& r, double gap)
+{
+    return r.insetBy(gap, gap);
+}
 
 std::vector<OrganizeAreas::Half> OrganizeAreas::halves(const std::vector<base::Rect>& displays, double gap)
 {
@@ -43,7 +49,8 @@ std::vector<OrganizeAreas::Half> OrganizeAreas::halves(const std::vector<base::R
     result.reserve(displays.size() * 2);
     for (std::size_t d = 0; d < displays.size(); ++d) {
         const auto [h1, h2] = split(inset(displays[d], gap), gap);
-        for (const auto& [side, frame] : { std::pair(AreaSide(AreaSide::first), h1), std::pair(AreaSide(AreaSide::second), h2) }) {
+        for (const auto& [side, frame] :
+            { std::pair(AreaSide(AreaSide::first), h1), std::pair(AreaSide(AreaSide::second), h2) }) {
             // Each half picks its own direction from its own proportions.
             const auto [q1, q2] = split(frame, gap);
             result.push_back(Half { static_cast<int>(d), side, frame,
@@ -91,9 +98,9 @@ bool OrganizeAreas::occupied(const base::Rect& r, const std::vector<base::Rect>&
     return total / a >= cover;
 }
 
-std::vector<OrganizeArea> OrganizeAreas::areas(const std::vector<std::string>& apps, const std::vector<base::Rect>& displays,
-    const quorvel::BundleMap<OrganizePin>& pins, const quorvel::BundleMap<quorvel::ResolvedHome>& homes, double gap,
-    const std::vector<base::Rect>& avoid)
+std::vector<OrganizeArea> OrganizeAreas::areas(const std::vector<std::string>& apps,
+    const std::vector<base::Rect>& displays, const quorvel::BundleMap<OrganizePin>& pins,
+    const quorvel::BundleMap<quorvel::ResolvedHome>& homes, double gap, const std::vector<base::Rect>& avoid)
 {
     if (displays.empty() || apps.empty())
         return {};
@@ -130,7 +137,8 @@ std::vector<OrganizeArea> OrganizeAreas::areas(const std::vector<std::string>& a
     for (const quorvel::PlannedArea& p : planned) {
         if (!p.big) {
             const base::Rect frame = p.rect.frame(displays[static_cast<std::size_t>(p.display)], gap);
-            result.push_back(OrganizeArea { p.display, AreaSlot::custom(p.rect), frame, p.apps, p.shared, p.homed, {} });
+            result.push_back(
+                OrganizeArea { p.display, AreaSlot::custom(p.rect), frame, p.apps, p.shared, p.homed, {} });
             continue;
         }
         const Unit& u = laidOut[static_cast<std::size_t>(*p.big)];
@@ -161,7 +169,8 @@ std::vector<OrganizeHomeTarget> OrganizeAreas::homeTargets(const std::vector<bas
 
 std::ostream& operator<<(std::ostream& os, const OrganizeAreas::Unit& u)
 {
-    return os << "Unit(display " << u.display << ", " << u.slot << ", " << u.frame << ", " << u.parts.size() << " parts)";
+    return os << "Unit(display " << u.display << ", " << u.slot << ", " << u.frame << ", " << u.parts.size()
+              << " parts)";
 }
 
 } // namespace brantle

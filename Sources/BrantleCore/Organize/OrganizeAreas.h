@@ -64,15 +64,16 @@ struct OrganizeAreas {
     // Two halves per display, in display order.
     static std::vector<Half> halves(const std::vector<base::Rect>& displays, double gap);
     // The halves, and where a half is occupied by `avoid` its free quarters.
-    static std::vector<Unit> units(const std::vector<base::Rect>& displays, double gap, const std::vector<base::Rect>& avoid);
+    static std::vector<Unit> units(
+        const std::vector<base::Rect>& displays, double gap, const std::vector<base::Rect>& avoid);
     // True when half of one rectangle of `by` lies inside `r`, or when together
     // they cover at least `cover` of `r` (overlaps counted twice).
     static bool occupied(const base::Rect& r, const std::vector<base::Rect>& by, double cover);
 
     // The areas of the ranked applications (best first), every one without windows.
-    static std::vector<OrganizeArea> areas(const std::vector<std::string>& apps, const std::vector<base::Rect>& displays,
-        const quorvel::BundleMap<OrganizePin>& pins, const quorvel::BundleMap<quorvel::ResolvedHome>& homes, double gap,
-        const std::vector<base::Rect>& avoid);
+    static std::vector<OrganizeArea> areas(const std::vector<std::string>& apps,
+        const std::vector<base::Rect>& displays, const quorvel::BundleMap<OrganizePin>& pins,
+        const quorvel::BundleMap<quorvel::ResolvedHome>& homes, double gap, const std::vector<base::Rect>& avoid);
 
     // Per display its two halves, then its four quarters.
     static std::vector<OrganizeHomeTarget> homeTargets(const std::vector<base::Rect>& displays, double gap);

@@ -20,9 +20,15 @@ quorvel::HomeRect pick(const std::pair<quorvel::HomeRect, quorvel::HomeRect>& ha
 
 } // namespace
 
-std::optional<AreaSide> AreaSide::fromRaw(std::string_view raw) { return caseFromRaw<AreaSide>(raw); }
+std::optional<AreaSide> AreaSide::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<AreaSide>(raw);
+}
 
-std::optional<OrganizeRanking> OrganizeRanking::fromRaw(std::string_view raw) { return caseFromRaw<OrganizeRanking>(raw); }
+std::optional<OrganizeRanking> OrganizeRanking::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<OrganizeRanking>(raw);
+}
 
 OrganizeRanking OrganizeRanking::setting(const std::optional<std::string>& raw)
 {
@@ -31,7 +37,10 @@ OrganizeRanking OrganizeRanking::setting(const std::optional<std::string>& raw)
     return fromRaw(*raw).value_or(windowCount);
 }
 
-std::optional<PileStyle> PileStyle::fromRaw(std::string_view raw) { return caseFromRaw<PileStyle>(raw); }
+std::optional<PileStyle> PileStyle::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<PileStyle>(raw);
+}
 
 PileStyle PileStyle::setting(const std::optional<std::string>& raw)
 {
@@ -40,7 +49,10 @@ PileStyle PileStyle::setting(const std::optional<std::string>& raw)
     return cascade;
 }
 
-std::optional<OrganizeSkip> OrganizeSkip::fromRaw(std::string_view raw) { return caseFromRaw<OrganizeSkip>(raw); }
+std::optional<OrganizeSkip> OrganizeSkip::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<OrganizeSkip>(raw);
+}
 
 std::string_view OrganizeSkip::raw() const
 {
@@ -159,7 +171,10 @@ quorvel::HomeRect AreaSlot::unit(double aspect) const
         m_value);
 }
 
-void PrintTo(const AreaSlot& s, std::ostream* os) { *os << s; }
+void PrintTo(const AreaSlot& s, std::ostream* os)
+{
+    *os << s;
+}
 
 std::ostream& operator<<(std::ostream& os, const AreaSlot& s)
 {
@@ -198,7 +213,8 @@ std::optional<std::size_t> OrganizePlan::areaForApp(std::string_view bundleID) c
 {
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const auto& apps = areas[i].apps;
-        if (std::any_of(apps.begin(), apps.end(), [&](const std::string& a) { return base::text::canonicallyEqual(a, bundleID); }))
+        if (std::any_of(apps.begin(), apps.end(),
+                [&](const std::string& a) { return base::text::canonicallyEqual(a, bundleID); }))
             return i;
     }
     return std::nullopt;

@@ -34,7 +34,10 @@ class AreaSide {
 public:
     enum Case : std::uint8_t { first, second };
 
-    constexpr AreaSide(Case c) : m_case(c) {}
+    constexpr AreaSide(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<AreaSide, 2> allCases() { return { first, second }; }
@@ -59,7 +62,10 @@ public:
     // `windowCount`: most windows first; `recency`: frontmost window first.
     enum Case : std::uint8_t { windowCount, recency };
 
-    constexpr OrganizeRanking(Case c) : m_case(c) {}
+    constexpr OrganizeRanking(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<OrganizeRanking, 2> allCases() { return { windowCount, recency }; }
@@ -82,7 +88,10 @@ class PileStyle {
 public:
     enum Case : std::uint8_t { cascade, stack };
 
-    constexpr PileStyle(Case c) : m_case(c) {}
+    constexpr PileStyle(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<PileStyle, 2> allCases() { return { cascade, stack }; }
@@ -103,10 +112,16 @@ class OrganizeSkip {
 public:
     enum Case : std::uint8_t { minimized, fullScreen, otherSpace, excluded, noFrame };
 
-    constexpr OrganizeSkip(Case c) : m_case(c) {}
+    constexpr OrganizeSkip(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
-    static constexpr std::array<OrganizeSkip, 5> allCases() { return { minimized, fullScreen, otherSpace, excluded, noFrame }; }
+    static constexpr std::array<OrganizeSkip, 5> allCases()
+    {
+        return { minimized, fullScreen, otherSpace, excluded, noFrame };
+    }
     static std::optional<OrganizeSkip> fromRaw(std::string_view raw);
     std::string_view raw() const;
 
@@ -213,7 +228,10 @@ public:
     friend std::ostream& operator<<(std::ostream& os, const AreaSlot& s);
 
 private:
-    explicit AreaSlot(Value value) : m_value(value) {}
+    explicit AreaSlot(Value value)
+        : m_value(value)
+    {
+    }
 
     Value m_value;
 };
@@ -269,10 +287,14 @@ struct OrganizePlan {
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::AreaSide> : brantle::CaseHash<brantle::AreaSide> { };
-template <> struct std::hash<brantle::OrganizeRanking> : brantle::CaseHash<brantle::OrganizeRanking> { };
-template <> struct std::hash<brantle::PileStyle> : brantle::CaseHash<brantle::PileStyle> { };
-template <> struct std::hash<brantle::OrganizeSkip> : brantle::CaseHash<brantle::OrganizeSkip> { };
+template <> struct std::hash<brantle::AreaSide> : brantle::CaseHash<brantle::AreaSide> {
+};
+template <> struct std::hash<brantle::OrganizeRanking> : brantle::CaseHash<brantle::OrganizeRanking> {
+};
+template <> struct std::hash<brantle::PileStyle> : brantle::CaseHash<brantle::PileStyle> {
+};
+template <> struct std::hash<brantle::OrganizeSkip> : brantle::CaseHash<brantle::OrganizeSkip> {
+};
 template <> struct std::hash<brantle::OrganizePin> {
     std::size_t operator()(const brantle::OrganizePin& p) const noexcept { return brantle::hashValue(p); }
 };

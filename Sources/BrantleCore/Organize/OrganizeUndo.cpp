@@ -12,7 +12,9 @@ namespace brantle {
 namespace json = base::json;
 
 OrganizeUndo::OrganizeUndo(std::string config, base::Date at, std::vector<Entry> entries)
-    : config(std::move(config)), at(at), entries(std::move(entries))
+    : config(std::move(config))
+    , at(at)
+    , entries(std::move(entries))
 {
     std::stable_sort(this->entries.begin(), this->entries.end(),
         [](const Entry& a, const Entry& b) { return base::raw(a.id) < base::raw(b.id); });

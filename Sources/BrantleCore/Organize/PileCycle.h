@@ -20,7 +20,10 @@ struct PileCycle {
     enum class Direction { forwards, backwards };
 
     PileCycle() = default;
-    explicit PileCycle(std::vector<base::WindowId> ids) : order(std::move(ids)) {}
+    explicit PileCycle(std::vector<base::WindowId> ids)
+        : order(std::move(ids))
+    {
+    }
 
     // Merges the pile's current ids (in pile order) into the rotation: ids that
     // left are dropped, new ids are appended, and `front`, when it is in the

@@ -71,4 +71,5 @@ void PrintTo(QuitRule::Remember remember, std::ostream* os);
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::QuitChoice> : brantle::CaseHash<brantle::QuitChoice> { };
+template <> struct std::hash<brantle::QuitChoice> : brantle::CaseHash<brantle::QuitChoice> {
+};

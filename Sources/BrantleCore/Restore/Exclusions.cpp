@@ -43,8 +43,8 @@ void Exclusions::remove(std::string_view bundleID)
     std::erase_if(m_bundleIDs, [&](const std::string& id) { return base::text::canonicallyEqual(id, bundleID); });
 }
 
-std::map<base::WindowId, base::Rect> Exclusions::filter(const std::map<base::WindowId, base::Rect>& frames,
-    const std::map<base::WindowId, std::string>& bundleIDs) const
+std::map<base::WindowId, base::Rect> Exclusions::filter(
+    const std::map<base::WindowId, base::Rect>& frames, const std::map<base::WindowId, std::string>& bundleIDs) const
 {
     std::map<base::WindowId, base::Rect> kept;
     for (const auto& [id, frame] : frames) {

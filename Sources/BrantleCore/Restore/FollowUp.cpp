@@ -26,21 +26,25 @@ bool FollowUp::isOpen(base::Date now, const std::string& currentConfig) const
     return until && base::text::canonicallyEqual(config, currentConfig) && now < *until;
 }
 
-std::vector<base::WindowId> FollowUp::newcomers(const std::vector<base::WindowId>& ids, base::Date now,
-    const std::string& currentConfig) const
+std::vector<base::WindowId> FollowUp::newcomers(
+    const std::vector<base::WindowId>& ids, base::Date now, const std::string& currentConfig) const
 {
     if (!isOpen(now, currentConfig))
         return {};
     std::vector<base::WindowId> result;
-    std::copy_if(ids.begin(), ids.end(), std::back_inserter(result), [&](base::WindowId id) { return !seen.contains(id); });
+    std::copy_if(
+        ids.begin(), ids.end(), std::back_inserter(result), [&](base::WindowId id) { return !seen.contains(id); });
     std::sort(result.begin(), result.end());
     return result;
 }
 
-void FollowUp::markTried(const std::vector<base::WindowId>& ids) { seen.insert(ids.begin(), ids.end()); }
+void FollowUp::markTried(const std::vector<base::WindowId>& ids)
+{
+    seen.insert(ids.begin(), ids.end());
+}
 
-std::map<base::WindowId, base::Rect> FollowUp::spaceShown(const std::set<base::WindowId>& listed,
-    const std::string& currentConfig)
+std::map<base::WindowId, base::Rect> FollowUp::spaceShown(
+    const std::set<base::WindowId>& listed, const std::string& currentConfig)
 {
     if (!base::text::canonicallyEqual(config, currentConfig)) {
         otherSpace.clear();

@@ -35,8 +35,8 @@ struct FollowUp {
     bool isOpen(base::Date now, const std::string& config) const;
     // The ids not seen yet, ascending (an id given twice comes back twice); empty
     // unless the follow-up is open for `config`.
-    std::vector<base::WindowId> newcomers(const std::vector<base::WindowId>& ids, base::Date now,
-        const std::string& config) const;
+    std::vector<base::WindowId> newcomers(
+        const std::vector<base::WindowId>& ids, base::Date now, const std::string& config) const;
     void markTried(const std::vector<base::WindowId>& ids);
     // The other-Space targets of the windows now listed, taken out of the record.
     // The period does not matter; another configuration drops every target.

@@ -4,7 +4,10 @@
 
 namespace brantle {
 
-std::optional<FreezeReason> FreezeReason::fromRaw(std::string_view raw) { return caseFromRaw<FreezeReason>(raw); }
+std::optional<FreezeReason> FreezeReason::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<FreezeReason>(raw);
+}
 
 std::string_view FreezeReason::raw() const
 {

@@ -27,7 +27,10 @@ public:
         paused,
     };
 
-    constexpr FreezeReason(Case c) : m_case(c) {}
+    constexpr FreezeReason(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<FreezeReason, 8> allCases();
@@ -48,4 +51,5 @@ constexpr std::array<FreezeReason, 8> FreezeReason::allCases()
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::FreezeReason> : brantle::CaseHash<brantle::FreezeReason> { };
+template <> struct std::hash<brantle::FreezeReason> : brantle::CaseHash<brantle::FreezeReason> {
+};

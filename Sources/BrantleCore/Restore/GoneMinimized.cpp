@@ -30,7 +30,8 @@ void GoneMinimized::done(const std::set<base::WindowId>& ids)
 
 void GoneMinimized::sync(const std::set<base::WindowId>& live, const std::set<base::WindowId>& minimized)
 {
-    std::erase_if(waiting, [&](const auto& entry) { return !live.contains(entry.first) || !minimized.contains(entry.first); });
+    std::erase_if(
+        waiting, [&](const auto& entry) { return !live.contains(entry.first) || !minimized.contains(entry.first); });
 }
 
 } // namespace brantle

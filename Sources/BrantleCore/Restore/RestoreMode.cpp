@@ -4,7 +4,10 @@
 
 namespace brantle {
 
-std::optional<RestoreMode> RestoreMode::fromRaw(std::string_view raw) { return caseFromRaw<RestoreMode>(raw); }
+std::optional<RestoreMode> RestoreMode::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<RestoreMode>(raw);
+}
 
 std::string_view RestoreMode::raw() const
 {

@@ -18,7 +18,10 @@ class RestoreMode {
 public:
     enum Case : std::uint8_t { automatic, ask, off };
 
-    constexpr RestoreMode(Case c) : m_case(c) {}
+    constexpr RestoreMode(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     // In the order of the mode menu and the settings picker.
@@ -35,7 +38,10 @@ private:
     Case m_case;
 };
 
-constexpr std::array<RestoreMode, 3> RestoreMode::allCases() { return { automatic, ask, off }; }
+constexpr std::array<RestoreMode, 3> RestoreMode::allCases()
+{
+    return { automatic, ask, off };
+}
 
 // What the restore controller does with a restore that is due: run it, show the
 // restore prompt, or leave the windows alone.
@@ -43,7 +49,10 @@ class ModeDecision {
 public:
     enum Case : std::uint8_t { restore, ask, nothing };
 
-    constexpr ModeDecision(Case c) : m_case(c) {}
+    constexpr ModeDecision(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     // `moves` is the number of windows the restore plan would move. A request of
@@ -61,5 +70,7 @@ private:
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::RestoreMode> : brantle::CaseHash<brantle::RestoreMode> { };
-template <> struct std::hash<brantle::ModeDecision> : brantle::CaseHash<brantle::ModeDecision> { };
+template <> struct std::hash<brantle::RestoreMode> : brantle::CaseHash<brantle::RestoreMode> {
+};
+template <> struct std::hash<brantle::ModeDecision> : brantle::CaseHash<brantle::ModeDecision> {
+};

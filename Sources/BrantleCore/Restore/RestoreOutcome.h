@@ -26,7 +26,10 @@ public:
     // and still count as having gone there.
     static constexpr double nearby = 40.0;
 
-    constexpr RestoreOutcome(Case c) : m_case(c) {}
+    constexpr RestoreOutcome(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     // `actual` is absent when the frame could not be read back.
@@ -43,4 +46,5 @@ private:
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::RestoreOutcome> : brantle::CaseHash<brantle::RestoreOutcome> { };
+template <> struct std::hash<brantle::RestoreOutcome> : brantle::CaseHash<brantle::RestoreOutcome> {
+};

@@ -65,8 +65,8 @@ void PrintTo(const RestoreDecision& d, std::ostream* os)
     }
 }
 
-RestoreDecision RestorePlanner::decide(const WindowFacts& facts, const std::optional<base::Rect>& target, bool excluded,
-    Unknowns unknowns)
+RestoreDecision RestorePlanner::decide(
+    const WindowFacts& facts, const std::optional<base::Rect>& target, bool excluded, Unknowns unknowns)
 {
     if (!target) {
         if (unknowns == Unknowns::report && !excluded && !facts.remembered)

@@ -40,7 +40,10 @@ class RestoreDecision {
 public:
     enum class Kind { move, skip, inPlace, none };
 
-    static RestoreDecision move(const base::Rect& target) { return RestoreDecision(Kind::move, target, SkipReason::minimized); }
+    static RestoreDecision move(const base::Rect& target)
+    {
+        return RestoreDecision(Kind::move, target, SkipReason::minimized);
+    }
     static RestoreDecision skip(SkipReason reason) { return RestoreDecision(Kind::skip, {}, reason); }
     // Already at its target: nothing to do, nothing to report.
     static RestoreDecision inPlace() { return RestoreDecision(Kind::inPlace, {}, SkipReason::minimized); }
@@ -57,7 +60,12 @@ public:
     friend void PrintTo(const RestoreDecision& d, std::ostream* os);
 
 private:
-    RestoreDecision(Kind kind, base::Rect target, SkipReason reason) : m_kind(kind), m_target(target), m_reason(reason) {}
+    RestoreDecision(Kind kind, base::Rect target, SkipReason reason)
+        : m_kind(kind)
+        , m_target(target)
+        , m_reason(reason)
+    {
+    }
 
     Kind m_kind;
     base::Rect m_target;
@@ -73,8 +81,8 @@ struct RestorePlanner {
     enum class Unknowns { ignore, report };
 
     // `excluded`: the window's application is never moved by a restore.
-    static RestoreDecision decide(const WindowFacts& facts, const std::optional<base::Rect>& target, bool excluded,
-        Unknowns unknowns);
+    static RestoreDecision decide(
+        const WindowFacts& facts, const std::optional<base::Rect>& target, bool excluded, Unknowns unknowns);
 
     // One decision per window, ascending by window id (equal ids keep their order).
     static std::vector<std::pair<WindowFacts, RestoreDecision>> decide(std::vector<WindowFacts> windows,

@@ -9,6 +9,9 @@ bool operator==(const RestoreReport::Skipped& a, const RestoreReport::Skipped& b
     return a.reason == b.reason && base::text::canonicallyEqual(a.app, b.app);
 }
 
-void PrintTo(const RestoreReport::Skipped& s, std::ostream* os) { *os << s.app << " (" << s.reason.raw() << ")"; }
+void PrintTo(const RestoreReport::Skipped& s, std::ostream* os)
+{
+    *os << s.app << " (" << s.reason.raw() << ")";
+}
 
 } // namespace brantle

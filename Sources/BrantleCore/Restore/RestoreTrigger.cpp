@@ -4,7 +4,10 @@
 
 namespace brantle {
 
-std::optional<RestoreTrigger> RestoreTrigger::fromRaw(std::string_view raw) { return caseFromRaw<RestoreTrigger>(raw); }
+std::optional<RestoreTrigger> RestoreTrigger::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<RestoreTrigger>(raw);
+}
 
 std::string_view RestoreTrigger::raw() const
 {

@@ -16,7 +16,10 @@ class RestoreTrigger {
 public:
     enum Case : std::uint8_t { displayChange, wake, unlock, manual };
 
-    constexpr RestoreTrigger(Case c) : m_case(c) {}
+    constexpr RestoreTrigger(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<RestoreTrigger, 4> allCases();
@@ -41,4 +44,5 @@ constexpr std::array<RestoreTrigger, 4> RestoreTrigger::allCases()
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::RestoreTrigger> : brantle::CaseHash<brantle::RestoreTrigger> { };
+template <> struct std::hash<brantle::RestoreTrigger> : brantle::CaseHash<brantle::RestoreTrigger> {
+};

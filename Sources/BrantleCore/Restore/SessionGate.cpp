@@ -2,7 +2,10 @@
 
 namespace brantle {
 
-bool SessionGate::isClear() const { return !locked && !asleep && !screensAsleep && !screenSaver && sessionActive; }
+bool SessionGate::isClear() const
+{
+    return !locked && !asleep && !screensAsleep && !screenSaver && sessionActive;
+}
 
 std::optional<std::string_view> SessionGate::blockedBy() const
 {

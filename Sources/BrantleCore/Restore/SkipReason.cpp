@@ -4,7 +4,10 @@
 
 namespace brantle {
 
-std::optional<SkipReason> SkipReason::fromRaw(std::string_view raw) { return caseFromRaw<SkipReason>(raw); }
+std::optional<SkipReason> SkipReason::fromRaw(std::string_view raw)
+{
+    return caseFromRaw<SkipReason>(raw);
+}
 
 std::string_view SkipReason::raw() const
 {

@@ -16,7 +16,10 @@ class SkipReason {
 public:
     enum Case : std::uint8_t { minimized, fullScreen, otherSpace, refusedSize, excluded, noMemory, waitingForDisplay };
 
-    constexpr SkipReason(Case c) : m_case(c) {}
+    constexpr SkipReason(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<SkipReason, 7> allCases();
@@ -38,4 +41,5 @@ constexpr std::array<SkipReason, 7> SkipReason::allCases()
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::SkipReason> : brantle::CaseHash<brantle::SkipReason> { };
+template <> struct std::hash<brantle::SkipReason> : brantle::CaseHash<brantle::SkipReason> {
+};

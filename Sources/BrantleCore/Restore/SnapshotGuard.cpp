@@ -45,8 +45,8 @@ std::optional<Snapshot> SnapshotHistory::latest(std::string_view config, base::D
     const auto list = snapshots.find(base::text::nfc(config));
     if (list == snapshots.end())
         return std::nullopt;
-    const auto found = std::find_if(
-        list->second.rbegin(), list->second.rend(), [&](const Snapshot& s) { return s.taken < before; });
+    const auto found
+        = std::find_if(list->second.rbegin(), list->second.rend(), [&](const Snapshot& s) { return s.taken < before; });
     if (found == list->second.rend())
         return std::nullopt;
     return *found;
@@ -78,8 +78,7 @@ SnapshotGuard::Freeze SnapshotGuard::freeze(FreezeReason reason, std::string_vie
     }
     dirtySince.reset();
 
-    if (reason != FreezeReason::displayChange && reason != FreezeReason::sleep
-        && reason != FreezeReason::screensAsleep)
+    if (reason != FreezeReason::displayChange && reason != FreezeReason::sleep && reason != FreezeReason::screensAsleep)
         return result;
     const auto newest = history.latest(config);
     if (newest && now - newest->taken < suspectWindow) {

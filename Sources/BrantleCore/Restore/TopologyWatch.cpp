@@ -8,14 +8,14 @@ namespace brantle {
 
 namespace {
 
-    // Ids compare as Unicode texts: canonically equivalent spellings are one id.
-    DisplayIds canonical(const DisplayIds& ids)
-    {
-        DisplayIds result;
-        for (const std::string& id : ids)
-            result.insert(base::text::nfc(id));
-        return result;
-    }
+// Ids compare as Unicode texts: canonically equivalent spellings are one id.
+DisplayIds canonical(const DisplayIds& ids)
+{
+    DisplayIds result;
+    for (const std::string& id : ids)
+        result.insert(base::text::nfc(id));
+    return result;
+}
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "BrantleCore/Restore/UnplugTidy.h"
 
-#include "BrantleCore/Organize/AutoOrganize.h"
 #include "BrantleCore/CaseNames.h"
+#include "BrantleCore/Organize/AutoOrganize.h"
 
 #include <algorithm>
 
@@ -21,9 +21,12 @@ GoneDisplayChoice GoneDisplayChoice::setting(const std::optional<std::string>& r
 std::string_view GoneDisplayChoice::raw() const
 {
     switch (m_case) {
-    case tidy: return "tidy";
-    case keepSpot: return "keepSpot";
-    case minimize: return "minimize";
+    case tidy:
+        return "tidy";
+    case keepSpot:
+        return "keepSpot";
+    case minimize:
+        return "minimize";
     }
     return "tidy";
 }

@@ -28,12 +28,15 @@ namespace brantle {
 class GoneDisplayChoice {
 public:
     enum Case : std::uint8_t {
-        tidy,     // organize the leftovers into free areas of the remaining displays
+        tidy, // organize the leftovers into free areas of the remaining displays
         keepSpot, // leave them at their mapped relative spot
         minimize, // minimize them until their display configuration returns
     };
 
-    constexpr GoneDisplayChoice(Case c) : m_case(c) {}
+    constexpr GoneDisplayChoice(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
     static constexpr GoneDisplayChoice defaultChoice() { return tidy; }
@@ -73,7 +76,8 @@ struct UnplugTidyPlan {
 struct UnplugTidy {
     // Placed by mapping from the old display rather than from memory.
     static bool isLeftover(const velmor::DisplayChange::Placement& placement);
-    static std::set<base::WindowId> leftovers(const std::map<base::WindowId, velmor::DisplayChange::Placement>& placements);
+    static std::set<base::WindowId> leftovers(
+        const std::map<base::WindowId, velmor::DisplayChange::Placement>& placements);
 
     // `windows`: every scanned window; `placements`: the display-change plan;
     // `displays`: the remaining displays (visible frames); `settings` as for an

@@ -132,7 +132,8 @@ RestoreStore::Loaded RestoreStore::load()
     }
 
     const auto parsed = json::parse(bytes);
-    auto decoded = parsed ? RestoreState::fromJson(*parsed) : base::Result<RestoreState>(base::Error { parsed.error() });
+    auto decoded
+        = parsed ? RestoreState::fromJson(*parsed) : base::Result<RestoreState>(base::Error { parsed.error() });
     if (!decoded) {
         result.outcome = Outcome::undecodable;
         result.error = decoded.error();
@@ -148,7 +149,8 @@ namespace {
 
 base::Status writeAtomically(const fs::path& url, const std::string& bytes)
 {
-    const auto failure = [](const std::string& what) { return base::Status(base::Error { what + ": " + std::strerror(errno) }); };
+    const auto failure
+        = [](const std::string& what) { return base::Status(base::Error { what + ": " + std::strerror(errno) }); };
 
     std::string pattern = (url.parent_path() / ("." + url.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
@@ -218,10 +220,18 @@ base::Status RestoreStore::save(const RestoreState& state)
 void PrintTo(RestoreStore::Outcome outcome, std::ostream* os)
 {
     switch (outcome) {
-    case RestoreStore::Outcome::loaded: *os << "loaded"; return;
-    case RestoreStore::Outcome::missing: *os << "missing"; return;
-    case RestoreStore::Outcome::unreadable: *os << "unreadable"; return;
-    case RestoreStore::Outcome::undecodable: *os << "undecodable"; return;
+    case RestoreStore::Outcome::loaded:
+        *os << "loaded";
+        return;
+    case RestoreStore::Outcome::missing:
+        *os << "missing";
+        return;
+    case RestoreStore::Outcome::unreadable:
+        *os << "unreadable";
+        return;
+    case RestoreStore::Outcome::undecodable:
+        *os << "undecodable";
+        return;
     }
 }
 

@@ -44,9 +44,9 @@ public:
 
     // How a load went.
     enum class Outcome {
-        loaded,      // the file's state
-        missing,     // no file: the default state
-        unreadable,  // the file exists but could not be read: the default state; see `error`
+        loaded, // the file's state
+        missing, // no file: the default state
+        unreadable, // the file exists but could not be read: the default state; see `error`
         undecodable, // the file is not a state: the default state; its bytes were copied aside
     };
 
@@ -58,7 +58,10 @@ public:
     };
 
     // Making a store touches no file.
-    explicit RestoreStore(std::filesystem::path url) : m_url(std::move(url)) {}
+    explicit RestoreStore(std::filesystem::path url)
+        : m_url(std::move(url))
+    {
+    }
 
     // The standard store: "Brantle/state.json" under the user's data folder
     // (`base::dataHome`); none when there is no such folder.

@@ -134,8 +134,8 @@ std::optional<DisplayMapping::GridCell> DisplayMapping::gridCell(
         preferred ? std::optional(preferred->columns) : std::nullopt, 8);
     if (!columns)
         return std::nullopt;
-    const auto rows = fitAxis(
-        of.minY(), of.maxY(), in.minY(), in.height(), gap, preferred ? std::optional(preferred->rows) : std::nullopt, 4);
+    const auto rows = fitAxis(of.minY(), of.maxY(), in.minY(), in.height(), gap,
+        preferred ? std::optional(preferred->rows) : std::nullopt, 4);
     if (!rows)
         return std::nullopt;
     return GridCell { columns->start, columns->span, columns->count, rows->start, rows->span, rows->count };

@@ -59,7 +59,10 @@ private:
         return Forms { bundleNumber, number("t" + key) };
     }
 
-    int number(const std::string& text) { return m_numbers.emplace(text, static_cast<int>(m_numbers.size())).first->second; }
+    int number(const std::string& text)
+    {
+        return m_numbers.emplace(text, static_cast<int>(m_numbers.size())).first->second;
+    }
 
     std::unordered_map<std::string, Forms> m_forms;
     std::unordered_map<std::string, int> m_numbers;
@@ -292,8 +295,8 @@ json::Value DisplayMemory::toJson() const
     for (const std::string& key : m_configurations) {
         json::Value windows = json::Value::array();
         for (const Entry& entry : entries(key)) {
-            windows.push_back(json::Value { { "signature", entry.signature.toJson() }, { "frame", json::encode(entry.frame) },
-                { "seen", json::encode(entry.seen) } });
+            windows.push_back(json::Value { { "signature", entry.signature.toJson() },
+                { "frame", json::encode(entry.frame) }, { "seen", json::encode(entry.seen) } });
         }
         configurations.push_back(json::Value { { "key", key }, { "windows", std::move(windows) } });
     }

@@ -38,7 +38,10 @@ public:
         std::optional<base::WindowId> window;
 
         Entry(WindowSignature signature, base::Rect frame, base::Date seen, std::optional<base::WindowId> window)
-            : signature(std::move(signature)), frame(frame), seen(seen), window(window)
+            : signature(std::move(signature))
+            , frame(frame)
+            , seen(seen)
+            , window(window)
         {
         }
 
@@ -55,7 +58,11 @@ public:
         WindowSignature signature;
         std::optional<base::Rect> frame;
 
-        Live(WindowSignature signature, std::optional<base::Rect> frame) : signature(std::move(signature)), frame(frame) {}
+        Live(WindowSignature signature, std::optional<base::Rect> frame)
+            : signature(std::move(signature))
+            , frame(frame)
+        {
+        }
 
         friend bool operator==(const Live&, const Live&) = default;
     };
@@ -68,7 +75,11 @@ public:
         std::optional<std::string> id;
         base::Rect frame;
 
-        Screen(std::optional<std::string> id, base::Rect frame) : id(std::move(id)), frame(frame) {}
+        Screen(std::optional<std::string> id, base::Rect frame)
+            : id(std::move(id))
+            , frame(frame)
+        {
+        }
 
         friend bool operator==(const Screen& a, const Screen& b);
     };

@@ -53,6 +53,9 @@ private:
 // Orders doubles totally for sorting: not-a-number counts as +infinity, so a
 // frame that another application reports as garbage sorts last instead of
 // breaking the sort.
-inline double orderable(double value) { return value != value ? std::numeric_limits<double>::infinity() : value; }
+inline double orderable(double value)
+{
+    return value != value ? std::numeric_limits<double>::infinity() : value;
+}
 
 } // namespace velmor

@@ -226,7 +226,8 @@ std::vector<DisplayMemory::Arranged> DisplayMemory::arrangement(const std::vecto
     return result;
 }
 
-std::map<WindowId, std::size_t> DisplayMemory::arrangementPairs(const LiveWindows& windows, const std::vector<Entry>& entries)
+std::map<WindowId, std::size_t> DisplayMemory::arrangementPairs(
+    const LiveWindows& windows, const std::vector<Entry>& entries)
 {
     struct Member {
         WindowId id;
@@ -237,7 +238,8 @@ std::map<WindowId, std::size_t> DisplayMemory::arrangementPairs(const LiveWindow
     std::map<std::string, std::vector<Member>> groups;
     for (const auto& [id, live] : windows)
         if (live.frame)
-            groups[text::nfc(live.signature.bundleID)].push_back(Member { id, *live.frame, &live.signature.documentPath });
+            groups[text::nfc(live.signature.bundleID)].push_back(
+                Member { id, *live.frame, &live.signature.documentPath });
 
     std::vector<std::string> entryBundles;
     entryBundles.reserve(entries.size());
@@ -252,7 +254,8 @@ std::map<WindowId, std::size_t> DisplayMemory::arrangementPairs(const LiveWindow
                 candidates.push_back(i);
         // Newest first; equal times keep list order.
         std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
-            return orderable(-entries[a].seen.secondsSinceReference) < orderable(-entries[b].seen.secondsSinceReference);
+            return orderable(-entries[a].seen.secondsSinceReference)
+                < orderable(-entries[b].seen.secondsSinceReference);
         });
         if (candidates.size() > members.size())
             candidates.resize(members.size());

@@ -26,10 +26,16 @@ public:
         grid, // the corresponding cell of a grid on the new display
     };
 
-    constexpr PlacementSource(Case c) : m_case(c) {}
+    constexpr PlacementSource(Case c)
+        : m_case(c)
+    {
+    }
     constexpr operator Case() const { return m_case; }
 
-    static constexpr std::array<PlacementSource, 5> allCases() { return { tied, title, arrangement, proportional, grid }; }
+    static constexpr std::array<PlacementSource, 5> allCases()
+    {
+        return { tied, title, arrangement, proportional, grid };
+    }
     static std::optional<PlacementSource> fromRaw(std::string_view raw);
     std::string_view raw() const;
 

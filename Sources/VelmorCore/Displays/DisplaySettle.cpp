@@ -57,8 +57,8 @@ DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass)
         const Rect& frame = found->second;
         if (!moved(frame, target))
             continue;
-        const bool grabbed = std::ranges::any_of(
-            m_presses, [&](base::Point p) { return frame.contains(p) || target.contains(p); });
+        const bool grabbed
+            = std::ranges::any_of(m_presses, [&](base::Point p) { return frame.contains(p) || target.contains(p); });
         if (grabbed)
             result.released.push_back(id);
         else

@@ -18,7 +18,10 @@ constexpr double edgeSlack = 0.0001;
 // Zone edges this close count as shared.
 constexpr double zoneSlack = 0.0001;
 
-bool near(double a, double b) { return std::fabs(a - b) <= zoneSlack; }
+bool near(double a, double b)
+{
+    return std::fabs(a - b) <= zoneSlack;
+}
 
 enum class Axis { horizontal, vertical };
 
@@ -26,8 +29,14 @@ enum class Axis { horizontal, vertical };
 struct Span {
     double start, length;
 };
-Span along(const UnitRect& u, Axis axis) { return axis == Axis::horizontal ? Span { u.x, u.w } : Span { u.y, u.h }; }
-Span across(const UnitRect& u, Axis axis) { return axis == Axis::horizontal ? Span { u.y, u.h } : Span { u.x, u.w }; }
+Span along(const UnitRect& u, Axis axis)
+{
+    return axis == Axis::horizontal ? Span { u.x, u.w } : Span { u.y, u.h };
+}
+Span across(const UnitRect& u, Axis axis)
+{
+    return axis == Axis::horizontal ? Span { u.y, u.h } : Span { u.x, u.w };
+}
 
 // The first zone in the same row (horizontal) or column (vertical) as z that
 // starts at z's far edge or ends at its near edge, the far edge tried first,
@@ -112,7 +121,10 @@ Rect Geometry::flip(const Rect& rect, double primaryHeight)
     return Rect(rect.minX(), primaryHeight - rect.maxY(), rect.width(), rect.height());
 }
 
-Point Geometry::flip(Point point, double primaryHeight) { return Point { point.x, primaryHeight - point.y }; }
+Point Geometry::flip(Point point, double primaryHeight)
+{
+    return Point { point.x, primaryHeight - point.y };
+}
 
 Rect Geometry::fit(const Rect& frame, std::span<const Rect> onto, double reach)
 {
@@ -163,7 +175,8 @@ std::optional<UnitRect> Geometry::dropTarget(Point at, std::span<const UnitRect>
     const UnitRect* diagonal = nullptr;
     if (vertical && horizontal) {
         for (const UnitRect& n : zones) {
-            if (near(n.x, horizontal->x) && near(n.w, horizontal->w) && near(n.y, vertical->y) && near(n.h, vertical->h)) {
+            if (near(n.x, horizontal->x) && near(n.w, horizontal->w) && near(n.y, vertical->y)
+                && near(n.h, vertical->h)) {
                 diagonal = &n;
                 break;
             }

@@ -6,7 +6,8 @@ namespace {
 constexpr std::array<std::string_view, 4> raws { "vertical", "standard", "wide", "superWide" };
 } // namespace
 
-ScreenClass::ScreenClass(double width, double height) : m_case(standard)
+ScreenClass::ScreenClass(double width, double height)
+    : m_case(standard)
 {
     if (!(height > 0))
         return;
@@ -29,7 +30,10 @@ std::optional<ScreenClass> ScreenClass::fromRaw(std::string_view text)
     return std::nullopt;
 }
 
-std::string_view ScreenClass::raw() const { return raws[m_case]; }
+std::string_view ScreenClass::raw() const
+{
+    return raws[m_case];
+}
 
 int ScreenClass::columns() const
 {
@@ -46,6 +50,9 @@ int ScreenClass::columns() const
     return 2;
 }
 
-std::ostream& operator<<(std::ostream& os, ScreenClass c) { return os << c.raw(); }
+std::ostream& operator<<(std::ostream& os, ScreenClass c)
+{
+    return os << c.raw();
+}
 
 } // namespace velmor

@@ -15,7 +15,10 @@ public:
 
     static const std::array<ScreenClass, 4> allCases;
 
-    constexpr ScreenClass(Case c) : m_case(c) {}
+    constexpr ScreenClass(Case c)
+        : m_case(c)
+    {
+    }
     // A screen of height 0 or less has no meaningful ratio and counts as standard.
     ScreenClass(double width, double height);
 
@@ -33,9 +36,8 @@ private:
     Case m_case;
 };
 
-inline constexpr std::array<ScreenClass, 4> ScreenClass::allCases {
-    ScreenClass::vertical, ScreenClass::standard, ScreenClass::wide, ScreenClass::superWide
-};
+inline constexpr std::array<ScreenClass, 4> ScreenClass::allCases { ScreenClass::vertical, ScreenClass::standard,
+    ScreenClass::wide, ScreenClass::superWide };
 
 std::ostream& operator<<(std::ostream& os, ScreenClass c);
 

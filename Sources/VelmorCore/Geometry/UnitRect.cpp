@@ -6,7 +6,10 @@ namespace velmor {
 
 namespace json = base::json;
 
-json::Value UnitRect::toJson() const { return json::Value { { "x", x }, { "y", y }, { "w", w }, { "h", h } }; }
+json::Value UnitRect::toJson() const
+{
+    return json::Value { { "x", x }, { "y", y }, { "w", w }, { "h", h } };
+}
 
 base::Result<UnitRect> UnitRect::fromJson(const json::Value& value)
 {

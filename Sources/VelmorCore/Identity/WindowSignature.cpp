@@ -42,7 +42,10 @@ constexpr std::u16string_view enDashSeparator = u" \u2013 ";
 constexpr std::u16string_view commaSeparator = u", ";
 constexpr std::u16string_view editedSuffix = u" \u2014 Edited";
 
-UnicodeString unicode(std::u16string_view s) { return UnicodeString(s.data(), static_cast<int32_t>(s.size())); }
+UnicodeString unicode(std::u16string_view s)
+{
+    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
+}
 
 // The browser suffix cannot match unless one of its names is in the text;
 // looking for them is far cheaper than running the expression.
@@ -56,7 +59,10 @@ bool mentionsBrowser(const UnicodeString& s)
     return false;
 }
 
-bool isTerminal(std::string_view bundleID) { return WindowSignature::terminalApps().contains(text::nfc(bundleID)); }
+bool isTerminal(std::string_view bundleID)
+{
+    return WindowSignature::terminalApps().contains(text::nfc(bundleID));
+}
 
 UnicodeString withoutLeadingDecoration(const UnicodeString& part)
 {
@@ -216,7 +222,8 @@ json::Value WindowSignature::toJson() const
 base::Result<WindowSignature> WindowSignature::fromJson(const json::Value& value)
 {
     return json::decode([&] {
-        WindowSignature s(json::asString(json::required(value, "bundleID")), json::asString(json::required(value, "title")));
+        WindowSignature s(
+            json::asString(json::required(value, "bundleID")), json::asString(json::required(value, "title")));
         if (const json::Value* path = json::optional(value, "documentPath"))
             s.documentPath = json::asString(*path);
         return s;

@@ -30,7 +30,9 @@ struct WindowSignature {
 
     WindowSignature() = default;
     WindowSignature(std::string bundleID, std::string title, std::optional<std::string> documentPath = std::nullopt)
-        : bundleID(std::move(bundleID)), title(std::move(title)), documentPath(std::move(documentPath))
+        : bundleID(std::move(bundleID))
+        , title(std::move(title))
+        , documentPath(std::move(documentPath))
     {
     }
 
@@ -88,7 +90,8 @@ struct SavedWindow {
 
     SavedWindow() = default;
     SavedWindow(WindowSignature signature, std::optional<base::Rect> frame)
-        : signature(std::move(signature)), frame(frame)
+        : signature(std::move(signature))
+        , frame(frame)
     {
     }
 

@@ -17,7 +17,8 @@ namespace {
 
 const Rect laptop(0, 25, 1440, 875);
 
-OrganizeWindow window(std::uint64_t id, std::string bundleID, std::int64_t order, std::optional<Rect> frame = Rect(0, 0, 400, 300))
+OrganizeWindow window(
+    std::uint64_t id, std::string bundleID, std::int64_t order, std::optional<Rect> frame = Rect(0, 0, 400, 300))
 {
     OrganizeWindow w;
     w.id = WindowId { id };
@@ -26,7 +27,6 @@ OrganizeWindow window(std::uint64_t id, std::string bundleID, std::int64_t order
     w.order = order;
     return w;
 }
-
 
 } // namespace
 
@@ -129,7 +129,8 @@ TEST(AutoOrganize, PilesCascadeWithinTheArea)
     const Rect fractional(10.5, 20.25, 100.5, 50);
     for (const auto& [id, frame] : AutoOrganize::pile(ids({ 1, 2 }), fractional, PileStyle::stack, 28))
         EXPECT_EQ(frame, Rect(10, 20, 101, 51)) << id;
-    EXPECT_EQ(AutoOrganize::pile(ids({ 1 }), fractional, PileStyle::cascade, 28).at(WindowId { 1 }), Rect(10, 20, 101, 51));
+    EXPECT_EQ(
+        AutoOrganize::pile(ids({ 1 }), fractional, PileStyle::cascade, 28).at(WindowId { 1 }), Rect(10, 20, 101, 51));
     const auto cascaded = AutoOrganize::pile(ids({ 1, 2 }), fractional, PileStyle::cascade, 28);
     EXPECT_EQ(cascaded.at(WindowId { 1 }), Rect(25, 35, 86, 36)) << "integral frames";
     EXPECT_TRUE(AutoOrganize::pile({}, fractional, PileStyle::cascade, 28).empty());
@@ -137,9 +138,8 @@ TEST(AutoOrganize, PilesCascadeWithinTheArea)
 
 TEST(AutoOrganize, PlanPilesEachAreasWindowsInFrontToBackOrder)
 {
-    const std::vector<OrganizeWindow> windows {
-        window(5, "com.a", 2), window(3, "com.a", 0), window(9, "com.a", 2), window(4, "com.b", 1),
-        window(7, "com.c", OrganizeWindow::notInFrontToBackList) };
+    const std::vector<OrganizeWindow> windows { window(5, "com.a", 2), window(3, "com.a", 0), window(9, "com.a", 2),
+        window(4, "com.b", 1), window(7, "com.c", OrganizeWindow::notInFrontToBackList) };
     OrganizeSettings settings;
     settings.style = PileStyle::stack;
     const auto plan = AutoOrganize::plan(windows, { laptop }, settings, {});

@@ -103,7 +103,8 @@ TEST(OrganizeAreas, UnitsFallBackToFreeQuarters)
         { "top quarter occupied", { { 8, 33, 708, 425 } },
             { AreaSlot::quarter(first, second), AreaSlot::half(second) } },
         { "both quarters occupied", { { 8, 33, 708, 859 } }, { AreaSlot::half(second) } },
-        { "a small window across the quarters' gap: the half is occupied, both quarters free", { { 300, 412, 100, 100 } },
+        { "a small window across the quarters' gap: the half is occupied, both quarters free",
+            { { 300, 412, 100, 100 } },
             { AreaSlot::quarter(first, first), AreaSlot::quarter(first, second), AreaSlot::half(second) } },
     };
     for (const Row& row : rows) {
@@ -125,7 +126,8 @@ TEST(OrganizeAreas, AreasForRankedApplications)
     const auto areas = OrganizeAreas::areas({ "a", "b", "c" }, { laptop }, {}, {}, 8, {});
     ASSERT_EQ(areas.size(), 3u);
     EXPECT_EQ(areas[0], (OrganizeArea { 0, AreaSlot::half(first), Rect(8, 33, 708, 859), { "a" }, false, false, {} }));
-    EXPECT_EQ(areas[1], (OrganizeArea { 0, AreaSlot::quarter(second, first), Rect(724, 33, 708, 425), { "b" }, false, false, {} }));
+    EXPECT_EQ(areas[1],
+        (OrganizeArea { 0, AreaSlot::quarter(second, first), Rect(724, 33, 708, 425), { "b" }, false, false, {} }));
     EXPECT_EQ(areas[2].frame, Rect(724, 467, 708, 425));
 }
 
@@ -133,7 +135,8 @@ TEST(OrganizeAreas, PinsHomesAndRectangleHomes)
 {
     const std::vector<Rect> displays { laptop, Rect(1440, 0, 1920, 1080) };
     // "p" is pinned to display 1's first half; "r" has a rectangle home on display 0.
-    const quorvel::BundleMap<OrganizePin> pins { { "p", OrganizePin { 1, first } }, { "bad", OrganizePin { 7, first } } };
+    const quorvel::BundleMap<OrganizePin> pins { { "p", OrganizePin { 1, first } },
+        { "bad", OrganizePin { 7, first } } };
     const quorvel::BundleMap<ResolvedHome> homes { { "r", ResolvedHome { 0, HomeArea::rect({ 0, 0, 0.5, 1 }) } } };
     const auto areas = OrganizeAreas::areas({ "x", "p", "r", "bad" }, displays, pins, homes, 8, {});
     // Display 1's halves are larger on screen than display 0's free right half,
@@ -171,9 +174,9 @@ TEST(OrganizeAreas, HomeTargetsHalvesThenQuartersPerDisplay)
 {
     const auto targets = OrganizeAreas::homeTargets({ laptop, Rect(1440, 0, 1920, 1080) }, 8);
     ASSERT_EQ(targets.size(), 12u);
-    const std::vector<AreaSlot> expected {
-        AreaSlot::half(first), AreaSlot::half(second), AreaSlot::quarter(first, first), AreaSlot::quarter(first, second),
-        AreaSlot::quarter(second, first), AreaSlot::quarter(second, second) };
+    const std::vector<AreaSlot> expected { AreaSlot::half(first), AreaSlot::half(second),
+        AreaSlot::quarter(first, first), AreaSlot::quarter(first, second), AreaSlot::quarter(second, first),
+        AreaSlot::quarter(second, second) };
     for (std::size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(targets[i].display, i < 6 ? 0 : 1);

@@ -59,7 +59,8 @@ TEST(AreaSlot, UnitSquareFollowsTheDisplaysProportions)
     const Row rows[] = {
         { "second half of a square display", AreaSlot::half(A::second), 1, { 0.5, 0, 0.5, 1 } },
         { "second half of a portrait display", AreaSlot::half(A::second), 0.5, { 0, 0.5, 1, 0.5 } },
-        { "a 16:10 left half is split top and bottom", AreaSlot::quarter(A::first, A::second), 1.6, { 0, 0.5, 0.5, 0.5 } },
+        { "a 16:10 left half is split top and bottom", AreaSlot::quarter(A::first, A::second), 1.6,
+            { 0, 0.5, 0.5, 0.5 } },
         { "a square top half of a portrait display is split side by side", AreaSlot::quarter(A::first, A::second), 0.5,
             { 0.5, 0, 0.5, 0.5 } },
         { "a wide half of an ultra-wide display is split side by side", AreaSlot::quarter(A::second, A::first), 4,
@@ -75,7 +76,8 @@ TEST(AreaSlot, UnitSquareFollowsTheDisplaysProportions)
 TEST(AreaSlot, HomeAreasMatchCaseByCase)
 {
     EXPECT_EQ(AreaSlot::half(AreaSide::second).homeArea(), HomeArea::half(HomeSide::second));
-    EXPECT_EQ(AreaSlot::quarter(AreaSide::second, AreaSide::first).homeArea(), HomeArea::quarter(HomeSide::second, HomeSide::first));
+    EXPECT_EQ(AreaSlot::quarter(AreaSide::second, AreaSide::first).homeArea(),
+        HomeArea::quarter(HomeSide::second, HomeSide::first));
     EXPECT_EQ(AreaSlot::custom({ 0, 0, 0.5, 1 }).homeArea(), HomeArea::rect({ 0, 0, 0.5, 1 }));
     EXPECT_TRUE(AreaSlot::half(AreaSide::first).isHalf());
     EXPECT_FALSE(AreaSlot::quarter(AreaSide::first, AreaSide::first).isHalf());
@@ -86,13 +88,15 @@ TEST(OrganizePin, JsonFormAndTheStoredMap)
     EXPECT_EQ((OrganizePin { 2, std::nullopt }.encode().dump()), R"({"display":2})");
     EXPECT_EQ((OrganizePin { 0, AreaSide::second }.encode().dump()), R"({"display":0,"side":"second"})");
 
-    const auto pins = OrganizePin::loadAll(R"({"com.a":{"display":1,"side":null},"com.b":{"display":0,"side":"first"}})");
-    const quorvel::BundleMap<OrganizePin> expected { { "com.a", { 1, std::nullopt } }, { "com.b", { 0, AreaSide::first } } };
+    const auto pins
+        = OrganizePin::loadAll(R"({"com.a":{"display":1,"side":null},"com.b":{"display":0,"side":"first"}})");
+    const quorvel::BundleMap<OrganizePin> expected { { "com.a", { 1, std::nullopt } },
+        { "com.b", { 0, AreaSide::first } } };
     EXPECT_EQ(pins, expected);
     EXPECT_EQ(OrganizePin::loadAll(OrganizePin::data(expected)), expected);
 
-    for (const char* bad : { R"({"com.a":{"display":1},"com.b":{"side":"first"}})", R"({"com.a":{"display":1,"side":"left"}})",
-             R"({"com.a":{"display":"1"}})", R"([])", "not json" }) {
+    for (const char* bad : { R"({"com.a":{"display":1},"com.b":{"side":"first"}})",
+             R"({"com.a":{"display":1,"side":"left"}})", R"({"com.a":{"display":"1"}})", R"([])", "not json" }) {
         SCOPED_TRACE(bad);
         EXPECT_TRUE(OrganizePin::loadAll(std::string(bad)).empty());
     }

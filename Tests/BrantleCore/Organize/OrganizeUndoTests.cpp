@@ -89,7 +89,8 @@ TEST(OrganizeUndo, PlanPutsWindowsBackByIdInTheSameRunAndBySignatureOtherwise)
     // A window claimed by its id, even one without a known frame, is taken by no
     // other entry's signature.
     const Rect other { 300, 300, 400, 400 };
-    const OrganizeUndo twins(laptop, base::Date(0), { entry(7, "com.a", "Inbox", before), entry(8, "com.a", "Inbox", other) });
+    const OrganizeUndo twins(
+        laptop, base::Date(0), { entry(7, "com.a", "Inbox", before), entry(8, "com.a", "Inbox", other) });
     EXPECT_EQ(twins.plan({ live(7, "com.a", "Inbox", std::nullopt) }, OrganizeUndo::Run::same),
         (Targets { { WindowId { 7 }, before } }));
 }
@@ -99,22 +100,22 @@ TEST(OrganizeUndo, PlanTieBreaks)
     const Rect first { 0, 0, 500, 500 }, second { 500, 0, 500, 500 }, now { 10, 10, 100, 100 };
     // Two entries score alike against window 5: the earlier entry (lower id) takes it,
     // the other one takes the best free window.
-    const OrganizeUndo record(laptop, base::Date(0),
-        { entry(2, "com.a", "Inbox (3)", second), entry(1, "com.a", "Inbox (4)", first) });
+    const OrganizeUndo record(
+        laptop, base::Date(0), { entry(2, "com.a", "Inbox (3)", second), entry(1, "com.a", "Inbox (4)", first) });
     EXPECT_EQ(record.plan({ live(5, "com.a", "Inbox (9)", now) }, OrganizeUndo::Run::earlier),
         (Targets { { WindowId { 5 }, first } }));
-    EXPECT_EQ(record.plan({ live(6, "com.a", "Inbox", now), live(5, "com.a", "Inbox (9)", now) },
-                  OrganizeUndo::Run::earlier),
+    EXPECT_EQ(
+        record.plan({ live(6, "com.a", "Inbox", now), live(5, "com.a", "Inbox (9)", now) }, OrganizeUndo::Run::earlier),
         (Targets { { WindowId { 5 }, first }, { WindowId { 6 }, second } }));
 
     // One entry, two live windows scoring alike: the lower live id wins.
     const OrganizeUndo single(laptop, base::Date(0), { entry(1, "com.a", "Notes", first) });
-    EXPECT_EQ(single.plan({ live(9, "com.a", "Notes", now), live(4, "com.a", "Notes", now) },
-                  OrganizeUndo::Run::earlier),
+    EXPECT_EQ(
+        single.plan({ live(9, "com.a", "Notes", now), live(4, "com.a", "Notes", now) }, OrganizeUndo::Run::earlier),
         (Targets { { WindowId { 4 }, first } }));
     // A better score beats a lower id.
-    EXPECT_EQ(single.plan({ live(3, "com.a", "notes", now), live(8, "com.a", "Notes", now) },
-                  OrganizeUndo::Run::earlier),
+    EXPECT_EQ(
+        single.plan({ live(3, "com.a", "notes", now), live(8, "com.a", "Notes", now) }, OrganizeUndo::Run::earlier),
         (Targets { { WindowId { 8 }, first } }));
     // Only the same application counts, never an app-only match.
     EXPECT_EQ(single.plan({ live(3, "com.a", "Other", now) }, OrganizeUndo::Run::earlier), Targets {});

@@ -17,7 +17,10 @@ const Date t(5000);
 const Rect r(0, 0, 800, 600);
 const Rect q(100, 50, 640, 480);
 
-WindowId w(std::uint64_t id) { return WindowId { id }; }
+WindowId w(std::uint64_t id)
+{
+    return WindowId { id };
+}
 
 FollowUp followingFrom(Date at)
 {

@@ -80,8 +80,8 @@ TEST(RestorePlanner, AWindowWithATargetIsTestedInOrder)
         return facts;
     };
     const Row rows[] = {
-        { "exclusion comes first", with([](WindowFacts& f) { f.minimized = f.fullScreen = f.otherSpace = true; }),
-            true, RestoreDecision::skip(SkipReason::excluded) },
+        { "exclusion comes first", with([](WindowFacts& f) { f.minimized = f.fullScreen = f.otherSpace = true; }), true,
+            RestoreDecision::skip(SkipReason::excluded) },
         { "minimized before full screen", with([](WindowFacts& f) { f.minimized = f.fullScreen = true; }), false,
             RestoreDecision::skip(SkipReason::minimized) },
         { "full screen before other Space", with([](WindowFacts& f) { f.fullScreen = f.otherSpace = true; }), false,

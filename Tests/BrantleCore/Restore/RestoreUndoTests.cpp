@@ -12,7 +12,10 @@ namespace {
 const Rect before(0, 0, 800, 600);
 const Rect placed(500, 300, 800, 600);
 
-WindowId w(std::uint64_t id) { return WindowId { id }; }
+WindowId w(std::uint64_t id)
+{
+    return WindowId { id };
+}
 
 } // namespace
 

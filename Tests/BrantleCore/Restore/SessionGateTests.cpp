@@ -111,10 +111,10 @@ TEST(SessionGate, ClearHandsOutTheWaitingTriggerOnceTheGateOpens)
 
 TEST(SessionGate, AWaitingWakeComesOutAsUnlock)
 {
-    const RestoreTrigger::Case cases[] = { RestoreTrigger::wake, RestoreTrigger::unlock, RestoreTrigger::manual,
-        RestoreTrigger::displayChange };
-    const RestoreTrigger::Case expected[] = { RestoreTrigger::unlock, RestoreTrigger::unlock, RestoreTrigger::manual,
-        RestoreTrigger::displayChange };
+    const RestoreTrigger::Case cases[]
+        = { RestoreTrigger::wake, RestoreTrigger::unlock, RestoreTrigger::manual, RestoreTrigger::displayChange };
+    const RestoreTrigger::Case expected[]
+        = { RestoreTrigger::unlock, RestoreTrigger::unlock, RestoreTrigger::manual, RestoreTrigger::displayChange };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(RestoreTrigger(cases[i]).raw());
         SessionGate gate = lockedGate();
@@ -161,7 +161,8 @@ TEST(SessionGate, BlockedByNamesTheFirstObstacle)
 
 TEST(RestoreTrigger, HashesByCase)
 {
-    const std::unordered_set<RestoreTrigger> seen = { RestoreTrigger::wake, RestoreTrigger::wake, RestoreTrigger::unlock };
+    const std::unordered_set<RestoreTrigger> seen
+        = { RestoreTrigger::wake, RestoreTrigger::wake, RestoreTrigger::unlock };
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen.contains(RestoreTrigger::unlock));
 }

@@ -41,12 +41,13 @@ TEST(TidyLedger, BeginWithoutTargetsLeavesNoConfiguration)
 TEST(TidyLedger, HoldsBackWindowsStillAtTheirTidyTargetInOtherConfigurations)
 {
     TidyLedger ledger;
-    ledger.begin(laptop, { { WindowId { 1 }, tidyTarget }, { WindowId { 2 }, tidyTarget }, { WindowId { 3 }, tidyTarget } });
+    ledger.begin(
+        laptop, { { WindowId { 1 }, tidyTarget }, { WindowId { 2 }, tidyTarget }, { WindowId { 3 }, tidyTarget } });
     const auto live = snapshot({
-        { 1, tidyTarget.offsetBy(1, 0) },  // 1 point away: still where the tidy put it
-        { 2, tidyTarget.offsetBy(0, 3) },  // 3 points away: the user moved it
-        { 3, std::nullopt },               // frame unknown
-        { 4, tidyTarget },                 // never tidied
+        { 1, tidyTarget.offsetBy(1, 0) }, // 1 point away: still where the tidy put it
+        { 2, tidyTarget.offsetBy(0, 3) }, // 3 points away: the user moved it
+        { 3, std::nullopt }, // frame unknown
+        { 4, tidyTarget }, // never tidied
     });
 
     EXPECT_EQ(ledger.learnable(live, laptop), live); // the tidy's own configuration learns everything

@@ -45,8 +45,8 @@ struct Scene {
     }
     OrganizeWindow& last() { return windows.back(); }
 
-    UnplugTidyPlan plan(GoneDisplayChoice choice, std::vector<Rect> displays = { laptop },
-        OrganizeSettings settings = {}) const
+    UnplugTidyPlan plan(
+        GoneDisplayChoice choice, std::vector<Rect> displays = { laptop }, OrganizeSettings settings = {}) const
     {
         return UnplugTidy::plan(windows, placements, displays, settings, choice);
     }
@@ -148,8 +148,9 @@ TEST(UnplugTidy, MinimizeTakesTheEligibleLeftoversOutOfTheTargets)
     EXPECT_EQ(plan.minimize, (std::vector { WindowId { 4 }, WindowId { 9 } }));
     EXPECT_EQ(plan.targets, (std::map<WindowId, Rect> { { WindowId { 1 }, { 0, 0, 700, 900 } } }));
     EXPECT_EQ(plan.kept, 1);
-    EXPECT_EQ(plan.traceLine(), "unplug tidy: 0 windows tidied into 0 areas, 1 kept remembered spots, 2 minimized "
-                                "until their display returns");
+    EXPECT_EQ(plan.traceLine(),
+        "unplug tidy: 0 windows tidied into 0 areas, 1 kept remembered spots, 2 minimized "
+        "until their display returns");
 }
 
 TEST(UnplugTidy, TidyPlacesLeftoversInFreeAreas)

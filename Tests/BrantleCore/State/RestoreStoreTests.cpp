@@ -31,7 +31,8 @@ protected:
         RestoreState state;
         DisplayMemory::LiveWindows live;
         live.emplace(WindowId { 1 }, DisplayMemory::Live(WindowSignature("com.a", "Inbox"), Rect { 10, 20, 800, 600 }));
-        live.emplace(WindowId { 2 }, DisplayMemory::Live(WindowSignature("com.b", "Doc", "/tmp/doc.txt"), Rect { 0, 0, 700, 500 }));
+        live.emplace(WindowId { 2 },
+            DisplayMemory::Live(WindowSignature("com.b", "Doc", "/tmp/doc.txt"), Rect { 0, 0, 700, 500 }));
         state.memory.record(live, laptop, base::Date(1000));
         if (withUndo)
             state.organizeUndo = OrganizeUndo(laptop, base::Date(1001),

@@ -36,7 +36,8 @@ enum class Binding { kept, dropped };
 
 // A memory that remembers these windows (signature and frame) under `key`; with
 // the bindings dropped it is as read back from the state file.
-DisplayMemory remembering(const DisplayMemory::LiveWindows& windows, Binding binding, const std::string& key = laptopKey)
+DisplayMemory remembering(
+    const DisplayMemory::LiveWindows& windows, Binding binding, const std::string& key = laptopKey)
 {
     DisplayMemory memory;
     memory.record(windows, key, now);
@@ -121,8 +122,10 @@ TEST(DisplayChange, ASecondPlanFindsTheWindowsTied)
     const Rect remembered(100, 100, 800, 600);
     DisplayMemory memory = remembering({ window(1, "com.a", "Inbox", remembered) }, Binding::dropped);
     const DisplayMemory::LiveWindows live { window(1, "com.a", "Inbox", Rect(1600, 100, 800, 600)) };
-    EXPECT_EQ(DisplayChange::plan(live, memory, laptopKey, docked, undocked, 0).at(WindowId { 1 }).source, Source::title);
-    EXPECT_EQ(DisplayChange::plan(live, memory, laptopKey, docked, undocked, 0).at(WindowId { 1 }).source, Source::tied);
+    EXPECT_EQ(
+        DisplayChange::plan(live, memory, laptopKey, docked, undocked, 0).at(WindowId { 1 }).source, Source::title);
+    EXPECT_EQ(
+        DisplayChange::plan(live, memory, laptopKey, docked, undocked, 0).at(WindowId { 1 }).source, Source::tied);
 }
 
 TEST(DisplayChange, UnrememberedWindowsAreMappedOnlyFromChangedDisplays)

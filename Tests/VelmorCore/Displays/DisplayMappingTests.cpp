@@ -60,8 +60,7 @@ TEST(DisplayMapping, GridCellRecognisesCellsWithinSevenPoints)
         { "right half with gap 10", { 725, 35, 705, 855 }, 10, std::nullopt, Cell { 1, 1, 2, 0, 1, 1 } },
         { "the preferred grid is tried first", { 0, 25, 720, 875 }, 0, GridSize { 4, 1 }, Cell { 0, 2, 4, 0, 1, 1 } },
         { "a preferred count of 0 is skipped", { 0, 25, 720, 875 }, 0, GridSize { 0, 0 }, Cell { 0, 1, 2, 0, 1, 1 } },
-        { "each axis falls back on its own", { 0, 25, 720, 875 }, 0, GridSize { 3, 3 },
-            Cell { 0, 1, 2, 0, 3, 3 } },
+        { "each axis falls back on its own", { 0, 25, 720, 875 }, 0, GridSize { 3, 3 }, Cell { 0, 1, 2, 0, 3, 3 } },
         { "a ninth of the width is no cell", { 0, 25, 160, 875 }, 0, std::nullopt, std::nullopt },
         { "off the area", { 1500, 25, 720, 875 }, 0, std::nullopt, std::nullopt },
     };

@@ -39,7 +39,8 @@ TEST(ConfigurationKey, IsWrittenForFramesNoDisplayReports)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(DisplayMemory::key({ Screen("A", Rect(nan, inf, -inf, 1)) }), "A@nan,inf,infx1");
-    EXPECT_EQ(DisplayMemory::key({ Screen("A", Rect(1e19, -1e19, 1, 1)) }), "A@10000000000000000000,-10000000000000000000,1x1");
+    EXPECT_EQ(DisplayMemory::key({ Screen("A", Rect(1e19, -1e19, 1, 1)) }),
+        "A@10000000000000000000,-10000000000000000000,1x1");
 }
 
 TEST(ConfigurationKey, ReadsBackScreens)
@@ -76,8 +77,8 @@ TEST(ConfigurationKey, ReadsBackScreens)
 
 TEST(ConfigurationKey, RoundTripsInSortedOrder)
 {
-    const std::vector<Screen> screens { Screen("B", Rect(1440, 0.4, 1920, 1080)), Screen(std::nullopt, Rect(0, 0, 1440, 900)),
-        Screen("?", Rect(0, 900, 10, 10)) };
+    const std::vector<Screen> screens { Screen("B", Rect(1440, 0.4, 1920, 1080)),
+        Screen(std::nullopt, Rect(0, 0, 1440, 900)), Screen("?", Rect(0, 900, 10, 10)) };
     const auto back = DisplayMemory::screens(DisplayMemory::key(screens));
     ASSERT_TRUE(back.has_value());
     // The id "?" cannot be told from no id.

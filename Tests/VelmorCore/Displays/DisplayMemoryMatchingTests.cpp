@@ -47,9 +47,10 @@ TEST(DisplayMemoryMatching, KeysCompareAsUnicodeTexts)
 
 TEST(DisplayMemoryMatching, TiedEntryWinsOverABetterTitle)
 {
-    DisplayMemory memory
-        = stored({ { key, { entry(mail, "Draft", Rect(0, 0, 100, 100)), entry(mail, "Inbox", Rect(500, 0, 100, 100)) } } });
-    ASSERT_EQ(memory.match({ { id(1), live(mail, "Draft", Rect(0, 0, 100, 100)) } }, key, Arrange::off).at(id(1)).how, Match::title);
+    DisplayMemory memory = stored(
+        { { key, { entry(mail, "Draft", Rect(0, 0, 100, 100)), entry(mail, "Inbox", Rect(500, 0, 100, 100)) } } });
+    ASSERT_EQ(memory.match({ { id(1), live(mail, "Draft", Rect(0, 0, 100, 100)) } }, key, Arrange::off).at(id(1)).how,
+        Match::title);
     // The window now shows the title of the other, still unbound entry.
     const auto result = memory.match({ { id(1), live(mail, "Inbox", Rect(500, 0, 100, 100)) } }, key, Arrange::on);
     EXPECT_EQ(result, (MatchResult { { id(1), { Rect(0, 0, 100, 100), Match::tied } } }));
@@ -69,36 +70,25 @@ TEST(DisplayMemoryMatching, PairsByScoreThenDistanceThenIdThenIndex)
     const Rect left(0, 0, 100, 100);
     const Rect right(500, 0, 100, 100);
     const Row rows[] = {
-        { "nearest pair first, whatever the ids",
-            { entry(mail, "Doc", left), entry(mail, "Doc", right) },
-            { { id(3), live(mail, "Doc", Rect(400, 0, 100, 100)) }, { id(7), live(mail, "Doc", Rect(520, 0, 100, 100)) } },
+        { "nearest pair first, whatever the ids", { entry(mail, "Doc", left), entry(mail, "Doc", right) },
+            { { id(3), live(mail, "Doc", Rect(400, 0, 100, 100)) },
+                { id(7), live(mail, "Doc", Rect(520, 0, 100, 100)) } },
             { { id(3), 0 }, { id(7), 1 } } },
         { "equal distances: the smaller id takes the earlier entry",
             { entry(mail, "Doc", left), entry(mail, "Doc", right) },
             { { id(9), live(mail, "Doc", std::nullopt) }, { id(4), live(mail, "Doc", std::nullopt) } },
             { { id(4), 0 }, { id(9), 1 } } },
-        { "a higher score beats a nearer frame",
-            { entry(mail, "Inbox (3)", left), entry(mail, "Inbox (5)", right) },
-            { { id(1), live(mail, "Inbox (5)", left) } },
-            { { id(1), 1 } } },
-        { "the same document beats the same title",
-            { entry(mail, "Doc", left), entry(mail, "Other", right, 0, "/d") },
-            { { id(1), live(mail, "Doc", left, "/d") } },
-            { { id(1), 1 } } },
-        { "another document never pairs",
-            { entry(mail, "Doc", left, 0, "/a") },
-            { { id(1), live(mail, "Doc", left, "/b") } },
+        { "a higher score beats a nearer frame", { entry(mail, "Inbox (3)", left), entry(mail, "Inbox (5)", right) },
+            { { id(1), live(mail, "Inbox (5)", left) } }, { { id(1), 1 } } },
+        { "the same document beats the same title", { entry(mail, "Doc", left), entry(mail, "Other", right, 0, "/d") },
+            { { id(1), live(mail, "Doc", left, "/d") } }, { { id(1), 1 } } },
+        { "another document never pairs", { entry(mail, "Doc", left, 0, "/a") },
+            { { id(1), live(mail, "Doc", left, "/b") } }, {} },
+        { "another application never pairs", { entry("com.other", "Doc", left) },
+            { { id(1), live(mail, "Doc", left) } }, {} },
+        { "no pairing by application alone", { entry(mail, "Inbox", left) }, { { id(1), live(mail, "Sent", left) } },
             {} },
-        { "another application never pairs",
-            { entry("com.other", "Doc", left) },
-            { { id(1), live(mail, "Doc", left) } },
-            {} },
-        { "no pairing by application alone",
-            { entry(mail, "Inbox", left) },
-            { { id(1), live(mail, "Sent", left) } },
-            {} },
-        { "a frame that is not a number sorts last",
-            { entry(mail, "Doc", left) },
+        { "a frame that is not a number sorts last", { entry(mail, "Doc", left) },
             { { id(1), live(mail, "Doc", Rect(std::numeric_limits<double>::quiet_NaN(), 0, 100, 100)) },
                 { id(2), live(mail, "Doc", Rect(900, 0, 100, 100)) } },
             { { id(2), 0 } } },
@@ -111,10 +101,12 @@ TEST(DisplayMemoryMatching, PairsByScoreThenDistanceThenIdThenIndex)
 
 TEST(DisplayMemoryMatching, ExactPairingNeedsEqualSignatures)
 {
-    const std::vector entries { entry(mail, "Inbox (3)", Rect(0, 0, 10, 10)), entry(mail, "Doc", Rect(0, 0, 10, 10), 0, "/d") };
+    const std::vector entries { entry(mail, "Inbox (3)", Rect(0, 0, 10, 10)),
+        entry(mail, "Doc", Rect(0, 0, 10, 10), 0, "/d") };
     const DisplayMemory::LiveWindows windows { { id(1), live(mail, "Inbox (4)", Rect(0, 0, 10, 10)) },
         { id(2), live(mail, "Doc", Rect(0, 0, 10, 10)) }, { id(3), live(mail, "Doc", Rect(0, 0, 10, 10), "/d") } };
-    EXPECT_EQ(DisplayMemory::pairs(windows, entries, DisplayMemory::Pairing::exactOnly), (std::map<WindowId, std::size_t> { { id(3), 1 } }));
+    EXPECT_EQ(DisplayMemory::pairs(windows, entries, DisplayMemory::Pairing::exactOnly),
+        (std::map<WindowId, std::size_t> { { id(3), 1 } }));
 }
 
 TEST(DisplayMemoryMatching, BindsWhatItMatchesAndMatchesAgainAsTied)
@@ -129,12 +121,15 @@ TEST(DisplayMemoryMatching, BindsWhatItMatchesAndMatchesAgainAsTied)
     EXPECT_EQ(first,
         (MatchResult { { id(5), { Rect(0, 0, 400, 300), Match::title } },
             { id(6), { Rect(400, 0, 400, 300), Match::arrangement } } }));
-    EXPECT_EQ(memory.frames(key), (std::map<WindowId, Rect> { { id(5), Rect(0, 0, 400, 300) }, { id(6), Rect(400, 0, 400, 300) } }));
+    EXPECT_EQ(memory.frames(key),
+        (std::map<WindowId, Rect> { { id(5), Rect(0, 0, 400, 300) }, { id(6), Rect(400, 0, 400, 300) } }));
 
     const auto second = memory.restore(windows, key, Arrange::on);
-    EXPECT_EQ(second, (std::map<WindowId, Rect> { { id(5), Rect(0, 0, 400, 300) }, { id(6), Rect(400, 0, 400, 300) } }));
+    EXPECT_EQ(
+        second, (std::map<WindowId, Rect> { { id(5), Rect(0, 0, 400, 300) }, { id(6), Rect(400, 0, 400, 300) } }));
     EXPECT_EQ(memory.match(windows, key, Arrange::on),
-        (MatchResult { { id(5), { Rect(0, 0, 400, 300), Match::tied } }, { id(6), { Rect(400, 0, 400, 300), Match::tied } } }));
+        (MatchResult {
+            { id(5), { Rect(0, 0, 400, 300), Match::tied } }, { id(6), { Rect(400, 0, 400, 300), Match::tied } } }));
 }
 
 TEST(DisplayMemoryMatching, ArrangementOffLeavesTheRestUnbound)
@@ -158,18 +153,20 @@ TEST(DisplayMemoryMatching, ArrangementSkipsWindowsWithoutFramesAndOtherDocument
 TEST(DisplayMemoryMatching, ArrangementTakesOnlyTheNewestEntries)
 {
     // The older entry sits exactly where the window is; only the newer one is a candidate.
-    DisplayMemory memory = stored({ { key,
-        { entry(mail, "A", Rect(0, 0, 500, 500), 10), entry(mail, "B", Rect(900, 900, 100, 100), 20) } } });
+    DisplayMemory memory = stored(
+        { { key, { entry(mail, "A", Rect(0, 0, 500, 500), 10), entry(mail, "B", Rect(900, 900, 100, 100), 20) } } });
     EXPECT_EQ(memory.match({ { id(1), live(mail, "C", Rect(0, 0, 500, 500)) } }, key, Arrange::on),
         (MatchResult { { id(1), { Rect(900, 900, 100, 100), Match::arrangement } } }));
 }
 
 TEST(DisplayMemoryMatching, ArrangementPairsSideBySideWindows)
 {
-    const std::vector entries { entry(mail, "Right", Rect(900, 0, 700, 800)), entry(mail, "Left", Rect(0, 0, 700, 800)) };
+    const std::vector entries { entry(mail, "Right", Rect(900, 0, 700, 800)),
+        entry(mail, "Left", Rect(0, 0, 700, 800)) };
     const DisplayMemory::LiveWindows windows { { id(1), live(mail, "x", Rect(800, 0, 800, 900)) },
         { id(2), live(mail, "y", Rect(0, 0, 800, 900)) } };
-    EXPECT_EQ(DisplayMemory::arrangementPairs(windows, entries), (std::map<WindowId, std::size_t> { { id(1), 0 }, { id(2), 1 } }));
+    EXPECT_EQ(DisplayMemory::arrangementPairs(windows, entries),
+        (std::map<WindowId, std::size_t> { { id(1), 0 }, { id(2), 1 } }));
 }
 
 TEST(DisplayMemoryMatching, ArrangementReadsColumnsThenRows)
@@ -182,21 +179,15 @@ TEST(DisplayMemoryMatching, ArrangementReadsColumnsThenRows)
     const Row rows[] = {
         { "none", {}, {} },
         { "one frame sits in the middle", { Rect(0, 0, 10, 10) }, { { 0.5, 1 } } },
-        { "three equal frames",
-            { Rect(0, 0, 10, 10), Rect(100, 0, 10, 10), Rect(200, 0, 10, 10) },
+        { "three equal frames", { Rect(0, 0, 10, 10), Rect(100, 0, 10, 10), Rect(200, 0, 10, 10) },
             { { 0, 1.0 / 3 }, { 0.5, 1.0 / 3 }, { 1, 1.0 / 3 } } },
-        { "lower in the same 40-point column comes later",
-            { Rect(39, 500, 10, 30), Rect(0, 0, 10, 10) },
+        { "lower in the same 40-point column comes later", { Rect(39, 500, 10, 30), Rect(0, 0, 10, 10) },
             { { 1, 0.75 }, { 0, 0.25 } } },
-        { "the next column comes after a lower frame",
-            { Rect(40, 0, 10, 10), Rect(0, 500, 10, 10) },
+        { "the next column comes after a lower frame", { Rect(40, 0, 10, 10), Rect(0, 500, 10, 10) },
             { { 1, 0.5 }, { 0, 0.5 } } },
-        { "negative x floors to the left column",
-            { Rect(0, 0, 10, 10), Rect(-1, 100, 10, 10) },
+        { "negative x floors to the left column", { Rect(0, 0, 10, 10), Rect(-1, 100, 10, 10) },
             { { 1, 0.5 }, { 0, 0.5 } } },
-        { "no area gives no share",
-            { Rect(0, 0, 0, 10), Rect(50, 0, 10, 0) },
-            { { 0, 0 }, { 1, 0 } } },
+        { "no area gives no share", { Rect(0, 0, 0, 10), Rect(50, 0, 10, 0) }, { { 0, 0 }, { 1, 0 } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -208,7 +199,8 @@ TEST(DisplayMemoryMatching, ArrangementSurvivesFramesNoScreenHas)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto arranged = DisplayMemory::arrangement({ Rect(nan, 0, 10, 10), Rect(-inf, 0, 10, 10), Rect(1e300, 0, inf, 10) });
+    const auto arranged
+        = DisplayMemory::arrangement({ Rect(nan, 0, 10, 10), Rect(-inf, 0, 10, 10), Rect(1e300, 0, inf, 10) });
     ASSERT_EQ(arranged.size(), 3u);
     EXPECT_EQ(arranged[1].position, 0);
 }

@@ -22,14 +22,18 @@ std::vector<std::optional<WindowId>> bindings(const std::vector<Entry>& entries)
     return out;
 }
 
-std::vector<std::string> keys(std::initializer_list<const char*> list) { return std::vector<std::string>(list.begin(), list.end()); }
+std::vector<std::string> keys(std::initializer_list<const char*> list)
+{
+    return std::vector<std::string>(list.begin(), list.end());
+}
 
 } // namespace
 
 TEST(DisplayMemoryRecording, NewWindowsAreAppendedInIdOrderAndBound)
 {
     DisplayMemory memory = stored({ { "Old", { entry(mail, "x", Rect(0, 0, 10, 10)) } } });
-    memory.record({ { id(9), live(mail, "Nine", Rect(9, 9, 9, 9)) }, { id(4), live(mail, "Four", Rect(4, 4, 4, 4)) } }, "New", now);
+    memory.record({ { id(9), live(mail, "Nine", Rect(9, 9, 9, 9)) }, { id(4), live(mail, "Four", Rect(4, 4, 4, 4)) } },
+        "New", now);
     EXPECT_EQ(memory.entries("New"),
         (std::vector { entry(mail, "Four", Rect(4, 4, 4, 4), now.secondsSinceReference),
             entry(mail, "Nine", Rect(9, 9, 9, 9), now.secondsSinceReference) }));
@@ -56,9 +60,12 @@ TEST(DisplayMemoryRecording, KeysCompareAsUnicodeTexts)
 
 TEST(DisplayMemoryRecording, RefreshesTiedAndExactlyEqualEntries)
 {
-    DisplayMemory memory = stored({ { "K", { entry(mail, "Inbox", Rect(0, 0, 10, 10), now.secondsSinceReference - day),
-                                            entry(mail, "Draft", Rect(0, 0, 20, 20), now.secondsSinceReference - day) } } });
-    memory.record({ { id(1), live(mail, "Inbox", Rect(5, 5, 10, 10)) }, { id(2), live(mail, "Draft 2", Rect(7, 7, 20, 20)) } }, "K", now);
+    DisplayMemory memory = stored({ { "K",
+        { entry(mail, "Inbox", Rect(0, 0, 10, 10), now.secondsSinceReference - day),
+            entry(mail, "Draft", Rect(0, 0, 20, 20), now.secondsSinceReference - day) } } });
+    memory.record(
+        { { id(1), live(mail, "Inbox", Rect(5, 5, 10, 10)) }, { id(2), live(mail, "Draft 2", Rect(7, 7, 20, 20)) } },
+        "K", now);
     const double t = now.secondsSinceReference;
     EXPECT_EQ(memory.entries("K"),
         (std::vector { entry(mail, "Inbox", Rect(5, 5, 10, 10), t), entry(mail, "Draft", Rect(0, 0, 20, 20), t - day),
@@ -76,15 +83,19 @@ TEST(DisplayMemoryRecording, RefreshesTiedAndExactlyEqualEntries)
 
 TEST(DisplayMemoryRecording, EqualSignaturesBindTheNearestFramesFirst)
 {
-    DisplayMemory memory = stored({ { "K", { entry(mail, "Doc", Rect(0, 0, 100, 100)), entry(mail, "Doc", Rect(500, 0, 100, 100)) } } });
-    memory.record({ { id(1), live(mail, "Doc", Rect(450, 0, 100, 100)) }, { id(2), live(mail, "Doc", Rect(480, 0, 100, 100)) } }, "K", now);
+    DisplayMemory memory
+        = stored({ { "K", { entry(mail, "Doc", Rect(0, 0, 100, 100)), entry(mail, "Doc", Rect(500, 0, 100, 100)) } } });
+    memory.record(
+        { { id(1), live(mail, "Doc", Rect(450, 0, 100, 100)) }, { id(2), live(mail, "Doc", Rect(480, 0, 100, 100)) } },
+        "K", now);
     EXPECT_EQ(bindings(memory.entries("K")), (std::vector<std::optional<WindowId>> { id(1), id(2) }));
     EXPECT_EQ(memory.entries("K")[0].frame, Rect(450, 0, 100, 100));
 }
 
 TEST(DisplayMemoryRecording, WindowsWithoutFramesAreNotRecorded)
 {
-    DisplayMemory memory = stored({ { "A", { entry(mail, "x", Rect(0, 0, 10, 10), 5) } }, { "B", { entry(mail, "y", Rect(0, 0, 10, 10), 5) } } });
+    DisplayMemory memory = stored(
+        { { "A", { entry(mail, "x", Rect(0, 0, 10, 10), 5) } }, { "B", { entry(mail, "y", Rect(0, 0, 10, 10), 5) } } });
     const LiveWindows frameless { { id(1), live(mail, "x", std::nullopt) } };
     memory.record(frameless, "A", now);
     EXPECT_EQ(memory.entries("A"), (std::vector { entry(mail, "x", Rect(0, 0, 10, 10), 5) }));
@@ -101,10 +112,12 @@ TEST(DisplayMemoryRecording, FramesThatAreNotFiniteAreNotRecorded)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     DisplayMemory memory;
-    memory.record({ { id(1), live(mail, "nan", Rect(nan, 0, 10, 10)) }, { id(2), live(mail, "inf", Rect(0, 0, inf, 10)) },
-                      { id(3), live(mail, "fine", Rect(0, 0, 10, 10)) } },
+    memory.record(
+        { { id(1), live(mail, "nan", Rect(nan, 0, 10, 10)) }, { id(2), live(mail, "inf", Rect(0, 0, inf, 10)) },
+            { id(3), live(mail, "fine", Rect(0, 0, 10, 10)) } },
         "K", now);
-    EXPECT_EQ(memory.entries("K"), (std::vector { entry(mail, "fine", Rect(0, 0, 10, 10), now.secondsSinceReference) }));
+    EXPECT_EQ(
+        memory.entries("K"), (std::vector { entry(mail, "fine", Rect(0, 0, 10, 10), now.secondsSinceReference) }));
     const auto back = DisplayMemory::fromJson(*base::json::parse(base::json::write(memory.toJson())));
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, memory);
@@ -120,16 +133,20 @@ TEST(DisplayMemoryRecording, BindsElsewhereOnlyWhereUnambiguous)
     };
     const Rect r(0, 0, 10, 10);
     const Row rows[] = {
-        { "one window and one entry of a document", { entry(mail, "a", r, 0, "/a") }, { { id(1), live(mail, "b", r, "/a") } }, { id(1) } },
+        { "one window and one entry of a document", { entry(mail, "a", r, 0, "/a") },
+            { { id(1), live(mail, "b", r, "/a") } }, { id(1) } },
         { "two windows of the document", { entry(mail, "a", r, 0, "/a") },
             { { id(1), live(mail, "b", r, "/a") }, { id(2), live(mail, "c", r, "/a") } }, { std::nullopt } },
         { "two entries of the document", { entry(mail, "a", r, 0, "/a"), entry(mail, "b", r, 0, "/a") },
             { { id(1), live(mail, "b", r, "/a") } }, { std::nullopt, std::nullopt } },
         { "normalised title, window without frame", { entry(mail, "Inbox (3)", r) },
             { { id(1), live(mail, "Inbox (9)", std::nullopt) }, { id(2), live("com.other", "x", r) } }, { id(1) } },
-        { "another application", { entry("com.other", "Inbox", r) }, { { id(1), live(mail, "Inbox", r) } }, { std::nullopt } },
-        { "an empty normalised title never binds", { entry(mail, "(3)", r) }, { { id(1), live(mail, "(4)", r) } }, { std::nullopt } },
-        { "a document does not bind by title", { entry(mail, "Inbox", r) }, { { id(1), live(mail, "Inbox", r, "/a") } }, { std::nullopt } },
+        { "another application", { entry("com.other", "Inbox", r) }, { { id(1), live(mail, "Inbox", r) } },
+            { std::nullopt } },
+        { "an empty normalised title never binds", { entry(mail, "(3)", r) }, { { id(1), live(mail, "(4)", r) } },
+            { std::nullopt } },
+        { "a document does not bind by title", { entry(mail, "Inbox", r) }, { { id(1), live(mail, "Inbox", r, "/a") } },
+            { std::nullopt } },
         { "canonically equal document paths", { entry(mail, "a", r, 0, "/Caf\u00E9") },
             { { id(1), live(mail, "b", r, "/Cafe\u0301") } }, { id(1) } },
     };
@@ -158,7 +175,8 @@ TEST(DisplayMemoryPruning, DropsOldUnboundEntriesOnly)
 {
     const double t = now.secondsSinceReference;
     DisplayMemory memory = stored({ { "K",
-        { entry(mail, "exactly thirty days", Rect(0, 0, 10, 10), t - 30 * day), entry(mail, "a second older", Rect(0, 0, 10, 10), t - 30 * day - 1),
+        { entry(mail, "exactly thirty days", Rect(0, 0, 10, 10), t - 30 * day),
+            entry(mail, "a second older", Rect(0, 0, 10, 10), t - 30 * day - 1),
             entry(mail, "bound and ancient", Rect(0, 0, 10, 10), t - 100 * day) } } });
     // Binding elsewhere, then pruning, are the last steps of a recording.
     memory.record({ { id(1), live(mail, "bound and ancient", std::nullopt) } }, "Other", now);
@@ -185,7 +203,8 @@ TEST(DisplayMemoryPruning, KeepsAtMost150EntriesPreferringBoundAndRecent)
         LiveWindows windows;
         for (std::size_t i = 0; i <= 150; ++i) {
             const std::string title = "w" + std::to_string(i);
-            list.push_back(entry(mail, title.c_str(), Rect(0, 0, 10, 10), now.secondsSinceReference - 1000 + static_cast<double>(i)));
+            list.push_back(entry(
+                mail, title.c_str(), Rect(0, 0, 10, 10), now.secondsSinceReference - 1000 + static_cast<double>(i)));
             if (i < row.boundCount)
                 windows.emplace(id(i + 1), live(mail, title.c_str(), std::nullopt));
         }
@@ -224,8 +243,10 @@ TEST(DisplayMemoryPruning, ANinthConfigurationDropsTheLeastRecent)
 TEST(DisplayMemoryQueries, ForgetUnbindsGoneWindowsOnly)
 {
     DisplayMemory memory;
-    memory.record({ { id(1), live(mail, "a", Rect(0, 0, 10, 10)) }, { id(2), live(mail, "b", Rect(5, 5, 10, 10)) } }, "K", now);
-    EXPECT_EQ(memory.frames("K"), (std::map<WindowId, Rect> { { id(1), Rect(0, 0, 10, 10) }, { id(2), Rect(5, 5, 10, 10) } }));
+    memory.record(
+        { { id(1), live(mail, "a", Rect(0, 0, 10, 10)) }, { id(2), live(mail, "b", Rect(5, 5, 10, 10)) } }, "K", now);
+    EXPECT_EQ(memory.frames("K"),
+        (std::map<WindowId, Rect> { { id(1), Rect(0, 0, 10, 10) }, { id(2), Rect(5, 5, 10, 10) } }));
     const DisplayMemory before = memory;
     memory.forget({ id(2), id(3) });
     EXPECT_EQ(memory, before); // equality ignores bindings
@@ -367,10 +388,17 @@ TEST(DisplayMemoryJson, ReadingIsAllOrNothing)
         { "key missing", R"({"configurations": [{"windows": []}]})", false },
         { "key not a string", R"({"configurations": [{"key": 1, "windows": []}]})", false },
         { "windows missing", R"({"configurations": [{"key": "K"}]})", false },
-        { "seen missing", R"({"configurations": [{"key": "K", "windows": [{"signature": {"bundleID": "a", "title": "t"}, "frame": [[0, 0], [1, 1]]}]}]})", false },
-        { "frame malformed", R"({"configurations": [{"key": "K", "windows": [{"signature": {"bundleID": "a", "title": "t"}, "frame": [0, 0, 1, 1], "seen": 1}]}]})", false },
-        { "signature malformed", R"({"configurations": [{"key": "K", "windows": [{"signature": {"title": "t"}, "frame": [[0, 0], [1, 1]], "seen": 1}]}]})", false },
-        { "a bad entry in a skipped configuration", R"({"configurations": [{"key": "", "windows": [{"seen": 1}]}]})", false },
+        { "seen missing",
+            R"({"configurations": [{"key": "K", "windows": [{"signature": {"bundleID": "a", "title": "t"}, "frame": [[0, 0], [1, 1]]}]}]})",
+            false },
+        { "frame malformed",
+            R"({"configurations": [{"key": "K", "windows": [{"signature": {"bundleID": "a", "title": "t"}, "frame": [0, 0, 1, 1], "seen": 1}]}]})",
+            false },
+        { "signature malformed",
+            R"({"configurations": [{"key": "K", "windows": [{"signature": {"title": "t"}, "frame": [[0, 0], [1, 1]], "seen": 1}]}]})",
+            false },
+        { "a bad entry in a skipped configuration", R"({"configurations": [{"key": "", "windows": [{"seen": 1}]}]})",
+            false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

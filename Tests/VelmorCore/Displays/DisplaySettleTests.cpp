@@ -109,7 +109,8 @@ TEST(DisplaySettle, DriftedWindowsGoBackAndGrabbedOnesAreReleased)
             { { { w1, target1 } }, {}, 1, false } },
         { "press on an unmoved window releases nothing", { { 10, 10 } }, { { w1, target1 } }, { {}, {}, 1, false } },
         { "missing from the live frames: not counted", {}, { { w2, target2 } }, { {}, {}, 1, false } },
-        { "live windows that are not targets are ignored", {}, { { WindowId { 99 }, drifted1 } }, { {}, {}, 0, false } },
+        { "live windows that are not targets are ignored", {}, { { WindowId { 99 }, drifted1 } },
+            { {}, {}, 0, false } },
         { "two grabbed at once, in ascending id", { { 950, 50 }, { 450, 50 } },
             { { w3, { 450, 0, 400, 300 } }, { w2, { 950, 50, 400, 300 } } }, { {}, { w2, w3 }, 2, false } },
     };

@@ -116,8 +116,7 @@ TEST(Geometry, FitKeepsReachableFramesAndCentresTheRest)
             { 2000, 100, 800, 600 } },
         { "moved onto the first visible frame", { 9000, 100, 800, 600 }, { rightMonitor, laptop },
             { 2000, 240, 800, 600 } },
-        { "odd sizes round the origin half away from zero", { 3000, 3000, 801, 601 }, visible,
-            { 320, 150, 801, 601 } },
+        { "odd sizes round the origin half away from zero", { 3000, 3000, 801, 601 }, visible, { 320, 150, 801, 601 } },
         { "an unreadable frame takes the screen", { NAN, NAN, NAN, NAN }, visible, laptop },
     };
     for (const Row& row : rows) {
@@ -226,8 +225,8 @@ TEST(Geometry, ParkingOriginLeavesOneCornerPointAndAvoidsOtherScreens)
         { "alone: below and right", { laptop }, { 1439, 899 } },
         { "a screen to the right: below and left", { laptop, rightMonitor }, { -799, 899 } },
         { "screens left and right: straight down", { { -1000, 0, 1000, 900 }, laptop, rightMonitor }, { 0, 899 } },
-        { "covered everywhere: the least cover, the first of equals",
-            { laptop, { -2000, 900, 5000, 1000 } }, { 1439, 899 } },
+        { "covered everywhere: the least cover, the first of equals", { laptop, { -2000, 900, 5000, 1000 } },
+            { 1439, 899 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -102,8 +102,8 @@ TEST(WindowSignature, ScoresPairsOfSignatures)
     const Row rows[] = {
         { "different applications", signature("com.a", "Inbox"), signature("com.b", "Inbox"), 0, 0 },
         { "same document and title", signature("com.a", "Doc", "/d"), signature("com.a", "Doc", "/d"), 120, 120 },
-        { "same document, normalised title", signature("com.a", "Doc (3)", "/d"), signature("com.a", "Doc (4)", "/d"), 113,
-            113 },
+        { "same document, normalised title", signature("com.a", "Doc (3)", "/d"), signature("com.a", "Doc (4)", "/d"),
+            113, 113 },
         { "same document, other title", signature("com.a", "Doc", "/d"), signature("com.a", "Other", "/d"), 100, 100 },
         { "same document, empty titles", signature("com.a", "", "/d"), signature("com.a", "", "/d"), 100, 100 },
         { "empty paths are still paths", signature("com.a", "", ""), signature("com.a", "", ""), 100, 100 },
@@ -142,7 +142,9 @@ TEST(WindowSignature, MatchKeyScoresTitlesAlone)
     EXPECT_EQ(inbox3.titleScore(WindowSignature::MatchKey(signature("com.a", "Inbox (3)"))), 60);
     EXPECT_EQ(inbox3.titleScore(WindowSignature::MatchKey(signature("com.b", "Inbox (4)", "/y"))), 40);
     EXPECT_EQ(inbox3.titleScore(WindowSignature::MatchKey(signature("com.a", "Sent"))), 0);
-    EXPECT_EQ(WindowSignature::MatchKey(signature("com.a", "")).titleScore(WindowSignature::MatchKey(signature("com.a", ""))), 0);
+    EXPECT_EQ(
+        WindowSignature::MatchKey(signature("com.a", "")).titleScore(WindowSignature::MatchKey(signature("com.a", ""))),
+        0);
 }
 
 TEST(WindowSignature, EqualityAndHashFollowCanonicalEquivalence)
@@ -153,7 +155,8 @@ TEST(WindowSignature, EqualityAndHashFollowCanonicalEquivalence)
     EXPECT_EQ(std::hash<WindowSignature> {}(composed), std::hash<WindowSignature> {}(decomposed));
 
     EXPECT_NE(signature("com.a", "x"), signature("com.a", "x", ""));
-    EXPECT_NE(std::hash<WindowSignature> {}(signature("com.a", "x")), std::hash<WindowSignature> {}(signature("com.a", "x", "")));
+    EXPECT_NE(std::hash<WindowSignature> {}(signature("com.a", "x")),
+        std::hash<WindowSignature> {}(signature("com.a", "x", "")));
     EXPECT_NE(signature("com.a", "x"), signature("com.b", "x"));
     EXPECT_NE(signature("com.a", "x", "/p"), signature("com.a", "x", "/q"));
 }
@@ -183,7 +186,8 @@ TEST(WindowSignature, JsonDecodingIsStrict)
         { "no path", R"({"bundleID": "com.a", "title": "T"})", signature("com.a", "T") },
         { "null path", R"({"bundleID": "com.a", "title": "T", "documentPath": null})", signature("com.a", "T") },
         { "unknown keys ignored", R"({"bundleID": "com.a", "title": "T", "extra": [1]})", signature("com.a", "T") },
-        { "empty path kept", R"({"bundleID": "com.a", "title": "T", "documentPath": ""})", signature("com.a", "T", "") },
+        { "empty path kept", R"({"bundleID": "com.a", "title": "T", "documentPath": ""})",
+            signature("com.a", "T", "") },
         { "missing title", R"({"bundleID": "com.a"})", std::nullopt },
         { "missing bundle", R"({"title": "T"})", std::nullopt },
         { "title not a string", R"({"bundleID": "com.a", "title": 3})", std::nullopt },
@@ -206,7 +210,8 @@ TEST(SavedWindow, EqualityComparesSignatureAndFrame)
 {
     const SavedWindow a(signature("com.a", "Caf\u00E9"), base::Rect(0, 0, 100, 50));
     EXPECT_EQ(a, SavedWindow(signature("com.a", "Cafe\u0301"), base::Rect(0, 0, 100, 50)));
-    EXPECT_EQ(std::hash<SavedWindow> {}(a), std::hash<SavedWindow> {}(SavedWindow(signature("com.a", "Cafe\u0301"), base::Rect(0, 0, 100, 50))));
+    EXPECT_EQ(std::hash<SavedWindow> {}(a),
+        std::hash<SavedWindow> {}(SavedWindow(signature("com.a", "Cafe\u0301"), base::Rect(0, 0, 100, 50))));
     EXPECT_NE(a, SavedWindow(signature("com.a", "Caf\u00E9"), base::Rect(0, 0, 100, 51)));
     EXPECT_NE(a, SavedWindow(signature("com.a", "Caf\u00E9"), std::nullopt));
     EXPECT_EQ(SavedWindow(signature("com.a", "x"), std::nullopt), SavedWindow(signature("com.a", "x"), std::nullopt));
