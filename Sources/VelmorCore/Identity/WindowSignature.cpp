@@ -2,6 +2,7 @@
 
 #include "Base/Hashing.h"
 #include "Base/Text.h"
+#include "VelmorCore/Identity/BrowserSuffix.h"
 
 #include <unicode/unistr.h>
 
@@ -23,12 +24,6 @@ const text::Regex& counterPattern()
     return pattern;
 }
 
-const text::Regex& browserPattern()
-{
-    static const text::Regex pattern(WindowSignature::browserSuffix);
-    return pattern;
-}
-
 const text::Regex& sizePattern()
 {
     static const text::Regex pattern(R"(^\s*\d{1,4}\s*[x\u00D7]\s*\d{1,4}\s*$)");
@@ -47,75 +42,77 @@ UnicodeString unicode(std::u16string_view s)
     return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
 }
 
-// The browser suffix cannot match unless one of its names is in the text;
-// looking for them is far cheaper than running the expression.
-bool mentionsBrowser(const UnicodeString& s)
-{
-    static const std::array<UnicodeString, 5> names { UnicodeString(u"Google Chrome"), UnicodeString(u"Chromium"),
-        UnicodeString(u"Brave"), UnicodeString(u"Microsoft Edge"), UnicodeString(u"Mozilla Firefox") };
-    for (const UnicodeString& name : names)
-        if (s.indexOf(name) >= 0)
-            return true;
-    return false;
-}
-
 bool isTerminal(std::string_view bundleID)
 {
     return WindowSignature::terminalApps().contains(text::nfc(bundleID));
 }
 
-UnicodeString withoutLeadingDecoration(const UnicodeString& part)
+bool isSize(std::u16string_view part)
 {
-    int32_t i = 0;
-    while (i < part.length()) {
-        const UChar32 c = part.char32At(i);
-        if (text::isAlphabetic(static_cast<char32_t>(c)) || text::isNumeric(static_cast<char32_t>(c)))
-            break;
-        i += U16_LENGTH(c);
-    }
-    return UnicodeString(part, i);
+    return sizePattern().find(text::aliasing(part));
 }
 
-UnicodeString terminalCore(const UnicodeString& title)
+std::u16string_view withoutLeadingDecoration(std::u16string_view part)
 {
-    std::vector<UnicodeString> parts = text::split(title, unicode(emDashSeparator));
-    if (parts.size() == 1)
-        parts = text::split(title, unicode(enDashSeparator));
-    if (parts.size() == 1) {
-        const UnicodeString comma = unicode(commaSeparator);
-        const int32_t lastComma = title.lastIndexOf(comma);
-        if (lastComma >= 0 && sizePattern().find(UnicodeString(title, lastComma + comma.length())))
-            parts = text::split(title, comma);
+    const auto length = static_cast<int32_t>(part.size());
+    int32_t i = 0;
+    while (i < length) {
+        int32_t next = i;
+        UChar32 c;
+        U16_NEXT(part.data(), next, length, c);
+        if (text::isAlphabetic(static_cast<char32_t>(c)) || text::isNumeric(static_cast<char32_t>(c)))
+            break;
+        i = next;
     }
-    if (parts.size() > 1 && sizePattern().find(parts.back())) {
+    return part.substr(static_cast<std::size_t>(i));
+}
+
+// Works on views of the title: a title can be long, and copying its parts is
+// the costly part.
+UnicodeString terminalCore(UnicodeString title)
+{
+    const std::u16string_view whole = text::units(title);
+    std::vector<std::u16string_view> parts = text::split(whole, emDashSeparator);
+    if (parts.size() == 1)
+        parts = text::split(whole, enDashSeparator);
+    if (parts.size() == 1) {
+        const std::size_t lastComma = whole.rfind(commaSeparator);
+        if (lastComma != std::u16string_view::npos && isSize(whole.substr(lastComma + commaSeparator.size())))
+            parts = text::split(whole, commaSeparator);
+    }
+    if (parts.size() > 1 && isSize(parts.back())) {
         parts.pop_back();
         // The process name stands before the size.
         if (parts.size() > 1)
             parts.pop_back();
     }
-    std::vector<UnicodeString> kept;
-    for (const UnicodeString& part : parts) {
-        if (part.indexOf(u'\u25C2') >= 0)
+    std::vector<std::u16string_view> kept;
+    for (std::u16string_view part : parts) {
+        if (part.find(u'\u25C2') != std::u16string_view::npos)
             continue;
-        UnicodeString core = withoutLeadingDecoration(part);
-        if (!core.isEmpty())
-            kept.push_back(std::move(core));
+        if (const std::u16string_view core = withoutLeadingDecoration(part); !core.empty())
+            kept.push_back(core);
     }
     if (kept.empty())
         return title;
-    return text::join(kept, unicode(emDashSeparator));
+    if (kept.size() == 1) {
+        // One part: cut it out in place.
+        const auto start = static_cast<int32_t>(kept.front().data() - whole.data());
+        title.retainBetween(start, start + static_cast<int32_t>(kept.front().size()));
+        return title;
+    }
+    return text::join(kept, emDashSeparator);
 }
 
 UnicodeString normalize(UnicodeString s, std::string_view bundleID)
 {
     if (s.indexOf(u'(') >= 0)
         s = counterPattern().replaceAll(s);
-    if (mentionsBrowser(s))
-        s = browserPattern().replaceAll(s);
+    s = withoutBrowserSuffix(std::move(s));
     if (const UnicodeString edited = unicode(editedSuffix); s.endsWith(edited))
         s.truncate(s.length() - edited.length());
     if (isTerminal(bundleID))
-        s = terminalCore(s);
+        s = terminalCore(std::move(s));
     return text::lowercased(text::collapseWhitespace(s));
 }
 
