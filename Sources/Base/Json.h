@@ -104,8 +104,12 @@ bool allFinite(const Value& v);
 
 // Parses text; a syntax error is an error value.
 Result<Value> parse(std::string_view text);
-// Pretty-printed with sorted keys and a final line break. Bytes that are not
-// valid UTF-8 are written as U+FFFD; never throws.
-std::string write(const Value& v);
+
+// How `write` lays the text out: `pretty` with two-space indents and a final
+// line break (files), `compact` without any blank (settings values).
+enum class Layout { pretty, compact };
+// With sorted keys. Bytes that are not valid UTF-8 (a name some client set in
+// Latin-1) are written as U+FFFD rather than failing the whole text; never throws.
+std::string write(const Value& v, Layout layout = Layout::pretty);
 
 } // namespace base::json

@@ -123,11 +123,7 @@ std::optional<std::string> OrganizePin::data(const quorvel::BundleMap<OrganizePi
     base::json::Value byApp = base::json::Value::object();
     for (const auto& [bundleID, pin] : pins)
         byApp[bundleID] = pin.encode();
-    try {
-        return byApp.dump();
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return base::json::write(byApp, base::json::Layout::compact);
 }
 
 std::size_t hashValue(const OrganizePin& p)

@@ -149,7 +149,8 @@ struct OrganizePin {
 
     // The stored map: anything that does not decode in full reads as no pins.
     static quorvel::BundleMap<OrganizePin> loadAll(const std::optional<std::string>& data);
-    // None when the map cannot be encoded (the settings then remove the key).
+    // Compact JSON with sorted keys; bytes that are not valid UTF-8 are written
+    // as U+FFFD. Always a value (the optional is the settings store's form).
     static std::optional<std::string> data(const quorvel::BundleMap<OrganizePin>& pins);
 
     friend bool operator==(const OrganizePin&, const OrganizePin&) = default;
