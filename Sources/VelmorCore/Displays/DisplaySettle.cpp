@@ -49,7 +49,10 @@ std::optional<base::Date> DisplaySettle::nextCheck() const
 DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass)
 {
     Check result;
-    for (const auto& [id, target] : m_targets) {
+    for (const auto& entry : m_targets) {
+        // Named, not a structured binding: the lambda below captures them.
+        const WindowId id = entry.first;
+        const Rect& target = entry.second;
         const auto found = live.find(id);
         if (found == live.end())
             continue;
