@@ -11,6 +11,7 @@
 // number of seconds since 1 January 2001.
 
 #include "Base/Date.h"
+#include "Base/JsonValue.h"
 #include "Base/Numbers.h"
 #include "Base/Rect.h"
 #include "Base/Result.h"
@@ -25,8 +26,6 @@
 #include <type_traits>
 
 namespace base::json {
-
-using Value = nlohmann::json;
 
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -7,7 +7,6 @@
 // Unicode default mapping of the root locale, independent of the user's
 // language. Elsewhere invalid UTF-8 reads as U+FFFD.
 
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <cstddef>
@@ -16,6 +15,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
 
 namespace base::text {
 
@@ -72,6 +75,7 @@ std::vector<icu::UnicodeString> characters(const icu::UnicodeString& s);
 // Three-way comparison in reading order: the root locale's collation with
 // letter case ignored (accents still count). Negative, zero or positive.
 int compareIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b);
+
 // The code units of `s`, valid while `s` lives unchanged.
 std::u16string_view units(const icu::UnicodeString& s);
 // A read-only string over `units` for ICU calls: no copy, valid while they are.

@@ -1,6 +1,7 @@
 #include "QuorvelCore/AppHomes.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 
 #include <map>
 

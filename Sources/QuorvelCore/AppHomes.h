@@ -5,7 +5,7 @@
 // binding to the displays attached now, and the migration of the older
 // per-application pins. Plain values: the settings store owns the homes.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "QuorvelCore/BundleMap.h"
 #include "QuorvelCore/HomeArea.h"
 

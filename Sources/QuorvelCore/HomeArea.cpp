@@ -1,6 +1,7 @@
 #include "QuorvelCore/HomeArea.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "QuorvelCore/DecimalText.h"
 
 #include <functional>
@@ -113,6 +114,11 @@ std::optional<HomeArea> HomeArea::fromDescriptor(std::string_view text)
     if (colon == std::string_view::npos || colon + 1 == text.size())
         return std::nullopt;
     return fromArguments(text.substr(kindStart, colon - kindStart), text.substr(colon + 1));
+}
+
+base::json::Value HomeArea::encode() const
+{
+    return descriptor();
 }
 
 HomeArea HomeArea::decode(const base::json::Value& value)

@@ -1,6 +1,7 @@
 #include "QuorvelCore/HomeRect.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "QuorvelCore/DecimalText.h"
 
 #include <algorithm>

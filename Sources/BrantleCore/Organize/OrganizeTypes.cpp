@@ -1,6 +1,7 @@
 #include "BrantleCore/Organize/OrganizeTypes.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 
 #include <algorithm>
 

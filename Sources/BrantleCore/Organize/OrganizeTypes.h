@@ -6,7 +6,7 @@
 // free rectangles lie in their display's unit square.
 
 #include "Base/Ids.h"
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Rect.h"
 #include "BrantleCore/CaseNames.h"
 #include "QuorvelCore/AppHomes.h"

@@ -1,5 +1,6 @@
 #include "BrantleCore/Organize/OrganizeUndo.h"
 
+#include "Base/Json.h"
 #include "VelmorCore/Displays/DisplaySettle.h"
 
 #include <algorithm>

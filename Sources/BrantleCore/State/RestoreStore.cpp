@@ -1,6 +1,7 @@
 #include "BrantleCore/State/RestoreStore.h"
 
 #include "Base/DataHome.h"
+#include "Base/Json.h"
 #include "Base/PosixFiles.h"
 
 namespace brantle {

@@ -10,7 +10,7 @@
 // caller's thread; one process writes the file.
 
 #include "Base/Files.h"
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Result.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
 #include "VelmorCore/Displays/DisplayMemory.h"

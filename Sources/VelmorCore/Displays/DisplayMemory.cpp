@@ -1,6 +1,7 @@
 // Recording, pruning, queries and the stored form of the display memory.
 
 #include "VelmorCore/Displays/DisplayMemory.h"
+#include "Base/Json.h"
 #include "VelmorCore/Displays/DisplayMemoryDetail.h"
 #include "VelmorCore/Geometry/Geometry.h"
 

@@ -1,6 +1,7 @@
 #include "VelmorCore/Identity/WindowSignature.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "Base/Text.h"
 #include "VelmorCore/Identity/BrowserSuffix.h"
 

@@ -4,7 +4,7 @@
 // scoring that tells how surely two signatures denote the same window. Texts
 // compare as Unicode texts (canonically equivalent forms are equal). Pure values.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Rect.h"
 #include "Base/Result.h"
 

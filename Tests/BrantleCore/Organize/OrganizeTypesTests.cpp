@@ -1,5 +1,7 @@
 #include "BrantleCore/Organize/OrganizeTypes.h"
 
+#include "Base/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>

@@ -1,5 +1,6 @@
 #include "BrantleCore/State/RestoreStore.h"
 
+#include "Base/Json.h"
 #include "Base/MemoryFiles.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,5 +1,6 @@
 #include "VelmorCore/Identity/WindowSignature.h"
 
+#include "Base/Json.h"
 #include "Base/Text.h"
 #include "VelmorCore/Identity/BrowserSuffix.h"
 
