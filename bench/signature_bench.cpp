@@ -93,7 +93,7 @@ void matchScoreOfPairs(benchmark::State& state)
         const WindowSignature& a = all[i % all.size()];
         const WindowSignature& b = all[(i + 4) % all.size()];
         ++i;
-        benchmark::DoNotOptimize(a.matchScore(b, false));
+        benchmark::DoNotOptimize(a.matchScore(b, velmor::WindowSignature::AppOnly::refused));
     }
 }
 BENCHMARK(matchScoreOfPairs);
@@ -114,7 +114,8 @@ void scoreMatchKeys(benchmark::State& state)
         keys.emplace_back(s);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(keys[i % keys.size()].score(keys[(i + 4) % keys.size()], false));
+        benchmark::DoNotOptimize(
+            keys[i % keys.size()].score(keys[(i + 4) % keys.size()], velmor::WindowSignature::AppOnly::refused));
         ++i;
     }
 }

@@ -85,6 +85,22 @@ inline Value encode(Date d)
     return d.secondsSinceReference;
 }
 
+// The string under `key`; none when the key is missing or null; throws for
+// another type.
+inline std::optional<std::string> optionalString(const Value& object, std::string_view key)
+{
+    const Value* v = optional(object, key);
+    return v ? std::optional(asString(*v)) : std::nullopt;
+}
+
+// The value of a nested decode; throws `DecodeError` naming `what` when it failed.
+template <class T> T nested(Result<T> result, std::string_view what)
+{
+    if (!result)
+        throw DecodeError(std::string(what) + ": " + result.error());
+    return std::move(result).value();
+}
+
 // Runs a decode function written with the throwing readers above.
 template <class F> auto decode(F&& f) -> Result<std::invoke_result_t<F>>
 {

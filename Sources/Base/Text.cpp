@@ -28,10 +28,7 @@ const icu::Normalizer2& nfcNormalizer()
 
 bool isAscii(std::string_view s)
 {
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
+    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Titles are mostly ASCII; the property lookup is the slow path.

@@ -1,5 +1,7 @@
 #include "QuorvelCore/HomeArea.h"
 
+#include "Base/CaseNames.h"
+
 #include "Base/Hashing.h"
 #include "Base/Json.h"
 #include "QuorvelCore/DecimalText.h"
@@ -74,11 +76,7 @@ std::optional<HomeArea> fromArguments(std::string_view kind, std::string_view ar
 
 std::optional<HomeSide> HomeSide::fromRaw(std::string_view raw)
 {
-    for (HomeSide side : allCases()) {
-        if (side.raw() == raw)
-            return side;
-    }
-    return std::nullopt;
+    return base::caseFromRaw<HomeSide>(raw);
 }
 
 std::optional<HomeRect> HomeArea::rect() const

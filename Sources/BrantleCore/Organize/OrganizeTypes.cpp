@@ -23,12 +23,12 @@ quorvel::HomeRect pick(const std::pair<quorvel::HomeRect, quorvel::HomeRect>& ha
 
 std::optional<AreaSide> AreaSide::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<AreaSide>(raw);
+    return base::caseFromRaw<AreaSide>(raw);
 }
 
 std::optional<OrganizeRanking> OrganizeRanking::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<OrganizeRanking>(raw);
+    return base::caseFromRaw<OrganizeRanking>(raw);
 }
 
 OrganizeRanking OrganizeRanking::setting(const std::optional<std::string>& raw)
@@ -40,7 +40,7 @@ OrganizeRanking OrganizeRanking::setting(const std::optional<std::string>& raw)
 
 std::optional<PileStyle> PileStyle::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<PileStyle>(raw);
+    return base::caseFromRaw<PileStyle>(raw);
 }
 
 PileStyle PileStyle::setting(const std::optional<std::string>& raw)
@@ -52,7 +52,7 @@ PileStyle PileStyle::setting(const std::optional<std::string>& raw)
 
 std::optional<OrganizeSkip> OrganizeSkip::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<OrganizeSkip>(raw);
+    return base::caseFromRaw<OrganizeSkip>(raw);
 }
 
 std::string_view OrganizeSkip::raw() const

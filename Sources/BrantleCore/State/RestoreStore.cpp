@@ -22,16 +22,9 @@ base::Result<RestoreState> RestoreState::fromJson(const json::Value& value)
     return json::decode([&] {
         RestoreState state;
         state.version = json::asInteger<std::int64_t>(json::required(value, "version"));
-        auto memory = velmor::DisplayMemory::fromJson(json::required(value, "memory"));
-        if (!memory)
-            throw json::DecodeError("memory: " + memory.error());
-        state.memory = std::move(memory).value();
-        if (const json::Value* undo = json::optional(value, "organizeUndo")) {
-            auto record = OrganizeUndo::fromJson(*undo);
-            if (!record)
-                throw json::DecodeError("organizeUndo: " + record.error());
-            state.organizeUndo = std::move(record).value();
-        }
+        state.memory = json::nested(velmor::DisplayMemory::fromJson(json::required(value, "memory")), "memory");
+        if (const json::Value* undo = json::optional(value, "organizeUndo"))
+            state.organizeUndo = json::nested(OrganizeUndo::fromJson(*undo), "organizeUndo");
         return state;
     });
 }

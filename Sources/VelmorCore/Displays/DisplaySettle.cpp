@@ -11,8 +11,7 @@ using base::WindowId;
 
 bool DisplaySettle::moved(const Rect& frame, const Rect& from)
 {
-    return std::fabs(frame.minX() - from.minX()) > tolerance || std::fabs(frame.minY() - from.minY()) > tolerance
-        || std::fabs(frame.width() - from.width()) > tolerance || std::fabs(frame.height() - from.height()) > tolerance;
+    return !base::within(frame, from, tolerance, base::Bound::inclusive);
 }
 
 void DisplaySettle::begin(Frames targets, std::set<WindowId> known, base::Date now)

@@ -122,17 +122,6 @@ std::string normalizeUtf8(std::string_view title, std::string_view bundleID)
     return text::toUtf8(normalize(text::toUnicode(title), bundleID));
 }
 
-int titleScore(const WindowSignature& a, const WindowSignature& b)
-{
-    if (!a.title.empty() && text::canonicallyEqual(a.title, b.title))
-        return 60;
-    // Both with a's bundle identifier: scoring only compares titles within one application.
-    const std::string na = normalizeUtf8(a.title, a.bundleID);
-    if (na.empty())
-        return 0;
-    return text::canonicallyEqual(na, normalizeUtf8(b.title, a.bundleID)) ? 40 : 0;
-}
-
 bool canonicallyEqual(const std::optional<std::string>& a, const std::optional<std::string>& b)
 {
     if (a.has_value() != b.has_value())
@@ -163,18 +152,12 @@ std::string WindowSignature::terminalCore(std::string_view title)
     return text::toUtf8(velmor::terminalCore(text::toUnicode(title)));
 }
 
-int WindowSignature::matchScore(const WindowSignature& other, bool allowAppOnly) const
+int WindowSignature::matchScore(const WindowSignature& other, AppOnly appOnly) const
 {
+    // Windows of two applications never match: no need to normalise their titles.
     if (!text::canonicallyEqual(bundleID, other.bundleID))
         return 0;
-    if (documentPath && other.documentPath) {
-        if (!text::canonicallyEqual(*documentPath, *other.documentPath))
-            return 0;
-        return 100 + titleScore(*this, other) / 3;
-    }
-    if (const int score = titleScore(*this, other); score > 0)
-        return score;
-    return allowAppOnly ? 10 : 0;
+    return MatchKey(*this).score(MatchKey(other), appOnly);
 }
 
 WindowSignature::MatchKey::MatchKey(WindowSignature s)
@@ -196,7 +179,7 @@ int WindowSignature::MatchKey::titleScore(const MatchKey& other) const
     return 0;
 }
 
-int WindowSignature::MatchKey::score(const MatchKey& other, bool allowAppOnly) const
+int WindowSignature::MatchKey::score(const MatchKey& other, AppOnly appOnly) const
 {
     if (m_bundleNfc != other.m_bundleNfc)
         return 0;
@@ -204,7 +187,7 @@ int WindowSignature::MatchKey::score(const MatchKey& other, bool allowAppOnly) c
         return *m_pathNfc == *other.m_pathNfc ? 100 + titleScore(other) / 3 : 0;
     if (const int score = titleScore(other); score > 0)
         return score;
-    return allowAppOnly ? 10 : 0;
+    return appOnly == AppOnly::allowed ? 10 : 0;
 }
 
 json::Value WindowSignature::toJson() const
@@ -261,10 +244,8 @@ json::Value SavedWindow::toJson() const
 base::Result<SavedWindow> SavedWindow::fromJson(const json::Value& value)
 {
     return json::decode([&] {
-        auto signature = WindowSignature::fromJson(json::required(value, "signature"));
-        if (!signature)
-            throw json::DecodeError("signature: " + signature.error());
-        SavedWindow saved(std::move(signature).value(), std::nullopt);
+        SavedWindow saved(
+            json::nested(WindowSignature::fromJson(json::required(value, "signature")), "signature"), std::nullopt);
         if (const json::Value* frame = json::optional(value, "frame"))
             saved.frame = json::asRect(*frame);
         return saved;

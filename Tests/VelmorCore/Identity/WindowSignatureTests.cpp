@@ -13,6 +13,7 @@
 
 using velmor::SavedWindow;
 using velmor::WindowSignature;
+using AppOnly = velmor::WindowSignature::AppOnly;
 namespace json = base::json;
 
 namespace {
@@ -210,14 +211,14 @@ TEST(WindowSignature, ScoresPairsOfSignatures)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.a.matchScore(row.b, false), row.score);
-        EXPECT_EQ(row.b.matchScore(row.a, false), row.score);
-        EXPECT_EQ(row.a.matchScore(row.b, true), row.scoreWithAppOnly);
+        EXPECT_EQ(row.a.matchScore(row.b, AppOnly::refused), row.score);
+        EXPECT_EQ(row.b.matchScore(row.a, AppOnly::refused), row.score);
+        EXPECT_EQ(row.a.matchScore(row.b, AppOnly::allowed), row.scoreWithAppOnly);
         const WindowSignature::MatchKey a(row.a);
         const WindowSignature::MatchKey b(row.b);
-        EXPECT_EQ(a.score(b, false), row.score);
-        EXPECT_EQ(b.score(a, false), row.score);
-        EXPECT_EQ(a.score(b, true), row.scoreWithAppOnly);
+        EXPECT_EQ(a.score(b, AppOnly::refused), row.score);
+        EXPECT_EQ(b.score(a, AppOnly::refused), row.score);
+        EXPECT_EQ(a.score(b, AppOnly::allowed), row.scoreWithAppOnly);
     }
 }
 
