@@ -2,7 +2,7 @@
 
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
-#include "TemporaryFolder.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
