@@ -1,6 +1,10 @@
 # The core modules and their tests also warn about implicit conversions that
-# may change a value (double to int, 64 to 32 bits, signed to unsigned).
-set(BRANTLE_CORE_WARNINGS -Wconversion -Wsign-conversion)
+# may change a value (double to int, 64 to 32 bits).
+set(BRANTLE_CORE_WARNINGS -Wconversion)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Clang's -Wconversion also means -Wsign-conversion, which GCC's does not.
+  list(APPEND BRANTLE_CORE_WARNINGS -Wno-sign-conversion)
+endif()
 
 # A core module is every .cpp under its folder (families in subfolders) in one
 # static library; headers are included as "Module/Family/Header.h" from Sources/.

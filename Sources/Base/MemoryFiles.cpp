@@ -279,7 +279,8 @@ Result<Files::Created> MemoryFiles::createUnique(const fs::path& folder, std::st
     std::string name;
     do {
         name = std::string(prefix);
-        for (unsigned n = ++m_disk->uniqueNames, i = 0; i < 6; ++i, n /= letters.size())
+        std::size_t n = ++m_disk->uniqueNames;
+        for (int i = 0; i < 6; ++i, n /= letters.size())
             name.push_back(letters[n % letters.size()]);
     } while (parent->entries.contains(name));
     auto file = std::make_shared<Node>();

@@ -11,7 +11,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr double tolerance = HomeRect::tolerance;
 // A side closer than this to the display's edge counts as on the edge and gets
 // the full gap.
 constexpr double edgeNear = 0.0001;
