@@ -4,6 +4,7 @@
 // untitled documents). Every iteration starts from the memory as read from the
 // state file (all entries unbound), the costliest case.
 
+#include "Base/Json.h"
 #include "VelmorCore/Displays/DisplayMemory.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 // Cost of normalising window titles and scoring signature pairs, over a few
-// thousand generated browser, terminal, editor and mail titles.
+// thousand generated browser, terminal, editor and mail titles; and of
+// normalising one hostile 100,000-character title (goal: under 1 ms).
 
 #include "VelmorCore/Identity/WindowSignature.h"
 
@@ -92,7 +93,7 @@ void matchScoreOfPairs(benchmark::State& state)
         const WindowSignature& a = all[i % all.size()];
         const WindowSignature& b = all[(i + 4) % all.size()];
         ++i;
-        benchmark::DoNotOptimize(a.matchScore(b, false));
+        benchmark::DoNotOptimize(a.matchScore(b, velmor::WindowSignature::AppOnly::refused));
     }
 }
 BENCHMARK(matchScoreOfPairs);
@@ -113,10 +114,32 @@ void scoreMatchKeys(benchmark::State& state)
         keys.emplace_back(s);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(keys[i % keys.size()].score(keys[(i + 4) % keys.size()], false));
+        benchmark::DoNotOptimize(
+            keys[i % keys.size()].score(keys[(i + 4) % keys.size()], velmor::WindowSignature::AppOnly::refused));
         ++i;
     }
 }
 BENCHMARK(scoreMatchKeys);
+
+// A title is input from any program: a long run of blanks between a browser
+// name (or none) and one more character, in an ordinary and a terminal
+// application.
+void normalizeLongTitle(benchmark::State& state, std::string head, std::string bundleID)
+{
+    const std::string title = head + std::string(100'000 - head.size() - 1, ' ') + "x";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WindowSignature::normalize(title, bundleID));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * title.size()));
+}
+BENCHMARK_CAPTURE(normalizeLongTitle, browserName, std::string("Brave"), std::string("org.example.mail"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(normalizeLongTitle, noBrowserName, std::string("Docs"), std::string("org.example.mail"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(normalizeLongTitle, browserSuffixTail, std::string("Docs - Brave -"), std::string("org.example.mail"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(normalizeLongTitle, terminalBrowserName, std::string("Brave"), std::string("com.apple.Terminal"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(normalizeLongTitle, terminalNoBrowserName, std::string("Docs"), std::string("com.apple.Terminal"))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

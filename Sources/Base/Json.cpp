@@ -110,10 +110,10 @@ Result<Value> parse(std::string_view text)
     return v;
 }
 
-std::string write(const Value& v)
+std::string write(const Value& v, Layout layout)
 {
-    // A text that is not valid UTF-8 (a title some client set in Latin-1) is
-    // written with U+FFFD for its bad bytes rather than failing the whole file.
+    if (layout == Layout::compact)
+        return v.dump(-1, ' ', false, Value::error_handler_t::replace);
     return v.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
 }
 

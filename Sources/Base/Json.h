@@ -11,6 +11,7 @@
 // number of seconds since 1 January 2001.
 
 #include "Base/Date.h"
+#include "Base/JsonValue.h"
 #include "Base/Numbers.h"
 #include "Base/Rect.h"
 #include "Base/Result.h"
@@ -25,8 +26,6 @@
 #include <type_traits>
 
 namespace base::json {
-
-using Value = nlohmann::json;
 
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -86,6 +85,22 @@ inline Value encode(Date d)
     return d.secondsSinceReference;
 }
 
+// The string under `key`; none when the key is missing or null; throws for
+// another type.
+inline std::optional<std::string> optionalString(const Value& object, std::string_view key)
+{
+    const Value* v = optional(object, key);
+    return v ? std::optional(asString(*v)) : std::nullopt;
+}
+
+// The value of a nested decode; throws `DecodeError` naming `what` when it failed.
+template <class T> T nested(Result<T> result, std::string_view what)
+{
+    if (!result)
+        throw DecodeError(std::string(what) + ": " + result.error());
+    return std::move(result).value();
+}
+
 // Runs a decode function written with the throwing readers above.
 template <class F> auto decode(F&& f) -> Result<std::invoke_result_t<F>>
 {
@@ -104,8 +119,12 @@ bool allFinite(const Value& v);
 
 // Parses text; a syntax error is an error value.
 Result<Value> parse(std::string_view text);
-// Pretty-printed with sorted keys and a final line break. Bytes that are not
-// valid UTF-8 are written as U+FFFD; never throws.
-std::string write(const Value& v);
+
+// How `write` lays the text out: `pretty` with two-space indents and a final
+// line break (files), `compact` without any blank (settings values).
+enum class Layout { pretty, compact };
+// With sorted keys. Bytes that are not valid UTF-8 (a name some client set in
+// Latin-1) are written as U+FFFD rather than failing the whole text; never throws.
+std::string write(const Value& v, Layout layout = Layout::pretty);
 
 } // namespace base::json

@@ -24,7 +24,13 @@ template <std::integral Int> std::optional<Int> toInteger(double v)
         return std::nullopt;
     const double t = std::trunc(v);
     // 2^digits is exactly representable and is the first value past the maximum.
-    constexpr double limit = std::ldexp(1.0, std::numeric_limits<Int>::digits);
+    // (Doubling, not std::ldexp: that is not constexpr everywhere.)
+    constexpr double limit = [] {
+        double power = 1;
+        for (int i = 0; i < std::numeric_limits<Int>::digits; ++i)
+            power *= 2;
+        return power;
+    }();
     constexpr double lowest = std::numeric_limits<Int>::is_signed ? -limit : 0.0;
     if (t < lowest || t >= limit)
         return std::nullopt;

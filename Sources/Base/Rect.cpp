@@ -178,6 +178,17 @@ bool operator==(const Rect& a, const Rect& b)
     return a.origin == b.origin && a.size == b.size;
 }
 
+bool within(const Rect& a, const Rect& b, double tolerance, Bound bound)
+{
+    auto close = [&](double x, double y) {
+        const double difference = std::fabs(x - y);
+        // Written so that a NaN difference is never close.
+        return bound == Bound::inclusive ? difference <= tolerance : difference < tolerance;
+    };
+    return close(a.minX(), b.minX()) && close(a.minY(), b.minY()) && close(a.width(), b.width())
+        && close(a.height(), b.height());
+}
+
 std::size_t hashValue(const Rect& r)
 {
     if (r.isNull())

@@ -84,6 +84,16 @@ struct Rect {
     friend bool operator==(const Rect& a, const Rect& b);
 };
 
+// Whether a difference equal to the tolerance still counts as close:
+// `inclusive` for "at most" and "within", `strict` for "less than".
+enum class Bound { inclusive, strict };
+
+// Min x, min y, width and height (standardised) each differ by at most (or by
+// less than) `tolerance`. A rectangle with a value that is not a number is
+// close to none, itself included: a frame that cannot be read is never where a
+// window was put. "More than the tolerance apart" is the negation.
+bool within(const Rect& a, const Rect& b, double tolerance, Bound bound);
+
 std::size_t hashValue(const Rect& r);
 
 std::ostream& operator<<(std::ostream& os, const Point& p);

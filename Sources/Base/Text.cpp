@@ -4,7 +4,9 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/regex.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -26,10 +28,21 @@ const icu::Normalizer2& nfcNormalizer()
 
 bool isAscii(std::string_view s)
 {
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
+    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Titles are mostly ASCII; the property lookup is the slow path.
+bool isAsciiWhiteSpace(char32_t c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Advances `i` past the code point there; true when it is white space.
+bool nextIsWhiteSpace(const char16_t* units, int32_t& i, int32_t length)
+{
+    UChar32 c;
+    U16_NEXT(units, i, length, c);
+    return c < 0x80 ? isAsciiWhiteSpace(static_cast<char32_t>(c)) : isWhiteSpace(static_cast<char32_t>(c));
 }
 
 bool isValidUtf8(std::string_view s)
@@ -159,6 +172,8 @@ std::string trimmed(std::string_view utf8, Trim set)
 
 bool isWhiteSpace(char32_t c)
 {
+    if (c < 0x80)
+        return isAsciiWhiteSpace(c);
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 bool isAlphabetic(char32_t c)
@@ -172,20 +187,27 @@ bool isNumeric(char32_t c)
 
 icu::UnicodeString collapseWhitespace(const icu::UnicodeString& s)
 {
+    // Whole words are appended at once: a title can be long.
     icu::UnicodeString out;
-    bool pendingBlank = false;
-    for (int32_t i = 0; i < s.length();) {
-        const UChar32 c = s.char32At(i);
-        i += U16_LENGTH(c);
-        if (isWhiteSpace(static_cast<char32_t>(c))) {
-            pendingBlank = !out.isEmpty();
-            continue;
+    const char16_t* units = s.getBuffer();
+    const int32_t length = s.length();
+    int32_t i = 0;
+    while (i < length) {
+        int32_t wordStart = i;
+        while (i < length) {
+            int32_t next = i;
+            if (!nextIsWhiteSpace(units, next, length))
+                break;
+            i = wordStart = next;
         }
-        if (pendingBlank) {
-            out.append(static_cast<char16_t>(u' '));
-            pendingBlank = false;
+        int32_t wordEnd = i;
+        while (i < length && !nextIsWhiteSpace(units, i, length))
+            wordEnd = i;
+        if (wordEnd > wordStart) {
+            if (!out.isEmpty())
+                out.append(static_cast<char16_t>(u' '));
+            out.append(s, wordStart, wordEnd - wordStart);
         }
-        out.append(c);
     }
     return out;
 }
@@ -241,35 +263,65 @@ int compareIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
-std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator)
+std::u16string_view units(const icu::UnicodeString& s)
 {
-    std::vector<icu::UnicodeString> pieces;
-    if (separator.isEmpty()) {
+    return std::u16string_view(s.getBuffer(), static_cast<std::size_t>(s.length()));
+}
+
+icu::UnicodeString aliasing(std::u16string_view units)
+{
+    return icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size()));
+}
+
+std::vector<std::u16string_view> split(std::u16string_view text, std::u16string_view separator)
+{
+    std::vector<std::u16string_view> pieces;
+    if (separator.empty()) {
         pieces.push_back(text);
         return pieces;
     }
-    int32_t start = 0;
+    // ICU's search: several times faster than the standard one on char16_t.
+    const auto length = static_cast<int32_t>(separator.size());
     while (true) {
-        const int32_t at = text.indexOf(separator, start);
-        if (at < 0) {
-            pieces.push_back(icu::UnicodeString(text, start));
-            break;
+        const UChar* at = u_strFindFirst(text.data(), static_cast<int32_t>(text.size()), separator.data(), length);
+        if (at == nullptr) {
+            pieces.push_back(text);
+            return pieces;
         }
-        pieces.push_back(icu::UnicodeString(text, start, at - start));
-        start = at + separator.length();
+        const auto offset = static_cast<std::size_t>(at - text.data());
+        pieces.push_back(text.substr(0, offset));
+        text.remove_prefix(offset + separator.size());
     }
+}
+
+std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator)
+{
+    std::vector<icu::UnicodeString> pieces;
+    for (std::u16string_view piece : split(units(text), units(separator)))
+        pieces.emplace_back(piece.data(), static_cast<int32_t>(piece.size()));
     return pieces;
+}
+
+icu::UnicodeString join(const std::vector<std::u16string_view>& pieces, std::u16string_view separator)
+{
+    std::size_t length = 0;
+    for (std::u16string_view piece : pieces)
+        length += piece.size() + separator.size();
+    icu::UnicodeString out(static_cast<int32_t>(length), 0, 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out.append(separator.data(), static_cast<int32_t>(separator.size()));
+        out.append(pieces[i].data(), static_cast<int32_t>(pieces[i].size()));
+    }
+    return out;
 }
 
 icu::UnicodeString join(const std::vector<icu::UnicodeString>& pieces, const icu::UnicodeString& separator)
 {
-    icu::UnicodeString out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            out.append(separator);
-        out.append(pieces[i]);
-    }
-    return out;
+    std::vector<std::u16string_view> views;
+    for (const icu::UnicodeString& piece : pieces)
+        views.push_back(units(piece));
+    return join(views, units(separator));
 }
 
 Regex::Regex(std::string_view pattern)

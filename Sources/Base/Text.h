@@ -7,7 +7,6 @@
 // Unicode default mapping of the root locale, independent of the user's
 // language. Elsewhere invalid UTF-8 reads as U+FFFD.
 
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <cstddef>
@@ -16,6 +15,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
 
 namespace base::text {
 
@@ -73,9 +76,17 @@ std::vector<icu::UnicodeString> characters(const icu::UnicodeString& s);
 // letter case ignored (accents still count). Negative, zero or positive.
 int compareIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b);
 
+// The code units of `s`, valid while `s` lives unchanged.
+std::u16string_view units(const icu::UnicodeString& s);
+// A read-only string over `units` for ICU calls: no copy, valid while they are.
+icu::UnicodeString aliasing(std::u16string_view units);
+
 // Splits at every occurrence of `separator` (exact code units). An empty text
-// gives one empty piece.
+// gives one empty piece. The views look into `text`: nothing is copied, which
+// matters for long texts.
+std::vector<std::u16string_view> split(std::u16string_view text, std::u16string_view separator);
 std::vector<icu::UnicodeString> split(const icu::UnicodeString& text, const icu::UnicodeString& separator);
+icu::UnicodeString join(const std::vector<std::u16string_view>& pieces, std::u16string_view separator);
 icu::UnicodeString join(const std::vector<icu::UnicodeString>& pieces, const icu::UnicodeString& separator);
 
 // A compiled regular expression in ICU syntax with default options

@@ -1,6 +1,7 @@
 #include "QuorvelCore/AppHomes.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 
 #include <map>
 
@@ -200,11 +201,7 @@ std::optional<std::string> AppHomes::data() const
     for (const auto& [bundleID, home] : homes)
         byApp[bundleID] = home.encode();
     const base::json::Value root { { "homes", std::move(byApp) } };
-    try {
-        return root.dump();
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return base::json::write(root, base::json::Layout::compact);
 }
 
 AppHomes AppHomes::load(const std::optional<std::string>& data)

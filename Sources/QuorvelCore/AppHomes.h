@@ -5,7 +5,7 @@
 // binding to the displays attached now, and the migration of the older
 // per-application pins. Plain values: the settings store owns the homes.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "QuorvelCore/BundleMap.h"
 #include "QuorvelCore/HomeArea.h"
 
@@ -114,8 +114,9 @@ struct AppHomes {
     static BundleMap<ResolvedHome> effective(
         const BundleMap<ResolvedHome>& resolved, const BundleMap<LegacyPin>& pins, int displayCount);
 
-    // Compact JSON with sorted keys: {"homes": {bundle id: home}}. None when the
-    // homes cannot be encoded (a text that is not valid UTF-8).
+    // Compact JSON with sorted keys: {"homes": {bundle id: home}}. Bytes that
+    // are not valid UTF-8 are written as U+FFFD, so one odd name never costs the
+    // other homes; always a value (the optional is the settings store's form).
     std::optional<std::string> data() const;
     // Anything that does not decode in full reads as no homes at all.
     static AppHomes load(const std::optional<std::string>& data);

@@ -1,6 +1,9 @@
 #include "QuorvelCore/HomeArea.h"
 
+#include "Base/CaseNames.h"
+
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "QuorvelCore/DecimalText.h"
 
 #include <functional>
@@ -73,11 +76,7 @@ std::optional<HomeArea> fromArguments(std::string_view kind, std::string_view ar
 
 std::optional<HomeSide> HomeSide::fromRaw(std::string_view raw)
 {
-    for (HomeSide side : allCases()) {
-        if (side.raw() == raw)
-            return side;
-    }
-    return std::nullopt;
+    return base::caseFromRaw<HomeSide>(raw);
 }
 
 std::optional<HomeRect> HomeArea::rect() const
@@ -113,6 +112,11 @@ std::optional<HomeArea> HomeArea::fromDescriptor(std::string_view text)
     if (colon == std::string_view::npos || colon + 1 == text.size())
         return std::nullopt;
     return fromArguments(text.substr(kindStart, colon - kindStart), text.substr(colon + 1));
+}
+
+base::json::Value HomeArea::encode() const
+{
+    return descriptor();
 }
 
 HomeArea HomeArea::decode(const base::json::Value& value)

@@ -4,7 +4,7 @@
 // one-line descriptor ("half:first", "cell:2,1", "rect:0.0,0.0,0.5,1.0") is also
 // its stored form.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "QuorvelCore/HomeRect.h"
 
 #include <array>
@@ -89,7 +89,7 @@ public:
 
     // The JSON form is the descriptor string. `decode` throws
     // base::json::DecodeError "unknown area <text>" for a text that does not read.
-    base::json::Value encode() const { return descriptor(); }
+    base::json::Value encode() const;
     static HomeArea decode(const base::json::Value& value);
 
     // Exact: a rectangle compares its four numbers without tolerance.

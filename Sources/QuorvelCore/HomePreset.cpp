@@ -1,16 +1,14 @@
 #include "QuorvelCore/HomePreset.h"
 
+#include "Base/CaseNames.h"
+
 #include <cmath>
 
 namespace quorvel {
 
 std::optional<HomePreset> HomePreset::fromRaw(std::string_view raw)
 {
-    for (HomePreset preset : allCases()) {
-        if (preset.raw() == raw)
-            return preset;
-    }
-    return std::nullopt;
+    return base::caseFromRaw<HomePreset>(raw);
 }
 
 std::string_view HomePreset::raw() const

@@ -1,6 +1,7 @@
 #include "QuorvelCore/HomeRect.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "QuorvelCore/DecimalText.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr double tolerance = HomeRect::tolerance;
 // A side closer than this to the display's edge counts as on the edge and gets
 // the full gap.
 constexpr double edgeNear = 0.0001;

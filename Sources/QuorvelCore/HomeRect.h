@@ -4,7 +4,7 @@
 // resolution; and the snapping grid of a display. Unit-square comparisons use
 // `HomeRect::tolerance`; only `frame` turns a unit rectangle into screen points.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Rect.h"
 
 #include <cstddef>

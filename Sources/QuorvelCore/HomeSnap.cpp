@@ -1,5 +1,7 @@
 #include "QuorvelCore/HomeSnap.h"
 
+#include "Base/CaseNames.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,11 +51,7 @@ std::vector<double> nearEdgeCandidates(const std::vector<double>& stops, double 
 
 std::optional<HomeEdge> HomeEdge::fromRaw(std::string_view raw)
 {
-    for (HomeEdge edge : allCases()) {
-        if (edge.raw() == raw)
-            return edge;
-    }
-    return std::nullopt;
+    return base::caseFromRaw<HomeEdge>(raw);
 }
 
 std::string_view HomeEdge::raw() const

@@ -67,102 +67,115 @@ LayoutBig freeCandidate(int display, const HomeRect& rect, double aspect)
         { LayoutPart { HomeArea::rect(first), first }, LayoutPart { HomeArea::rect(second), second } } };
 }
 
-} // namespace
-
-std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& apps, const std::vector<LayoutBig>& bigs,
-    const BundleMap<ResolvedHome>& homes, const std::vector<double>& aspects,
-    const std::optional<std::vector<double>>& areas, const Keep& keep)
+// The displays on which some application has a rectangle home: they are
+// planned around those rectangles instead of the layout's areas.
+std::set<int> sizedDisplays(
+    const std::vector<std::string>& apps, const BundleMap<ResolvedHome>& homes, int displayCount)
 {
-    if (apps.empty() || aspects.empty())
-        return {};
-    const int displayCount = static_cast<int>(aspects.size());
-    const auto onConsideredDisplay
-        = [&](const ResolvedHome& home) { return home.display >= 0 && home.display < displayCount; };
-
     std::set<int> sized;
     for (const std::string& app : apps) {
         const auto home = homes.find(app);
-        if (home != homes.end() && onConsideredDisplay(home->second) && isRectHome(home->second))
+        if (home != homes.end() && home->second.display >= 0 && home->second.display < displayCount
+            && isRectHome(home->second))
             sized.insert(home->second.display);
     }
+    return sized;
+}
 
-    const std::vector<AssignBig> layoutBigs = assignBigs(bigs);
-    if (sized.empty()) {
-        std::vector<PlannedArea> result;
-        for (const AssignedArea& a : AreaAssigner::assign(apps, layoutBigs, homes))
-            result.push_back(planned(a, bigs[static_cast<std::size_t>(a.big)], a.big, a.part));
-        return result;
-    }
-
-    BundleMap<ResolvedHome> remainingHomes = homes;
+// Rectangle homes on the sized displays, piled where they overlap; the
+// applications left over and their homes go to the assigner.
+struct Grouping {
     std::vector<Group> groups;
+    std::vector<std::string> remaining;
+    BundleMap<ResolvedHome> remainingHomes;
+};
+
+// The rectangle a home on a sized display asks for: its own, or the layout
+// area it names; none when it names nothing usable.
+std::optional<HomeRect> homeRect(
+    const HomeArea& area, int display, const std::vector<LayoutBig>& bigs, const std::vector<AssignBig>& layoutBigs)
+{
+    std::optional<HomeRect> candidate = area.rect();
+    if (!candidate) {
+        if (const auto location = AreaAssigner::locate(area, display, layoutBigs)) {
+            const LayoutBig& big = bigs[static_cast<std::size_t>(location->big)];
+            candidate = location->part ? big.parts[static_cast<std::size_t>(*location->part)].rect : big.rect;
+        }
+    }
+    const std::optional<HomeRect> rect = candidate ? std::optional(candidate->clampedInside()) : std::nullopt;
+    return rect && rect->isValid() ? rect : std::nullopt;
+}
+
+Grouping groupHomes(const std::vector<std::string>& apps, const std::set<int>& sized,
+    const std::vector<LayoutBig>& bigs, const std::vector<AssignBig>& layoutBigs, const BundleMap<ResolvedHome>& homes,
+    int displayCount)
+{
+    Grouping grouping { {}, {}, homes };
     BundleSet grouped;
     for (const std::string& app : apps) {
-        const auto home = remainingHomes.find(app);
-        if (home == remainingHomes.end() || !onConsideredDisplay(home->second) || !sized.contains(home->second.display)
-            || !home->second.area)
+        const auto home = grouping.remainingHomes.find(app);
+        if (home == grouping.remainingHomes.end() || home->second.display < 0 || home->second.display >= displayCount
+            || !sized.contains(home->second.display) || !home->second.area)
             continue;
         const int d = home->second.display;
-        const HomeArea& area = *home->second.area;
-        std::optional<HomeRect> candidate = area.rect();
-        if (!candidate) {
-            if (const auto location = AreaAssigner::locate(area, d, layoutBigs)) {
-                const LayoutBig& big = bigs[static_cast<std::size_t>(location->big)];
-                candidate = location->part ? big.parts[static_cast<std::size_t>(*location->part)].rect : big.rect;
-            }
-        }
-        const std::optional<HomeRect> rect = candidate ? std::optional(candidate->clampedInside()) : std::nullopt;
-        if (!rect || !rect->isValid()) {
+        const std::optional<HomeRect> rect = homeRect(*home->second.area, d, bigs, layoutBigs);
+        if (!rect) {
             // Placed by the assigner on the display's free space instead.
             home->second = ResolvedHome { d, std::nullopt };
             continue;
         }
-        remainingHomes.erase(home);
+        grouping.remainingHomes.erase(home);
         grouped.insert(app);
-        const auto group = std::find_if(groups.begin(), groups.end(),
-            [&](const Group& g) { return g.display == d && g.rect.overlapShare(*rect) > pileOverlap; });
-        if (group != groups.end())
+        const auto group = std::find_if(grouping.groups.begin(), grouping.groups.end(),
+            [&](const Group& g) { return g.display == d && g.rect.overlapShare(*rect) > SizedPlanner::pileOverlap; });
+        if (group != grouping.groups.end())
             group->apps.push_back(app);
         else
-            groups.push_back(Group { d, *rect, { app } });
+            grouping.groups.push_back(Group { d, *rect, { app } });
     }
-
-    std::vector<std::string> remaining;
     for (const std::string& app : apps) {
         if (!grouped.contains(app))
-            remaining.push_back(app);
+            grouping.remaining.push_back(app);
     }
+    return grouping;
+}
 
-    const auto buildCandidates = [&](bool filter) {
-        std::vector<Candidate> candidates;
-        for (int c = 0; c < displayCount; ++c) {
-            if (!sized.contains(c)) {
-                for (std::size_t i = 0; i < bigs.size(); ++i) {
-                    if (bigs[i].display == c)
-                        candidates.push_back(Candidate { bigs[i], static_cast<int>(i) });
-                }
-                continue;
+// Whether free rectangles are offered only when the caller's `keep` accepts them.
+enum class Filter { byKeep, none };
+
+// What the rest of the applications may take: the layout's areas on displays
+// without rectangle homes, the free space around the homes on the others.
+std::vector<Candidate> candidates(int displayCount, const std::set<int>& sized, const std::vector<Group>& groups,
+    const std::vector<LayoutBig>& bigs, const std::vector<double>& aspects, const SizedPlanner::Keep& keep,
+    Filter filter)
+{
+    std::vector<Candidate> result;
+    for (int c = 0; c < displayCount; ++c) {
+        if (!sized.contains(c)) {
+            for (std::size_t i = 0; i < bigs.size(); ++i) {
+                if (bigs[i].display == c)
+                    result.push_back(Candidate { bigs[i], static_cast<int>(i) });
             }
-            std::vector<HomeRect> taken;
-            for (const Group& g : groups) {
-                if (g.display == c)
-                    taken.push_back(g.rect);
-            }
-            for (const HomeRect& free : FreeSpace::split(taken, minFreeSide)) {
-                if (filter && keep && !keep(c, free))
-                    continue;
-                candidates.push_back(
-                    Candidate { freeCandidate(c, free, aspects[static_cast<std::size_t>(c)]), std::nullopt });
-            }
+            continue;
         }
-        return candidates;
-    };
-    std::vector<Candidate> candidates = buildCandidates(true);
-    if (candidates.empty() && keep)
-        candidates = buildCandidates(false);
+        std::vector<HomeRect> taken;
+        for (const Group& g : groups) {
+            if (g.display == c)
+                taken.push_back(g.rect);
+        }
+        for (const HomeRect& free : FreeSpace::split(taken, SizedPlanner::minFreeSide)) {
+            if (filter == Filter::byKeep && keep && !keep(c, free))
+                continue;
+            result.push_back(Candidate { freeCandidate(c, free, aspects[static_cast<std::size_t>(c)]), std::nullopt });
+        }
+    }
+    return result;
+}
 
-    // Largest on the screen first. Sizes within a relative tolerance keep their
-    // order, which is no strict weak order: a stable insertion sort.
+// Largest on the screen first. Sizes within a relative tolerance keep their
+// order, which is no strict weak order: a stable insertion sort.
+void sortLargestFirst(std::vector<Candidate>& candidates, const std::optional<std::vector<double>>& areas)
+{
     const auto absoluteArea = [&](const Candidate& c) {
         const auto d = static_cast<std::size_t>(c.big.display);
         const double scale = areas && d < areas->size() ? (*areas)[d] : 1;
@@ -181,22 +194,49 @@ std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& ap
             std::swap(sizes[j], sizes[j - 1]);
         }
     }
+}
+
+} // namespace
+
+std::vector<PlannedArea> SizedPlanner::assign(const std::vector<std::string>& apps, const std::vector<LayoutBig>& bigs,
+    const BundleMap<ResolvedHome>& homes, const std::vector<double>& aspects,
+    const std::optional<std::vector<double>>& areas, const Keep& keep)
+{
+    if (apps.empty() || aspects.empty())
+        return {};
+    const int displayCount = static_cast<int>(aspects.size());
+    const std::set<int> sized = sizedDisplays(apps, homes, displayCount);
+    const std::vector<AssignBig> layoutBigs = assignBigs(bigs);
+    if (sized.empty()) {
+        std::vector<PlannedArea> result;
+        for (const AssignedArea& a : AreaAssigner::assign(apps, layoutBigs, homes))
+            result.push_back(planned(a, bigs[static_cast<std::size_t>(a.big)], a.big, a.part));
+        return result;
+    }
+
+    const Grouping grouping = groupHomes(apps, sized, bigs, layoutBigs, homes, displayCount);
+    std::vector<Candidate> offered
+        = candidates(displayCount, sized, grouping.groups, bigs, aspects, keep, Filter::byKeep);
+    if (offered.empty() && keep)
+        offered = candidates(displayCount, sized, grouping.groups, bigs, aspects, keep, Filter::none);
+    sortLargestFirst(offered, areas);
 
     std::vector<PlannedArea> result;
-    for (const Group& g : groups)
+    for (const Group& g : grouping.groups)
         result.push_back(
             PlannedArea { g.display, std::nullopt, std::nullopt, HomeArea::rect(g.rect), g.rect, g.apps, false, true });
 
-    if (!remaining.empty()) {
-        if (!candidates.empty()) {
-            for (const AssignedArea& a : AreaAssigner::assign(remaining, assignBigs(candidates), remainingHomes)) {
-                const Candidate& c = candidates[static_cast<std::size_t>(a.big)];
+    if (!grouping.remaining.empty()) {
+        if (!offered.empty()) {
+            for (const AssignedArea& a :
+                AreaAssigner::assign(grouping.remaining, assignBigs(offered), grouping.remainingHomes)) {
+                const Candidate& c = offered[static_cast<std::size_t>(a.big)];
                 result.push_back(planned(a, c.big, c.origin, c.origin ? a.part : std::nullopt));
             }
         } else if (!result.empty()) {
             // Nothing left to offer: the rest piles onto the last rectangle home.
             PlannedArea& last = result.back();
-            last.apps.insert(last.apps.end(), remaining.begin(), remaining.end());
+            last.apps.insert(last.apps.end(), grouping.remaining.begin(), grouping.remaining.end());
             last.shared = true;
         }
     }

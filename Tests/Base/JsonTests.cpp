@@ -62,4 +62,12 @@ TEST(Json, WritesSortedKeys)
     v["zeta"] = 1;
     v["alpha"] = 2;
     EXPECT_EQ(json::write(v), "{\n  \"alpha\": 2,\n  \"zeta\": 1\n}\n");
+    EXPECT_EQ(json::write(v, json::Layout::compact), R"({"alpha":2,"zeta":1})");
+}
+
+TEST(Json, WritesBytesThatAreNotUtf8AsReplacementCharacters)
+{
+    const json::Value v { { "caf\xe9", "\xff ok" } };
+    EXPECT_EQ(json::write(v, json::Layout::compact), "{\"caf\xEF\xBF\xBD\":\"\xEF\xBF\xBD ok\"}");
+    EXPECT_EQ(json::write(v), "{\n  \"caf\xEF\xBF\xBD\": \"\xEF\xBF\xBD ok\"\n}\n");
 }

@@ -54,3 +54,35 @@ TEST(Rect, NullEqualsOnlyNull)
     EXPECT_NE(Rect::null(), Rect(0, 0, 0, 0));
     EXPECT_EQ(std::hash<Rect> {}(Rect(0, 0, 1, 1)), std::hash<Rect> {}(Rect(-0.0, 0, 1, 1)));
 }
+
+TEST(Rect, WithinATolerance)
+{
+    const double nan = std::nan("");
+    const Rect frame(100, 100, 800, 600);
+    struct Row {
+        const char* name;
+        Rect other;
+        double tolerance;
+        bool inclusive;
+        bool strict;
+    };
+    const Row rows[] = {
+        { "identical", frame, 0, true, false },
+        { "just inside in every value", { 101.9, 98.1, 801.9, 598.1 }, 2, true, true },
+        { "exactly the tolerance in x", { 102, 100, 800, 600 }, 2, true, false },
+        { "exactly the tolerance in height", { 100, 100, 800, 598 }, 2, true, false },
+        { "just outside in y", { 100, 102.1, 800, 600 }, 2, false, false },
+        { "just outside in width", { 100, 100, 797.9, 600 }, 2, false, false },
+        { "the same rectangle with a negative size", { 900, 700, -800, -600 }, 0, true, false },
+        { "x not a number", { nan, 100, 800, 600 }, 1000, false, false },
+        { "height not a number", { 100, 100, 800, nan }, 1000, false, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(base::within(frame, row.other, row.tolerance, base::Bound::inclusive), row.inclusive);
+        EXPECT_EQ(base::within(row.other, frame, row.tolerance, base::Bound::inclusive), row.inclusive);
+        EXPECT_EQ(base::within(frame, row.other, row.tolerance, base::Bound::strict), row.strict);
+    }
+    const Rect broken(nan, 0, 10, 10);
+    EXPECT_FALSE(base::within(broken, broken, 1, base::Bound::inclusive));
+}

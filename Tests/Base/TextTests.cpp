@@ -42,6 +42,36 @@ TEST(Text, CollapsesEveryKindOfWhiteSpace)
 {
     EXPECT_EQ(text::collapseWhitespace("  a \t\n b\xC2\xA0\xE2\x80\x83 c  "), "a b c"); // NBSP, em space
     EXPECT_EQ(text::collapseWhitespace(" \n "), "");
+    EXPECT_EQ(text::collapseWhitespace("\v\f\r\xC2\x85x\xE2\x80\xA8y"), "x y"); // VT, FF, NEL, line separator
+    EXPECT_EQ(text::collapseWhitespace("\xF0\x9F\x98\x80 \xE2\x80\x8B"),
+        "\xF0\x9F\x98\x80 \xE2\x80\x8B"); // zero width space is no blank
+    EXPECT_EQ(text::collapseWhitespace("a" + std::string(100'000, ' ') + "b"), "a b");
+}
+
+TEST(Text, SplitsAtEverySeparatorAndJoinsBack)
+{
+    struct Row {
+        const char* name;
+        std::u16string text;
+        std::vector<std::u16string> pieces;
+    };
+    const Row rows[] = {
+        { "no separator", u"abc", { u"abc" } },
+        { "empty text", u"", { u"" } },
+        { "separators at both ends", u", a, , b, ", { u"", u"a", u"", u"b", u"" } },
+        { "overlapping candidates", u",,, ", { u",,", u"" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto pieces = text::split(std::u16string_view(row.text), u", ");
+        EXPECT_EQ(std::vector<std::u16string>(pieces.begin(), pieces.end()), row.pieces);
+        EXPECT_EQ(text::units(text::join(pieces, u", ")), row.text);
+
+        const icu::UnicodeString unicode(row.text.data(), static_cast<int32_t>(row.text.size()));
+        const auto copies = text::split(unicode, icu::UnicodeString(u", "));
+        ASSERT_EQ(copies.size(), row.pieces.size());
+        EXPECT_EQ(text::join(copies, icu::UnicodeString(u", ")), unicode);
+    }
 }
 
 TEST(Text, RegexUsesIcuSemantics)

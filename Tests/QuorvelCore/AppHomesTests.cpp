@@ -148,11 +148,31 @@ TEST(AppHomes, StoredTextIsCompactWithSortedKeys)
     EXPECT_EQ(AppHomes::load(data), homes);
 }
 
-TEST(AppHomes, TextThatCannotBeEncodedGivesNoData)
+TEST(AppHomes, AnIdThatIsNotUtf8NoLongerLosesEveryHome)
 {
+    // Regression: one application id with a Latin-1 byte (from a window class)
+    // made the homes encode to nothing, so the next write dropped every home.
     AppHomes homes;
     homes.set("com.bad\xff", builtIn, std::nullopt);
-    EXPECT_EQ(homes.data(), std::nullopt);
+    homes.set("com.good", studio, HomeArea::half(HomeSide::first));
+    const auto data = homes.data();
+    ASSERT_TRUE(data.has_value());
+    AppHomes expected;
+    expected.set("com.bad\xEF\xBF\xBD", builtIn, std::nullopt); // U+FFFD
+    expected.set("com.good", studio, HomeArea::half(HomeSide::first));
+    EXPECT_EQ(AppHomes::load(data), expected);
+
+    AppHomes badDisplay;
+    badDisplay.set("com.a",
+        display("UUID-\xfe",
+            "\xe9"
+            "cran"),
+        std::nullopt);
+    EXPECT_EQ(AppHomes::load(badDisplay.data()).home("com.a"),
+        (AppHome { display("UUID-\xEF\xBF\xBD",
+                       "\xEF\xBF\xBD"
+                       "cran"),
+            std::nullopt }));
 }
 
 TEST(AppHomes, LoadReadsNothingUnlessEverythingDecodes)

@@ -1,5 +1,7 @@
 #include "QuorvelCore/HomeArea.h"
 
+#include "Base/Json.h"
+
 #include <gtest/gtest.h>
 
 using quorvel::HomeArea;

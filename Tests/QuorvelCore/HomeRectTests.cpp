@@ -1,5 +1,7 @@
 #include "QuorvelCore/HomeRect.h"
 
+#include "Base/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders that speak the display memory's domain in its tests.
 
+#include "Base/Json.h"
 #include "VelmorCore/Displays/DisplayMemory.h"
 
 #include <gtest/gtest.h>

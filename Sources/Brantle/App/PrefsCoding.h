@@ -3,7 +3,7 @@
 // value of the wrong kind counts as absent and reads as the setting's default;
 // nothing here fails. Pure functions over stored values.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 #include "BrantleCore/Restore/Exclusions.h"
 #include "Platform/Defaults.h"
 #include "VelmorCore/Keys/KeyCombo.h"
@@ -46,7 +46,7 @@ template <class E> E readCase(const Stored& stored, E fallback)
     const std::string* raw = stored ? stored->get<std::string>() : nullptr;
     if (!raw)
         return fallback;
-    return caseFromRaw<E>(*raw).value_or(fallback);
+    return base::caseFromRaw<E>(*raw).value_or(fallback);
 }
 template <class E> platform::DefaultsValue writeCase(E value)
 {

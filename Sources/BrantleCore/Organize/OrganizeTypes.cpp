@@ -1,6 +1,7 @@
 #include "BrantleCore/Organize/OrganizeTypes.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 
 #include <algorithm>
 
@@ -22,12 +23,12 @@ quorvel::HomeRect pick(const std::pair<quorvel::HomeRect, quorvel::HomeRect>& ha
 
 std::optional<AreaSide> AreaSide::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<AreaSide>(raw);
+    return base::caseFromRaw<AreaSide>(raw);
 }
 
 std::optional<OrganizeRanking> OrganizeRanking::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<OrganizeRanking>(raw);
+    return base::caseFromRaw<OrganizeRanking>(raw);
 }
 
 OrganizeRanking OrganizeRanking::setting(const std::optional<std::string>& raw)
@@ -39,7 +40,7 @@ OrganizeRanking OrganizeRanking::setting(const std::optional<std::string>& raw)
 
 std::optional<PileStyle> PileStyle::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<PileStyle>(raw);
+    return base::caseFromRaw<PileStyle>(raw);
 }
 
 PileStyle PileStyle::setting(const std::optional<std::string>& raw)
@@ -51,7 +52,7 @@ PileStyle PileStyle::setting(const std::optional<std::string>& raw)
 
 std::optional<OrganizeSkip> OrganizeSkip::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<OrganizeSkip>(raw);
+    return base::caseFromRaw<OrganizeSkip>(raw);
 }
 
 std::string_view OrganizeSkip::raw() const
@@ -123,11 +124,7 @@ std::optional<std::string> OrganizePin::data(const quorvel::BundleMap<OrganizePi
     base::json::Value byApp = base::json::Value::object();
     for (const auto& [bundleID, pin] : pins)
         byApp[bundleID] = pin.encode();
-    try {
-        return byApp.dump();
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return base::json::write(byApp, base::json::Layout::compact);
 }
 
 std::size_t hashValue(const OrganizePin& p)

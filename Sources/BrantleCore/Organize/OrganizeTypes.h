@@ -5,10 +5,11 @@
 // targets. Frames are screen points, top-left origin, y down; slots that are
 // free rectangles lie in their display's unit square.
 
+#include "Base/CaseNames.h"
 #include "Base/Ids.h"
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Rect.h"
-#include "BrantleCore/CaseNames.h"
+#include "BrantleCore/Scan/WindowFacts.h"
 #include "QuorvelCore/AppHomes.h"
 #include "QuorvelCore/BundleMap.h"
 #include "QuorvelCore/HomeArea.h"
@@ -149,7 +150,8 @@ struct OrganizePin {
 
     // The stored map: anything that does not decode in full reads as no pins.
     static quorvel::BundleMap<OrganizePin> loadAll(const std::optional<std::string>& data);
-    // None when the map cannot be encoded (the settings then remove the key).
+    // Compact JSON with sorted keys; bytes that are not valid UTF-8 are written
+    // as U+FFFD. Always a value (the optional is the settings store's form).
     static std::optional<std::string> data(const quorvel::BundleMap<OrganizePin>& pins);
 
     friend bool operator==(const OrganizePin&, const OrganizePin&) = default;
@@ -158,17 +160,11 @@ struct OrganizePin {
 std::size_t hashValue(const OrganizePin& p);
 std::ostream& operator<<(std::ostream& os, const OrganizePin& p);
 
-// One window as the planner sees it.
-struct OrganizeWindow {
+// One window as the planner sees it: the scan's facts (the planner ignores
+// `remembered`) and its place in the front-to-back order.
+struct OrganizeWindow : WindowFacts {
     static constexpr std::int64_t notInFrontToBackList = std::numeric_limits<std::int64_t>::max();
 
-    base::WindowId id {};
-    std::string bundleID;
-    // None when it could not be read.
-    std::optional<base::Rect> frame;
-    bool minimized = false;
-    bool fullScreen = false;
-    bool otherSpace = false;
     // Front-to-back position among the on-screen windows, 0 frontmost.
     std::int64_t order = notInFrontToBackList;
 
@@ -287,13 +283,13 @@ struct OrganizePlan {
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::AreaSide> : brantle::CaseHash<brantle::AreaSide> {
+template <> struct std::hash<brantle::AreaSide> : base::CaseHash<brantle::AreaSide> {
 };
-template <> struct std::hash<brantle::OrganizeRanking> : brantle::CaseHash<brantle::OrganizeRanking> {
+template <> struct std::hash<brantle::OrganizeRanking> : base::CaseHash<brantle::OrganizeRanking> {
 };
-template <> struct std::hash<brantle::PileStyle> : brantle::CaseHash<brantle::PileStyle> {
+template <> struct std::hash<brantle::PileStyle> : base::CaseHash<brantle::PileStyle> {
 };
-template <> struct std::hash<brantle::OrganizeSkip> : brantle::CaseHash<brantle::OrganizeSkip> {
+template <> struct std::hash<brantle::OrganizeSkip> : base::CaseHash<brantle::OrganizeSkip> {
 };
 template <> struct std::hash<brantle::OrganizePin> {
     std::size_t operator()(const brantle::OrganizePin& p) const noexcept { return brantle::hashValue(p); }

@@ -1,5 +1,6 @@
 #include "BrantleCore/Organize/OrganizeUndo.h"
 
+#include "Base/Json.h"
 #include "VelmorCore/Displays/DisplaySettle.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::map<base::WindowId, base::Rect> OrganizeUndo::plan(const std::vector<LiveWi
         for (const LiveWindow& window : live) {
             if (used.contains(window.id))
                 continue;
-            const int score = window.signature.matchScore(entry->signature, /*allowAppOnly=*/false);
+            const int score = window.signature.matchScore(entry->signature, velmor::WindowSignature::AppOnly::refused);
             if (score <= 0)
                 continue;
             if (!best || score > bestScore || (score == bestScore && base::raw(window.id) < base::raw(best->id))) {
@@ -86,12 +87,9 @@ base::Result<OrganizeUndo> OrganizeUndo::fromJson(const json::Value& value)
         record.config = json::asString(json::required(value, "config"));
         record.at = json::asDate(json::required(value, "at"));
         for (const json::Value& item : json::asArray(json::required(value, "entries"))) {
-            auto signature = velmor::WindowSignature::fromJson(json::required(item, "signature"));
-            if (!signature)
-                throw json::DecodeError("signature: " + signature.error());
             record.entries.push_back(Entry {
                 base::WindowId { json::asInteger<std::uint64_t>(json::required(item, "id")) },
-                std::move(signature).value(),
+                json::nested(velmor::WindowSignature::fromJson(json::required(item, "signature")), "signature"),
                 json::asRect(json::required(item, "frame")),
             });
         }

@@ -8,7 +8,7 @@
 
 #include "Base/Date.h"
 #include "Base/Ids.h"
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Rect.h"
 #include "Base/Result.h"
 #include "VelmorCore/Identity/WindowSignature.h"

@@ -1,5 +1,7 @@
 #include "BrantleCore/Organize/PileCycle.h"
 
+#include "Base/Json.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>

@@ -5,7 +5,7 @@
 // per area of its current plan, in memory only.
 
 #include "Base/Ids.h"
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Result.h"
 
 #include <optional>

@@ -1,12 +1,12 @@
 #include "BrantleCore/Organize/QuitRule.h"
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 namespace brantle {
 
 std::optional<QuitChoice> QuitChoice::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<QuitChoice>(raw);
+    return base::caseFromRaw<QuitChoice>(raw);
 }
 
 std::string_view QuitChoice::raw() const

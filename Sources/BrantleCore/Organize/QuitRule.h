@@ -3,7 +3,7 @@
 // auto-organize: quit at once (keeping it), ask the user, or put the windows
 // back first. Pure rules over the stored choice and the circumstances of the quit.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 #include <array>
 #include <cstdint>
@@ -71,5 +71,5 @@ void PrintTo(QuitRule::Remember remember, std::ostream* os);
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::QuitChoice> : brantle::CaseHash<brantle::QuitChoice> {
+template <> struct std::hash<brantle::QuitChoice> : base::CaseHash<brantle::QuitChoice> {
 };

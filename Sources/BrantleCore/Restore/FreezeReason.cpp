@@ -1,12 +1,12 @@
 #include "BrantleCore/Restore/FreezeReason.h"
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 namespace brantle {
 
 std::optional<FreezeReason> FreezeReason::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<FreezeReason>(raw);
+    return base::caseFromRaw<FreezeReason>(raw);
 }
 
 std::string_view FreezeReason::raw() const

@@ -2,7 +2,7 @@
 // Why the snapshot guard refuses to learn window positions. The raw value (the
 // case name) is what traces and the "save now refused" message show.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 #include <array>
 #include <cstdint>
@@ -51,5 +51,5 @@ constexpr std::array<FreezeReason, 8> FreezeReason::allCases()
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::FreezeReason> : brantle::CaseHash<brantle::FreezeReason> {
+template <> struct std::hash<brantle::FreezeReason> : base::CaseHash<brantle::FreezeReason> {
 };

@@ -1,12 +1,12 @@
 #include "BrantleCore/Restore/RestoreMode.h"
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 namespace brantle {
 
 std::optional<RestoreMode> RestoreMode::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<RestoreMode>(raw);
+    return base::caseFromRaw<RestoreMode>(raw);
 }
 
 std::string_view RestoreMode::raw() const

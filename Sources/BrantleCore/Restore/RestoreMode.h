@@ -3,7 +3,7 @@
 // nothing. The settings keep the mode as its raw value under "mode"; a missing or
 // unknown value reads as `automatic`.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 #include "BrantleCore/Restore/RestoreTrigger.h"
 
 #include <array>
@@ -70,7 +70,7 @@ private:
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::RestoreMode> : brantle::CaseHash<brantle::RestoreMode> {
+template <> struct std::hash<brantle::RestoreMode> : base::CaseHash<brantle::RestoreMode> {
 };
-template <> struct std::hash<brantle::ModeDecision> : brantle::CaseHash<brantle::ModeDecision> {
+template <> struct std::hash<brantle::ModeDecision> : base::CaseHash<brantle::ModeDecision> {
 };

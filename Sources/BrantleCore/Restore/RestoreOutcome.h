@@ -3,7 +3,7 @@
 // applications refuse a size or nudge a window. Frames are screen points,
 // top-left origin.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 #include "Base/Rect.h"
 
@@ -46,5 +46,5 @@ private:
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::RestoreOutcome> : brantle::CaseHash<brantle::RestoreOutcome> {
+template <> struct std::hash<brantle::RestoreOutcome> : base::CaseHash<brantle::RestoreOutcome> {
 };

@@ -8,30 +8,6 @@
 
 namespace brantle {
 
-bool operator==(const WindowFacts& a, const WindowFacts& b)
-{
-    return a.id == b.id && base::text::canonicallyEqual(a.bundleID, b.bundleID) && a.frame == b.frame
-        && a.minimized == b.minimized && a.fullScreen == b.fullScreen && a.otherSpace == b.otherSpace
-        && a.remembered == b.remembered;
-}
-
-void PrintTo(const WindowFacts& facts, std::ostream* os)
-{
-    *os << facts.id << " " << facts.bundleID << " frame ";
-    if (facts.frame)
-        *os << *facts.frame;
-    else
-        *os << "unknown";
-    if (facts.minimized)
-        *os << " minimized";
-    if (facts.fullScreen)
-        *os << " fullScreen";
-    if (facts.otherSpace)
-        *os << " otherSpace";
-    if (facts.remembered)
-        *os << " remembered";
-}
-
 std::optional<base::Rect> RestoreDecision::target() const
 {
     return m_kind == Kind::move ? std::optional(m_target) : std::nullopt;
@@ -66,14 +42,14 @@ void PrintTo(const RestoreDecision& d, std::ostream* os)
 }
 
 RestoreDecision RestorePlanner::decide(
-    const WindowFacts& facts, const std::optional<base::Rect>& target, bool excluded, Unknowns unknowns)
+    const WindowFacts& facts, const std::optional<base::Rect>& target, Excluded excluded, Unknowns unknowns)
 {
     if (!target) {
-        if (unknowns == Unknowns::report && !excluded && !facts.remembered)
+        if (unknowns == Unknowns::report && excluded == Excluded::no && !facts.remembered)
             return RestoreDecision::skip(SkipReason::noMemory);
         return RestoreDecision::none();
     }
-    if (excluded)
+    if (excluded == Excluded::yes)
         return RestoreDecision::skip(SkipReason::excluded);
     if (facts.minimized)
         return RestoreDecision::skip(SkipReason::minimized);
@@ -105,7 +81,8 @@ std::vector<std::pair<WindowFacts, RestoreDecision>> RestorePlanner::decide(std:
         const auto target = targets.find(facts.id);
         const std::optional<base::Rect> targetFrame
             = target == targets.end() ? std::nullopt : std::optional(target->second);
-        const bool isExcluded = excludedNFC.contains(base::text::nfc(facts.bundleID));
+        const Excluded isExcluded
+            = excludedNFC.contains(base::text::nfc(facts.bundleID)) ? Excluded::yes : Excluded::no;
         RestoreDecision decision = decide(facts, targetFrame, isExcluded, unknowns);
         decisions.emplace_back(std::move(facts), decision);
     }

@@ -5,6 +5,7 @@
 // Pure functions of their arguments.
 
 #include "BrantleCore/Restore/SkipReason.h"
+#include "BrantleCore/Scan/WindowFacts.h"
 
 #include "Base/Ids.h"
 #include "Base/Rect.h"
@@ -18,23 +19,6 @@
 #include <vector>
 
 namespace brantle {
-
-// One window as the planner sees it.
-struct WindowFacts {
-    base::WindowId id {};
-    std::string bundleID;
-    // Absent when it cannot be read.
-    std::optional<base::Rect> frame;
-    bool minimized = false;
-    bool fullScreen = false;
-    // Not listed on the current Space.
-    bool otherSpace = false;
-    // The restore has a planned target for it.
-    bool remembered = false;
-
-    friend bool operator==(const WindowFacts& a, const WindowFacts& b);
-    friend void PrintTo(const WindowFacts& facts, std::ostream* os);
-};
 
 class RestoreDecision {
 public:
@@ -79,10 +63,11 @@ struct RestorePlanner {
     // Whether windows without a target are reported as skipped ("no memory"):
     // only when the user asked for the restore.
     enum class Unknowns { ignore, report };
+    // Whether the window's application is on the list of those never moved by a restore.
+    enum class Excluded { no, yes };
 
-    // `excluded`: the window's application is never moved by a restore.
     static RestoreDecision decide(
-        const WindowFacts& facts, const std::optional<base::Rect>& target, bool excluded, Unknowns unknowns);
+        const WindowFacts& facts, const std::optional<base::Rect>& target, Excluded excluded, Unknowns unknowns);
 
     // One decision per window, ascending by window id (equal ids keep their order).
     static std::vector<std::pair<WindowFacts, RestoreDecision>> decide(std::vector<WindowFacts> windows,

@@ -1,12 +1,12 @@
 #include "BrantleCore/Restore/RestoreTrigger.h"
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 namespace brantle {
 
 std::optional<RestoreTrigger> RestoreTrigger::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<RestoreTrigger>(raw);
+    return base::caseFromRaw<RestoreTrigger>(raw);
 }
 
 std::string_view RestoreTrigger::raw() const

@@ -2,7 +2,7 @@
 // What asked for a restore. The raw value (the case name) is what traces show;
 // the priority decides which of two triggers waits behind a closed session gate.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 #include <array>
 #include <cstdint>
@@ -44,5 +44,5 @@ constexpr std::array<RestoreTrigger, 4> RestoreTrigger::allCases()
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::RestoreTrigger> : brantle::CaseHash<brantle::RestoreTrigger> {
+template <> struct std::hash<brantle::RestoreTrigger> : base::CaseHash<brantle::RestoreTrigger> {
 };

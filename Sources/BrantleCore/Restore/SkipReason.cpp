@@ -1,12 +1,12 @@
 #include "BrantleCore/Restore/SkipReason.h"
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 namespace brantle {
 
 std::optional<SkipReason> SkipReason::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<SkipReason>(raw);
+    return base::caseFromRaw<SkipReason>(raw);
 }
 
 std::string_view SkipReason::raw() const

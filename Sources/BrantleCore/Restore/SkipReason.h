@@ -2,7 +2,7 @@
 // Why a restore left a window where it was. The raw value (the case name) is for
 // traces; `text` is what the menu shows beside the application's name.
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 
 #include <array>
 #include <cstdint>
@@ -41,5 +41,5 @@ constexpr std::array<SkipReason, 7> SkipReason::allCases()
 
 } // namespace brantle
 
-template <> struct std::hash<brantle::SkipReason> : brantle::CaseHash<brantle::SkipReason> {
+template <> struct std::hash<brantle::SkipReason> : base::CaseHash<brantle::SkipReason> {
 };

@@ -1,6 +1,6 @@
 #include "BrantleCore/Restore/UnplugTidy.h"
 
-#include "BrantleCore/CaseNames.h"
+#include "Base/CaseNames.h"
 #include "BrantleCore/Organize/AutoOrganize.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@ namespace brantle {
 
 std::optional<GoneDisplayChoice> GoneDisplayChoice::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<GoneDisplayChoice>(raw);
+    return base::caseFromRaw<GoneDisplayChoice>(raw);
 }
 
 GoneDisplayChoice GoneDisplayChoice::setting(const std::optional<std::string>& raw)

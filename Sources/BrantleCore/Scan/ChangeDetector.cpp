@@ -42,16 +42,9 @@ std::map<base::ProcessId, ChangeDetector::AppWindows> ChangeDetector::byApp(cons
     return apps;
 }
 
-bool ChangeDetector::within(const base::Rect& a, const base::Rect& b, double limit)
-{
-    auto close = [limit](double x, double y) { return std::abs(x - y) <= limit; };
-    return close(a.minX(), b.minX()) && close(a.minY(), b.minY()) && close(a.width(), b.width())
-        && close(a.height(), b.height());
-}
-
 bool ChangeDetector::same(const base::Rect& a, const base::Rect& b)
 {
-    return within(a, b, tolerance);
+    return base::within(a, b, tolerance, base::Bound::inclusive);
 }
 
 AppChange ChangeDetector::diff(const std::optional<AppWindows>& old, const AppWindows& current)

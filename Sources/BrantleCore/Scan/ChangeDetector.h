@@ -69,9 +69,6 @@ struct ChangeDetector {
     static std::map<base::ProcessId, AppWindows> byApp(const std::vector<CGWindowRecord>& records);
     // Min x, min y, width and height each within `tolerance`.
     static bool same(const base::Rect& a, const base::Rect& b);
-    // Min x, min y, width and height each within `limit` (inclusive); a NaN
-    // difference is never within.
-    static bool within(const base::Rect& a, const base::Rect& b, double limit);
     // `old` is none when there is no previous picture of the application.
     static AppChange diff(const std::optional<AppWindows>& old, const AppWindows& current);
 };

@@ -1,12 +1,10 @@
 #include "BrantleCore/Scan/WindowMatcher.h"
 
-#include "BrantleCore/Scan/ChangeDetector.h"
-
 namespace brantle {
 
 bool WindowMatcher::near(const base::Rect& a, const base::Rect& b)
 {
-    return ChangeDetector::within(a, b, tolerance);
+    return base::within(a, b, tolerance, base::Bound::inclusive);
 }
 
 } // namespace brantle

@@ -22,8 +22,8 @@ struct WindowMatcher {
 
     // `accessibility` maps the caller's key for each accessibility window to its
     // frame; `server` maps window numbers to window-server frames. A key is tied
-    // when exactly one window-server frame is near its frame and no other
-    // accessibility frame is.
+    // when exactly one window-server frame is near its frame and that frame is
+    // near no other accessibility frame.
     template <class Key, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
     static std::unordered_map<Key, base::WindowNumber, Hash, Equal> match(
         const std::unordered_map<Key, base::Rect, Hash, Equal>& accessibility,
@@ -47,11 +47,14 @@ std::unordered_map<Key, base::WindowNumber, Hash, Equal> WindowMatcher::match(
         }
         if (candidates != 1)
             continue;
-        // The key's own frame counts as one of them.
-        std::size_t alike = 0;
+        // Nearness is not transitive: two accessibility frames 1.6 points apart
+        // are each near a server frame between them, so the server frame itself
+        // must be near this key's frame only (the key's own frame is one).
+        const base::Rect& bounds = server.at(candidate);
+        std::size_t claimants = 0;
         for (const auto& entry : accessibility)
-            alike += near(entry.second, frame) ? 1 : 0;
-        if (alike == 1)
+            claimants += near(bounds, entry.second) ? 1 : 0;
+        if (claimants == 1)
             ties.emplace(key, candidate);
     }
     return ties;

@@ -1,28 +1,13 @@
 #include "BrantleCore/State/RestoreStore.h"
 
 #include "Base/DataHome.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
+#include "Base/Json.h"
+#include "Base/PosixFiles.h"
 
 namespace brantle {
 
 namespace json = base::json;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<RestoreStore> inDataHome(const std::optional<fs::path>& data)
-{
-    if (!data)
-        return std::nullopt;
-    return RestoreStore(*data / RestoreStore::folderName / RestoreStore::fileName);
-}
-
-} // namespace
 
 json::Value RestoreState::toJson() const
 {
@@ -37,29 +22,54 @@ base::Result<RestoreState> RestoreState::fromJson(const json::Value& value)
     return json::decode([&] {
         RestoreState state;
         state.version = json::asInteger<std::int64_t>(json::required(value, "version"));
-        auto memory = velmor::DisplayMemory::fromJson(json::required(value, "memory"));
-        if (!memory)
-            throw json::DecodeError("memory: " + memory.error());
-        state.memory = std::move(memory).value();
-        if (const json::Value* undo = json::optional(value, "organizeUndo")) {
-            auto record = OrganizeUndo::fromJson(*undo);
-            if (!record)
-                throw json::DecodeError("organizeUndo: " + record.error());
-            state.organizeUndo = std::move(record).value();
-        }
+        state.memory = json::nested(velmor::DisplayMemory::fromJson(json::required(value, "memory")), "memory");
+        if (const json::Value* undo = json::optional(value, "organizeUndo"))
+            state.organizeUndo = json::nested(OrganizeUndo::fromJson(*undo), "organizeUndo");
         return state;
     });
 }
 
+RestoreStore::RestoreStore(fs::path url)
+    : RestoreStore(std::move(url), std::make_shared<base::PosixFiles>())
+{
+}
+
+RestoreStore::RestoreStore(fs::path url, std::shared_ptr<base::Files> files)
+    : m_url(std::move(url))
+    , m_files(std::move(files))
+{
+}
+
+namespace {
+
+std::optional<fs::path> standardURL(std::optional<std::string_view> xdgDataHome, std::optional<std::string_view> home)
+{
+    const auto data = base::dataHome(xdgDataHome, home);
+    if (!data)
+        return std::nullopt;
+    return *data / RestoreStore::folderName / RestoreStore::fileName;
+}
+
+} // namespace
+
 std::optional<RestoreStore> RestoreStore::standard(
     std::optional<std::string_view> xdgDataHome, std::optional<std::string_view> home)
 {
-    return inDataHome(base::dataHome(xdgDataHome, home));
+    const auto url = standardURL(xdgDataHome, home);
+    return url ? std::optional(RestoreStore(*url)) : std::nullopt;
 }
 
 std::optional<RestoreStore> RestoreStore::standard()
 {
-    return inDataHome(base::dataHome());
+    return standard(std::make_shared<base::PosixFiles>());
+}
+
+std::optional<RestoreStore> RestoreStore::standard(std::shared_ptr<base::Files> files)
+{
+    const std::optional<std::string> xdgDataHome = files->environment("XDG_DATA_HOME");
+    const std::optional<std::string> home = files->environment("HOME");
+    const auto url = standardURL(xdgDataHome, home);
+    return url ? std::optional(RestoreStore(*url, std::move(files))) : std::nullopt;
 }
 
 fs::path RestoreStore::unreadableURL() const
@@ -69,75 +79,74 @@ fs::path RestoreStore::unreadableURL() const
     return copy;
 }
 
-bool RestoreStore::setAside(std::string* error) const
+base::Status RestoreStore::setAside(std::optional<std::string_view> bytes) const
 {
-    std::error_code ec;
-    fs::remove(unreadableURL(), ec); // no older copy is fine
-    fs::copy_file(m_url, unreadableURL(), fs::copy_options::overwrite_existing, ec);
-    if (ec && error)
-        *error = ec.message();
-    return !ec;
-}
-
-namespace {
-
-// The whole file; an error when it cannot be opened or a read fails part way
-// (a stream would take such a failure for the end of the file).
-std::error_code readWhole(const fs::path& url, std::string& bytes)
-{
-    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::error_code(errno, std::generic_category());
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::error_code ec(errno, std::generic_category());
-            ::close(fd);
-            return ec;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    std::string read;
+    if (!bytes) {
+        auto whole = m_files->read(m_url);
+        if (!whole)
+            return base::Error { whole.error() };
+        read = std::move(whole).value();
+        bytes = read;
     }
-    ::close(fd);
-    return {};
+    const fs::path copy = unreadableURL();
+    if (const base::Status written = m_files->replace(copy, *bytes); !written)
+        return written;
+    // Counted as set aside only when the copy is whole.
+    const auto entry = m_files->stat(copy, base::Files::Links::follow);
+    if (!entry || entry->kind != base::Files::Kind::file || entry->size != bytes->size())
+        return base::Error { "the copy of the state file is incomplete" };
+    return base::success();
 }
 
-} // namespace
+void RestoreStore::removeStaleTemporaries() const
+{
+    const auto names = m_files->list(folder());
+    if (!names)
+        return; // no folder yet, or none to read: nothing to remove
+    for (const std::string& name : *names) {
+        if (base::Files::isTemporaryOf(name, m_url) || base::Files::isTemporaryOf(name, unreadableURL()))
+            m_files->removeFile(folder() / name); // one that cannot go is tried again next time
+    }
+}
 
 RestoreStore::Loaded RestoreStore::load()
 {
+    removeStaleTemporaries();
     Loaded result;
-    std::error_code ec;
-    const fs::file_status status = fs::status(m_url, ec);
-    if (status.type() == fs::file_type::not_found) {
+    const auto unreadable = [&](const std::string& error) {
+        result.outcome = Outcome::unreadable;
+        result.error = error;
+        // Keep what cannot be read now from being lost to the next save.
+        m_unusableFilePending = !setAside();
+        return result;
+    };
+
+    const auto entry = m_files->stat(m_url, base::Files::Links::follow);
+    if (!entry)
+        return unreadable(entry.error());
+    switch (entry->kind) {
+    case base::Files::Kind::none:
         result.outcome = Outcome::missing; // a dangling link counts as no file
         return result;
+    case base::Files::Kind::folder:
+        return unreadable(m_url.string() + " is a folder");
+    case base::Files::Kind::other:
+        return unreadable(m_url.string() + " is not a regular file");
+    case base::Files::Kind::file:
+        break;
     }
+    const auto bytes = m_files->read(m_url);
+    if (!bytes)
+        return unreadable(bytes.error());
 
-    std::string bytes;
-    if (!ec && status.type() == fs::file_type::directory)
-        ec = std::make_error_code(std::errc::is_a_directory);
-    if (!ec)
-        ec = readWhole(m_url, bytes);
-    if (ec) {
-        result.outcome = Outcome::unreadable;
-        result.error = ec.message();
-        // Keep what cannot be read now from being lost to the next save.
-        m_unreadFilePending = !setAside(nullptr);
-        return result;
-    }
-
-    const auto parsed = json::parse(bytes);
+    const auto parsed = json::parse(*bytes);
     auto decoded
         = parsed ? RestoreState::fromJson(*parsed) : base::Result<RestoreState>(base::Error { parsed.error() });
     if (!decoded) {
         result.outcome = Outcome::undecodable;
         result.error = decoded.error();
-        setAside(nullptr); // an error here is ignored: the next save replaces the file
+        m_unusableFilePending = !setAside(*bytes);
         return result;
     }
     result.state = std::move(decoded).value();
@@ -145,68 +154,21 @@ RestoreStore::Loaded RestoreStore::load()
     return result;
 }
 
-namespace {
-
-base::Status writeAtomically(const fs::path& url, const std::string& bytes)
-{
-    const auto failure
-        = [](const std::string& what) { return base::Status(base::Error { what + ": " + std::strerror(errno) }); };
-
-    std::string pattern = (url.parent_path() / ("." + url.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return failure("cannot create a temporary file");
-    const fs::path temporary = pattern;
-
-    const auto abandon = [&](const std::string& what) {
-        const base::Status status = failure(what);
-        ::close(fd);
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return status;
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon("cannot write");
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return abandon("cannot flush");
-    if (::close(fd) != 0) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return failure("cannot close");
-    }
-    if (::rename(temporary.c_str(), url.c_str()) != 0) {
-        const base::Status status = failure("cannot replace " + url.filename().string());
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return status;
-    }
-    return base::success();
-}
-
-} // namespace
-
 base::Status RestoreStore::save(const RestoreState& state)
 {
-    std::error_code ec;
-    fs::create_directories(folder(), ec);
-    if (ec)
-        return base::Error { "cannot create " + folder().string() + ": " + ec.message() };
+    if (const base::Status created = m_files->createFolders(folder()); !created)
+        return created;
+    removeStaleTemporaries();
 
-    if (m_unreadFilePending) {
-        std::string error;
-        const bool stillThere = fs::symlink_status(m_url, ec).type() != fs::file_type::not_found;
-        if (stillThere && !setAside(&error))
-            return base::Error { "the state file could not be read and cannot be copied aside (" + error
-                + "); it is left as it is" };
-        m_unreadFilePending = false;
+    if (m_unusableFilePending) {
+        const auto entry = m_files->stat(m_url, base::Files::Links::own);
+        const bool stillThere = !entry || entry->kind != base::Files::Kind::none;
+        if (stillThere) {
+            if (const base::Status setAsideNow = setAside(); !setAsideNow)
+                return base::Error { "the state file could not be used and cannot be copied aside ("
+                    + setAsideNow.error() + "); it is left as it is" };
+        }
+        m_unusableFilePending = false;
     }
 
     const json::Value value = state.toJson();
@@ -214,7 +176,7 @@ base::Status RestoreStore::save(const RestoreState& state)
     // would not read back.
     if (!json::allFinite(value))
         return base::Error { "the state holds a number that is not finite" };
-    return writeAtomically(m_url, json::write(value));
+    return m_files->replace(m_url, json::write(value));
 }
 
 void PrintTo(RestoreStore::Outcome outcome, std::ostream* os)

@@ -1,18 +1,23 @@
 #pragma once
 // The state file "state.json": the display memory and the record of the last
 // organize run, kept across launches. `RestoreStore` is a handle on one such
-// file; it is the only core code that touches the file system. Loading never
+// file, reached through a `base::Files` (the real disk unless a test passes its
+// own); it is the only core code that touches the file system. Loading never
 // fails (a missing, unreadable or undecodable file gives the default state, and
-// says why); saving writes the whole file atomically or leaves the old one as it
-// was. Synchronous, on the caller's thread; one process writes the file.
+// says why); saving writes the whole file atomically and durably or leaves the
+// old one as it was. A file that could not be used is kept: it is copied aside
+// first, and never replaced until that copy is complete. Synchronous, on the
+// caller's thread; one process writes the file.
 
-#include "Base/Json.h"
+#include "Base/Files.h"
+#include "Base/JsonValue.h"
 #include "Base/Result.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
 #include "VelmorCore/Displays/DisplayMemory.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -57,11 +62,9 @@ public:
         std::string error;
     };
 
-    // Making a store touches no file.
-    explicit RestoreStore(std::filesystem::path url)
-        : m_url(std::move(url))
-    {
-    }
+    // Making a store touches no file. Without `files`, the real disk.
+    explicit RestoreStore(std::filesystem::path url);
+    RestoreStore(std::filesystem::path url, std::shared_ptr<base::Files> files);
 
     // The standard store: "Brantle/state.json" under the user's data folder
     // (`base::dataHome`); none when there is no such folder.
@@ -69,6 +72,8 @@ public:
         std::optional<std::string_view> xdgDataHome, std::optional<std::string_view> home);
     // The same, from this process's environment.
     static std::optional<RestoreStore> standard();
+    // The same, with the environment and the files of `files`.
+    static std::optional<RestoreStore> standard(std::shared_ptr<base::Files> files);
 
     const std::filesystem::path& url() const { return m_url; }
     // The program's folder: where the state file and the trace log live.
@@ -76,23 +81,30 @@ public:
     // Where an unusable state file is copied aside: "state.unreadable.json".
     std::filesystem::path unreadableURL() const;
 
-    // Reads and decodes the file. An undecodable file is copied aside and stays
-    // in place; a file that exists but cannot be read is copied aside too when
-    // possible, and until it has been, `save` refuses to replace it.
+    // Reads and decodes the file. A file that exists but cannot be read or
+    // decoded is copied aside and stays in place; until the copy is complete,
+    // `save` refuses to replace it. Removes temporary files that saves cut off
+    // by a crash left behind.
     Loaded load();
 
     // Creates the folder if needed and replaces the file atomically with the
-    // pretty-printed state (sorted keys). On failure the previous file is left
-    // as it was and the error says why.
+    // pretty-printed state (sorted keys), then syncs the folder so that the
+    // save survives a power cut. On failure the previous file is left as it
+    // was and the error says why.
     base::Status save(const RestoreState& state);
 
 private:
-    // Copies the state file aside; false when that failed.
-    bool setAside(std::string* error) const;
+    // Copies the state file (or `bytes`, what was read of it) aside, and checks
+    // that the copy is whole.
+    base::Status setAside(std::optional<std::string_view> bytes = std::nullopt) const;
+    // Temporary files of this store's earlier saves, left by a crash: its own
+    // name pattern only.
+    void removeStaleTemporaries() const;
 
     std::filesystem::path m_url;
-    // A file that exists but could not be read, and is not yet safely copied aside.
-    bool m_unreadFilePending = false;
+    std::shared_ptr<base::Files> m_files;
+    // A file that exists but could not be used, and is not yet safely copied aside.
+    bool m_unusableFilePending = false;
 };
 
 void PrintTo(RestoreStore::Outcome outcome, std::ostream* os);

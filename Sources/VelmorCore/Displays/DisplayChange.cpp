@@ -8,10 +8,6 @@ namespace velmor {
 
 namespace {
 
-// A remembered frame is kept only when more than this many points of it, both
-// ways, lie on the full frame of a current display.
-constexpr double keptOverlap = 40;
-
 PlacementSource sourceOf(DisplayMemory::Match how)
 {
     switch (how) {
@@ -38,7 +34,7 @@ std::map<base::WindowId, DisplayChange::Placement> DisplayChange::plan(const Dis
 
     std::map<base::WindowId, Placement> placements;
     for (const auto& [id, matched] : memory.match(windows, key, DisplayMemory::Arrange::on))
-        if (Geometry::shows(matched.frame, screens, keptOverlap))
+        if (Geometry::shows(matched.frame, screens, Geometry::keptOverlap))
             placements.emplace(id, Placement { matched.frame, sourceOf(matched.how) });
 
     for (const auto& [id, live] : windows) {

@@ -1,6 +1,7 @@
 // Recording, pruning, queries and the stored form of the display memory.
 
 #include "VelmorCore/Displays/DisplayMemory.h"
+#include "Base/Json.h"
 #include "VelmorCore/Displays/DisplayMemoryDetail.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,14 +70,10 @@ private:
     std::unordered_map<std::string, int> m_numbers;
 };
 
-// Overlap that keeps a read entry on one of its configuration's screens.
-constexpr double keptOverlap = 40;
-
 bool liesOnAny(const Rect& frame, const std::vector<DisplayMemory::Screen>& screens)
 {
     return std::any_of(screens.begin(), screens.end(), [&](const DisplayMemory::Screen& screen) {
-        const Rect overlap = frame.intersection(screen.frame);
-        return !overlap.isNull() && overlap.width() > keptOverlap && overlap.height() > keptOverlap;
+        return Geometry::shows(frame, std::span(&screen.frame, 1), Geometry::keptOverlap);
     });
 }
 
@@ -318,11 +316,10 @@ base::Result<DisplayMemory> DisplayMemory::fromJson(const json::Value& value)
         for (const json::Value& configuration : json::asArray(*configurations)) {
             Saved s { json::asString(json::required(configuration, "key")), {} };
             for (const json::Value& window : json::asArray(json::required(configuration, "windows"))) {
-                auto signature = WindowSignature::fromJson(json::required(window, "signature"));
-                if (!signature)
-                    throw json::DecodeError("signature: " + signature.error());
-                s.windows.emplace_back(std::move(signature).value(), json::asRect(json::required(window, "frame")),
-                    json::asDate(json::required(window, "seen")), std::nullopt);
+                s.windows.emplace_back(
+                    json::nested(WindowSignature::fromJson(json::required(window, "signature")), "signature"),
+                    json::asRect(json::required(window, "frame")), json::asDate(json::required(window, "seen")),
+                    std::nullopt);
             }
             saved.push_back(std::move(s));
         }

@@ -166,7 +166,8 @@ std::map<WindowId, std::size_t> DisplayMemory::pairs(
         const int liveNumber = scored ? 0 : numbers.of(live.signature);
         for (const Bucketed& candidate : bucket->second) {
             const Entry& entry = entries[candidate.index];
-            const int score = scored ? liveKey->score(*candidate.key, false) : (liveNumber == candidate.number ? 1 : 0);
+            const int score = scored ? liveKey->score(*candidate.key, WindowSignature::AppOnly::refused)
+                                     : (liveNumber == candidate.number ? 1 : 0);
             if (score == 0)
                 continue;
             candidates.push_back(

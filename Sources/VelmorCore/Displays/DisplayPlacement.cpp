@@ -1,13 +1,12 @@
 #include "VelmorCore/Displays/DisplayPlacement.h"
 
+#include "Base/CaseNames.h"
+
 namespace velmor {
 
 std::optional<PlacementSource> PlacementSource::fromRaw(std::string_view raw)
 {
-    for (PlacementSource candidate : allCases())
-        if (candidate.raw() == raw)
-            return candidate;
-    return std::nullopt;
+    return base::caseFromRaw<PlacementSource>(raw);
 }
 
 std::string_view PlacementSource::raw() const

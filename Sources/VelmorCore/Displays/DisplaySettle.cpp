@@ -11,8 +11,7 @@ using base::WindowId;
 
 bool DisplaySettle::moved(const Rect& frame, const Rect& from)
 {
-    return std::fabs(frame.minX() - from.minX()) > tolerance || std::fabs(frame.minY() - from.minY()) > tolerance
-        || std::fabs(frame.width() - from.width()) > tolerance || std::fabs(frame.height() - from.height()) > tolerance;
+    return !base::within(frame, from, tolerance, base::Bound::inclusive);
 }
 
 void DisplaySettle::begin(Frames targets, std::set<WindowId> known, base::Date now)
@@ -49,7 +48,10 @@ std::optional<base::Date> DisplaySettle::nextCheck() const
 DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass)
 {
     Check result;
-    for (const auto& [id, target] : m_targets) {
+    for (const auto& entry : m_targets) {
+        // Named, not a structured binding: the lambda below captures them.
+        const WindowId id = entry.first;
+        const Rect& target = entry.second;
         const auto found = live.find(id);
         if (found == live.end())
             continue;

@@ -41,7 +41,8 @@ public:
         friend bool operator==(const Check&, const Check&) = default;
     };
 
-    // More than `tolerance` apart in min x, min y, width or height (standardised).
+    // More than `tolerance` apart in min x, min y, width or height (standardised);
+    // a frame that is not a number has moved.
     static bool moved(const base::Rect& frame, const base::Rect& from);
 
     bool isActive() const { return m_started.has_value(); }

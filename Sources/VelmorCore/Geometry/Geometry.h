@@ -14,6 +14,10 @@
 namespace velmor {
 
 struct Geometry {
+    // A remembered frame counts as showing on a display when more than this many
+    // points of it, both ways, lie on it (the sliver for `shows`).
+    static constexpr double keptOverlap = 40;
+
     // The screen with the largest overlap (the first of equal ones); with no
     // overlap, the one nearest the frame's middle. None only for no screens.
     static std::optional<base::Rect> bestScreen(const base::Rect& frame, std::span<const base::Rect> screens);

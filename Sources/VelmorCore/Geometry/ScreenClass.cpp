@@ -1,5 +1,7 @@
 #include "VelmorCore/Geometry/ScreenClass.h"
 
+#include "Base/CaseNames.h"
+
 namespace velmor {
 
 namespace {
@@ -24,10 +26,7 @@ ScreenClass::ScreenClass(double width, double height)
 
 std::optional<ScreenClass> ScreenClass::fromRaw(std::string_view text)
 {
-    for (ScreenClass c : allCases)
-        if (c.raw() == text)
-            return c;
-    return std::nullopt;
+    return base::caseFromRaw<ScreenClass>(text);
 }
 
 std::string_view ScreenClass::raw() const

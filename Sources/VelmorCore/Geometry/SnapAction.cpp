@@ -1,5 +1,7 @@
 #include "VelmorCore/Geometry/SnapAction.h"
 
+#include "Base/CaseNames.h"
+
 namespace velmor {
 
 namespace {
@@ -31,11 +33,7 @@ UnitRect centered(ScreenClass screenClass)
 
 std::optional<SnapAction> SnapAction::fromRaw(std::string_view text)
 {
-    for (SnapAction a : allCases) {
-        if (a.raw() == text)
-            return a;
-    }
-    return std::nullopt;
+    return base::caseFromRaw<SnapAction>(text);
 }
 
 std::string_view SnapAction::raw() const

@@ -1,6 +1,7 @@
 #include "VelmorCore/Geometry/UnitRect.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 
 namespace velmor {
 

@@ -3,7 +3,7 @@
 // window's place fits every display: x and w are fractions of the width, y and
 // h of the height, origin at the top-left corner, y down. A plain value.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Result.h"
 
 #include <cstddef>

@@ -1,23 +1,12 @@
 #include "VelmorCore/Identity/NativeTabs.h"
 
-#include <cmath>
-
 namespace velmor {
-
-namespace {
-// A NaN difference compares false and so fails.
-bool within(double a, double b, double tolerance)
-{
-    return std::abs(a - b) <= tolerance;
-}
-} // namespace
 
 bool NativeTabs::sameFrame(const std::optional<base::Rect>& a, const std::optional<base::Rect>& b)
 {
     if (!a || !b)
         return false;
-    return within(a->minX(), b->minX(), 1.0) && within(a->minY(), b->minY(), 1.0) && within(a->width(), b->width(), 1.0)
-        && within(a->height(), b->height(), 1.0);
+    return base::within(*a, *b, 1.0, base::Bound::inclusive);
 }
 
 std::ostream& operator<<(std::ostream& os, const NativeTabs::Look& look)

@@ -1,7 +1,9 @@
 #include "VelmorCore/Identity/WindowSignature.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "Base/Text.h"
+#include "VelmorCore/Identity/BrowserSuffix.h"
 
 #include <unicode/unistr.h>
 
@@ -23,12 +25,6 @@ const text::Regex& counterPattern()
     return pattern;
 }
 
-const text::Regex& browserPattern()
-{
-    static const text::Regex pattern(WindowSignature::browserSuffix);
-    return pattern;
-}
-
 const text::Regex& sizePattern()
 {
     static const text::Regex pattern(R"(^\s*\d{1,4}\s*[x\u00D7]\s*\d{1,4}\s*$)");
@@ -47,92 +43,83 @@ UnicodeString unicode(std::u16string_view s)
     return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
 }
 
-// The browser suffix cannot match unless one of its names is in the text;
-// looking for them is far cheaper than running the expression.
-bool mentionsBrowser(const UnicodeString& s)
-{
-    static const std::array<UnicodeString, 5> names { UnicodeString(u"Google Chrome"), UnicodeString(u"Chromium"),
-        UnicodeString(u"Brave"), UnicodeString(u"Microsoft Edge"), UnicodeString(u"Mozilla Firefox") };
-    for (const UnicodeString& name : names)
-        if (s.indexOf(name) >= 0)
-            return true;
-    return false;
-}
-
 bool isTerminal(std::string_view bundleID)
 {
     return WindowSignature::terminalApps().contains(text::nfc(bundleID));
 }
 
-UnicodeString withoutLeadingDecoration(const UnicodeString& part)
+bool isSize(std::u16string_view part)
 {
-    int32_t i = 0;
-    while (i < part.length()) {
-        const UChar32 c = part.char32At(i);
-        if (text::isAlphabetic(static_cast<char32_t>(c)) || text::isNumeric(static_cast<char32_t>(c)))
-            break;
-        i += U16_LENGTH(c);
-    }
-    return UnicodeString(part, i);
+    return sizePattern().find(text::aliasing(part));
 }
 
-UnicodeString terminalCore(const UnicodeString& title)
+std::u16string_view withoutLeadingDecoration(std::u16string_view part)
 {
-    std::vector<UnicodeString> parts = text::split(title, unicode(emDashSeparator));
-    if (parts.size() == 1)
-        parts = text::split(title, unicode(enDashSeparator));
-    if (parts.size() == 1) {
-        const UnicodeString comma = unicode(commaSeparator);
-        const int32_t lastComma = title.lastIndexOf(comma);
-        if (lastComma >= 0 && sizePattern().find(UnicodeString(title, lastComma + comma.length())))
-            parts = text::split(title, comma);
+    const auto length = static_cast<int32_t>(part.size());
+    int32_t i = 0;
+    while (i < length) {
+        int32_t next = i;
+        UChar32 c;
+        U16_NEXT(part.data(), next, length, c);
+        if (text::isAlphabetic(static_cast<char32_t>(c)) || text::isNumeric(static_cast<char32_t>(c)))
+            break;
+        i = next;
     }
-    if (parts.size() > 1 && sizePattern().find(parts.back())) {
+    return part.substr(static_cast<std::size_t>(i));
+}
+
+// Works on views of the title: a title can be long, and copying its parts is
+// the costly part.
+UnicodeString terminalCore(UnicodeString title)
+{
+    const std::u16string_view whole = text::units(title);
+    std::vector<std::u16string_view> parts = text::split(whole, emDashSeparator);
+    if (parts.size() == 1)
+        parts = text::split(whole, enDashSeparator);
+    if (parts.size() == 1) {
+        const std::size_t lastComma = whole.rfind(commaSeparator);
+        if (lastComma != std::u16string_view::npos && isSize(whole.substr(lastComma + commaSeparator.size())))
+            parts = text::split(whole, commaSeparator);
+    }
+    if (parts.size() > 1 && isSize(parts.back())) {
         parts.pop_back();
         // The process name stands before the size.
         if (parts.size() > 1)
             parts.pop_back();
     }
-    std::vector<UnicodeString> kept;
-    for (const UnicodeString& part : parts) {
-        if (part.indexOf(u'\u25C2') >= 0)
+    std::vector<std::u16string_view> kept;
+    for (std::u16string_view part : parts) {
+        if (part.find(u'\u25C2') != std::u16string_view::npos)
             continue;
-        UnicodeString core = withoutLeadingDecoration(part);
-        if (!core.isEmpty())
-            kept.push_back(std::move(core));
+        if (const std::u16string_view core = withoutLeadingDecoration(part); !core.empty())
+            kept.push_back(core);
     }
     if (kept.empty())
         return title;
-    return text::join(kept, unicode(emDashSeparator));
+    if (kept.size() == 1) {
+        // One part: cut it out in place.
+        const auto start = static_cast<int32_t>(kept.front().data() - whole.data());
+        title.retainBetween(start, start + static_cast<int32_t>(kept.front().size()));
+        return title;
+    }
+    return text::join(kept, emDashSeparator);
 }
 
 UnicodeString normalize(UnicodeString s, std::string_view bundleID)
 {
     if (s.indexOf(u'(') >= 0)
         s = counterPattern().replaceAll(s);
-    if (mentionsBrowser(s))
-        s = browserPattern().replaceAll(s);
+    s = withoutBrowserSuffix(std::move(s));
     if (const UnicodeString edited = unicode(editedSuffix); s.endsWith(edited))
         s.truncate(s.length() - edited.length());
     if (isTerminal(bundleID))
-        s = terminalCore(s);
+        s = terminalCore(std::move(s));
     return text::lowercased(text::collapseWhitespace(s));
 }
 
 std::string normalizeUtf8(std::string_view title, std::string_view bundleID)
 {
     return text::toUtf8(normalize(text::toUnicode(title), bundleID));
-}
-
-int titleScore(const WindowSignature& a, const WindowSignature& b)
-{
-    if (!a.title.empty() && text::canonicallyEqual(a.title, b.title))
-        return 60;
-    // Both with a's bundle identifier: scoring only compares titles within one application.
-    const std::string na = normalizeUtf8(a.title, a.bundleID);
-    if (na.empty())
-        return 0;
-    return text::canonicallyEqual(na, normalizeUtf8(b.title, a.bundleID)) ? 40 : 0;
 }
 
 bool canonicallyEqual(const std::optional<std::string>& a, const std::optional<std::string>& b)
@@ -165,18 +152,12 @@ std::string WindowSignature::terminalCore(std::string_view title)
     return text::toUtf8(velmor::terminalCore(text::toUnicode(title)));
 }
 
-int WindowSignature::matchScore(const WindowSignature& other, bool allowAppOnly) const
+int WindowSignature::matchScore(const WindowSignature& other, AppOnly appOnly) const
 {
+    // Windows of two applications never match: no need to normalise their titles.
     if (!text::canonicallyEqual(bundleID, other.bundleID))
         return 0;
-    if (documentPath && other.documentPath) {
-        if (!text::canonicallyEqual(*documentPath, *other.documentPath))
-            return 0;
-        return 100 + titleScore(*this, other) / 3;
-    }
-    if (const int score = titleScore(*this, other); score > 0)
-        return score;
-    return allowAppOnly ? 10 : 0;
+    return MatchKey(*this).score(MatchKey(other), appOnly);
 }
 
 WindowSignature::MatchKey::MatchKey(WindowSignature s)
@@ -198,7 +179,7 @@ int WindowSignature::MatchKey::titleScore(const MatchKey& other) const
     return 0;
 }
 
-int WindowSignature::MatchKey::score(const MatchKey& other, bool allowAppOnly) const
+int WindowSignature::MatchKey::score(const MatchKey& other, AppOnly appOnly) const
 {
     if (m_bundleNfc != other.m_bundleNfc)
         return 0;
@@ -206,7 +187,7 @@ int WindowSignature::MatchKey::score(const MatchKey& other, bool allowAppOnly) c
         return *m_pathNfc == *other.m_pathNfc ? 100 + titleScore(other) / 3 : 0;
     if (const int score = titleScore(other); score > 0)
         return score;
-    return allowAppOnly ? 10 : 0;
+    return appOnly == AppOnly::allowed ? 10 : 0;
 }
 
 json::Value WindowSignature::toJson() const
@@ -263,10 +244,8 @@ json::Value SavedWindow::toJson() const
 base::Result<SavedWindow> SavedWindow::fromJson(const json::Value& value)
 {
     return json::decode([&] {
-        auto signature = WindowSignature::fromJson(json::required(value, "signature"));
-        if (!signature)
-            throw json::DecodeError("signature: " + signature.error());
-        SavedWindow saved(std::move(signature).value(), std::nullopt);
+        SavedWindow saved(
+            json::nested(WindowSignature::fromJson(json::required(value, "signature")), "signature"), std::nullopt);
         if (const json::Value* frame = json::optional(value, "frame"))
             saved.frame = json::asRect(*frame);
         return saved;

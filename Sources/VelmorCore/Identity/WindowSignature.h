@@ -4,7 +4,7 @@
 // scoring that tells how surely two signatures denote the same window. Texts
 // compare as Unicode texts (canonically equivalent forms are equal). Pure values.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Rect.h"
 #include "Base/Result.h"
 
@@ -46,9 +46,13 @@ struct WindowSignature {
     // A terminal title without its process name, size and decorations.
     static std::string terminalCore(std::string_view title);
 
+    // Whether two windows of one application that share no title still match a little.
+    enum class AppOnly { refused, allowed };
+
     // 120, 113 or 100 (same document), 60 or 40 (same raw or normalised title),
     // 10 (same application, only when allowed) or 0 (not the same window).
-    int matchScore(const WindowSignature& other, bool allowAppOnly) const;
+    // Scored as `MatchKey::score` of the two.
+    int matchScore(const WindowSignature& other, AppOnly appOnly) const;
 
     // A signature with its normalised title computed once, for scoring many pairs.
     struct MatchKey;
@@ -67,8 +71,8 @@ struct WindowSignature::MatchKey {
 
     explicit MatchKey(WindowSignature signature);
 
-    // Same result as `WindowSignature::matchScore` of the two signatures.
-    int score(const MatchKey& other, bool allowAppOnly) const;
+    // The one scoring rule of windows; see `WindowSignature::matchScore`.
+    int score(const MatchKey& other, AppOnly appOnly) const;
     // 60, 40 or 0.
     int titleScore(const MatchKey& other) const;
 

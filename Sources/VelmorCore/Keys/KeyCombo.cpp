@@ -1,6 +1,7 @@
 #include "VelmorCore/Keys/KeyCombo.h"
 
 #include "Base/Hashing.h"
+#include "Base/Json.h"
 #include "VelmorCore/Keys/KeyNames.h"
 
 namespace velmor {

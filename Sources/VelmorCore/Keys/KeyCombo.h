@@ -3,7 +3,7 @@
 // keyboard layout) and a modifier mask in the hot-key bits below. The values are
 // kept in the settings as they are, so they must not change.
 
-#include "Base/Json.h"
+#include "Base/JsonValue.h"
 #include "Base/Result.h"
 
 #include <cstddef>

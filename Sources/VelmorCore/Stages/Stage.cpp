@@ -1,7 +1,8 @@
 #include "VelmorCore/Stages/Stage.h"
 
+#include "Base/CaseNames.h"
+#include "Base/Json.h"
 #include "Base/Text.h"
-#include "VelmorCore/Stages/Coding.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ constexpr std::array<std::string_view, 10> colorNames { "blue", "purple", "pink"
 
 std::optional<StageColor> StageColor::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<StageColor>(raw);
+    return base::caseFromRaw<StageColor>(raw);
 }
 
 std::string_view StageColor::raw() const
@@ -147,23 +148,23 @@ base::Result<Stage> Stage::fromJson(const json::Value& value, std::size_t positi
     return json::decode([&] {
         const Uuid id = asUuid(json::required(value, "id"));
         std::string name = json::asString(json::required(value, "name"));
-        std::optional<std::string> layoutID = optionalString(value, "layoutID");
+        std::optional<std::string> layoutID = base::json::optionalString(value, "layoutID");
         std::vector<SavedWindow> windows;
         for (const json::Value& item : json::asArray(json::required(value, "savedWindows")))
-            windows.push_back(nested(SavedWindow::fromJson(item), "savedWindows"));
+            windows.push_back(base::json::nested(SavedWindow::fromJson(item), "savedWindows"));
 
         StageColor color = StageColor::allCases[position % StageColor::allCases.size()];
         if (const json::Value* raw = json::optional(value, "color"))
             color = StageColor::fromRaw(json::asString(*raw)).value_or(StageColor::blue);
 
         std::optional<std::string> symbol;
-        if (auto stored = optionalString(value, "symbol")) {
+        if (auto stored = base::json::optionalString(value, "symbol")) {
             std::string trimmed = base::text::trimmed(*stored, base::text::Trim::whitespace);
             if (!trimmed.empty())
                 symbol = std::move(trimmed);
         }
         return Stage(id, std::move(name), std::move(layoutID), std::move(windows), color, std::move(symbol),
-            optionalString(value, "wallpaper"));
+            base::json::optionalString(value, "wallpaper"));
     });
 }
 

@@ -142,7 +142,7 @@ public:
 
 private:
     // Whether a pending entry of the same application matches without a title.
-    enum class AppOnly { no, yes };
+    using AppOnly = WindowSignature::AppOnly;
 
     Stage* mutableStage(const Uuid& id);
     bool hasStage(const Uuid& id) const { return stage(id) != nullptr; }

@@ -59,11 +59,11 @@ StageBook::ReconcileResult StageBook::reconcile(
         if (const AppRule* rule = this->rule(signature->bundleID)) {
             // The rule decides the stage; a matching entry still gives its frame and is used up.
             place(window, *signature, rule->stageID, result);
-            if (const auto taken = takePending(*signature, AppOnly::no, minScore))
+            if (const auto taken = takePending(*signature, AppOnly::refused, minScore))
                 takeFrame(window, taken->second);
             continue;
         }
-        if (const auto taken = takePending(*signature, AppOnly::no, minScore)) {
+        if (const auto taken = takePending(*signature, AppOnly::refused, minScore)) {
             place(window, *signature, taken->first, result);
             takeFrame(window, taken->second);
             continue;
@@ -73,7 +73,7 @@ StageBook::ReconcileResult StageBook::reconcile(
 
     for (const auto& [window, signature] : unplaced) {
         if (!m_launchReconcileDone) {
-            if (const auto taken = takePending(*signature, AppOnly::yes, 1)) {
+            if (const auto taken = takePending(*signature, AppOnly::allowed, 1)) {
                 place(window, *signature, taken->first, result);
                 takeFrame(window, taken->second);
                 continue;
@@ -121,7 +121,7 @@ std::optional<std::pair<Uuid, SavedWindow>> StageBook::takePending(
         if (list == m_pending.end())
             continue;
         for (std::size_t i = 0; i < list->second.size(); ++i) {
-            const int score = list->second[i].signature.matchScore(signature, appOnly == AppOnly::yes);
+            const int score = list->second[i].signature.matchScore(signature, appOnly);
             if (score >= minScore && score > 0 && (!best || score > best->score))
                 best = Best { stage.id, i, score };
         }

@@ -1,8 +1,8 @@
 #include "VelmorCore/Stages/StageHotKeys.h"
 
+#include "Base/CaseNames.h"
 #include "Base/Hashing.h"
 #include "VelmorCore/Keys/KeyNames.h"
-#include "VelmorCore/Stages/Coding.h"
 #include "VelmorCore/Stages/StageTexts.h"
 
 namespace velmor {
@@ -72,7 +72,7 @@ constexpr std::array<FamilyRow, 5> familyTable { {
 
 std::optional<HotKeyAction> HotKeyAction::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<HotKeyAction>(raw);
+    return base::caseFromRaw<HotKeyAction>(raw);
 }
 std::string_view HotKeyAction::raw() const
 {
@@ -97,7 +97,7 @@ std::optional<SnapAction> HotKeyAction::snapAction() const
 
 std::optional<StageKeyFamily> StageKeyFamily::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<StageKeyFamily>(raw);
+    return base::caseFromRaw<StageKeyFamily>(raw);
 }
 std::string_view StageKeyFamily::raw() const
 {

@@ -1,7 +1,8 @@
 #include "VelmorCore/Stages/StateFile.h"
 
+#include "Base/CaseNames.h"
 #include "Base/DataHome.h"
-#include "VelmorCore/Stages/Coding.h"
+#include "Base/Json.h"
 #include "VelmorCore/Stages/StageDisk.h"
 
 namespace velmor {
@@ -39,10 +40,10 @@ base::Result<PersistedState> PersistedState::fromJson(const json::Value& value)
         state.version = json::asInteger<std::int64_t>(json::required(value, "version"));
         const json::Value& stageList = json::asArray(json::required(value, "stages"));
         for (std::size_t i = 0; i < stageList.size(); ++i)
-            state.stages.push_back(nested(Stage::fromJson(stageList[i], i), "stages"));
+            state.stages.push_back(base::json::nested(Stage::fromJson(stageList[i], i), "stages"));
         state.activeStageID = asUuid(json::required(value, "activeStageID"));
         for (const json::Value& rule : json::asArray(json::required(value, "rules")))
-            state.rules.push_back(nested(AppRule::fromJson(rule), "rules"));
+            state.rules.push_back(base::json::nested(AppRule::fromJson(rule), "rules"));
         // The memory is a cache of places: losing it must not cost the stages.
         if (const json::Value* memory = json::optional(value, "displayMemory"))
             state.displayMemory = DisplayMemory::fromJson(*memory).asOptional().value_or(DisplayMemory());

@@ -1,7 +1,8 @@
 #include "VelmorCore/Stages/Sync.h"
 
+#include "Base/CaseNames.h"
+#include "Base/Json.h"
 #include "Base/Text.h"
-#include "VelmorCore/Stages/Coding.h"
 
 namespace velmor {
 
@@ -75,7 +76,7 @@ std::optional<PropertyList::Bytes> fromBase64(std::string_view text)
 
 std::optional<SyncDomain> SyncDomain::fromRaw(std::string_view raw)
 {
-    return caseFromRaw<SyncDomain>(raw);
+    return base::caseFromRaw<SyncDomain>(raw);
 }
 
 std::string_view SyncDomain::raw() const
@@ -178,7 +179,7 @@ base::Result<StageIdentity> StageIdentity::fromJson(const json::Value& value)
         identity.name = json::asString(json::required(value, "name"));
         identity.color = StageColor::fromRaw(json::asString(json::required(value, "color"))).value_or(StageColor::blue);
         identity.symbol = json::asString(json::required(value, "symbol"));
-        identity.layoutID = optionalString(value, "layoutID");
+        identity.layoutID = base::json::optionalString(value, "layoutID");
         return identity;
     });
 }

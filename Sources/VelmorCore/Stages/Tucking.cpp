@@ -106,10 +106,7 @@ bool Tuck::succeeded(const Rect& after, Point spot, double tolerance)
 
 bool Tuck::looksTucked(const Rect& frame, const Rect& tucked)
 {
-    return std::fabs(frame.width() - tucked.width()) < tuckedTolerance
-        && std::fabs(frame.height() - tucked.height()) < tuckedTolerance
-        && std::fabs(frame.minX() - tucked.minX()) < tuckedTolerance
-        && std::fabs(frame.minY() - tucked.minY()) < tuckedTolerance;
+    return base::within(frame, tucked, tuckedTolerance, base::Bound::strict);
 }
 
 std::int64_t Tuck::freeIndex(const std::set<std::int64_t>& used)

@@ -1,5 +1,7 @@
 #include "BrantleCore/Organize/OrganizeTypes.h"
 
+#include "Base/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -101,7 +103,18 @@ TEST(OrganizePin, JsonFormAndTheStoredMap)
         EXPECT_TRUE(OrganizePin::loadAll(std::string(bad)).empty());
     }
     EXPECT_TRUE(OrganizePin::loadAll(std::nullopt).empty());
-    EXPECT_EQ(OrganizePin::data({ { "com.\xff", { 0, std::nullopt } } }), std::nullopt);
+}
+
+TEST(OrganizePin, AnIdThatIsNotUtf8NoLongerLosesEveryPin)
+{
+    // Regression: one Latin-1 byte in an application id made the pins encode to nothing.
+    const quorvel::BundleMap<OrganizePin> pins { { "com.\xff", { 0, std::nullopt } },
+        { "com.b", { 1, AreaSide::first } } };
+    const auto data = OrganizePin::data(pins);
+    ASSERT_TRUE(data.has_value());
+    const quorvel::BundleMap<OrganizePin> expected { { "com.\xEF\xBF\xBD", { 0, std::nullopt } },
+        { "com.b", { 1, AreaSide::first } } };
+    EXPECT_EQ(OrganizePin::loadAll(data), expected);
 }
 
 TEST(OrganizePin, ConvertsToAndFromLegacyPins)

@@ -1,5 +1,7 @@
 #include "BrantleCore/Organize/OrganizeUndo.h"
 
+#include "Base/Json.h"
+
 #include <gtest/gtest.h>
 
 using base::Rect;

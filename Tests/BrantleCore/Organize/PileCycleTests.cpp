@@ -1,5 +1,6 @@
 #include "BrantleCore/Organize/PileCycle.h"
 
+#include "Base/Json.h"
 #include "BrantleCore/WindowIds.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@ using brantle::RestorePlanner;
 using brantle::SkipReason;
 using brantle::WindowFacts;
 using Unknowns = RestorePlanner::Unknowns;
+using Excluded = RestorePlanner::Excluded;
 
 namespace {
 
@@ -48,15 +49,16 @@ TEST(RestorePlanner, WindowsWithoutATargetAreReportedOnlyWhenAskedAndUnknown)
 {
     struct Row {
         const char* name;
-        bool excluded, remembered;
+        Excluded excluded;
+        bool remembered;
         Unknowns unknowns;
         RestoreDecision expected;
     };
     const Row rows[] = {
-        { "not asked", false, false, Unknowns::ignore, RestoreDecision::none() },
-        { "asked", false, false, Unknowns::report, RestoreDecision::skip(SkipReason::noMemory) },
-        { "asked but excluded", true, false, Unknowns::report, RestoreDecision::none() },
-        { "asked but remembered", false, true, Unknowns::report, RestoreDecision::none() },
+        { "not asked", Excluded::no, false, Unknowns::ignore, RestoreDecision::none() },
+        { "asked", Excluded::no, false, Unknowns::report, RestoreDecision::skip(SkipReason::noMemory) },
+        { "asked but excluded", Excluded::yes, false, Unknowns::report, RestoreDecision::none() },
+        { "asked but remembered", Excluded::no, true, Unknowns::report, RestoreDecision::none() },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -71,7 +73,7 @@ TEST(RestorePlanner, AWindowWithATargetIsTestedInOrder)
     struct Row {
         const char* name;
         WindowFacts facts;
-        bool excluded;
+        Excluded excluded;
         RestoreDecision expected;
     };
     const auto with = [](void (*set)(WindowFacts&)) {
@@ -80,24 +82,26 @@ TEST(RestorePlanner, AWindowWithATargetIsTestedInOrder)
         return facts;
     };
     const Row rows[] = {
-        { "exclusion comes first", with([](WindowFacts& f) { f.minimized = f.fullScreen = f.otherSpace = true; }), true,
-            RestoreDecision::skip(SkipReason::excluded) },
-        { "minimized before full screen", with([](WindowFacts& f) { f.minimized = f.fullScreen = true; }), false,
+        { "exclusion comes first", with([](WindowFacts& f) { f.minimized = f.fullScreen = f.otherSpace = true; }),
+            Excluded::yes, RestoreDecision::skip(SkipReason::excluded) },
+        { "minimized before full screen", with([](WindowFacts& f) { f.minimized = f.fullScreen = true; }), Excluded::no,
             RestoreDecision::skip(SkipReason::minimized) },
-        { "full screen before other Space", with([](WindowFacts& f) { f.fullScreen = f.otherSpace = true; }), false,
-            RestoreDecision::skip(SkipReason::fullScreen) },
-        { "other Space", with([](WindowFacts& f) { f.otherSpace = true; }), false,
+        { "full screen before other Space", with([](WindowFacts& f) { f.fullScreen = f.otherSpace = true; }),
+            Excluded::no, RestoreDecision::skip(SkipReason::fullScreen) },
+        { "other Space", with([](WindowFacts& f) { f.otherSpace = true; }), Excluded::no,
             RestoreDecision::skip(SkipReason::otherSpace) },
-        { "unknown frame, even at the target", window(1, "com.a", std::nullopt), false,
+        { "unknown frame, even at the target", window(1, "com.a", std::nullopt), Excluded::no,
             RestoreDecision::skip(SkipReason::refusedSize) },
-        { "frame that is not finite", window(1, "com.a", Rect(NAN, 100, 800, 600)), false,
+        { "frame that is not finite", window(1, "com.a", Rect(NAN, 100, 800, 600)), Excluded::no,
             RestoreDecision::skip(SkipReason::refusedSize) },
-        { "elsewhere", window(1, "com.a", Rect(0, 0, 800, 600)), false, RestoreDecision::move(home) },
-        { "2 points left: in place", window(1, "com.a", Rect(98, 100, 800, 600)), false, RestoreDecision::inPlace() },
-        { "2.5 points left: moved", window(1, "com.a", Rect(97.5, 100, 800, 600)), false, RestoreDecision::move(home) },
-        { "2.5 points taller: moved", window(1, "com.a", Rect(100, 100, 800, 602.5)), false,
+        { "elsewhere", window(1, "com.a", Rect(0, 0, 800, 600)), Excluded::no, RestoreDecision::move(home) },
+        { "2 points left: in place", window(1, "com.a", Rect(98, 100, 800, 600)), Excluded::no,
+            RestoreDecision::inPlace() },
+        { "2.5 points left: moved", window(1, "com.a", Rect(97.5, 100, 800, 600)), Excluded::no,
             RestoreDecision::move(home) },
-        { "exactly there", window(1, "com.a", home), false, RestoreDecision::inPlace() },
+        { "2.5 points taller: moved", window(1, "com.a", Rect(100, 100, 800, 602.5)), Excluded::no,
+            RestoreDecision::move(home) },
+        { "exactly there", window(1, "com.a", home), Excluded::no, RestoreDecision::inPlace() },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

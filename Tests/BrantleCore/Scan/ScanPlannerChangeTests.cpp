@@ -121,6 +121,10 @@ TEST(WindowMatcher, TiesOnlyUnambiguousFrames)
             { { WindowNumber { 40 }, palette }, { WindowNumber { 41 }, inbox } },
             { { "palette", WindowNumber { 40 } } } },
         { "no window-server frame near", { { "inbox", inbox } }, { { WindowNumber { 40 }, palette } }, {} },
+        // 1.6 apart, each within a point of the server frame between them.
+        { "two accessibility frames once tied to one window-server frame",
+            { { "inbox", inbox }, { "copy", inbox.offsetBy(1.6, 0) } },
+            { { WindowNumber { 41 }, inbox.offsetBy(0.8, 0) } }, {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,13 +1,19 @@
 #include "BrantleCore/State/RestoreStore.h"
+
+#include "Base/Json.h"
+#include "Base/MemoryFiles.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
+#include <functional>
 
 namespace fs = std::filesystem;
+namespace json = base::json;
+using base::MemoryFiles;
 using base::Rect;
 using base::WindowId;
 using brantle::OrganizeUndo;
@@ -19,53 +25,64 @@ using velmor::WindowSignature;
 namespace {
 
 const std::string laptop = "B@0,0,1440x900";
+const fs::path folder = "/home/u/.local/share/Brantle";
+const fs::path stateURL = folder / "state.json";
+const fs::path asideURL = folder / "state.unreadable.json";
 
-// A fresh folder per test, removed afterwards.
-class RestoreStoreTest : public ::testing::Test, protected TemporaryFolder {
+RestoreState sampleState(bool withUndo)
+{
+    RestoreState state;
+    DisplayMemory::LiveWindows live;
+    live.emplace(WindowId { 1 }, DisplayMemory::Live(WindowSignature("com.a", "Inbox"), Rect { 10, 20, 800, 600 }));
+    live.emplace(
+        WindowId { 2 }, DisplayMemory::Live(WindowSignature("com.b", "Doc", "/tmp/doc.txt"), Rect { 0, 0, 700, 500 }));
+    state.memory.record(live, laptop, base::Date(1000));
+    if (withUndo)
+        state.organizeUndo = OrganizeUndo(laptop, base::Date(1001),
+            { { WindowId { 1 }, WindowSignature("com.a", "Inbox"), Rect { 10, 20, 800, 600 } } });
+    return state;
+}
+
+// A store on an in-memory disk, with the disk at hand for setting up faults and
+// looking at what is left.
+class RestoreStoreTest : public ::testing::Test {
 protected:
-    const fs::path& root() const { return path(); }
-    fs::path stateURL() const { return root() / "Brantle" / "state.json"; }
-
-    static RestoreState sampleState(bool withUndo)
+    RestoreStore store(const fs::path& url = stateURL) const { return RestoreStore(url, m_files); }
+    MemoryFiles& disk() { return *m_files; }
+    std::vector<std::string> namesInFolder() const
     {
-        RestoreState state;
-        DisplayMemory::LiveWindows live;
-        live.emplace(WindowId { 1 }, DisplayMemory::Live(WindowSignature("com.a", "Inbox"), Rect { 10, 20, 800, 600 }));
-        live.emplace(WindowId { 2 },
-            DisplayMemory::Live(WindowSignature("com.b", "Doc", "/tmp/doc.txt"), Rect { 0, 0, 700, 500 }));
-        state.memory.record(live, laptop, base::Date(1000));
-        if (withUndo)
-            state.organizeUndo = OrganizeUndo(laptop, base::Date(1001),
-                { { WindowId { 1 }, WindowSignature("com.a", "Inbox"), Rect { 10, 20, 800, 600 } } });
-        return state;
+        auto names = m_files->list(folder).value();
+        std::sort(names.begin(), names.end());
+        return names;
     }
+
+private:
+    std::shared_ptr<MemoryFiles> m_files = std::make_shared<MemoryFiles>();
 };
 
 } // namespace
 
 TEST_F(RestoreStoreTest, MissingFileGivesTheDefaultStateAndCreatesNothing)
 {
-    RestoreStore store(stateURL());
-    const auto loaded = store.load();
+    const auto loaded = store().load();
     EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::missing);
     EXPECT_EQ(loaded.state, RestoreState {});
     EXPECT_EQ(loaded.state.version, 1);
     EXPECT_FALSE(loaded.state.organizeUndo);
-    EXPECT_FALSE(fs::exists(stateURL().parent_path()));
+    EXPECT_EQ(disk().stat(folder, base::Files::Links::follow)->kind, base::Files::Kind::none);
 }
 
 TEST_F(RestoreStoreTest, SaveAndLoadRoundTrip)
 {
     for (bool withUndo : { false, true }) {
         SCOPED_TRACE(withUndo ? "with an organize undo record" : "without an organize undo record");
-        RestoreStore store(stateURL());
         const RestoreState state = sampleState(withUndo);
-        ASSERT_TRUE(store.save(state).ok());
-        const auto loaded = RestoreStore(stateURL()).load();
+        ASSERT_TRUE(store().save(state).ok());
+        const auto loaded = store().load();
         EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
         EXPECT_EQ(loaded.state, state);
 
-        const std::string text = read(stateURL());
+        const std::string text = disk().contents(stateURL).value();
         EXPECT_EQ(text.find("\"organizeUndo\"") != std::string::npos, withUndo);
         // Sorted keys, one member per line.
         const auto memory = text.find("\n  \"memory\"");
@@ -78,6 +95,7 @@ TEST_F(RestoreStoreTest, SaveAndLoadRoundTrip)
             EXPECT_LT(memory, undo);
             EXPECT_LT(undo, version);
         }
+        EXPECT_EQ(namesInFolder(), std::vector<std::string> { "state.json" });
     }
 }
 
@@ -85,8 +103,8 @@ TEST_F(RestoreStoreTest, AnyIntegerVersionLoads)
 {
     auto stored = sampleState(false).toJson();
     stored["version"] = 7;
-    write(stateURL(), stored.dump());
-    const auto loaded = RestoreStore(stateURL()).load();
+    disk().put(stateURL, stored.dump());
+    const auto loaded = store().load();
     EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
     EXPECT_EQ(loaded.state.version, 7);
     EXPECT_EQ(loaded.state.memory, sampleState(false).memory);
@@ -100,8 +118,8 @@ TEST_F(RestoreStoreTest, AMissingOrNullUndoRecordIsAbsentAndUnknownKeysAreIgnore
         if (present)
             stored["organizeUndo"] = nullptr;
         stored["later"] = { { "anything", 1 } };
-        write(stateURL(), stored.dump());
-        const auto loaded = RestoreStore(stateURL()).load();
+        disk().put(stateURL, stored.dump());
+        const auto loaded = store().load();
         EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
         EXPECT_EQ(loaded.state, sampleState(false));
     }
@@ -129,50 +147,68 @@ TEST_F(RestoreStoreTest, UndecodableFileIsCopiedAsideAndGivesTheDefaultState)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        write(stateURL(), row.bytes);
-        write(stateURL().parent_path() / "state.unreadable.json", "an older copy");
-        const auto loaded = RestoreStore(stateURL()).load();
+        disk().put(stateURL, row.bytes);
+        disk().put(asideURL, "an older copy");
+        const auto loaded = store().load();
         EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
         EXPECT_FALSE(loaded.error.empty());
         EXPECT_EQ(loaded.state, RestoreState {});
-        EXPECT_EQ(read(stateURL().parent_path() / "state.unreadable.json"), row.bytes);
-        EXPECT_EQ(read(stateURL()), row.bytes); // stays in place until the next save
+        EXPECT_EQ(disk().contents(asideURL), row.bytes);
+        EXPECT_EQ(disk().contents(stateURL), row.bytes); // stays in place until the next save
     }
 }
 
 TEST_F(RestoreStoreTest, SaveCreatesTheFolderOrFailsWithoutWriting)
 {
-    RestoreStore store(root() / "a" / "b" / "Brantle" / "state.json");
-    ASSERT_TRUE(store.save(sampleState(false)).ok());
-    EXPECT_TRUE(fs::exists(store.url()));
+    const RestoreStore deep = store("/a/b/Brantle/state.json");
+    ASSERT_TRUE(RestoreStore(deep).save(sampleState(false)).ok());
+    EXPECT_TRUE(disk().contents(deep.url()));
 
     // A regular file where a folder should be: the folder cannot be created.
-    write(root() / "blocker", "not a folder");
-    RestoreStore blocked(root() / "blocker" / "Brantle" / "state.json");
-    const auto saved = blocked.save(sampleState(false));
-    EXPECT_FALSE(saved.ok());
-    EXPECT_FALSE(saved.ok() ? false : saved.error().empty());
-    EXPECT_EQ(read(root() / "blocker"), "not a folder");
+    disk().put("/blocker", "not a folder");
+    const auto saved = store("/blocker/Brantle/state.json").save(sampleState(false));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().empty());
+    EXPECT_EQ(disk().contents("/blocker"), "not a folder");
 }
 
 TEST_F(RestoreStoreTest, FailedSaveLeavesThePreviousFileIntact)
 {
-    RestoreStore store(stateURL());
-    ASSERT_TRUE(store.save(sampleState(false)).ok());
-    const std::string before = read(stateURL());
+    ASSERT_TRUE(store().save(sampleState(false)).ok());
+    const std::string before = disk().contents(stateURL).value();
 
-    // A frame that JSON cannot hold must not turn the file into one that no longer reads.
-    RestoreState broken = sampleState(true);
-    broken.organizeUndo->entries[0].frame = Rect { NAN, 0, 800, 600 };
-    EXPECT_FALSE(store.save(broken).ok());
-    EXPECT_EQ(read(stateURL()), before);
+    struct Row {
+        const char* name;
+        std::function<void(MemoryFiles&)> fault;
+        RestoreState state;
+    };
+    RestoreState notFinite = sampleState(true);
+    notFinite.organizeUndo->entries[0].frame = Rect { NAN, 0, 800, 600 };
+    const Row rows[] = {
+        // A frame that JSON cannot hold must not turn the file into one that no longer reads.
+        { "a number that is not finite", [](MemoryFiles&) {}, notFinite },
+        { "the rename is refused", [](MemoryFiles& files) { files.refuseRenames(1); }, sampleState(true) },
+        { "the disk fills up part way", [](MemoryFiles& files) { files.setSpaceLeft(100); }, sampleState(true) },
+        { "the disk is full", [](MemoryFiles& files) { files.setSpaceLeft(0); }, sampleState(true) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.fault(disk());
+        const auto saved = store().save(row.state);
+        EXPECT_FALSE(saved.ok());
+        EXPECT_EQ(disk().contents(stateURL), before);
+        // No partial file, no temporary left behind.
+        EXPECT_EQ(namesInFolder(), std::vector<std::string> { "state.json" });
+        disk().setSpaceLeft(std::nullopt);
+    }
+}
 
-    // The rename over the old file fails: no partial file, no temporary left behind.
-    RestoreStore intoFolder(root() / "taken" / "state.json");
-    fs::create_directories(intoFolder.url() / "keep");
-    EXPECT_FALSE(intoFolder.save(sampleState(false)).ok());
-    EXPECT_TRUE(fs::is_directory(intoFolder.url() / "keep"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "taken"), fs::directory_iterator {}), 1);
+TEST_F(RestoreStoreTest, ARenameOntoAFolderFailsAndLeavesIt)
+{
+    disk().createFolders(stateURL / "keep");
+    EXPECT_FALSE(store().save(sampleState(false)).ok());
+    EXPECT_EQ(disk().stat(stateURL / "keep", base::Files::Links::follow)->kind, base::Files::Kind::folder);
+    EXPECT_EQ(namesInFolder(), std::vector<std::string> { "state.json" });
 }
 
 TEST_F(RestoreStoreTest, ATitleThatIsNotUtf8DoesNotBlockSaving)
@@ -180,54 +216,126 @@ TEST_F(RestoreStoreTest, ATitleThatIsNotUtf8DoesNotBlockSaving)
     // Regression: one Latin-1 title used to make every save fail.
     RestoreState state = sampleState(true);
     state.organizeUndo->entries[0].signature.title = "Inbox \xff";
-    RestoreStore store(stateURL());
-    ASSERT_TRUE(store.save(state).ok());
-    const auto loaded = RestoreStore(stateURL()).load();
+    ASSERT_TRUE(store().save(state).ok());
+    const auto loaded = store().load();
     ASSERT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
     EXPECT_EQ(loaded.state.organizeUndo->entries[0].signature.title, "Inbox \xEF\xBF\xBD");
     EXPECT_EQ(loaded.state.memory, state.memory);
 }
 
-TEST_F(RestoreStoreTest, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopiedAside)
+TEST_F(RestoreStoreTest, AReadThatFailsPartWayIsUnreadableAndTheFileIsKept)
 {
-    // A link that points at itself exists but cannot be read, nor copied.
-    fs::create_directories(stateURL().parent_path());
-    fs::create_symlink(stateURL(), stateURL());
-    RestoreStore store(stateURL());
-    const auto loaded = store.load();
+    const std::string bytes = json::write(sampleState(false).toJson());
+    disk().put(stateURL, bytes);
+    disk().failReadsAfter(stateURL, 10);
+    RestoreStore keeper = store();
+    const auto loaded = keeper.load();
     EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
     EXPECT_FALSE(loaded.error.empty());
     EXPECT_EQ(loaded.state, RestoreState {});
 
-    EXPECT_FALSE(store.save(sampleState(false)).ok());
-    EXPECT_TRUE(fs::is_symlink(stateURL()));
+    // It cannot be copied aside either, so it is never replaced...
+    EXPECT_FALSE(keeper.save(sampleState(true)).ok());
+    EXPECT_EQ(disk().contents(stateURL), bytes);
+    EXPECT_FALSE(disk().contents(asideURL));
 
-    // Once it is gone there is nothing to lose.
-    fs::remove(stateURL());
-    EXPECT_TRUE(store.save(sampleState(false)).ok());
-    EXPECT_EQ(RestoreStore(stateURL()).load().state, sampleState(false));
-}
-
-TEST_F(RestoreStoreTest, AReadThatFailsPartWayIsUnreadableNotUndecodable)
-{
-    // This process's memory file opens but fails to read at offset 0 (EIO).
-    if (!fs::exists("/proc/self/mem"))
-        GTEST_SKIP() << "no /proc";
-    fs::create_directories(stateURL().parent_path());
-    fs::create_symlink("/proc/self/mem", stateURL());
-    const auto loaded = RestoreStore(stateURL()).load();
-    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
-    EXPECT_FALSE(loaded.error.empty());
-    EXPECT_EQ(loaded.state, RestoreState {});
+    // ...until it reads again, and is copied aside first.
+    disk().failReadsAfter(stateURL, bytes.size());
+    ASSERT_TRUE(keeper.save(sampleState(true)).ok());
+    EXPECT_EQ(disk().contents(asideURL), bytes);
+    EXPECT_EQ(store().load().state, sampleState(true));
 }
 
 TEST_F(RestoreStoreTest, AFolderInPlaceOfTheFileIsUnreadable)
 {
-    fs::create_directories(stateURL());
-    RestoreStore store(stateURL());
-    EXPECT_EQ(store.load().outcome, RestoreStore::Outcome::unreadable);
-    EXPECT_FALSE(store.save(sampleState(false)).ok());
-    EXPECT_TRUE(fs::is_directory(stateURL()));
+    disk().createFolders(stateURL);
+    RestoreStore keeper = store();
+    EXPECT_EQ(keeper.load().outcome, RestoreStore::Outcome::unreadable);
+    EXPECT_FALSE(keeper.save(sampleState(false)).ok());
+    EXPECT_EQ(disk().stat(stateURL, base::Files::Links::follow)->kind, base::Files::Kind::folder);
+}
+
+TEST_F(RestoreStoreTest, TemporariesOfSavesCutOffByACrashAreRemoved)
+{
+    // Regression: every kill during a save left a temporary file the size of
+    // the state, and nothing removed them.
+    const std::vector<std::string> stale { ".state.json.a1B2c3", ".state.json.zzzzzz",
+        ".state.unreadable.json.Q9q9Q9" };
+    const std::vector<std::string> others { ".state.json.tmp", ".state.json.abcdefg", "notes.state.json.a1B2c3",
+        "state.json.a1B2c3", "trace.log" };
+    for (const auto& [name, operation] : { std::pair("load", 0), std::pair("save", 1) }) {
+        SCOPED_TRACE(name);
+        for (const std::string& file : stale)
+            disk().put(folder / file, "a cut-off save");
+        for (const std::string& file : others)
+            disk().put(folder / file, "not ours");
+        if (operation == 0)
+            store().load();
+        else
+            ASSERT_TRUE(store().save(sampleState(false)).ok());
+        for (const std::string& file : stale)
+            EXPECT_FALSE(disk().contents(folder / file)) << file;
+        for (const std::string& file : others)
+            EXPECT_EQ(disk().contents(folder / file), "not ours") << file;
+    }
+}
+
+TEST_F(RestoreStoreTest, InterruptedAndShortWritesStillMakeWholeFiles)
+{
+    // Regression: a signal during the copy aside could end it short, and the
+    // next save then replaced the only intact copy.
+    disk().put(stateURL, "{\"version\": \"not a state\"}");
+    disk().limitWrites(7, 3);
+    RestoreStore keeper = store();
+    EXPECT_EQ(keeper.load().outcome, RestoreStore::Outcome::undecodable);
+    EXPECT_EQ(disk().contents(asideURL), "{\"version\": \"not a state\"}");
+    ASSERT_TRUE(keeper.save(sampleState(true)).ok());
+    EXPECT_EQ(store().load().state, sampleState(true));
+}
+
+TEST_F(RestoreStoreTest, AFileThatCouldNotBeCopiedAsideWhollyIsNeverReplaced)
+{
+    const std::string undecodable = "{\"version\": 1, \"memory\": [\"cut\"]}";
+    disk().put(stateURL, undecodable);
+    disk().put(asideURL, "an older copy");
+    disk().setSpaceLeft(10); // the copy aside runs out of space part way
+    RestoreStore keeper = store();
+    EXPECT_EQ(keeper.load().outcome, RestoreStore::Outcome::undecodable);
+    EXPECT_EQ(disk().contents(asideURL), "an older copy");
+
+    disk().setSpaceLeft(std::nullopt);
+    disk().refuseRenames(1); // the copy fails again when the save tries it
+    const auto refused = keeper.save(sampleState(false));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("copied aside"), std::string::npos);
+    EXPECT_EQ(disk().contents(stateURL), undecodable);
+
+    ASSERT_TRUE(keeper.save(sampleState(false)).ok());
+    EXPECT_EQ(disk().contents(asideURL), undecodable);
+    EXPECT_EQ(store().load().state, sampleState(false));
+}
+
+TEST_F(RestoreStoreTest, ASaveSurvivesAPowerCutRightAfterIt)
+{
+    // Regression: the rename that completes a save was not followed by a sync
+    // of the folder, so a power cut could take the new file back.
+    ASSERT_TRUE(store().save(sampleState(false)).ok());
+    disk().powerCut();
+    EXPECT_EQ(store().load().state, sampleState(false));
+
+    ASSERT_TRUE(store().save(sampleState(true)).ok());
+    disk().powerCut();
+    EXPECT_EQ(store().load().state, sampleState(true));
+    EXPECT_EQ(namesInFolder(), std::vector<std::string> { "state.json" });
+}
+
+TEST_F(RestoreStoreTest, AFolderThatCannotBeSyncedIsASaveError)
+{
+    disk().failFolderSyncs();
+    const auto saved = store().save(sampleState(false));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().find("was written"), std::string::npos);
+    EXPECT_EQ(store().load().state, sampleState(false));
 }
 
 TEST(RestoreStoreLocation, StandardFolderFollowsTheDataHome)
@@ -253,5 +361,72 @@ TEST(RestoreStoreLocation, StandardFolderFollowsTheDataHome)
             EXPECT_EQ(store->folder(), row.expected->parent_path());
             EXPECT_EQ(store->unreadableURL(), row.expected->parent_path() / "state.unreadable.json");
         }
+
+        auto files = std::make_shared<MemoryFiles>();
+        if (row.xdg)
+            files->setEnvironment("XDG_DATA_HOME", std::string(*row.xdg));
+        if (row.home)
+            files->setEnvironment("HOME", std::string(*row.home));
+        const auto fromEnvironment = RestoreStore::standard(files);
+        ASSERT_EQ(fromEnvironment.has_value(), row.expected.has_value());
+        if (fromEnvironment) {
+            EXPECT_EQ(fromEnvironment->url(), *row.expected);
+        }
     }
+}
+
+// The real disk, for what only it has: links, the kernel's files.
+class RestoreStoreOnDisk : public ::testing::Test, protected TemporaryFolder {
+protected:
+    fs::path stateURL() const { return path() / "Brantle" / "state.json"; }
+};
+
+TEST_F(RestoreStoreOnDisk, SavesLoadsAndCleansUp)
+{
+    RestoreStore store(stateURL());
+    fs::create_directories(stateURL().parent_path());
+    std::ofstream(stateURL().parent_path() / ".state.json.Ab12Cd") << "a cut-off save";
+    ASSERT_TRUE(store.save(sampleState(true)).ok());
+    const auto loaded = RestoreStore(stateURL()).load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
+    EXPECT_EQ(loaded.state, sampleState(true));
+    EXPECT_EQ(read(stateURL()), json::write(sampleState(true).toJson()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(stateURL().parent_path()), fs::directory_iterator {}), 1);
+
+    std::ofstream(stateURL(), std::ios::trunc) << "[1]";
+    EXPECT_EQ(RestoreStore(stateURL()).load().outcome, RestoreStore::Outcome::undecodable);
+    EXPECT_EQ(read(stateURL().parent_path() / "state.unreadable.json"), "[1]");
+}
+
+TEST_F(RestoreStoreOnDisk, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopiedAside)
+{
+    // A link that points at itself exists but cannot be read, nor copied.
+    fs::create_directories(stateURL().parent_path());
+    fs::create_symlink(stateURL(), stateURL());
+    RestoreStore store(stateURL());
+    const auto loaded = store.load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
+    EXPECT_FALSE(loaded.error.empty());
+    EXPECT_EQ(loaded.state, RestoreState {});
+
+    EXPECT_FALSE(store.save(sampleState(false)).ok());
+    EXPECT_TRUE(fs::is_symlink(stateURL()));
+
+    // Once it is gone there is nothing to lose.
+    fs::remove(stateURL());
+    EXPECT_TRUE(store.save(sampleState(false)).ok());
+    EXPECT_EQ(RestoreStore(stateURL()).load().state, sampleState(false));
+}
+
+TEST_F(RestoreStoreOnDisk, AReadThatFailsPartWayIsUnreadableNotUndecodable)
+{
+    // This process's memory file opens but fails to read at offset 0 (EIO).
+    if (!fs::exists("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc";
+    fs::create_directories(stateURL().parent_path());
+    fs::create_symlink("/proc/self/mem", stateURL());
+    const auto loaded = RestoreStore(stateURL()).load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
+    EXPECT_FALSE(loaded.error.empty());
+    EXPECT_EQ(loaded.state, RestoreState {});
 }

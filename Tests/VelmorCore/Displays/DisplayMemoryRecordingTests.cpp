@@ -1,5 +1,7 @@
 #include "VelmorCore/DisplayMemoryFixtures.h"
 
+#include "Base/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 using base::Date;
@@ -46,6 +48,8 @@ TEST(DisplaySettle, MovedNeedsMoreThanTwoPointsInOneMeasure)
         { "2.5 points in width", { 100, 100, 802.5, 600 }, true },
         { "2.5 points in height", { 100, 100, 800, 597.5 }, true },
         { "same rectangle written with a negative size", { 900, 700, -800, -600 }, false },
+        { "a width that is not a number used to count as unmoved",
+            { 100, 100, std::numeric_limits<double>::quiet_NaN(), 600 }, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,6 @@
 #include "VelmorCore/Geometry/ScreenClass.h"
+
+#include "Base/Json.h"
 #include "VelmorCore/Geometry/UnitRect.h"
 
 #include <gtest/gtest.h>

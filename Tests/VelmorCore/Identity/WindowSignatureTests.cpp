@@ -1,12 +1,19 @@
 #include "VelmorCore/Identity/WindowSignature.h"
 
+#include "Base/Json.h"
+#include "Base/Text.h"
+#include "VelmorCore/Identity/BrowserSuffix.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
 
 using velmor::SavedWindow;
 using velmor::WindowSignature;
+using AppOnly = velmor::WindowSignature::AppOnly;
 namespace json = base::json;
 
 namespace {
@@ -80,6 +87,86 @@ TEST(WindowSignature, NormalizesTitles)
     }
 }
 
+TEST(WindowSignature, BrowserSuffixEndsWhereTheExpressionEnds)
+{
+    // Where the suffix ends decides what the later rules see: a final line
+    // break stays, so the unsaved marker before it stays too.
+    struct Row {
+        const char* name;
+        const char* title;
+        const char* normalized;
+    };
+    const Row rows[] = {
+        { "suffix at the very end", "Notes \u2014 Edited - Brave", "notes" },
+        { "final line break kept after the suffix", "Notes \u2014 Edited - Brave\n", "notes \u2014 edited" },
+        { "final CR LF kept after the suffix", "Notes \u2014 Edited - Brave\r\n", "notes \u2014 edited" },
+        { "final paragraph separator kept", "Notes \u2014 Edited - Brave\u2029", "notes \u2014 edited" },
+        { "profile part runs to a final line break", "Notes \u2014 Edited - Brave - Work\n", "notes \u2014 edited" },
+        { "profile part swallows trailing line breaks", "Notes \u2014 Edited - Brave -\n\n", "notes" },
+        { "two line breaks after the name: no suffix", "Docs - Brave\n\n", "docs - brave" },
+        { "a line break inside the profile part: no suffix", "Docs - Brave - a\nb", "docs - brave - a b" },
+        { "the first of two suffixes takes the rest", "A - Brave - B - Chromium", "a" },
+        { "a later suffix when the first cannot end", "A - Brave\nB - Chromium", "a - brave b" },
+        { "profile dash without blanks after it", "Docs - Brave -x", "docs - brave -x" },
+        { "line break as the blank before the dash", "Docs\n-\u3000Brave", "docs" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WindowSignature::normalize(row.title, other), row.normalized);
+    }
+}
+
+TEST(WindowSignature, BrowserSuffixRuleAgreesWithItsExpression)
+{
+    // The rule is written out by hand for speed; the expression it stands for
+    // is the reference. Titles built from the pieces the rule looks at.
+    const base::text::Regex expression(WindowSignature::browserSuffix);
+    enum Kind { blank, dash, name, anything };
+    const std::array<std::array<const char16_t*, 8>, 3> pieces { {
+        { u" ", u"\t", u"\n", u"\r", u"\r\n", u"\u0085", u"\u2029", u"\u3000 " },
+        { u"-", u"-", u"\u2013", u"\u2014", u"-", u"\u2014", u"-", u"\u2013" },
+        { u"Brave", u"Chromium", u"Google Chrome", u"Mozilla Firefox", u"Microsoft Edge", u"Bra", u"x", u"\U0001F600" },
+    } };
+    std::mt19937 random(33);
+    const auto piece = [&](Kind kind) {
+        // Now and then any piece where the rule wants a certain kind.
+        const std::size_t which = kind == anything || random() % 6 == 0 ? random() % 3 : static_cast<std::size_t>(kind);
+        const auto& choices = pieces[which];
+        return icu::UnicodeString(choices[random() % choices.size()]);
+    };
+    // Mostly near-suffixes: text, then blank, dash, blank, name, perhaps a
+    // profile part, then a few pieces more.
+    const std::array<std::vector<Kind>, 3> shapes { {
+        { anything, anything, blank, dash, blank, name },
+        { anything, blank, dash, blank, name, blank, dash, blank, anything, anything },
+        { anything, anything, anything, anything, anything, anything },
+    } };
+    int matched = 0;
+    for (int i = 0; i < 3000; ++i) {
+        icu::UnicodeString title;
+        for (Kind kind : shapes[random() % shapes.size()])
+            title.append(piece(kind));
+        for (auto extra = random() % 3; extra > 0; --extra)
+            title.append(piece(anything));
+        const icu::UnicodeString expected = expression.replaceAll(title);
+        matched += expected != title;
+        ASSERT_EQ(velmor::withoutBrowserSuffix(title), expected) << base::text::toUtf8(title);
+    }
+    EXPECT_GT(matched, 250); // the shapes do make suffixes
+}
+
+TEST(WindowSignature, ALongRunOfBlanksNoLongerStallsNormalising)
+{
+    // Regression: the browser-suffix expression backtracked over every start in
+    // a run of blanks; a 100,000-character title took most of a minute.
+    const std::string blanks(100'000, ' ');
+    EXPECT_EQ(WindowSignature::normalize("Brave" + blanks + "x", other), "brave x");
+    EXPECT_EQ(WindowSignature::normalize("Docs" + blanks + "x", other), "docs x");
+    EXPECT_EQ(WindowSignature::normalize("Docs - Brave -" + blanks + "x", other), "docs");
+    EXPECT_EQ(WindowSignature::normalize("Docs -" + blanks + "Brave\n" + blanks, other), "docs - brave");
+    EXPECT_EQ(WindowSignature::normalize("Docs" + blanks + "\u2014 zsh \u2014 80x24", terminal), "docs");
+}
+
 TEST(WindowSignature, TerminalCoreKeepsAnUnchangedTitleWhenNothingIsLeft)
 {
     EXPECT_EQ(WindowSignature::terminalCore("-- \u2014 ** \u2014 80x24"), "-- \u2014 ** \u2014 80x24");
@@ -124,14 +211,14 @@ TEST(WindowSignature, ScoresPairsOfSignatures)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.a.matchScore(row.b, false), row.score);
-        EXPECT_EQ(row.b.matchScore(row.a, false), row.score);
-        EXPECT_EQ(row.a.matchScore(row.b, true), row.scoreWithAppOnly);
+        EXPECT_EQ(row.a.matchScore(row.b, AppOnly::refused), row.score);
+        EXPECT_EQ(row.b.matchScore(row.a, AppOnly::refused), row.score);
+        EXPECT_EQ(row.a.matchScore(row.b, AppOnly::allowed), row.scoreWithAppOnly);
         const WindowSignature::MatchKey a(row.a);
         const WindowSignature::MatchKey b(row.b);
-        EXPECT_EQ(a.score(b, false), row.score);
-        EXPECT_EQ(b.score(a, false), row.score);
-        EXPECT_EQ(a.score(b, true), row.scoreWithAppOnly);
+        EXPECT_EQ(a.score(b, AppOnly::refused), row.score);
+        EXPECT_EQ(b.score(a, AppOnly::refused), row.score);
+        EXPECT_EQ(a.score(b, AppOnly::allowed), row.scoreWithAppOnly);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "VelmorCore/Keys/KeyCombo.h"
+
+#include "Base/Json.h"
 #include "VelmorCore/Keys/KeyNames.h"
 
 #include <gtest/gtest.h>

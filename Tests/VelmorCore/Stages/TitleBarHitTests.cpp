@@ -14,7 +14,7 @@ namespace {
 constexpr ProcessId own { 1 };
 constexpr ProcessId other { 2 };
 constexpr double bar = 28;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 TitleBarHit::Entry entry(std::int64_t number, ProcessId pid, Rect bounds, double alpha = 1, std::int64_t layer = 0)
 {
@@ -44,8 +44,8 @@ TEST(TitleBarHit, FrontMostVisibleWindowDecides)
     const Row rows[] = {
         { "a normal window", { normal }, {}, 10 },
         { "behind a transparent overlay", { entry(1, other, { 0, 0, 800, 600 }, 0), normal }, {}, 10 },
-        { "behind an overlay whose alpha is not a number", { entry(1, other, { 0, 0, 800, 600 }, nan), normal }, {},
-            10 },
+        { "behind an overlay whose alpha is not a number", { entry(1, other, { 0, 0, 800, 600 }, notANumber), normal },
+            {}, 10 },
         { "behind a click-through window", { entry(1, other, { 0, 0, 800, 600 }), normal }, { 1 }, 10 },
         { "our own window in front", { entry(1, own, { 0, 0, 800, 600 }), normal }, {}, std::nullopt },
         { "a window of another layer in front", { entry(1, other, { 0, 0, 800, 600 }, 1, 25), normal }, {},
@@ -83,7 +83,7 @@ TEST(TitleBarHit, BandAndEdges)
 
 TEST(TitleBarHit, EntriesWithoutANumberAlphaAreNeverEqual)
 {
-    const TitleBarHit::Entry a = entry(1, other, { 0, 0, 10, 10 }, nan);
+    const TitleBarHit::Entry a = entry(1, other, { 0, 0, 10, 10 }, notANumber);
     EXPECT_FALSE(a == a);
     EXPECT_EQ(normal, entry(10, other, { 100, 100, 400, 300 }));
     EXPECT_FALSE(normal == entry(10, other, { 100, 100, 400, 300 }, 0.5));

@@ -120,7 +120,7 @@ TEST(Tuck, HiddenWithinTwoPointsOfTheCover)
 
 TEST(Tuck, SucceededAndLooksTucked)
 {
-    const Point at(1320, 820);
+    const Point at { 1320, 820 };
     struct Row {
         const char* name;
         Rect after;

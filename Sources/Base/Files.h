@@ -1,0 +1,88 @@
+#pragma once
+// The file operations of the state file, as a seam: `PosixFiles` works on the
+// real disk, `MemoryFiles` in memory, with a real disk's faults on request, for
+// tests. Paths are absolute. Failures are values whose message says what failed
+// and why. An object is used from one thread at a time.
+
+#include "Base/Result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+class Files {
+public:
+    enum class Kind : std::uint8_t { none, file, folder, other };
+    // Whether `stat` looks through a symbolic link or at the link itself.
+    enum class Links : std::uint8_t { follow, own };
+
+    struct Entry {
+        Kind kind = Kind::none;
+        std::uint64_t size = 0; // bytes, for a file
+    };
+
+    // A new file open for writing; closed, without a sync, when destroyed.
+    class Output {
+    public:
+        virtual ~Output() = default;
+        // Writes from the front of `bytes` and says how many were written: fewer
+        // than asked when the write ended short, 0 when a signal interrupted it
+        // before the first byte. `writeAll` goes on after both.
+        virtual Result<std::size_t> writeSome(std::string_view bytes) = 0;
+        virtual Status sync() = 0;
+        virtual Status close() = 0;
+    };
+
+    struct Created {
+        std::filesystem::path path;
+        std::unique_ptr<Output> output;
+    };
+
+    virtual ~Files() = default;
+
+    // What is at `path`; `none` when nothing is (with `follow`, a link to
+    // nothing too). An error when it cannot be told (a loop of links, no access).
+    virtual Result<Entry> stat(const std::filesystem::path& path, Links links) const = 0;
+    // The whole file. A read that fails part way is an error, never a shorter text.
+    virtual Result<std::string> read(const std::filesystem::path& path) const = 0;
+    // The names of the entries of `folder`, in no particular order.
+    virtual Result<std::vector<std::string>> list(const std::filesystem::path& folder) const = 0;
+    // The folder and any missing folders above it.
+    virtual Status createFolders(const std::filesystem::path& folder) = 0;
+    // A new empty file in `folder` named `prefix` and six letters or digits,
+    // never one that exists.
+    virtual Result<Created> createUnique(const std::filesystem::path& folder, std::string_view prefix) = 0;
+    // Puts the file `from` in place of `to` in one step (`to` may exist).
+    virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual Status removeFile(const std::filesystem::path& path) = 0;
+    // Makes the folder's entries durable: files created, renamed or removed in it.
+    virtual Status syncFolder(const std::filesystem::path& folder) = 0;
+    // This process's environment variable; none when it is not set.
+    virtual std::optional<std::string> environment(std::string_view name) const = 0;
+
+    // Writes every byte, going on after short and interrupted writes.
+    static Status writeAll(Output& output, std::string_view bytes);
+
+    // Replaces the file at `path` with `bytes` so that a crash or power cut
+    // leaves either the old file or the new one: a temporary file beside it is
+    // written and synced, renamed over `path`, and the folder synced. On
+    // failure the old file is left as it was and the temporary removed.
+    Status replace(const std::filesystem::path& path, std::string_view bytes);
+
+    // The temporary files of `replace` for `path`: "." + its name + "." and six
+    // letters or digits. A crash can leave one behind.
+    static std::string temporaryPrefix(const std::filesystem::path& path);
+    static bool isTemporaryOf(std::string_view name, const std::filesystem::path& path);
+};
+
+void PrintTo(Files::Kind kind, std::ostream* os);
+
+} // namespace base

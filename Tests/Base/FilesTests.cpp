@@ -1,0 +1,156 @@
+#include "Base/Files.h"
+#include "Base/MemoryFiles.h"
+#include "Base/PosixFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using base::Files;
+using base::MemoryFiles;
+using base::PosixFiles;
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The same steps on the real disk and on its in-memory twin: the twin must
+// behave as the disk does.
+class FilesContract : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (std::string_view(GetParam()) == "posix") {
+            m_root = fs::temp_directory_path() / ("brantle-files-" + std::to_string(::getpid()));
+            fs::remove_all(m_root);
+            fs::create_directories(m_root);
+            m_files = std::make_unique<PosixFiles>();
+        } else {
+            m_root = "/root";
+            m_files = std::make_unique<MemoryFiles>();
+            m_files->createFolders(m_root);
+        }
+    }
+    void TearDown() override
+    {
+        if (std::string_view(GetParam()) == "posix")
+            fs::remove_all(m_root);
+    }
+
+    Files& files() { return *m_files; }
+    fs::path at(const char* relative) const { return m_root / relative; }
+    Files::Kind kind(const char* relative) const { return m_files->stat(at(relative), Files::Links::follow)->kind; }
+
+private:
+    fs::path m_root;
+    std::unique_ptr<Files> m_files;
+};
+
+} // namespace
+
+TEST_P(FilesContract, ReplacesReadsListsAndRemoves)
+{
+    EXPECT_EQ(kind("a/state.json"), Files::Kind::none);
+    EXPECT_FALSE(files().read(at("a/state.json")).ok());
+    EXPECT_FALSE(files().list(at("a")).ok());
+
+    ASSERT_TRUE(files().createFolders(at("a")).ok());
+    EXPECT_EQ(kind("a"), Files::Kind::folder);
+    ASSERT_TRUE(files().replace(at("a/state.json"), "first").ok());
+    ASSERT_TRUE(files().replace(at("a/state.json"), "second, longer").ok());
+    EXPECT_EQ(files().read(at("a/state.json")).value(), "second, longer");
+    EXPECT_EQ(files().stat(at("a/state.json"), Files::Links::own)->size, 14u);
+    EXPECT_EQ(files().list(at("a")).value(), std::vector<std::string> { "state.json" });
+    // A file where a folder should be: nothing is there, and no folder can be made.
+    EXPECT_EQ(kind("a/state.json/x"), Files::Kind::none);
+    EXPECT_FALSE(files().createFolders(at("a/state.json/x")).ok());
+
+    auto created = files().createUnique(at("a"), ".state.json.");
+    ASSERT_TRUE(created.ok());
+    EXPECT_TRUE(Files::isTemporaryOf(created->path.filename().string(), at("a/state.json")));
+    ASSERT_TRUE(Files::writeAll(*created->output, "third").ok());
+    ASSERT_TRUE(created->output->close().ok());
+    EXPECT_EQ(sorted(files().list(at("a")).value()).size(), 2u);
+    ASSERT_TRUE(files().rename(created->path, at("a/state.json")).ok());
+    EXPECT_EQ(files().read(at("a/state.json")).value(), "third");
+    EXPECT_FALSE(files().rename(created->path, at("a/state.json")).ok()); // gone by now
+
+    ASSERT_TRUE(files().createFolders(at("a/sub")).ok());
+    EXPECT_FALSE(files().rename(at("a/state.json"), at("a/sub")).ok());
+    EXPECT_FALSE(files().removeFile(at("a/sub")).ok());
+    ASSERT_TRUE(files().removeFile(at("a/state.json")).ok());
+    EXPECT_FALSE(files().removeFile(at("a/state.json")).ok());
+    EXPECT_EQ(files().list(at("a")).value(), std::vector<std::string> { "sub" });
+    EXPECT_TRUE(files().syncFolder(at("a")).ok());
+    EXPECT_FALSE(files().syncFolder(at("none")).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("posix", "memory"));
+
+TEST(Files, TemporaryNamesOfAFile)
+{
+    struct Row {
+        const char* name;
+        bool temporary;
+    };
+    const Row rows[] = {
+        { ".state.json.a1B2c3", true },
+        { ".state.json.zzzzzz", true },
+        { ".state.json.abcde", false },
+        { ".state.json.abcdefg", false },
+        { ".state.json.ab-cde", false },
+        { "state.json.a1B2c3", false },
+        { ".other.json.a1B2c3", false },
+        { ".state.json.", false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Files::isTemporaryOf(row.name, "/d/state.json"), row.temporary);
+    }
+}
+
+TEST(Files, WriteAllGoesOnAfterShortAndInterruptedWrites)
+{
+    MemoryFiles files;
+    files.createFolders("/d");
+    files.limitWrites(3, 2);
+    auto created = files.createUnique("/d", "x.");
+    ASSERT_TRUE(Files::writeAll(*created->output, "0123456789").ok());
+    EXPECT_EQ(files.contents(created->path), "0123456789");
+
+    // Every call interrupted: the write gives up instead of spinning.
+    files.limitWrites(3, 1);
+    EXPECT_FALSE(Files::writeAll(*created->output, "more").ok());
+}
+
+TEST(MemoryFiles, APowerCutLosesWhatWasNotMadeDurable)
+{
+    MemoryFiles files;
+    files.put("/d/kept", "old");
+    auto created = files.createUnique("/d", "t.");
+    ASSERT_TRUE(Files::writeAll(*created->output, "synced").ok());
+    ASSERT_TRUE(created->output->sync().ok());
+    ASSERT_TRUE(Files::writeAll(*created->output, " and not").ok());
+    ASSERT_TRUE(files.rename(created->path, "/d/kept").ok());
+    EXPECT_EQ(files.contents("/d/kept"), "synced and not");
+
+    files.powerCut();
+    EXPECT_EQ(files.contents("/d/kept"), "old"); // the rename was never made durable
+    EXPECT_EQ(files.list("/d").value(), std::vector<std::string> { "kept" });
+
+    // Synced data in a synced folder stays.
+    created = files.createUnique("/d", "t.");
+    ASSERT_TRUE(Files::writeAll(*created->output, "new").ok());
+    ASSERT_TRUE(created->output->sync().ok());
+    ASSERT_TRUE(files.rename(created->path, "/d/moved").ok());
+    ASSERT_TRUE(files.syncFolder("/d").ok());
+    files.powerCut();
+    EXPECT_EQ(files.contents("/d/moved"), "new");
+    EXPECT_EQ(files.contents("/d/kept"), "old");
+}
