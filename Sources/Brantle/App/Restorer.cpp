@@ -109,13 +109,13 @@ std::vector<OrganizeWindow> Restorer::organizeFacts(const ScannedWindows& scan, 
                 break;
             }
         }
-        facts.push_back(OrganizeWindow { .id = id,
-            .bundleID = window.signature.bundleID,
-            .frame = window.frame,
-            .minimized = window.minimized,
-            .fullScreen = window.fullScreen,
-            .otherSpace = !window.listed,
-            .order = place });
+        facts.push_back(OrganizeWindow { WindowFacts { .id = id,
+                                             .bundleID = window.signature.bundleID,
+                                             .frame = window.frame,
+                                             .minimized = window.minimized,
+                                             .fullScreen = window.fullScreen,
+                                             .otherSpace = !window.listed },
+            place });
     }
     return facts;
 }

@@ -76,8 +76,13 @@ protected:
                     std::vector<brantle::OrganizeWindow> windows;
                     std::int64_t order = 0;
                     for (const auto& [id, w] : scan)
-                        windows.push_back(
-                            { id, w.signature.bundleID, w.frame, w.minimized, w.fullScreen, !w.listed, order++ });
+                        windows.push_back({ { .id = id,
+                                                .bundleID = w.signature.bundleID,
+                                                .frame = w.frame,
+                                                .minimized = w.minimized,
+                                                .fullScreen = w.fullScreen,
+                                                .otherSpace = !w.listed },
+                            order++ });
                     return windows;
                 } });
         // A dry run: nothing moved, nothing written.
