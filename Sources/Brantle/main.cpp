@@ -1,17 +1,31 @@
 // Brantle's entry point: builds the platform over the user's X11 session, the
 // process-wide objects (the settings store, the hot-key registrar, the
-// timeout backoff), the trace log and the window access layer, hands them to
-// the application delegate and runs the event loop. The launch sequence runs
-// on the loop's first turn. No command-line argument is read.
+// timeout backoff, the shortcut recorder), the trace log and the window access
+// layer, the restore and organize controllers and the windows over them,
+// hands them to the application delegate and runs the event loop. The launch
+// sequence runs on the loop's first turn. No command-line argument is read.
+//
+// The windows are made here but show nothing until the delegate asks; the
+// status menu is made by the launch itself (a diagnostic run has none).
 
 #include "Brantle/App/AppDelegate.h"
 #include "Brantle/App/HotKeys.h"
 #include "Brantle/App/LaunchCheck.h"
 #include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/Organizer.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QuitAlert.h"
 #include "Brantle/App/Restorer.h"
 #include "Brantle/App/Simulate.h"
+#include "Brantle/UI/AskPanel.h"
+#include "Brantle/UI/MenuBar.h"
+#include "Brantle/UI/OnboardingWindow.h"
+#include "Brantle/UI/OverviewPanel.h"
+#include "Brantle/UI/OverviewView.h"
+#include "Brantle/UI/PlannerWindow.h"
+#include "Brantle/UI/ScreenPlacement.h"
+#include "Brantle/UI/SettingsWindow.h"
+#include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -19,19 +33,26 @@
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Qt/QtBundle.h"
 #include "Platform/Qt/QtDefaults.h"
+#include "Platform/Qt/QtKeyMonitor.h"
 #include "Platform/Qt/QtMainLoop.h"
 #include "Platform/Qt/SystemClock.h"
 #include "Platform/Qt/ThreadQueue.h"
 #include "Platform/X11/Autostart.h"
+#include "Platform/X11/X11Capture.h"
 #include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Session.h"
+#include "QuorvelUI/OrganizerHomes.h"
+#include "SharedUI/StandardMainMenu.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QString>
 #include <QTimer>
+#include <QWidget>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -105,6 +126,14 @@ int main(int argc, char** argv)
             x11.workspace(), session, ax, backoff, trace, prefs, brantle::Coexistence::mirelleBundleIDs() },
         *store);
 
+    const auto organizer = brantle::Organizer::create(restorer);
+    // Made below, once the views it is handed exist; the quit commands reach it through here.
+    std::shared_ptr<brantle::AppDelegate> delegate;
+    const auto quit = [&delegate] {
+        if (delegate)
+            delegate->requestQuit();
+    };
+
     brantle::AppDelegate::Controllers controllers;
     controllers.start = [&restorer] { restorer->start(); };
     controllers.trusted = [&restorer] { return restorer->trusted(); };
@@ -123,13 +152,81 @@ int main(int argc, char** argv)
             return saved.error();
         return std::nullopt;
     };
+    controllers.setShowPlanner
+        = [&organizer](std::function<void()> showPlanner) { organizer->showPlanner = std::move(showPlanner); };
+    controllers.organizeFromShortcut
+        = [&organizer] { organizer->requestOrganize(brantle::Organizer::Source::shortcut); };
+    controllers.refreshHomes = [&organizer] { organizer->refreshHomes(); };
+    controllers.cycle = [&organizer](bool backwards) {
+        organizer->cycle(
+            backwards ? brantle::PileCycle::Direction::backwards : brantle::PileCycle::Direction::forwards);
+    };
+    controllers.undoOrganize = [&organizer](std::function<void()> then) { organizer->undo(std::move(then)); };
+    controllers.canUndoOrganize = [&organizer] { return organizer->canUndo(); };
     controllers.organizeUndoDate = [&restorer]() -> std::optional<base::Date> {
         if (const auto& undo = restorer->organizeUndo())
             return undo->at;
         return std::nullopt;
     };
 
+    // The windows.
+    platform::qt::QtKeyMonitor keyMonitor;
+    brantle::ShortcutRecorder recorder(keyMonitor);
+    const brantle::ShortcutRecorder::Installation sharedRecorder(recorder);
+    platform::x11::X11ScreenCapture capture(x11.connection(), x11.windowServer());
+    const brantle::ScreenProvider mainScreen = brantle::ScreenPlacement::mainScreen(x11.screens());
+    brantle::SettingsWindow settings(
+        { prefs, loginItems, x11.workspace(), bundle, recorder, mainScreen, brantle::AppsTab::fileDialog(),
+            { [&organizer] { return quorvel::homesModel(*organizer); },
+                [&organizer] { return organizer->homesLoading(); }, [&organizer] { organizer->refreshHomes(); } } });
+    const platform::Connection organizerChanged
+        = organizer->changed.connect([&settings](brantle::Organizer::Property) { settings.organizerChanged(); });
+    brantle::OverviewPanel overview(organizer, { x11.screens(), capture, x11.workspace(), mainScreen });
+    brantle::PlannerWindow planner(organizer);
+    brantle::OnboardingWindow onboarding({ x11.trust(), clock, brantle::MainTimer(loop), mainScreen });
+    brantle::AskPanel askPanel({ clock, brantle::MainTimer(loop), mainScreen });
+    std::unique_ptr<brantle::MenuBar> bar;
+
     brantle::AppDelegate::Views views;
+    views.installMainMenu = [&quit] {
+        brantle::StandardMainMenu::install(QStringLiteral("Brantle"), quit,
+            { [](std::string_view key) { return tolva::TolvaL10n::string(key); },
+                [](std::string_view key, const std::string& argument) {
+                    return tolva::TolvaL10n::format(key, argument);
+                } });
+    };
+    views.createMenuBar = [&](brantle::MenuActions actions) {
+        bar = std::make_unique<brantle::MenuBar>(restorer, organizer,
+            brantle::MenuBar::Actions {
+                std::move(actions.openSettings), std::move(actions.openOnboarding), std::move(actions.openOverview) },
+            brantle::MenuBar::Services { x11.workspace(), x11.screens(), loop, clock, trace });
+        QObject::connect(bar.get(), &brantle::MenuBar::quitRequested, bar.get(), quit);
+    };
+    views.updateMenuIcon = [&bar] {
+        if (bar)
+            bar->updateIcon();
+    };
+    views.demoOpenMenu = [&bar](double seconds) {
+        if (bar)
+            bar->demoOpen(seconds);
+    };
+    views.showSettings = [&settings] { settings.show(); };
+    views.toggleOverview = [&overview] { overview.toggle(); };
+    views.showPlanner = [&planner] { planner.show(); };
+    views.askRestore
+        = [&askPanel](int moves, const std::string& setupName, brantle::AppDelegate::Controllers::Answer answer) {
+              askPanel.show(moves, setupName, std::move(answer));
+          };
+    views.showOnboarding = [&onboarding](bool mirelleRunning) { onboarding.show(mirelleRunning); };
+    views.setOnboardingOnClose
+        = [&onboarding](std::function<void()> onClose) { onboarding.setOnClose(std::move(onClose)); };
+    views.setOnboardingQuiet = [&onboarding](bool quiet) { onboarding.setQuiet(quiet); };
+    views.onboardingVisible = [&onboarding] { return onboarding.window() && onboarding.window()->isVisible(); };
+    views.onboardingWindow = [&onboarding]() -> std::uint64_t {
+        return onboarding.window() ? static_cast<std::uint64_t>(onboarding.window()->winId()) : 0;
+    };
+    views.recording = [&recorder] { return recorder.active().has_value(); };
+    views.setRecorderResume = [&recorder](std::function<void()> resume) { recorder.setResume(std::move(resume)); };
     views.simulate = [&](const std::string& target) {
         const brantle::Simulate::Lines lines = brantle::Simulate::run(target,
             { clock, loop, scanQueue, x11.trust(), x11.workspace(), x11.screens(), x11.windowServer(), ax, backoff,
@@ -141,8 +238,8 @@ int main(int argc, char** argv)
         std::cerr << text << std::flush; // one write
     };
 
-    const auto delegate = brantle::AppDelegate::create({ prefs, hotKeys, trace, clock, loop, quitPrompt, std::cerr,
-                                                           [](int status) { QCoreApplication::exit(status); } },
+    delegate = brantle::AppDelegate::create({ prefs, hotKeys, trace, clock, loop, quitPrompt, std::cerr,
+                                                [](int status) { QCoreApplication::exit(status); } },
         std::move(controllers), std::move(views));
 
     // Logging out, restarting or shutting down: a quit that never asks.
@@ -152,6 +249,12 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &app, [&delegate, &options] { delegate->launch(options); });
 
     const int status = QApplication::exec();
+    // The delegate's hooks into the controllers and the windows go first.
+    delegate.reset();
+    restorer->ask = nullptr;
+    restorer->onStateChange = nullptr;
+    organizer->showPlanner = nullptr;
+    bar.reset();
     // A scan still running uses the services below: let it end first.
     scanQueue.sync([] {});
     brantle::Backoff::install(nullptr);

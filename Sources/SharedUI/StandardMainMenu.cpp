@@ -53,7 +53,12 @@ public:
         qApp->installEventFilter(this);
     }
 
-    ~Installer() override { qApp->removeEventFilter(this); }
+    // As a child of the application it is deleted after qApp is already null.
+    ~Installer() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

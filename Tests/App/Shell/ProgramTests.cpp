@@ -99,7 +99,15 @@ TEST_F(ProgramTest, ADemoRunReportsAndQuitsByItself)
     const auto run = start({ "BRANTLE_DEMO_MENU=1" });
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
-    EXPECT_NE(readAll(run->logFile()).find("onboarding_visible="), std::string::npos) << readAll(run->logFile());
+    const std::string log = readAll(run->logFile());
+    // Onboarding was completed and access is there: no welcome window.
+    EXPECT_NE(log.find("onboarding_visible=false window=0\n"), std::string::npos) << log;
+    // The status menu opened, with its items printed after the report.
+    const std::size_t menu = log.find("menu:\n  ");
+    ASSERT_NE(menu, std::string::npos) << log;
+    EXPECT_LT(log.find("onboarding_visible="), menu) << log;
+    for (const char* item : { "\n  ----\n", "\n  Restore Now\n", "\n  Settings...\n", "\n  Quit Brantle\n" })
+        EXPECT_NE(log.find(item, menu), std::string::npos) << item << " in\n" << log;
 }
 
 TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
