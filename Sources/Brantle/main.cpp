@@ -42,15 +42,18 @@
 #include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Session.h"
+#include "Platform/X11/X11Windows.h"
 #include "QuorvelUI/OrganizerHomes.h"
 #include "SharedUI/StandardMainMenu.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSessionManager>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +69,32 @@ int fail(const std::string& why)
     std::cerr << "brantle: " << why << '\n';
     return 1;
 }
+
+// Puts a window of ours on every virtual desktop once it is on screen: the
+// window manager takes the request only for a window it manages, which an
+// exposed window is.
+class OnEveryDesktop final : public QObject {
+public:
+    OnEveryDesktop(platform::x11::X11Connection& connection, QWindow& window)
+        : QObject(&window)
+        , m_connection(connection)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            platform::x11::showOnEveryDesktop(
+                m_connection, static_cast<xcb_window_t>(static_cast<QWindow*>(watched)->winId()));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    platform::x11::X11Connection& m_connection;
+};
 
 } // namespace
 
@@ -184,7 +213,11 @@ int main(int argc, char** argv)
     brantle::OverviewPanel overview(organizer, { x11.screens(), capture, x11.workspace(), mainScreen });
     brantle::PlannerWindow planner(organizer);
     brantle::OnboardingWindow onboarding({ x11.trust(), clock, brantle::MainTimer(loop), mainScreen });
-    brantle::AskPanel askPanel({ clock, brantle::MainTimer(loop), mainScreen });
+    brantle::AskPanel askPanel({ clock, brantle::MainTimer(loop), mainScreen, [&x11](QWidget& panel) {
+                                    panel.winId(); // makes the window handle
+                                    if (QWindow* window = panel.windowHandle())
+                                        new OnEveryDesktop(x11.connection(), *window); // owned by the window
+                                } });
     std::unique_ptr<brantle::MenuBar> bar;
 
     brantle::AppDelegate::Views views;

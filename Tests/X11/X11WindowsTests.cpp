@@ -1,8 +1,12 @@
 #include "X11TestHelpers.h"
 
+#include "Platform/X11/X11Windows.h"
+
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 using base::Point;
@@ -114,6 +118,25 @@ TEST_F(X11WindowsTest, MinimizingHidesTheWindowAndShowingBringsItForward)
     EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMinimized").value == AXValue(false); }));
     EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, "AXMain").value == AXValue(true); }));
     EXPECT_TRUE(onScreen());
+}
+
+TEST_F(X11WindowsTest, AWindowAskedOntoEveryDesktopIsThere)
+{
+    const xcb_window_t w = client->create({});
+    const auto desktop = [&]() -> std::optional<std::uint32_t> {
+        xcb_connection_t* c = client->get();
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, client->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<std::uint32_t> value;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    };
+    ASSERT_TRUE(x11test::waitUntil([&] { return desktop().has_value(); }));
+    EXPECT_NE(desktop(), 0xFFFFFFFFu);
+    platform::x11::showOnEveryDesktop(desk().connection(), w);
+    EXPECT_TRUE(x11test::waitUntil([&] { return desktop() == 0xFFFFFFFFu; })) << desktop().value_or(0);
 }
 
 TEST_F(X11WindowsTest, TheWindowServerListsFrontToBackAfterActivation)

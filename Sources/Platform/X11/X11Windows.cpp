@@ -492,4 +492,12 @@ void sendToWindowManager(
         reinterpret_cast<const char*>(&message));
 }
 
+void showOnEveryDesktop(X11Connection& connection, xcb_window_t window)
+{
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    constexpr std::uint32_t sourceApplication = 1; // EWMH source indication
+    sendToWindowManager(connection, window, connection.atoms().NET_WM_DESKTOP, { allDesktops, sourceApplication });
+    connection.flush();
+}
+
 } // namespace platform::x11

@@ -124,5 +124,8 @@ std::optional<WmClass> parseWmClass(std::string_view bytes);
 // Messages to the window manager (client messages to the root window).
 void sendToWindowManager(
     X11Connection& connection, xcb_window_t window, xcb_atom_t type, std::initializer_list<std::uint32_t> data);
+// Asks the window manager to show `window` (a mapped, managed window) on every
+// virtual desktop; sent at once.
+void showOnEveryDesktop(X11Connection& connection, xcb_window_t window);
 
 } // namespace platform::x11
