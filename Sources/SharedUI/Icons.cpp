@@ -17,7 +17,7 @@ namespace {
 // Symbol name -> freedesktop icon name tried first.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> themeNames { {
     { "gearshape", "preferences-system" },
-    { "rectangle.split.2x2", "view-grid" }, // not in the naming specification; many themes have it
+    { "rectangle.split.2x2", "view-grid" }, // not among the freedesktop standard icon names; many themes have it
     { "square.grid.2x2", "applications-other" },
     { "info.circle", "dialog-information" },
     { "xmark.circle.fill", "window-close" },
