@@ -201,7 +201,7 @@ int measure(const fs::path& program, const fs::path& out, int windows, double id
     if (!started.ok())
         return fail(started.error(), nullptr);
     BrantleRun& run = *started.value();
-    if (!waitUntil([&] { return run.traces("scan ") || !run.running(); }, 30))
+    if (!waitUntil([&] { return run.traces("scan: ") || !run.running(); }, 30))
         return fail("no scan line in the trace log", &run);
     const double firstScan = std::chrono::duration<double>(Clock::now() - begun).count();
     if (!waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 60))
