@@ -83,26 +83,6 @@ std::string describe(const std::optional<DeskRect>& rect)
     return text.str();
 }
 
-bool allHome(X11Desk& desk)
-{
-    for (std::size_t i = 0; i < desk.windowCount(); ++i) {
-        const auto now = desk.frame(i);
-        if (!now || !now->near(desk.home(i), 2))
-            return false;
-    }
-    return true;
-}
-
-bool secondEmptied(X11Desk& desk)
-{
-    for (std::size_t i = 0; i < desk.windowCount(); ++i) {
-        const auto now = desk.frame(i);
-        if (!now || !now->inside(X11Desk::primaryArea()))
-            return false;
-    }
-    return true;
-}
-
 int fail(const std::string& why, BrantleRun* run)
 {
     std::cout << "FAILED: " << why << std::endl;
@@ -146,7 +126,7 @@ int demo(const fs::path& program, const fs::path& out, int windows)
     if (auto status = desk.detachSecond(); !status)
         return fail(status.error(), &run);
     say("Waiting for its windows to be tidied onto monitor 1...");
-    const bool tidied = waitUntil([&] { return secondEmptied(desk); }, 30);
+    const bool tidied = waitUntil([&] { return desk.allOnPrimary(); }, 30);
     screenshot(desk.display(), out / "detached.png");
     say(std::string(tidied ? "Done. " : "Not every window reached monitor 1. ")
         + "Screenshot: " + (out / "detached.png").string());
@@ -155,7 +135,7 @@ int demo(const fs::path& program, const fs::path& out, int windows)
     if (auto status = desk.attachSecond(); !status)
         return fail(status.error(), &run);
     say("Waiting for Brantle to put every window back...");
-    const bool back = waitUntil([&] { return allHome(desk); }, 40);
+    const bool back = waitUntil([&] { return desk.allHome(); }, 40);
     screenshot(desk.display(), out / "after.png");
     say("Screenshot: " + (out / "after.png").string());
 
@@ -201,7 +181,7 @@ int measure(const fs::path& program, const fs::path& out, int windows, double id
     if (!started.ok())
         return fail(started.error(), nullptr);
     BrantleRun& run = *started.value();
-    if (!waitUntil([&] { return run.traces("scan ") || !run.running(); }, 30))
+    if (!waitUntil([&] { return run.traces("scan: ") || !run.running(); }, 30))
         return fail("no scan line in the trace log", &run);
     const double firstScan = std::chrono::duration<double>(Clock::now() - begun).count();
     if (!waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 60))

@@ -171,6 +171,26 @@ int X11Desk::monitorCount() const
     return count;
 }
 
+bool X11Desk::allHome(int slack) const
+{
+    for (std::size_t i = 0; i < windowCount(); ++i) {
+        const auto now = frame(i);
+        if (!now || !now->near(home(i), slack))
+            return false;
+    }
+    return true;
+}
+
+bool X11Desk::allOnPrimary() const
+{
+    for (std::size_t i = 0; i < windowCount(); ++i) {
+        const auto now = frame(i);
+        if (!now || !now->inside(primaryArea()))
+            return false;
+    }
+    return true;
+}
+
 std::optional<DeskRect> X11Desk::frame(std::size_t i) const
 {
     xcb_connection_t* c = m_control->get();

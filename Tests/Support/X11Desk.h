@@ -84,6 +84,10 @@ public:
     // Asks the window manager to move and size a window, as a pager would, and
     // waits until it is there.
     bool place(std::size_t i, const DeskRect& to);
+    // Whether every window is within `slack` pixels of its home.
+    bool allHome(int slack = 2) const;
+    // Whether every window sits on the primary monitor (after the second went).
+    bool allOnPrimary() const;
 
     static DeskRect primaryArea() { return { 0, 0, primaryWidth, primaryHeight }; }
     static DeskRect secondArea() { return { primaryWidth, 0, secondWidth, secondHeight }; }

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -82,6 +83,63 @@ TEST_F(X11WindowsTest, AMoveAndResizeReadsBackAsWritten)
     // Only the position: the size stays.
     EXPECT_EQ(ax().set(e, "AXPosition", Point { 10, 20 }), AXError::success);
     EXPECT_TRUE(waitForFrame(e, { 10, 20, 640, 480 })) << *frameOf(e);
+}
+
+TEST_F(X11WindowsTest, AReadRightAfterAFrameWriteSeesTheNewFrame)
+{
+    // The window manager applies a move later than the request is sent; a
+    // restore reads every window back at once to tell placed from refused.
+    const xcb_window_t w = client->create({});
+    const ElementRef e = element(w);
+    struct Row {
+        const char* name;
+        Rect target;
+    };
+    const Row rows[] = {
+        { "move and resize", { 150, 130, 520, 410 } },
+        { "move only", { 300, 90, 520, 410 } },
+        { "resize only", { 300, 90, 450, 330 } },
+        { "both back", { 60, 70, 500, 380 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Rect before = *frameOf(e);
+        // The writes a frame change makes: size, position, size; only what changes.
+        const bool resize = before.size != row.target.size;
+        if (resize) {
+            ASSERT_EQ(ax().set(e, "AXSize", row.target.size), AXError::success);
+        }
+        if (before.origin != row.target.origin) {
+            ASSERT_EQ(ax().set(e, "AXPosition", row.target.origin), AXError::success);
+        }
+        if (resize) {
+            ASSERT_EQ(ax().set(e, "AXSize", row.target.size), AXError::success);
+        }
+        EXPECT_EQ(frameOf(e), row.target);
+    }
+}
+
+TEST_F(X11WindowsTest, AClampedOrRefusedSizeWriteReturnsWithWhatTheWindowGot)
+{
+    testsupport::TestWindow spec;
+    spec.minSize = std::pair<std::uint16_t, std::uint16_t> { 400, 300 };
+    const xcb_window_t w = client->create(spec);
+    const ElementRef e = element(w);
+    const Rect start = *frameOf(e);
+    const double chromeWidth = start.width() - 400, chromeHeight = start.height() - 300;
+
+    // Clamped: the window grows from below its minimum to the minimum.
+    ASSERT_EQ(ax().set(e, "AXSize", Size { chromeWidth + 500, chromeHeight + 400 }), AXError::success);
+    ASSERT_EQ(frameOf(e)->size, Size(chromeWidth + 500, chromeHeight + 400));
+    ASSERT_EQ(ax().set(e, "AXSize", Size { chromeWidth + 100, chromeHeight + 100 }), AXError::success);
+    EXPECT_EQ(frameOf(e)->size, start.size) << "the window manager's answer, read at once";
+
+    // Refused: nothing changes, and the write still returns well within the time limit.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ax().set(e, "AXSize", Size { chromeWidth + 50, chromeHeight + 50 }), AXError::success);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+        platform::x11::X11Accessibility::defaultTimeout / 2);
+    EXPECT_EQ(frameOf(e)->size, start.size);
 }
 
 TEST_F(X11WindowsTest, WindowsAreMeasuredFromAPrimaryAwayFromTheRootOrigin)

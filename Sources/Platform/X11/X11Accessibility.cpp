@@ -535,7 +535,17 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
         if (plan == MaximizedMove::remaximize)
             changeMaximized(c, window, stateAdd);
         c.flush();
-        return AXError::success;
+        PendingFrame pending { info.frame().value_or(*rootFrame), {}, writePosition, writeSize };
+        pending.wanted = pending.before;
+        if (writePosition) {
+            pending.wanted.x = rootOrigin->x - extents.left;
+            pending.wanted.y = rootOrigin->y - extents.top;
+        }
+        if (writeSize) {
+            pending.wanted.width = clientSize->width + extents.left + extents.right;
+            pending.wanted.height = clientSize->height + extents.top + extents.bottom;
+        }
+        return awaitApplied(c, window, pending, deadline);
     }
 
     // No window manager: the client is a child of the root and moves itself.
@@ -557,6 +567,51 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
         return isGone(checked.errorCode) ? AXError::invalidElement : AXError::other;
     if (checked.status != ReplyStatus::ok)
         return AXError::cannotComplete;
+    return AXError::success;
+}
+
+AXError X11Accessibility::awaitApplied(
+    X11Connection& c, xcb_window_t window, const PendingFrame& pending, const Deadline& deadline)
+{
+    // The window manager applies the request when it gets to it: read until the
+    // frame shows it, or shows that the window manager answered otherwise (a
+    // clamped size, a nudged position). A refusal changes nothing and ends the
+    // wait at the limit; the caller's read-back tells.
+    const auto start = std::chrono::steady_clock::now();
+    const Deadline limit
+        = deadline.remainingMilliseconds() < appliedWaitSeconds * 1000 ? deadline : Deadline::after(appliedWaitSeconds);
+    auto written = [&](const RootRect& r, const RootRect& than) {
+        return (pending.position && (r.x != than.x || r.y != than.y))
+            || (pending.size && (r.width != than.width || r.height != than.height));
+    };
+    // Asked for what it has (the last write of a change, as a rule): nothing to wait for.
+    if (!written(pending.before, pending.wanted))
+        return AXError::success;
+    for (;;) {
+        ClientInfo info = readClient(c, window, ClientFields::frame | ClientFields::state, limit);
+        if (info.status == ReadStatus::gone || info.status == ReadStatus::disconnected)
+            return errorOf(info.status);
+        if (info.status != ReadStatus::ok)
+            break; // the limit passed mid-read: the write itself went out
+        const auto frame = info.frame();
+        if (frame && (!written(*frame, pending.wanted) || written(*frame, pending.before))) {
+            // What this read saw serves the next write of the same change.
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_moves.find(window); it != m_moves.end() && !it->second.wasMaximized) {
+                it->second.read = std::move(info);
+                it->second.readAt = std::chrono::steady_clock::now();
+            }
+            break;
+        }
+        if (limit.passed())
+            break;
+        // Back to back at first (the window manager usually answers within a
+        // round trip or two), then without hogging the server.
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A read made while the request was in flight must not answer the read-back.
+    forgetSnapshot(window);
     return AXError::success;
 }
 

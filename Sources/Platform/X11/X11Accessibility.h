@@ -18,9 +18,13 @@
 // (the coordinates are the client's own, so every window manager puts the
 // client, and with it the frame, where we computed; ConfigureWindow when no
 // window manager runs); minimize with WM_CHANGE_STATE; show, focus and bring
-// forward with _NET_ACTIVE_WINDOW; "AXRaise" with _NET_RESTACK_WINDOW. A write
-// returns once the request is sent: a read-back that differs is the window
-// refusing. A value that does not fit X's 16-bit geometry is refused (other).
+// forward with _NET_ACTIVE_WINDOW; "AXRaise" with _NET_RESTACK_WINDOW. The
+// window manager applies a position or size later: the write waits, at most
+// `appliedWaitSeconds` (and the time limit), until the frame shows the request
+// or the window manager's different answer, so a read right after it sees the
+// result; a read-back that differs is the window refusing. The other writes
+// return once the request is sent. A value that does not fit X's 16-bit
+// geometry is refused (other).
 //
 // Maximized windows: a position or size write takes the maximized state off,
 // moves, and puts the state back when the target fills the visible frame of a
@@ -58,6 +62,9 @@ public:
     // row). Reading an attribute it served already, or writing to the window,
     // reads afresh, so polling one attribute never sees an old value.
     static constexpr double snapshotSeconds = 0.01;
+    // How long a position or size write waits at most for the window manager
+    // to apply it.
+    static constexpr double appliedWaitSeconds = 0.2;
 
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
     ~X11Accessibility() override;
@@ -102,6 +109,14 @@ private:
     static constexpr std::uint32_t snapshotFields = ClientFields::title | ClientFields::frame | ClientFields::state
         | ClientFields::types | ClientFields::transientFor | ClientFields::mapState;
 
+    // A frame change sent to the window manager, in root coordinates.
+    struct PendingFrame {
+        RootRect before; // the frame the change started from
+        RootRect wanted;
+        bool position = false; // which parts were written
+        bool size = false;
+    };
+
     Deadline deadlineFor(const ElementRef& element) const;
     // The window's attributes as read at most `snapshotSeconds` ago, in one round trip.
     ClientInfo snapshot(X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline);
@@ -113,6 +128,8 @@ private:
     AXError move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
         std::optional<base::Size> size, const Deadline& deadline);
     WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
+    // Waits, briefly, until the window manager has answered `pending`.
+    AXError awaitApplied(X11Connection& c, xcb_window_t window, const PendingFrame& pending, const Deadline& deadline);
 
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;
