@@ -80,75 +80,75 @@ xcb_atom_t TestClient::atom(const std::string& name)
     return reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
 }
 
-xcb_window_t TestClient::create(const TestWindow& spec)
+xcb_window_t TestClient::create(const TestWindow& wanted)
 {
     const xcb_window_t w = xcb_generate_id(m_connection);
     m_created.push_back(w);
-    const std::uint32_t values[] = { spec.colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE };
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, w, m_root, spec.x, spec.y, spec.width, spec.height, 0,
+    const std::uint32_t values[] = { wanted.colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE };
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, w, m_root, wanted.x, wanted.y, wanted.width, wanted.height, 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, m_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-    switch (spec.titleProperty) {
+    switch (wanted.titleProperty) {
     case TestWindow::TitleProperty::netWmName:
-        setText(w, "_NET_WM_NAME", "UTF8_STRING", spec.title);
+        setText(w, "_NET_WM_NAME", "UTF8_STRING", wanted.title);
         break;
     case TestWindow::TitleProperty::wmName:
-        setText(w, "WM_NAME", "STRING", spec.title);
+        setText(w, "WM_NAME", "STRING", wanted.title);
         break;
     case TestWindow::TitleProperty::none:
         break;
     }
-    std::string wmClass = spec.instance;
+    std::string wmClass = wanted.instance;
     wmClass.push_back('\0');
-    wmClass += spec.windowClass;
+    wmClass += wanted.windowClass;
     wmClass.push_back('\0');
     setText(w, "WM_CLASS", "STRING", wmClass);
-    if (spec.pid)
-        setCardinals(w, "_NET_WM_PID", { *spec.pid });
+    if (wanted.pid)
+        setCardinals(w, "_NET_WM_PID", { *wanted.pid });
 
     std::uint32_t hints[18] = {};
     hints[0] = userPosition | userSize;
-    hints[1] = static_cast<std::uint32_t>(spec.x);
-    hints[2] = static_cast<std::uint32_t>(spec.y);
-    hints[3] = spec.width;
-    hints[4] = spec.height;
-    if (spec.minSize) {
+    hints[1] = static_cast<std::uint32_t>(wanted.x);
+    hints[2] = static_cast<std::uint32_t>(wanted.y);
+    hints[3] = wanted.width;
+    hints[4] = wanted.height;
+    if (wanted.minSize) {
         hints[0] |= minSizeFlag;
-        hints[5] = spec.minSize->first;
-        hints[6] = spec.minSize->second;
+        hints[5] = wanted.minSize->first;
+        hints[6] = wanted.minSize->second;
     }
-    if (spec.resizeIncrement) {
+    if (wanted.resizeIncrement) {
         hints[0] |= resizeIncrementFlag;
-        hints[9] = spec.resizeIncrement->first;
-        hints[10] = spec.resizeIncrement->second;
+        hints[9] = wanted.resizeIncrement->first;
+        hints[10] = wanted.resizeIncrement->second;
     }
     setProperty(w, "WM_NORMAL_HINTS", "WM_SIZE_HINTS", 32, hints, 18);
 
-    if (!spec.types.empty()) {
+    if (!wanted.types.empty()) {
         std::vector<xcb_atom_t> atoms;
-        for (const std::string& t : spec.types)
+        for (const std::string& t : wanted.types)
             atoms.push_back(atom(t));
         setProperty(w, "_NET_WM_WINDOW_TYPE", "ATOM", 32, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
     }
-    if (!spec.states.empty()) {
+    if (!wanted.states.empty()) {
         std::vector<xcb_atom_t> atoms;
-        for (const std::string& s : spec.states)
+        for (const std::string& s : wanted.states)
             atoms.push_back(atom(s));
         setProperty(w, "_NET_WM_STATE", "ATOM", 32, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
     }
-    if (spec.transientFor)
-        setProperty(w, "WM_TRANSIENT_FOR", "WINDOW", 32, &*spec.transientFor, 1);
-    if (spec.strut)
-        setCardinals(w, "_NET_WM_STRUT_PARTIAL", *spec.strut);
-    if (spec.desktop)
-        setCardinals(w, "_NET_WM_DESKTOP", { *spec.desktop });
+    if (wanted.transientFor)
+        setProperty(w, "WM_TRANSIENT_FOR", "WINDOW", 32, &*wanted.transientFor, 1);
+    if (wanted.strut)
+        setCardinals(w, "_NET_WM_STRUT_PARTIAL", *wanted.strut);
+    if (wanted.desktop)
+        setCardinals(w, "_NET_WM_DESKTOP", { *wanted.desktop });
     const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
     setProperty(w, "WM_PROTOCOLS", "ATOM", 32, &deleteWindow, 1);
 
-    if (spec.map) {
+    if (wanted.map) {
         xcb_map_window(m_connection, w);
         sync();
-        if (spec.waitUntilManaged)
+        if (wanted.waitUntilManaged)
             waitUntilManaged(w);
     } else {
         sync();

@@ -70,7 +70,7 @@ public:
     xcb_window_t root() const { return m_root; }
     xcb_atom_t atom(const std::string& name);
 
-    xcb_window_t create(const TestWindow& spec);
+    xcb_window_t create(const TestWindow& wanted);
     // True once the window manager has framed `window` and lists it among its
     // clients (within `seconds`).
     bool waitUntilManaged(xcb_window_t window, double seconds = 5.0);

@@ -13,11 +13,11 @@ int main(int argc, char** argv)
     auto client = testsupport::TestClient::connect(argv[1]);
     if (!client.ok())
         return 1;
-    testsupport::TestWindow spec;
-    spec.title = argv[2];
-    spec.windowClass = argv[3];
-    spec.pid = static_cast<std::uint32_t>(::getpid());
-    const xcb_window_t window = client.value()->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.title = argv[2];
+    wanted.windowClass = argv[3];
+    wanted.pid = static_cast<std::uint32_t>(::getpid());
+    const xcb_window_t window = client.value()->create(wanted);
     std::printf("0x%x\n", window);
     std::fflush(stdout);
     for (;;)

@@ -364,8 +364,8 @@ std::vector<ClientInfo> readClients(
     if (!needPid.empty() && connection.extension(xcb_res_id)) {
         std::vector<xcb_res_query_client_ids_cookie_t> queries;
         for (const std::size_t i : needPid) {
-            const xcb_res_client_id_spec_t spec { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
-            queries.push_back(xcb_res_query_client_ids(c, 1, &spec));
+            const xcb_res_client_id_spec_t pidOfClient { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+            queries.push_back(xcb_res_query_client_ids(c, 1, &pidOfClient));
         }
         for (std::size_t q = 0; q < needPid.size(); ++q) {
             ClientInfo& info = infos[needPid[q]];

@@ -1,4 +1,5 @@
 #include "Brantle/App/AppDelegate.h"
+#include "ScriptedPrompt.h"
 
 #include "Brantle/App/HotKeys.h"
 #include "Brantle/App/Prefs.h"
@@ -26,18 +27,8 @@ using Reason = brantle::TerminationController::Reason;
 
 namespace {
 
-const base::Date organized(757382400.125);
-
-class ScriptedPrompt final : public QuitPrompt {
-public:
-    Result ask() override
-    {
-        ++shown;
-        return answer;
-    }
-    Result answer;
-    int shown = 0;
-};
+using quit_test::organized;
+using quit_test::ScriptedPrompt;
 
 // The delegate over the simulated desktop, with controllers and views that
 // note what is asked of them in `calls`, in order.

@@ -1,4 +1,5 @@
 #include "Brantle/App/QuitHandler.h"
+#include "ScriptedPrompt.h"
 
 #include "Brantle/App/Prefs.h"
 #include "Brantle/Windows/Trace.h"
@@ -24,18 +25,8 @@ using Reply = TerminationController::Reply;
 
 namespace {
 
-const base::Date organized(757382400.125);
-
-class ScriptedPrompt final : public QuitPrompt {
-public:
-    Result ask() override
-    {
-        ++shown;
-        return answer;
-    }
-    Result answer;
-    int shown = 0;
-};
+using quit_test::organized;
+using quit_test::ScriptedPrompt;
 
 // The quit handling over the simulated desktop's defaults, a prompt that
 // answers as told and an arrangement whose undo completes when the test says.

@@ -1,0 +1,23 @@
+// A quit prompt that answers as the test tells it and counts its showings, and
+// the organize date the quit tests store as the kept arrangement.
+#pragma once
+
+#include "Base/Date.h"
+#include "Brantle/App/QuitPrompt.h"
+
+namespace quit_test {
+
+inline const base::Date organized(757382400.125);
+
+class ScriptedPrompt final : public brantle::QuitPrompt {
+public:
+    Result ask() override
+    {
+        ++shown;
+        return answer;
+    }
+    Result answer;
+    int shown = 0;
+};
+
+} // namespace quit_test
