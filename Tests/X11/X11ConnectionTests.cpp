@@ -25,9 +25,9 @@ TEST_F(X11ConnectionTest, HandsRootEventsToEverySubscriberOnTheMainThread)
     });
     auto onDrained = connection->eventsDrained.connect([&] { ++batches; });
 
-    testsupport::TestWindow spec;
-    spec.map = false;
-    client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.map = false;
+    client->create(wanted);
     EXPECT_TRUE(x11test::waitUntil([&] { return created >= 1; }));
     EXPECT_GE(batches, 1);
 }
@@ -40,9 +40,9 @@ TEST_F(X11ConnectionTest, EventsReadByABlockingReplyAreStillDispatched)
         if ((e.response_type & 0x7f) == XCB_CREATE_NOTIFY)
             ++created;
     });
-    testsupport::TestWindow spec;
-    spec.map = false;
-    client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.map = false;
+    client->create(wanted);
     // xcb's own blocking wait reads the event off the socket into its queue,
     // where the socket notifier cannot see it.
     std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
@@ -51,9 +51,9 @@ TEST_F(X11ConnectionTest, EventsReadByABlockingReplyAreStillDispatched)
 
 TEST_F(X11ConnectionTest, AWindowGoneBetweenTwoRequestsIsBadWindowNotAHang)
 {
-    testsupport::TestWindow spec;
-    spec.map = false;
-    const xcb_window_t window = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.map = false;
+    const xcb_window_t window = client->create(wanted);
     client->destroy(window);
 
     const auto cookie = xcb_get_geometry(connection->get(), window);

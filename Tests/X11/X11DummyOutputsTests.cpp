@@ -140,10 +140,10 @@ TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)
 TEST_F(X11DummyOutputsTest, AMaximizedWindowGoesBackMaximizedToItsReattachedMonitor)
 {
     ASSERT_TRUE(attachSecond());
-    testsupport::TestWindow spec;
-    spec.x = 2200;
-    spec.y = 300;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.x = 2200;
+    wanted.y = 300;
+    const xcb_window_t w = client->create(wanted);
     const ElementRef e = ElementRef::window(base::ProcessId { ::getpid() }, w);
     x11test::maximize(*client, w);
     ASSERT_TRUE(x11test::waitUntil([&] {

@@ -16,19 +16,19 @@ struct EdidSpec {
     std::string name = "TEST MONITOR";
 };
 
-inline std::vector<std::uint8_t> makeEdid(const EdidSpec& spec)
+inline std::vector<std::uint8_t> makeEdid(const EdidSpec& wanted)
 {
     std::vector<std::uint8_t> e(128, 0);
     const std::uint8_t header[] = { 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00 };
     std::copy(std::begin(header), std::end(header), e.begin());
-    const unsigned v = (unsigned(spec.vendor[0] - 'A' + 1) << 10) | (unsigned(spec.vendor[1] - 'A' + 1) << 5)
-        | unsigned(spec.vendor[2] - 'A' + 1);
+    const unsigned v = (unsigned(wanted.vendor[0] - 'A' + 1) << 10) | (unsigned(wanted.vendor[1] - 'A' + 1) << 5)
+        | unsigned(wanted.vendor[2] - 'A' + 1);
     e[8] = static_cast<std::uint8_t>(v >> 8);
     e[9] = static_cast<std::uint8_t>(v & 0xFF);
-    e[10] = static_cast<std::uint8_t>(spec.product & 0xFF);
-    e[11] = static_cast<std::uint8_t>(spec.product >> 8);
+    e[10] = static_cast<std::uint8_t>(wanted.product & 0xFF);
+    e[11] = static_cast<std::uint8_t>(wanted.product >> 8);
     for (int i = 0; i < 4; ++i)
-        e[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(spec.serialNumber >> (8 * i));
+        e[static_cast<std::size_t>(12 + i)] = static_cast<std::uint8_t>(wanted.serialNumber >> (8 * i));
     e[18] = 1;
     e[19] = 4;
     auto descriptor = [&](std::size_t offset, std::uint8_t tag, const std::string& text) {
@@ -41,9 +41,9 @@ inline std::vector<std::uint8_t> makeEdid(const EdidSpec& spec)
         for (; i < 13; ++i)
             e[offset + 5 + i] = 0x20;
     };
-    descriptor(72, 0xFC, spec.name);
-    if (!spec.serialText.empty())
-        descriptor(90, 0xFF, spec.serialText);
+    descriptor(72, 0xFC, wanted.name);
+    if (!wanted.serialText.empty())
+        descriptor(90, 0xFF, wanted.serialText);
     unsigned sum = 0;
     for (std::size_t i = 0; i < 127; ++i)
         sum += e[i];

@@ -14,9 +14,9 @@ using x11test::makeEdid;
 
 namespace {
 
-Edid edid(const EdidSpec& spec)
+Edid edid(const EdidSpec& wanted)
 {
-    return *Edid::parse(makeEdid(spec));
+    return *Edid::parse(makeEdid(wanted));
 }
 
 TEST(X11Edid, ReadsMakerModelSerialAndName)

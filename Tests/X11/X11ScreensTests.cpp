@@ -151,10 +151,10 @@ TEST_F(X11ScreensTest, TheMainScreenHoldsTheActiveWindow)
     placePrimaryRightOfTallerMonitor();
     ASSERT_TRUE(waitForSignal());
     EXPECT_EQ(screens->mainScreen()->name, "P");
-    testsupport::TestWindow spec;
-    spec.x = 100;
-    spec.y = 600;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.x = 100;
+    wanted.y = 600;
+    const xcb_window_t w = client->create(wanted);
     client->activate(w);
     EXPECT_TRUE(x11test::waitUntil([&] { return screens->mainScreen()->name == "L"; }));
 }

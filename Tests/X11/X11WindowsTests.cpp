@@ -54,10 +54,10 @@ class X11WindowsTest : public x11test::X11DesktopTest { };
 
 TEST_F(X11WindowsTest, TheFrameIsTheClientGrownByTheFrameExtents)
 {
-    testsupport::TestWindow spec;
-    spec.x = 300;
-    spec.y = 200;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.x = 300;
+    wanted.y = 200;
+    const xcb_window_t w = client->create(wanted);
     const RawGeometry g = rawGeometry(*client, w);
     ASSERT_GT(g.top, 0) << "openbox publishes its frame extents";
     EXPECT_EQ(g.width, 400);
@@ -121,9 +121,9 @@ TEST_F(X11WindowsTest, AReadRightAfterAFrameWriteSeesTheNewFrame)
 
 TEST_F(X11WindowsTest, AClampedOrRefusedSizeWriteReturnsWithWhatTheWindowGot)
 {
-    testsupport::TestWindow spec;
-    spec.minSize = std::pair<std::uint16_t, std::uint16_t> { 400, 300 };
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.minSize = std::pair<std::uint16_t, std::uint16_t> { 400, 300 };
+    const xcb_window_t w = client->create(wanted);
     const ElementRef e = element(w);
     const Rect start = *frameOf(e);
     const double chromeWidth = start.width() - 400, chromeHeight = start.height() - 300;
@@ -199,12 +199,12 @@ TEST_F(X11WindowsTest, AWindowAskedOntoEveryDesktopIsThere)
 
 TEST_F(X11WindowsTest, TheWindowServerListsFrontToBackAfterActivation)
 {
-    testsupport::TestWindow spec;
-    spec.title = "A";
-    const xcb_window_t a = client->create(spec);
-    spec.title = "B";
-    spec.x = 200;
-    const xcb_window_t b = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.title = "A";
+    const xcb_window_t a = client->create(wanted);
+    wanted.title = "B";
+    wanted.x = 200;
+    const xcb_window_t b = client->create(wanted);
     auto front = [&]() -> xcb_window_t {
         const auto list = desk().windowServer().onScreenWindows();
         return list.empty() ? 0 : static_cast<xcb_window_t>(*list.front().number);
@@ -225,8 +225,8 @@ TEST_F(X11WindowsTest, TheWindowServerListsFrontToBackAfterActivation)
 
 TEST_F(X11WindowsTest, APidWithoutNetWmPidComesFromTheServer)
 {
-    testsupport::TestWindow spec; // no _NET_WM_PID
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted; // no _NET_WM_PID
+    const xcb_window_t w = client->create(wanted);
     const ElementRef app = ax().application(base::ProcessId { ::getpid() });
     EXPECT_TRUE(x11test::waitUntil([&] {
         return ax().copy(app, "AXWindows").value == AXValue(AXValue::Elements { element(w) });
@@ -239,13 +239,13 @@ TEST_F(X11WindowsTest, APidWithoutNetWmPidComesFromTheServer)
 TEST_F(X11WindowsTest, AnApplicationListsItsWindowsOnTheCurrentDesktopOnly)
 {
     constexpr std::uint32_t pid = 424242;
-    testsupport::TestWindow spec;
-    spec.pid = pid;
-    const xcb_window_t here = client->create(spec);
-    spec.desktop = 1;
-    const xcb_window_t elsewhere = client->create(spec);
-    spec.desktop = 0xFFFFFFFF;
-    const xcb_window_t everywhere = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = pid;
+    const xcb_window_t here = client->create(wanted);
+    wanted.desktop = 1;
+    const xcb_window_t elsewhere = client->create(wanted);
+    wanted.desktop = 0xFFFFFFFF;
+    const xcb_window_t everywhere = client->create(wanted);
     const ElementRef app = ax().application(base::ProcessId { pid });
     EXPECT_TRUE(x11test::waitUntil([&] {
         return ax().copy(app, "AXWindows").value
@@ -325,10 +325,10 @@ TEST_F(X11WindowsTest, WhatOtherClientsSetIsReadSafely)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        testsupport::TestWindow spec;
-        spec.titleProperty = testsupport::TestWindow::TitleProperty::none;
-        spec.map = false;
-        const xcb_window_t w = client->create(spec);
+        testsupport::TestWindow wanted;
+        wanted.titleProperty = testsupport::TestWindow::TitleProperty::none;
+        wanted.map = false;
+        const xcb_window_t w = client->create(wanted);
         client->setText(w, "WM_NAME", "STRING", "old name");
         if (row.type == "CARDINAL")
             client->setProperty(w, row.property, row.type, 32, row.bytes.data(), 1);
@@ -339,9 +339,9 @@ TEST_F(X11WindowsTest, WhatOtherClientsSetIsReadSafely)
         client->destroy(w);
     }
 
-    testsupport::TestWindow spec;
-    spec.map = false;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.map = false;
+    const xcb_window_t w = client->create(wanted);
     // A pid of the wrong format and a type list of unknown atoms.
     client->setText(w, "_NET_WM_PID", "CARDINAL", "1234");
     const std::uint32_t unknown[] = { 999999, 0 };
@@ -376,9 +376,9 @@ TEST_F(X11WindowsTest, WindowClassesWithoutTerminatorsAreRead)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        testsupport::TestWindow spec;
-        spec.map = false;
-        const xcb_window_t w = client->create(spec);
+        testsupport::TestWindow wanted;
+        wanted.map = false;
+        const xcb_window_t w = client->create(wanted);
         client->setText(w, "WM_CLASS", "STRING", row.bytes);
         client->sync();
         const auto info = platform::x11::readClient(
@@ -392,9 +392,9 @@ TEST_F(X11WindowsTest, TheScanThreadAndTheMainThreadReadAtTheSameTime)
 {
     std::vector<xcb_window_t> windows;
     for (int i = 0; i < 5; ++i) {
-        testsupport::TestWindow spec;
-        spec.x = static_cast<std::int16_t>(50 * i);
-        windows.push_back(client->create(spec));
+        testsupport::TestWindow wanted;
+        wanted.x = static_cast<std::int16_t>(50 * i);
+        windows.push_back(client->create(wanted));
     }
     std::atomic<bool> stop = false;
     std::atomic<int> workerReads = 0;
@@ -463,9 +463,9 @@ TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirec
     ASSERT_TRUE(client.ok());
     EXPECT_FALSE(desk.value()->trust().isTrusted(platform::Trust::Prompt::no));
 
-    testsupport::TestWindow spec;
-    spec.waitUntilManaged = false;
-    const xcb_window_t w = client.value()->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.waitUntilManaged = false;
+    const xcb_window_t w = client.value()->create(wanted);
     platform::Accessibility& ax = desk.value()->accessibility();
     const ElementRef e = ElementRef::window(base::ProcessId { ::getpid() }, w);
     EXPECT_EQ(ax.set(e, "AXSize", Size { 300, 200 }), AXError::success);

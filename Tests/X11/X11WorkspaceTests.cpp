@@ -48,9 +48,9 @@ TEST_F(X11ObserversTest, ReportEveryChangeOfTheApplicationsWindows)
     auto observer = observe(pid);
     observer->attach();
 
-    testsupport::TestWindow spec;
-    spec.pid = pid;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = pid;
+    const xcb_window_t w = client->create(wanted);
     EXPECT_TRUE(noted("AXWindowCreated", w, pid));
     client->move(w, 333, 222);
     EXPECT_TRUE(noted("AXWindowMoved", w, pid));
@@ -80,9 +80,9 @@ TEST_F(X11ObserversTest, DeliverNothingBeforeAttachOrAfterTheObserverIsGone)
         AXError::notificationAlreadyRegistered);
     EXPECT_EQ(observer->addNotification(ax().application(base::ProcessId { pid }), "AXTitleChanged"), AXError::other);
 
-    testsupport::TestWindow spec;
-    spec.pid = pid;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = pid;
+    const xcb_window_t w = client->create(wanted);
     x11test::spin(0.1);
     EXPECT_TRUE(notes.empty()) << "not attached yet";
 
@@ -135,10 +135,10 @@ TEST_F(X11AppsTest, AProcessWithWindowsIsARunningApplicationNamedByItsDesktopEnt
 
     std::vector<RunningApp> launched;
     auto onLaunch = desk().workspace().didLaunch.connect([&](const RunningApp& app) { launched.push_back(app); });
-    testsupport::TestWindow spec;
-    spec.pid = 616161;
-    spec.windowClass = "PlannerWindow";
-    client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = 616161;
+    wanted.windowClass = "PlannerWindow";
+    client->create(wanted);
     ASSERT_TRUE(x11test::waitUntil([&] { return !launched.empty(); }));
     EXPECT_EQ(base::raw(launched[0].pid), 616161);
     EXPECT_EQ(launched[0].bundleID, "org.example.Planner");
@@ -157,15 +157,15 @@ TEST_F(X11AppsTest, AProcessWithWindowsIsARunningApplicationNamedByItsDesktopEnt
 TEST_F(X11AppsTest, AnApplicationIdHintNamesItsDesktopEntry)
 {
     writeEntry("org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\n");
-    testsupport::TestWindow spec;
-    spec.pid = 717171;
-    spec.windowClass = "unrelated-class";
-    spec.map = false;
-    const xcb_window_t w = client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = 717171;
+    wanted.windowClass = "unrelated-class";
+    wanted.map = false;
+    const xcb_window_t w = client->create(wanted);
     client->setText(w, "_GTK_APPLICATION_ID", "UTF8_STRING", "org.example.Notes");
     // A hint without an installed entry is not trusted: the class stands in.
-    spec.pid = 727272;
-    const xcb_window_t unknown = client->create(spec);
+    wanted.pid = 727272;
+    const xcb_window_t unknown = client->create(wanted);
     client->setText(unknown, "_KDE_NET_WM_DESKTOP_FILE", "UTF8_STRING", "org.example.NotInstalled");
     client->map(w);
     client->map(unknown);
@@ -177,12 +177,12 @@ TEST_F(X11AppsTest, AnApplicationIdHintNamesItsDesktopEntry)
 
 TEST_F(X11AppsTest, BundleIdsFallBackToTheWindowClassThenToNone)
 {
-    testsupport::TestWindow spec;
-    spec.pid = 626262;
-    spec.windowClass = "NoEntryHere";
-    client->create(spec);
-    spec.pid = 636363;
-    client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = 626262;
+    wanted.windowClass = "NoEntryHere";
+    client->create(wanted);
+    wanted.pid = 636363;
+    client->create(wanted);
     ASSERT_TRUE(x11test::waitUntil([&] { return running(626262) && running(636363); }));
     EXPECT_EQ(running(626262)->bundleID, "NoEntryHere");
     EXPECT_EQ(running(626262)->localizedName, "NoEntryHere");
@@ -242,11 +242,11 @@ TEST_F(X11AppsTest, AQuitIsSeenOnceWhenTheProcessEnds)
 
 TEST_F(X11AppsTest, ActivatingAnApplicationMakesItFrontmost)
 {
-    testsupport::TestWindow spec;
-    spec.pid = 676767;
-    client->create(spec);
-    spec.pid = 686868;
-    client->create(spec);
+    testsupport::TestWindow wanted;
+    wanted.pid = 676767;
+    client->create(wanted);
+    wanted.pid = 686868;
+    client->create(wanted);
     ASSERT_TRUE(x11test::waitUntil([&] { return running(676767) && running(686868); }));
     ASSERT_TRUE(desk().workspace().activate(base::ProcessId { 676767 }));
     EXPECT_TRUE(x11test::waitUntil([&] {

@@ -43,14 +43,14 @@ protected:
     xcb_window_t window(std::uint32_t colour, std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height,
         std::optional<std::uint32_t> pid = std::nullopt)
     {
-        testsupport::TestWindow spec;
-        spec.colour = colour;
-        spec.x = x;
-        spec.y = y;
-        spec.width = width;
-        spec.height = height;
-        spec.pid = pid;
-        const xcb_window_t id = client->create(spec);
+        testsupport::TestWindow wanted;
+        wanted.colour = colour;
+        wanted.x = x;
+        wanted.y = y;
+        wanted.width = width;
+        wanted.height = height;
+        wanted.pid = pid;
+        const xcb_window_t id = client->create(wanted);
         client->sync();
         return id;
     }
