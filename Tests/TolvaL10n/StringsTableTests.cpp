@@ -115,7 +115,8 @@ TEST(StringsTable, ShippedTablesReadAndSpeakOfLinux)
             EXPECT_EQ(value.find(word), std::string::npos) << value;
     }
     EXPECT_EQ(table->value("When displays change or the Mac wakes"), "When displays change or the computer wakes");
-    // Texts naming the sibling product are shown as written.
-    EXPECT_FALSE(table->value("The preview needs Accessibility access (and Kelvane not running)."));
+    // The sibling product keeps its name; only the platform's wording changes.
+    EXPECT_EQ(table->value("The preview needs Accessibility access (and Kelvane not running)."),
+        "The preview needs a window manager (and Kelvane not running).");
     EXPECT_FALSE(table->value("Kelvane already restores your windows; Brantle is paused"));
 }
