@@ -40,19 +40,25 @@ std::string key(const std::vector<Display>& displays)
     return DisplayMemory::key(screens);
 }
 
+// A whole number below `n`, as a coordinate.
+double below(std::mt19937& random, unsigned n)
+{
+    return static_cast<double>(random() % n);
+}
+
 // Half the windows fill grid cells, the rest sit at scattered places.
 Rect somewhere(std::mt19937& random, const Display& display)
 {
     const Rect& v = display.visible;
     if (random() % 2) {
-        const double columns = 1 + random() % 3;
-        const double column = random() % static_cast<unsigned>(columns);
+        const double columns = 1 + below(random, 3);
+        const double column = below(random, static_cast<unsigned>(columns));
         return Rect(v.minX() + column * v.width() / columns, v.minY(), v.width() / columns, v.height());
     }
-    const double w = 400 + random() % 800;
-    const double h = 300 + random() % 500;
-    return Rect(v.minX() + random() % static_cast<unsigned>(v.width() - 200),
-        v.minY() + random() % static_cast<unsigned>(v.height() - 200), w, h);
+    const double w = 400 + below(random, 800);
+    const double h = 300 + below(random, 500);
+    return Rect(v.minX() + below(random, static_cast<unsigned>(v.width() - 200)),
+        v.minY() + below(random, static_cast<unsigned>(v.height() - 200)), w, h);
 }
 
 struct Scenario {

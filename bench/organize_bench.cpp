@@ -38,8 +38,8 @@ std::vector<OrganizeWindow> generatedWindows()
         const int app = static_cast<int>((random() % appCount) * (random() % appCount) / appCount);
         w.bundleID = "com.example.app" + std::to_string(app);
         const auto& d = displays[random() % displays.size()];
-        w.frame
-            = Rect(d.minX() + random() % 800, d.minY() + random() % 400, 400 + random() % 600, 300 + random() % 400);
+        auto below = [&random](unsigned n) { return static_cast<double>(random() % n); };
+        w.frame = Rect(d.minX() + below(800), d.minY() + below(400), 400 + below(600), 300 + below(400));
         w.minimized = random() % 20 == 0;
         w.otherSpace = random() % 25 == 0;
         w.order = random() % 10 == 0 ? OrganizeWindow::notInFrontToBackList : static_cast<std::int64_t>(i);

@@ -194,8 +194,8 @@ int measure(const fs::path& program, const fs::path& out, int windows, double id
     const auto cpuAfter = run.cpuSeconds();
     std::cout << "start to first scan line: " << firstScan
               << " s (time to the line's appearance, polled every 50 ms)\n";
-    std::cout << "resident memory after start with " << windows << " windows: " << resident.value_or(-1) / 1024.0
-              << " MB\n";
+    std::cout << "resident memory after start with " << windows
+              << " windows: " << static_cast<double>(resident.value_or(-1)) / 1024.0 << " MB\n";
     if (cpuBefore && cpuAfter)
         std::cout << "processor over " << idle << " s idle: " << (*cpuAfter - *cpuBefore) << " s ("
                   << 100.0 * (*cpuAfter - *cpuBefore) / idle << " %)\n";
