@@ -19,6 +19,8 @@
 #include "Brantle/App/Simulate.h"
 #include "Brantle/UI/AskPanel.h"
 #include "Brantle/UI/MenuBar.h"
+#include "Brantle/UI/OnboardingModel.h"
+#include "Brantle/UI/OnboardingView.h"
 #include "Brantle/UI/OnboardingWindow.h"
 #include "Brantle/UI/OverviewPanel.h"
 #include "Brantle/UI/OverviewView.h"
@@ -38,7 +40,9 @@
 #include "Platform/Qt/SystemClock.h"
 #include "Platform/Qt/ThreadQueue.h"
 #include "Platform/X11/Autostart.h"
+#include "Platform/X11/X11Accessibility.h"
 #include "Platform/X11/X11Capture.h"
+#include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Session.h"
@@ -57,6 +61,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -96,6 +101,38 @@ private:
     platform::x11::X11Connection& m_connection;
 };
 
+// Access as the launch check's picture shows it when there is no desktop to ask.
+class NoDesktopTrust final : public platform::Trust {
+public:
+    bool isTrusted(Prompt) override { return false; }
+    void openAccessibilitySettings() override { }
+};
+
+// The launch check: its report, and the onboarding content as a first start
+// shows it (access as the desktop in DISPLAY answers, missing without one),
+// drawn off screen. Opens no settings, state or trace, and starts nothing.
+void runLaunchCheck(const std::filesystem::path& folder)
+{
+    platform::qt::SystemClock clock;
+    platform::qt::QtMainLoop loop(clock);
+    auto connection = platform::x11::X11Connection::open("", platform::x11::X11Connection::Events::ignored);
+    std::unique_ptr<platform::Trust> trust;
+    if (connection.ok())
+        trust = std::make_unique<platform::x11::X11Trust>(*connection.value());
+    else
+        trust = std::make_unique<NoDesktopTrust>();
+
+    brantle::LaunchCheck::run(
+        folder,
+        [&]() -> std::unique_ptr<QWidget> {
+            auto* model = new brantle::OnboardingModel(*trust, clock, brantle::MainTimer(loop));
+            auto view = std::make_unique<brantle::OnboardingView>(*model, false, [] {});
+            model->setParent(view.get()); // goes with the view, after it
+            return view;
+        },
+        std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,8 +151,7 @@ int main(int argc, char** argv)
     tolva::TolvaL10n::configure({ bundle.resourceFolders(), bundle.preferredLanguages(), std::nullopt });
 
     if (options.mode == brantle::LaunchOptions::Mode::launchCheck) {
-        // Nothing else starts: no desktop, no settings, no trace.
-        brantle::LaunchCheck::run(options.launchCheckFolder, {}, std::cerr);
+        runLaunchCheck(options.launchCheckFolder);
         return 0;
     }
 

@@ -248,7 +248,7 @@ TEST_F(OrganizeTabTest, WithoutAModelThePreviewSaysWhyAndTheListHasOnlyClearAll)
     organizer.loading = false;
     tab->organizerChanged();
     EXPECT_EQ(tab->preview()->placeholderLabel()->text().toStdString(),
-        "The preview needs Accessibility access (and Kelvane not running).");
+        "The preview needs a window manager (and Kelvane not running).");
 
     // A row pressed in the list selects it in the tab only.
     organizer.model = laptopModel();

@@ -111,9 +111,11 @@ TEST_F(TrayIconTest, WithoutATrayTheMenuOpensFromAWindowAndTheTraceSaysSoOnce)
     desktop.advance(30);
     EXPECT_EQ(traced().size(), 1u);
 
-    // A tray host turns up later: the window goes.
+    // A tray host turns up later: the window goes at the next, slower check.
     trayHost = true;
     desktop.advance(TrayIcon::recheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::window) << "asked only every " << TrayIcon::windowRecheckEvery << " s now";
+    desktop.advance(TrayIcon::windowRecheckEvery);
     EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
     EXPECT_FALSE(tray->window()->isVisible());
     EXPECT_EQ(traced().size(), 1u);

@@ -106,7 +106,13 @@ TrayIcon::TrayIcon(QMenu& menu, platform::MainLoop& loop, const platform::Clock&
         useTray();
         return;
     }
-    m_recheck = m_timer.repeating(recheckEvery, tolerance, [self = QPointer<TrayIcon>(this)] {
+    armRecheck(recheckEvery);
+}
+
+void TrayIcon::armRecheck(double seconds)
+{
+    platform::invalidate(m_recheck);
+    m_recheck = m_timer.repeating(seconds, tolerance, [self = QPointer<TrayIcon>(this)] {
         if (self)
             self->check();
     });
@@ -138,6 +144,7 @@ void TrayIcon::useTray()
 void TrayIcon::useWindow()
 {
     m_form = Form::window;
+    armRecheck(windowRecheckEvery);
     if (!m_window) {
         m_window = std::make_unique<TrayWindow>(m_menu);
         m_window->setIcon(m_icon);

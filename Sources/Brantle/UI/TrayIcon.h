@@ -7,9 +7,11 @@
 // it into a tray host that starts later by itself. At login the host may start after the program, so
 // while the probe finds no tray it is asked again every `recheckEvery`
 // seconds; only when none has turned up `grace` seconds after start does the
-// window appear, and the trace says once that no tray was found. When a tray
-// turns up later the window goes and the checks stop. Closing the window
-// minimizes it, so the menu stays reachable.
+// window appear, and the trace says once that no tray was found. From then on
+// the menu is reachable, so the tray is asked only every `windowRecheckEvery`
+// seconds (a program that runs all day should not wake every second for it).
+// When a tray turns up later the window goes and the checks stop. Closing the
+// window minimizes it, so the menu stays reachable.
 //
 // The tray artwork is our own monochrome drawing, a light glyph with a dark
 // edge, so it reads on light and dark panels alike.
@@ -71,7 +73,8 @@ class TrayIcon final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double recheckEvery = 1; // seconds
+    static constexpr double recheckEvery = 1; // seconds, while waiting
+    static constexpr double windowRecheckEvery = 10; // seconds, once the window shows
     static constexpr double grace = 10; // seconds after start
     static constexpr double tolerance = 0.1;
 
@@ -106,6 +109,8 @@ public:
 
 private:
     void check();
+    // Asks the probe every `seconds` from now on, in place of any earlier rhythm.
+    void armRecheck(double seconds);
     void useTray();
     void useWindow();
 

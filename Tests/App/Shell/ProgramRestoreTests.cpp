@@ -1,6 +1,7 @@
 // The built program's main road on a private X server with two monitors and
 // twelve windows: the second monitor detached and attached again brings every
-// window back, and SIGTERM ends it with status 0 and a saved state.
+// window back, SIGTERM ends it with status 0 and a saved state, and a later
+// start brings the layout back from that state alone.
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -71,6 +73,44 @@ TEST(ProgramRestoreTest, EveryWindowComesBackWhenAMonitorReturnsAndSigtermSavesT
     std::filesystem::remove(run->stateFile());
     EXPECT_EQ(run->terminate(20), 0) << logOf(*run);
     EXPECT_TRUE(std::filesystem::exists(run->stateFile())) << "saved on the way out";
+    EXPECT_EQ(run->rememberedWindows(), desk.windowCount()) << logOf(*run);
+}
+
+TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
+{
+    auto opened = X11Desk::open({ 12, std::nullopt });
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    X11Desk& desk = *opened.value();
+    TemporaryFolder folder;
+
+    auto first = startOn(desk, folder);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
+        << logOf(*first);
+    ASSERT_EQ(first->terminate(20), 0) << logOf(*first);
+    ASSERT_EQ(first->rememberedWindows(), desk.windowCount()) << logOf(*first);
+
+    // While nothing watches: the second monitor goes and every window is
+    // piled on the primary, so only the state file knows where they were.
+    ASSERT_TRUE(desk.detachSecond()) << "detach";
+    for (std::size_t i = 0; i < desk.windowCount(); ++i)
+        ASSERT_TRUE(desk.place(i, { 40 + 20 * static_cast<int>(i), 60, 640, 480 })) << "window " << i;
+
+    auto second = startOn(desk, folder);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
+        << logOf(*second);
+    ASSERT_TRUE(second->running()) << logOf(*second);
+    const auto lines = second->traced();
+    const auto started = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("start: 1 displays"); });
+    ASSERT_NE(started, lines.end());
+    EXPECT_NE(started->find(", 1 configurations remembered"), std::string::npos) << *started;
+    EXPECT_FALSE(desk.allHome(2)) << "the windows were moved away before the second start";
+
+    ASSERT_TRUE(desk.attachSecond()) << "attach";
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
+    EXPECT_EQ(second->terminate(20), 0) << logOf(*second);
 }
 
 } // namespace

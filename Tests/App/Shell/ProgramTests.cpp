@@ -1,10 +1,13 @@
 // The built program on a private X server with two monitors: it starts, stays
 // up, and ends with status 0 when told to by SIGTERM, at the end of a demo run
-// and after the display-change simulation's report.
+// and after the display-change simulation's report and the launch check.
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
 #include "X11Desk.h"
+
+#include <QImage>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,26 @@ TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
     EXPECT_FALSE(std::filesystem::exists(run->stateFile()));
     for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
         EXPECT_EQ(s_desk->frame(i), before[i]) << "window " << i;
+}
+
+TEST_F(ProgramTest, TheLaunchCheckReportsAndDrawsTheOnboardingContent)
+{
+    const std::filesystem::path pictures = folder.path() / "launch" / "check";
+    const auto run = start({ "TOLVA_LAUNCH_CHECK=" + pictures.string() });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    const std::string log = readAll(run->logFile());
+    EXPECT_NE(log.find("launch_check app=Brantle language=en lproj="), std::string::npos) << log;
+    EXPECT_NE(log.find(" rtl=false sample=Settings...|3 windows\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("launch_check ok\n"), std::string::npos) << log;
+
+    const QImage picture(QString::fromStdString((pictures / "brantle-en.png").string()));
+    ASSERT_FALSE(picture.isNull()) << "no picture in " << pictures;
+    EXPECT_EQ(picture.width(), 460);
+    EXPECT_GT(picture.height(), 200);
+    // Nothing else started: no state, no trace.
+    EXPECT_FALSE(std::filesystem::exists(run->stateFile()));
+    EXPECT_FALSE(std::filesystem::exists(run->traceFile()));
 }
 
 } // namespace
