@@ -115,7 +115,9 @@ TEST(StringsTable, ShippedTablesReadAndSpeakOfLinux)
             EXPECT_EQ(value.find(word), std::string::npos) << value;
     }
     EXPECT_EQ(table->value("When displays change or the Mac wakes"), "When displays change or the computer wakes");
-    // Texts naming the sibling product are shown as written.
-    EXPECT_FALSE(table->value("The preview needs Accessibility access (and Kelvane not running)."));
+    // The preview asks for a window manager here; the sibling product keeps its name.
+    EXPECT_EQ(table->value("The preview needs Accessibility access (and Kelvane not running)."),
+        "The preview needs a window manager (and Kelvane not running).");
+    // Other texts naming the sibling product are shown as written.
     EXPECT_FALSE(table->value("Kelvane already restores your windows; Brantle is paused"));
 }
