@@ -27,11 +27,31 @@ endfunction()
 # Registers a GoogleTest binary with CTest as one entry: each entry is a process
 # (and for X11 tests a private X server), so a few large entries run the suite
 # much faster than one per test case. gtest's own output names the failing case.
+# SHARDS n splits a long binary into n entries (<target>.1of<n>...), each
+# running every n-th test (GoogleTest's sharding), so that the cores stay busy;
+# COST starts the long ones first on a fresh build, which has no timings yet.
 function(brantle_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-  if(ARG_ENVIRONMENT)
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    if(ARG_ENVIRONMENT)
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    set(entries ${target})
+  else()
+    set(entries)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(entry ${target}.${number}of${ARG_SHARDS})
+      add_test(NAME ${entry} COMMAND ${target} --gtest_brief=1)
+      set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index} ${ARG_ENVIRONMENT})
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
+      list(APPEND entries ${entry})
+    endforeach()
+  endif()
+  if(ARG_COST)
+    set_tests_properties(${entries} PROPERTIES COST ${ARG_COST})
   endif()
 endfunction()
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace quorvel;
 using quorvel::test::display;
 using Orientation = HomeNames::Orientation;
@@ -281,15 +283,19 @@ TEST(HomeNamesCache, NamesAreKeptIconFailuresAreNot)
     EXPECT_EQ(HomeNames::app("cache.Mail"), "Mail") << "kept for the life of the process";
     EXPECT_EQ(HomeNames::app("cache.Gone"), "cache.Gone");
 
-    EXPECT_FALSE(HomeNames::icon("cache.Icon").has_value());
+    // The icon cache outlives the test: a fresh identifier on each run keeps it
+    // repeatable in one process (--gtest_repeat).
+    static int runs = 0;
+    const std::string iconApp = "cache.Icon" + std::to_string(++runs);
+    EXPECT_FALSE(HomeNames::icon(iconApp).has_value());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString file = folder.filePath("icon.png");
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     ASSERT_TRUE(image.save(file));
-    desktop.installApp({ "cache.Icon", "/a/cache.Icon.desktop", "Icon", file.toStdString() });
-    EXPECT_TRUE(HomeNames::icon("cache.Icon").has_value()) << "a failed lookup is asked again";
-    desktop.installApp({ "cache.Icon", "/a/cache.Icon.desktop", "Icon", "" });
-    EXPECT_TRUE(HomeNames::icon("cache.Icon").has_value()) << "a found icon is kept";
+    desktop.installApp({ iconApp, "/a/cache.Icon.desktop", "Icon", file.toStdString() });
+    EXPECT_TRUE(HomeNames::icon(iconApp).has_value()) << "a failed lookup is asked again";
+    desktop.installApp({ iconApp, "/a/cache.Icon.desktop", "Icon", "" });
+    EXPECT_TRUE(HomeNames::icon(iconApp).has_value()) << "a found icon is kept";
 }

@@ -109,7 +109,7 @@ TEST_F(WindowListTest, AQueuedBaselineOutranksLaterPlainRequestsButNotALaterRetr
 
     list->refresh(Force::no, {}, {});
     list->refresh(Force::no, { ScanMode::baseline(), std::nullopt }, {});
-    list->refresh(Force::yes, { ScanMode::retry(true), std::set<ProcessId> { notes } }, {});
+    list->refresh(Force::yes, { ScanMode::retry(ScanMode::Final::yes), std::set<ProcessId> { notes } }, {});
     runScan();
     runScan();
     // A retry without a baseline plan merges nothing; it read one application.

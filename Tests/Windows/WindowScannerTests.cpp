@@ -241,8 +241,8 @@ TEST_F(Scanner, ATimedOutWindowListStrikesOnlyInScansThatBackOff)
     const Row rows[] = {
         { "normal", ScanMode::normal(), true },
         { "baseline", ScanMode::baseline(), false },
-        { "first retry", ScanMode::retry(false), false },
-        { "final retry", ScanMode::retry(true), true },
+        { "first retry", ScanMode::retry(ScanMode::Final::no), false },
+        { "final retry", ScanMode::retry(ScanMode::Final::yes), true },
     };
     std::int32_t next = 40;
     for (const Row& row : rows) {

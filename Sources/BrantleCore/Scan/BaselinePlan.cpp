@@ -9,7 +9,8 @@ std::optional<BaselinePlan::Retry> BaselinePlan::nextRetry() const
 {
     if (missing.empty() || attempts < 0 || attempts >= std::ssize(delays))
         return std::nullopt;
-    return Retry { delays[static_cast<std::size_t>(attempts)], missing, attempts == 1 };
+    return Retry { delays[static_cast<std::size_t>(attempts)], missing,
+        attempts == 1 ? ScanMode::Final::yes : ScanMode::Final::no };
 }
 
 void BaselinePlan::retryFinished(

@@ -5,6 +5,7 @@
 // (`missing`) and its window count (`windows`); delays are seconds.
 
 #include "Base/Ids.h"
+#include "BrantleCore/Scan/ScanMode.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ struct BaselinePlan {
     struct Retry {
         double delay = 0;
         std::set<base::ProcessId> pids {};
-        bool final = false;
+        ScanMode::Final final = ScanMode::Final::no;
 
         friend bool operator==(const Retry&, const Retry&) = default;
     };

@@ -15,7 +15,7 @@ bool ScanMode::backsOffTimeouts() const
     case Kind::baseline:
         return false;
     case Kind::retry:
-        return m_final;
+        return m_final == Final::yes;
     }
     return false;
 }
@@ -36,6 +36,11 @@ std::ostream& operator<<(std::ostream& os, ScanMode::Kind kind)
         return os << "baseline";
     }
     return os;
+}
+
+std::ostream& operator<<(std::ostream& os, ScanMode::Final final)
+{
+    return os << (final == ScanMode::Final::yes ? "final" : "not final");
 }
 
 std::ostream& operator<<(std::ostream& os, const ScanMode& mode)

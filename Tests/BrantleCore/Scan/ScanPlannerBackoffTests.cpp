@@ -79,8 +79,8 @@ TEST(ScanMode, TimeLimitAndBackoffFollowTheKind)
     const Row rows[] = {
         { "normal", ScanMode::normal(), 0.25f, true, true },
         { "baseline", ScanMode::baseline(), 1.0f, false, false },
-        { "retry", ScanMode::retry(false), 0.25f, false, false },
-        { "final retry", ScanMode::retry(true), 0.25f, true, false },
+        { "retry", ScanMode::retry(ScanMode::Final::no), 0.25f, false, false },
+        { "final retry", ScanMode::retry(ScanMode::Final::yes), 0.25f, true, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,5 +88,7 @@ TEST(ScanMode, TimeLimitAndBackoffFollowTheKind)
         EXPECT_EQ(row.mode.backsOffTimeouts(), row.backsOff);
         EXPECT_EQ(row.mode.honorsBackoff(), row.honors);
     }
-    EXPECT_NE(ScanMode::retry(true), ScanMode::retry(false));
+    EXPECT_NE(ScanMode::retry(ScanMode::Final::yes), ScanMode::retry(ScanMode::Final::no));
+    EXPECT_EQ(testing::PrintToString(ScanMode::retry(ScanMode::Final::yes)), "retry (final)");
+    EXPECT_EQ(testing::PrintToString(ScanMode::Final::no), "not final");
 }

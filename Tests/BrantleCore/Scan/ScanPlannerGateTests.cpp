@@ -7,6 +7,7 @@ using base::Date;
 using base::ProcessId;
 using brantle::BaselinePlan;
 using brantle::ScanGate;
+using brantle::ScanMode;
 
 TEST(ScanGate, RequestsDuringAScanBecomeOneMoreScan)
 {
@@ -43,12 +44,12 @@ TEST(BaselinePlan, RetriesTwiceTheSecondTimeFinal)
     const ProcessId mail { 310 }, notes { 422 };
     BaselinePlan plan { .missing = { mail, notes }, .windows = 12 };
     EXPECT_FALSE(plan.isComplete());
-    EXPECT_EQ(plan.nextRetry(), (BaselinePlan::Retry { 2.0, { mail, notes }, false }));
+    EXPECT_EQ(plan.nextRetry(), (BaselinePlan::Retry { 2.0, { mail, notes }, ScanMode::Final::no }));
 
     plan.retryFinished({ mail, notes }, { notes }, 15);
     EXPECT_EQ(plan, (BaselinePlan { { notes }, { mail, notes }, 1, 15 }));
     EXPECT_FALSE(plan.isComplete());
-    EXPECT_EQ(plan.nextRetry(), (BaselinePlan::Retry { 6.0, { notes }, true }));
+    EXPECT_EQ(plan.nextRetry(), (BaselinePlan::Retry { 6.0, { notes }, ScanMode::Final::yes }));
     EXPECT_EQ(plan.line(), "baseline: 15 windows, 2 apps retried, 1 apps still missing");
 
     plan.retryFinished({ notes }, { notes }, 16);
