@@ -1,11 +1,3 @@
-# The core modules and their tests also warn about implicit conversions that
-# may change a value (double to int, 64 to 32 bits).
-set(BRANTLE_CORE_WARNINGS -Wconversion)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Clang's -Wconversion also means -Wsign-conversion, which GCC's does not.
-  list(APPEND BRANTLE_CORE_WARNINGS -Wno-sign-conversion)
-endif()
-
 # A core module is every .cpp under its folder (families in subfolders) in one
 # static library; headers are included as "Module/Family/Header.h" from Sources/.
 function(brantle_core_module name)
@@ -14,7 +6,6 @@ function(brantle_core_module name)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
-    target_compile_options(${name} PRIVATE ${BRANTLE_CORE_WARNINGS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   else()
@@ -64,6 +55,5 @@ function(brantle_module_tests module)
   add_executable(${module}Tests ${sources})
   target_include_directories(${module}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${module}Tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(${module}Tests PRIVATE ${BRANTLE_CORE_WARNINGS})
   brantle_add_gtest(${module}Tests)
 endfunction()

@@ -221,8 +221,10 @@ void X11Connection::addRootEventMask(std::uint32_t mask)
         return;
     m_rootMask |= mask;
     const std::uint32_t values[] = { m_rootMask };
-    xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, values);
-    xcb_flush(m_connection);
+    // Waited for: another client's request the server takes first would
+    // otherwise go unseen although it came after this call.
+    check({ xcb_change_window_attributes_checked(m_connection, root(), XCB_CW_EVENT_MASK, values) },
+        Deadline::after(rootMaskWaitSeconds));
 }
 
 void X11Connection::takeQueuedEvents()

@@ -198,7 +198,9 @@ public:
     };
     CheckResult check(std::initializer_list<xcb_void_cookie_t> cookies, const Deadline& deadline);
 
-    // Main connection only.
+    // Main connection only. Returns once the server applies the mask (or after
+    // `rootMaskWaitSeconds`), so events caused after the call are delivered.
+    static constexpr double rootMaskWaitSeconds = 2.0;
     void addRootEventMask(std::uint32_t mask);
     Signal<const xcb_generic_event_t&> events;
     Signal<> eventsDrained;
