@@ -96,6 +96,36 @@ TEST_F(X11ObserversTest, DeliverNothingBeforeAttachOrAfterTheObserverIsGone)
     EXPECT_TRUE(notes.empty());
 }
 
+// An application is known as launched through its first window, so nobody
+// observes it when that window is created: the first observer attached for it
+// hears the creation after all, once; a window gone meanwhile is not reported.
+TEST_F(X11ObserversTest, WindowsCreatedBeforeAnyoneObservedReachTheFirstObserverAttached)
+{
+    constexpr std::uint32_t pid = 535353;
+    testsupport::TestWindow first;
+    first.pid = pid;
+    const xcb_window_t w = client->create(first);
+    testsupport::TestWindow gone;
+    gone.pid = pid;
+    client->destroy(client->create(gone));
+    x11test::spin(0.1);
+
+    auto observer = observe(pid);
+    observer->attach();
+    EXPECT_TRUE(notes.empty()) << "not inside attach: its caller is still setting up";
+    EXPECT_TRUE(noted("AXWindowCreated", w, pid));
+    x11test::spin(0.1);
+    const std::vector<Note> once { { element(w, pid), "AXWindowCreated" } };
+    EXPECT_EQ(notes, once);
+
+    observer.reset();
+    notes.clear();
+    auto later = observe(pid);
+    later->attach();
+    x11test::spin(0.1);
+    EXPECT_TRUE(notes.empty()) << "heard once";
+}
+
 class X11AppsTest : public x11test::X11DesktopTest {
 protected:
     std::optional<RunningApp> running(std::int32_t pid)

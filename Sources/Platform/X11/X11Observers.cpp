@@ -1,5 +1,8 @@
 #include "Platform/X11/X11Observers.h"
 
+#include <QTimer>
+
+#include <map>
 #include <set>
 #include <string>
 
@@ -45,12 +48,45 @@ struct X11Observers::Registration {
     bool attached = false;
 };
 
+struct X11Observers::Unheard {
+    // At most this many per process: enough for any application's first windows.
+    static constexpr std::size_t perProcess = 64;
+    std::map<std::int32_t, std::vector<xcb_window_t>> windows;
+
+    void add(std::int32_t pid, xcb_window_t window)
+    {
+        auto& list = windows[pid];
+        if (list.size() == perProcess)
+            list.erase(list.begin());
+        list.push_back(window);
+    }
+    void remove(std::int32_t pid, xcb_window_t window)
+    {
+        const auto it = windows.find(pid);
+        if (it == windows.end())
+            return;
+        std::erase(it->second, window);
+        if (it->second.empty())
+            windows.erase(it);
+    }
+    std::vector<xcb_window_t> take(std::int32_t pid)
+    {
+        const auto it = windows.find(pid);
+        if (it == windows.end())
+            return {};
+        std::vector<xcb_window_t> taken = std::move(it->second);
+        windows.erase(it);
+        return taken;
+    }
+};
+
 namespace {
 
 class Observer final : public AXObserver {
 public:
-    explicit Observer(std::shared_ptr<X11Observers::Registration> registration)
+    Observer(std::shared_ptr<X11Observers::Registration> registration, std::shared_ptr<X11Observers::Unheard> unheard)
         : m_registration(std::move(registration))
+        , m_unheard(std::move(unheard))
     {
     }
 
@@ -65,15 +101,36 @@ public:
         return AXError::success;
     }
 
-    void attach() override { m_registration->attached = true; }
+    void attach() override
+    {
+        m_registration->attached = true;
+        const std::string_view created = nameOf(ClientChange::created);
+        if (!m_registration->names.count(created))
+            return;
+        // Later, as any notification: the caller is still setting up.
+        QTimer::singleShot(0, [weak = std::weak_ptr(m_registration), unheard = m_unheard, created] {
+            const auto registration = weak.lock();
+            if (!registration || !registration->attached)
+                return;
+            for (const xcb_window_t window : unheard->take(base::raw(registration->pid))) {
+                // Held, not the registration: the observer may be destroyed inside it.
+                const auto callback = registration->callback;
+                callback(ElementRef::window(registration->pid, window), std::string(created));
+                if (weak.expired())
+                    return;
+            }
+        });
+    }
 
 private:
     std::shared_ptr<X11Observers::Registration> m_registration;
+    std::shared_ptr<X11Observers::Unheard> m_unheard;
 };
 
 } // namespace
 
 X11Observers::X11Observers(X11WindowsTracker& tracker)
+    : m_unheard(std::make_shared<Unheard>())
 {
     m_changes = tracker.changed.connect(
         [this](const TrackedClient& client, ClientChange change) { deliver(client, change); });
@@ -90,7 +147,7 @@ std::unique_ptr<AXObserver> X11Observers::createObserver(base::ProcessId pid, Ca
     registration->callback = std::move(callback);
     std::erase_if(m_registrations, [](const auto& weak) { return weak.expired(); });
     m_registrations.push_back(registration);
-    return std::make_unique<Observer>(std::move(registration));
+    return std::make_unique<Observer>(std::move(registration), m_unheard);
 }
 
 void X11Observers::deliver(const TrackedClient& client, ClientChange change)
@@ -99,17 +156,23 @@ void X11Observers::deliver(const TrackedClient& client, ClientChange change)
         return;
     const std::string name = nameOf(change);
     const ElementRef element = ElementRef::window(base::ProcessId { *client.pid }, client.window);
+    if (change == ClientChange::destroyed)
+        m_unheard->remove(*client.pid, client.window);
     // A copy: callbacks may create or drop observers.
     const auto registrations = m_registrations;
+    bool heard = false;
     for (const auto& weak : registrations) {
         const auto registration = weak.lock();
         if (!registration || !registration->attached || base::raw(registration->pid) != *client.pid
             || !registration->names.count(name))
             continue;
+        heard = true;
         // Hold only the callback: the observer may be destroyed inside it.
         const auto callback = registration->callback;
         callback(element, name);
     }
+    if (change == ClientChange::created && !heard)
+        m_unheard->add(*client.pid, client.window);
 }
 
 } // namespace platform::x11

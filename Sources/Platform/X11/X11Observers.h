@@ -10,6 +10,13 @@
 // unknown name fails (other), a second registration of a name reports
 // notificationAlreadyRegistered. Nothing is delivered before `attach`, and
 // nothing after the observer is destroyed. Main thread only.
+//
+// An application becomes known as launched through its first window, so that
+// window's "AXWindowCreated" comes before anyone can observe the application.
+// Creations no observer heard are kept per process (until the window goes) and
+// handed to the next observer attached for that process with
+// "AXWindowCreated", on the next turn of the event loop, as a platform that
+// announces the launch before the window would have delivered them.
 
 #include "Platform/Accessibility.h"
 #include "Platform/X11/X11WindowsTracker.h"
@@ -27,11 +34,14 @@ public:
     std::unique_ptr<AXObserver> createObserver(base::ProcessId pid, Callback callback) override;
 
     struct Registration;
+    // Windows whose creation no observer heard, by process.
+    struct Unheard;
 
 private:
     void deliver(const TrackedClient& client, ClientChange change);
 
     std::vector<std::weak_ptr<Registration>> m_registrations;
+    std::shared_ptr<Unheard> m_unheard;
     platform::Connection m_changes;
 };
 
