@@ -48,13 +48,13 @@ inline Desk& desk()
         made.desktop = std::move(desktop).value();
         made.client = std::move(client).value();
         for (int i = 0; i < windowCount; ++i) {
-            testsupport::TestWindow spec;
-            spec.title = "Window " + std::to_string(i);
-            spec.pid = firstPid + static_cast<std::uint32_t>(i % appCount);
-            spec.windowClass = "BenchApp" + std::to_string(i % appCount);
-            spec.x = static_cast<std::int16_t>(100 + (i % 10) * 150);
-            spec.y = static_cast<std::int16_t>(100 + (i / 10) * 100);
-            made.windows.push_back(made.client->create(spec));
+            testsupport::TestWindow wanted;
+            wanted.title = "Window " + std::to_string(i);
+            wanted.pid = firstPid + static_cast<std::uint32_t>(i % appCount);
+            wanted.windowClass = "BenchApp" + std::to_string(i % appCount);
+            wanted.x = static_cast<std::int16_t>(100 + (i % 10) * 150);
+            wanted.y = static_cast<std::int16_t>(100 + (i / 10) * 100);
+            made.windows.push_back(made.client->create(wanted));
         }
         // Let the window list and the applications catch up with the new windows.
         for (int turn = 0; turn < 50; ++turn)
