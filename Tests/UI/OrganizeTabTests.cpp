@@ -249,6 +249,8 @@ TEST_F(OrganizeTabTest, WithoutAModelThePreviewSaysWhyAndTheListHasOnlyClearAll)
     tab->organizerChanged();
     EXPECT_EQ(tab->preview()->placeholderLabel()->text().toStdString(),
         "The preview needs a window manager (and Kelvane not running).");
+    tab->resize(620, 520);
+    savePicture(*tab, QStringLiteral("settings-organize-unavailable"));
 
     // A row pressed in the list selects it in the tab only.
     organizer.model = laptopModel();

@@ -126,6 +126,37 @@ TEST_F(X11ObserversTest, WindowsCreatedBeforeAnyoneObservedReachTheFirstObserver
     EXPECT_TRUE(notes.empty()) << "heard once";
 }
 
+TEST_F(X11ObserversTest, AnObserverGoneWhileHearingLeavesTheRestForTheNext)
+{
+    constexpr std::uint32_t pid = 545454;
+    testsupport::TestWindow wanted;
+    wanted.pid = pid;
+    const xcb_window_t first = client->create(wanted);
+    const xcb_window_t second = client->create(wanted);
+    x11test::spin(0.1);
+
+    // Its first notification ends it.
+    std::unique_ptr<platform::AXObserver> shortLived;
+    int heard = 0;
+    shortLived = desk().observers().createObserver(base::ProcessId { pid }, [&](const ElementRef&, const std::string&) {
+        ++heard;
+        shortLived.reset();
+    });
+    ASSERT_EQ(
+        shortLived->addNotification(ax().application(base::ProcessId { pid }), "AXWindowCreated"), AXError::success);
+    shortLived->attach();
+    x11test::spin(0.1);
+    EXPECT_EQ(heard, 1);
+    ASSERT_EQ(shortLived, nullptr);
+
+    auto next = observe(pid);
+    next->attach();
+    EXPECT_TRUE(noted("AXWindowCreated", second, pid));
+    x11test::spin(0.1);
+    const std::vector<Note> rest { { element(second, pid), "AXWindowCreated" } };
+    EXPECT_EQ(notes, rest) << "window " << first << " was heard by the first observer";
+}
+
 class X11AppsTest : public x11test::X11DesktopTest {
 protected:
     std::optional<RunningApp> running(std::int32_t pid)

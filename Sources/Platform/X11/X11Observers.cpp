@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -69,14 +70,17 @@ struct X11Observers::Unheard {
         if (it->second.empty())
             windows.erase(it);
     }
-    std::vector<xcb_window_t> take(std::int32_t pid)
+    // The oldest window of `pid` nobody heard of, taken off the list.
+    std::optional<xcb_window_t> takeFirst(std::int32_t pid)
     {
         const auto it = windows.find(pid);
         if (it == windows.end())
-            return {};
-        std::vector<xcb_window_t> taken = std::move(it->second);
-        windows.erase(it);
-        return taken;
+            return std::nullopt;
+        const xcb_window_t first = it->second.front();
+        it->second.erase(it->second.begin());
+        if (it->second.empty())
+            windows.erase(it);
+        return first;
     }
 };
 
@@ -109,15 +113,23 @@ public:
             return;
         // Later, as any notification: the caller is still setting up.
         QTimer::singleShot(0, [weak = std::weak_ptr(m_registration), unheard = m_unheard, created] {
-            const auto registration = weak.lock();
-            if (!registration || !registration->attached)
-                return;
-            for (const xcb_window_t window : unheard->take(base::raw(registration->pid))) {
-                // Held, not the registration: the observer may be destroyed inside it.
-                const auto callback = registration->callback;
-                callback(ElementRef::window(registration->pid, window), std::string(created));
-                if (weak.expired())
+            // Locked afresh for each window: the observer may be destroyed by a
+            // callback, and what it has not heard then waits for the next one.
+            for (;;) {
+                std::optional<xcb_window_t> window;
+                AXObservers::Callback callback;
+                base::ProcessId pid {};
+                {
+                    const auto registration = weak.lock();
+                    if (!registration || !registration->attached)
+                        return;
+                    pid = registration->pid;
+                    window = unheard->takeFirst(base::raw(pid));
+                    callback = registration->callback;
+                }
+                if (!window)
                     return;
+                callback(ElementRef::window(pid, *window), std::string(created));
             }
         });
     }

@@ -374,7 +374,9 @@ std::vector<ClientInfo> readClients(
                 continue;
             for (auto it = xcb_res_query_client_ids_ids_iterator(r.value.get()); it.rem;
                  xcb_res_client_id_value_next(&it)) {
-                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4)
+                // Which ids this value holds, and how many bytes of them.
+                const auto& [asked, bytes] = *it.data;
+                if (!(asked.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || bytes < 4)
                     continue;
                 const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
                 if (pid > 0 && pid <= static_cast<std::uint32_t>(INT32_MAX))
