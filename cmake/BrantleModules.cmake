@@ -1,9 +1,14 @@
 # A core module is every .cpp under its folder (families in subfolders) in one
 # static library; headers are included as "Module/Family/Header.h" from Sources/.
+# EXCEPT names subfolders that are a library of their own.
 function(brantle_core_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCEPT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(folder ${ARG_EXCEPT})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+    list(FILTER headers EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
@@ -46,9 +51,18 @@ function(brantle_add_gtest target)
   endif()
 endfunction()
 
-# One GoogleTest binary per module: every .cpp under Tests/<module>, subfolders included.
+# One GoogleTest binary per module: every .cpp under Tests/<module>, subfolders
+# included. FOLDER takes the tests from another folder below Tests/; EXCEPT
+# leaves out subfolders whose tests have a binary of their own.
 function(brantle_module_tests module)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
+  cmake_parse_arguments(ARG "" "FOLDER" "EXCEPT" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${module})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/*.cpp)
+  foreach(folder ${ARG_EXCEPT})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}/${folder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

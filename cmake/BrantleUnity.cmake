@@ -40,6 +40,7 @@ endfunction()
 # The modules.
 brantle_unity(Base)
 brantle_unity(VelmorCore ALONE Geometry/Geometry.cpp Geometry/SnapAction.cpp)
+brantle_unity(VelmorStages)
 brantle_unity(QuorvelCore ALONE HomeSizeName.cpp HomeSnap.cpp)
 brantle_unity(BrantleCore)
 brantle_unity(TolvaL10n)
@@ -56,7 +57,8 @@ brantle_unity(BrantleUI)
 brantle_unity(BaseTests)
 brantle_unity(VelmorCoreTests ALONE
   VelmorCore/Displays/DisplayMappingTests.cpp VelmorCore/Displays/DisplayMemoryRecordingTests.cpp
-  VelmorCore/Geometry/GeometryTests.cpp VelmorCore/Identity/NativeTabsTests.cpp
+  VelmorCore/Geometry/GeometryTests.cpp VelmorCore/Identity/NativeTabsTests.cpp)
+brantle_unity(VelmorStagesTests ALONE
   VelmorCore/Stages/FocusFollowTests.cpp VelmorCore/Stages/HealthProbeTests.cpp
   VelmorCore/Stages/ShortcutSetTests.cpp VelmorCore/Stages/SmartHideTests.cpp
   VelmorCore/Stages/SnapTargetTests.cpp VelmorCore/Stages/StageBookTests.cpp
