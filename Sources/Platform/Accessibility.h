@@ -1,5 +1,5 @@
 #pragma once
-// Reading and writing other applications' windows (services D, F, G, H): the
+// Reading and writing other applications' windows (`Accessibility`, `AXObservers`, `Trust`): the
 // accessibility interface as the window access layer sees it. Attributes and
 // actions are named by the texts the callers use ("AXWindows", "AXTitle",
 // "AXPosition", "AXSize", "AXMinimized", "AXRaise", ...); a backend answers the

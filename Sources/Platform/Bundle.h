@@ -1,5 +1,5 @@
 #pragma once
-// What the program knows of itself (service T): its identifier, the version
+// What the program knows of itself: its identifier, the version
 // texts set when it was built, where its resources (translations) may lie, and
 // the user's preferred languages. Any thread.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Wall time and uptime (service A). Every "now" of the program goes through a
+// Wall time and uptime. Every "now" of the program goes through a
 // Clock, so the simulated desktop can make time pass on demand and make a call
 // look slow. Callable from any thread.
 

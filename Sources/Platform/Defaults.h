@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings store (service N): values of a few kinds under text keys.
+// The user's settings store: values of a few kinds under text keys.
 // Each value keeps its kind across a restart, so a reader can tell a value of
 // the wrong kind (a number where a list belongs) and fall back to its default.
 // A boolean is not a number; an integer and a real are different kinds. Dates

@@ -1,5 +1,5 @@
 #pragma once
-// System-wide keyboard shortcuts (service P). A combination is the program's
+// System-wide keyboard shortcuts. A combination is the program's
 // virtual key code and modifier mask (velmor::KeyCombo: command 0x100, shift
 // 0x200, option 0x800, control 0x1000). A backend maps them to its own keys once,
 // in one table. Main thread only; presses are delivered on the main thread.

@@ -1,6 +1,6 @@
 #pragma once
 // Key presses inside this program's own windows, before the windows see them
-// (service Q), and the system beep. Used by the shortcut recorder. A press of a
+// (a local key monitor), and the system beep. Used by the shortcut recorder. A press of a
 // modifier key alone is not a key press here (it only changes the flags of the
 // next one). Monitors see a press in the order they were added, until one
 // consumes it. Main thread only.

@@ -1,5 +1,5 @@
 #pragma once
-// Starting the program when the user logs in (service O). Main thread only.
+// Starting the program when the user logs in. Main thread only.
 
 #include "Base/Result.h"
 

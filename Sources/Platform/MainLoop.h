@@ -1,5 +1,5 @@
 #pragma once
-// The main thread's event loop (service B): one-shot and repeating timers with a
+// The main thread's event loop: one-shot and repeating timers with a
 // tolerance, and posting work to the next turn of the loop. All calls are made on
 // the main thread (except `post`, which any thread may call) and every callback
 // runs on it. Timers fire while a menu or dialog runs its own nested loop.

@@ -1,5 +1,5 @@
 #pragma once
-// The mouse (service K). The location is in the screens' bottom-left
+// The mouse. The location is in the screens' bottom-left
 // coordinates. Main thread only.
 
 #include "Platform/Signal.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of other applications' windows for the overview (service R). The
+// Pictures of other applications' windows for the overview. The
 // callbacks run on the main thread, later (never inside the call that asked).
 // Frames are top-left coordinates relative to the primary display.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The attached displays (service J). Rectangles here are in the platform's
+// The attached displays. Rectangles here are in the platform's
 // bottom-left convention: origin at the primary display's bottom-left corner,
 // y up (the display setup flips them to top-left once, in one place).
 // Main thread only.

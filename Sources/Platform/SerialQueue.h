@@ -1,5 +1,5 @@
 #pragma once
-// One serial background queue (service C): work items run one at a time, in the
+// One serial background queue: work items run one at a time, in the
 // order they were submitted, on a thread that is not the main thread. The window
 // scan is its only user. `async` and `sync` are called on the main thread;
 // calling `sync` from the queue's own thread is a programming error.

@@ -1,6 +1,6 @@
 #pragma once
-// Sleep, wake, screens asleep, lock, screen saver and session switches
-// (service M). Where a source is missing (no bus, no login manager, no power
+// Sleep, wake, screens asleep, lock, screen saver and session switches.
+// Where a source is missing (no bus, no login manager, no power
 // management) its signals never fire. Main thread only.
 
 #include "Platform/Signal.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The window server's list of on-screen windows (service I), front to back.
+// The window server's list of on-screen windows, front to back.
 // Every field is as the server reported it and may be missing or out of range:
 // the reader decides what it trusts (a record with a missing or non-zero layer,
 // a process id that does not fit 32 bits or a number that does not fit 32

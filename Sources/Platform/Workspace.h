@@ -1,6 +1,6 @@
 #pragma once
-// Running and installed applications and the desktop's own events (service L,
-// and the virtual-desktop change of M). Main thread only, except
+// Running and installed applications and the desktop's own events, the
+// virtual-desktop change included. Main thread only, except
 // `runningApplications` and `ownPid`, which the scan queue also calls.
 //
 // A bundle identifier is the application's desktop-file id where one is known,

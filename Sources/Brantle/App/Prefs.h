@@ -1,5 +1,5 @@
 #pragma once
-// The program's one settings store over the user defaults (service N). It
+// The program's one settings store over the user defaults (`platform::Defaults`). It
 // reads every setting once when it is made, and writes a setting back at once
 // whenever it is set (the homes only when they changed). It never reads the
 // defaults again: a change made outside the program while it runs is not seen

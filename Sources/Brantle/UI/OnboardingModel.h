@@ -1,5 +1,5 @@
 #pragma once
-// Whether the program has the window access it needs (service G; on X11: an
+// Whether the program has the window access it needs (`platform::Trust`; on X11: an
 // EWMH window manager runs), read when the model is made and then once a
 // second for as long as the model lives. `onGranted` runs each time access
 // arrives (never for access the model started with).

@@ -1,7 +1,7 @@
 #pragma once
 // Live thumbnails for the overview: which windows to picture, how large, and
 // the job that takes the pictures through the platform's screen capture
-// (service R), strictly one after another.
+// (`platform::ScreenCapture`), strictly one after another.
 //
 // The job is started and left alone: nothing holds a handle to it, it is not
 // cancelled when the panel closes, and it runs to the end of its list. It keeps

@@ -4,7 +4,7 @@
 // coordinates (top-left origin, y down); views never ask Qt for its screens in
 // their logic (the offscreen platform has one nameless 800 x 800 screen, and
 // tests need others). The program's provider reads the platform's main screen
-// (service J: bottom-left origin at the primary display's corner, y up), flips
+// (`platform::Screens`: bottom-left origin at the primary display's corner, y up), flips
 // it by the primary's height and moves it to where Qt has the primary.
 // Main thread only.
 

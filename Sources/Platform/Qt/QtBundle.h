@@ -1,5 +1,5 @@
 #pragma once
-// What the program knows of itself (service T) on Linux. The identifier and
+// What the program knows of itself (`platform::Bundle`) on Linux. The identifier and
 // the version texts come from the build: the project version as
 // "CFBundleShortVersionString", the source commit as "CFBundleVersion" (absent
 // when the source was not a git checkout). The translations are looked for

@@ -1,5 +1,5 @@
 #pragma once
-// The user's settings (service N) on Linux: one JSON file, "Brantle.json" in
+// The user's settings (`platform::Defaults`) on Linux: one JSON file, "Brantle.json" in
 // $XDG_CONFIG_HOME/Brantle (else ~/.config/Brantle), kept through QSettings
 // with a file format of our own so that every value keeps its kind:
 //

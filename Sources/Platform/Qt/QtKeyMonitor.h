@@ -1,5 +1,5 @@
 #pragma once
-// The local key monitor and the beep (service Q) over Qt. An application event
+// The local key monitor and the beep (`platform::KeyMonitor`) over Qt. An application event
 // filter sees each key press in the program's windows before any widget does,
 // and before Qt looks for a shortcut (the press's ShortcutOverride event): a
 // monitor that consumes a press also keeps it from firing a program shortcut

@@ -1,5 +1,5 @@
 #pragma once
-// Launch at login through the XDG autostart folder (service O): the program is a
+// Launch at login through the XDG autostart folder (`platform::LoginItems`): the program is a
 // login item while "<app id>.desktop" exists in the user's autostart folder and
 // is not marked Hidden=true. The entry's Exec line is the program's own path,
 // quoted so that the session starts exactly that file whatever characters its

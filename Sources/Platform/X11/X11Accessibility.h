@@ -1,6 +1,6 @@
 #pragma once
 // Other applications' windows as accessibility elements, over EWMH and ICCCM
-// (service D; H: the window number is the client's X id).
+// (`platform::Accessibility`; the window number is the client's X id).
 //
 // Elements: an application is a process owning managed clients; its "AXWindows"
 // are its clients in _NET_CLIENT_LIST order on the current desktop (or on all
@@ -145,7 +145,7 @@ private:
     std::chrono::steady_clock::time_point m_wmReadAt;
 };
 
-// Whether an EWMH window manager is running (service G): its check window names
+// Whether an EWMH window manager is running (`platform::Trust`): its check window names
 // itself and it publishes the client list.
 class X11Trust final : public Trust {
 public:

@@ -1,6 +1,6 @@
 #pragma once
-// Running applications and the desktop's own events (service L, and the
-// virtual-desktop change of M), over the window tracker.
+// Running applications and the desktop's own events (`platform::Workspace`, the
+// virtual-desktop change included), over the window tracker.
 //
 // - A running application is a process owning managed clients (by _NET_WM_PID,
 //   else the server's X-Resource answer); a process without windows is not

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of other clients' windows (service R). Access is always granted.
+// Pictures of other clients' windows (`platform::ScreenCapture`). Access is always granted.
 //
 // Shareable content: the window server's on-screen windows (viewable, not
 // minimized, on the current desktop or all of them, desktop windows left out),

@@ -1,5 +1,5 @@
 #pragma once
-// System-wide shortcuts on X11 (service P): each combination is grabbed on the
+// System-wide shortcuts on X11 (`platform::GlobalHotKeys`): each combination is grabbed on the
 // root window of the main connection. The key code becomes a keysym through
 // KeyMapping and then the keys that type it on the server's current layout
 // (without Shift; keypad keys with or without NumLock); the modifiers become

@@ -1,5 +1,5 @@
 #pragma once
-// Window notifications of one application (service F), from the window
+// Window notifications of one application (`platform::AXObserver`), from the window
 // tracker: a client added to _NET_CLIENT_LIST is "AXWindowCreated", one removed
 // "AXUIElementDestroyed"; a ConfigureNotify of the client or its frame that
 // moved or resized it "AXWindowMoved" / "AXWindowResized"; _NET_WM_STATE_HIDDEN

@@ -1,5 +1,5 @@
 #pragma once
-// The mouse (service K). The location in the screens' bottom-left coordinates
+// The mouse (`platform::Pointer`). The location in the screens' bottom-left coordinates
 // (from the primary's corner); buttons as the interface's bits (wheel
 // "buttons" never count). The global left-button monitor listens to XInput 2
 // raw button presses on the root window, which arrive whatever window has the

@@ -1,5 +1,5 @@
 #pragma once
-// The attached monitors (service J) over RandR: 1.5 monitors where the server
+// The attached monitors (`platform::Screens`) over RandR: 1.5 monitors where the server
 // has them (Xvfb's --setmonitor monitors included), else CRTCs with their
 // outputs, else the root window as one screen.
 //

@@ -1,5 +1,5 @@
 #pragma once
-// Session and power events of a Linux desktop (service M):
+// Session and power events of a Linux desktop (`platform::Session`):
 //  - sleep and wake: logind's PrepareForSleep on the system bus;
 //  - lock and unlock: the own logind session (found by process id, else by
 //    $XDG_SESSION_ID): its Lock and Unlock signals and its LockedHint property;

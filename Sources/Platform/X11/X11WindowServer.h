@@ -1,5 +1,5 @@
 #pragma once
-// The on-screen windows front to back (service I): the window manager's
+// The on-screen windows front to back (`platform::WindowServer`): the window manager's
 // _NET_CLIENT_LIST_STACKING (bottom to top) reversed. On screen: viewable, not
 // minimized, on the current desktop or on all of them; desktop windows are left
 // out. Layer 0 for normal, dialog, utility and untyped windows, 20 for docks,
