@@ -3,10 +3,10 @@
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,14 +49,7 @@ protected:
         return ids;
     }
     // The trace's messages, without their time stamps.
-    std::vector<std::string> traced() const
-    {
-        std::vector<std::string> messages;
-        std::istringstream lines(TemporaryFolder::read(trace.url()));
-        for (std::string line; std::getline(lines, line);)
-            messages.push_back(line.substr(brantle::Trace::stamp(base::Date(0)).size() + 1));
-        return messages;
-    }
+    std::vector<std::string> traced() const { return traceMessages(trace); }
 
     platform::sim::SimDesktop desktop;
     TemporaryFolder folder;

@@ -6,6 +6,7 @@
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include <QCoreApplication>
 
@@ -145,14 +146,7 @@ protected:
         desktop.runUntilIdle();
     }
 
-    std::vector<std::string> traced() const
-    {
-        std::vector<std::string> messages;
-        std::istringstream lines(TemporaryFolder::read(trace.url()));
-        for (std::string line; std::getline(lines, line);)
-            messages.push_back(line.substr(brantle::Trace::stamp(base::Date(0)).size() + 1));
-        return messages;
-    }
+    std::vector<std::string> traced() const { return traceMessages(trace); }
     std::vector<std::string> callsAfter(std::size_t from) const { return { calls.begin() + long(from), calls.end() }; }
 
     platform::sim::SimDesktop desktop;

@@ -6,13 +6,13 @@
 #include "Platform/Qt/QtDefaults.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include "BrantleCore/State/RestoreStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 using brantle::Prefs;
 using brantle::QuitAnswer;
@@ -49,14 +49,7 @@ protected:
         return handler.shouldTerminate(interactive, arrangement(), [this] { ++replies; });
     }
 
-    std::vector<std::string> traced() const
-    {
-        std::vector<std::string> messages;
-        std::istringstream lines(TemporaryFolder::read(trace.url()));
-        for (std::string line; std::getline(lines, line);)
-            messages.push_back(line.substr(brantle::Trace::stamp(base::Date(0)).size() + 1));
-        return messages;
-    }
+    std::vector<std::string> traced() const { return traceMessages(trace); }
 
     platform::sim::SimDesktop desktop;
     TemporaryFolder folder;
