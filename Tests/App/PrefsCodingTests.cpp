@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using platform::DefaultsBytes;
 using platform::DefaultsValue;
 using velmor::KeyCombo;
@@ -95,6 +97,34 @@ TEST(PrefsCoding, FlagsAreBooleansOnly)
     EXPECT_FALSE(prefs::readFlag(std::nullopt));
     EXPECT_FALSE(prefs::readFlag(DefaultsValue(1)));
     EXPECT_FALSE(prefs::readFlag(DefaultsValue("true")));
+}
+
+TEST(PrefsCoding, NumbersAreWholeNumbersWithinTheirBounds)
+{
+    struct Row {
+        const char* name;
+        prefs::Stored stored;
+        std::optional<std::int64_t> read;
+    };
+    const Row rows[] = {
+        { "absent", std::nullopt, std::nullopt },
+        { "just below the lowest", DefaultsValue(-1), std::nullopt },
+        { "the lowest", DefaultsValue(0), 0 },
+        { "between", DefaultsValue(7), 7 },
+        { "the highest", DefaultsValue(10), 10 },
+        { "just above the highest", DefaultsValue(11), std::nullopt },
+        { "a real, even a whole one", DefaultsValue(5.0), std::nullopt },
+        { "a Boolean", DefaultsValue(true), std::nullopt },
+        { "a text", DefaultsValue("5"), std::nullopt },
+        { "a date", DefaultsValue(base::Date(5)), std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(prefs::readNumber(row.stored, 0, 10), row.read);
+    }
+    EXPECT_EQ(prefs::readNumber(DefaultsValue(std::numeric_limits<std::int64_t>::min()),
+                  std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()),
+        std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(PrefsCoding, ExclusionsAreListsOfTexts)

@@ -1,6 +1,7 @@
 #include "Brantle/App/PrefsCoding.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -13,9 +14,9 @@ StoredShortcut StoredShortcut::read(const Stored& stored)
         return {};
     std::vector<std::uint32_t> numbers;
     for (const platform::DefaultsValue& element : *list) {
-        const std::int64_t* number = element.get<std::int64_t>();
         // A number that is no key code or mask is as wrong as a text.
-        if (!number || !std::in_range<std::uint32_t>(*number))
+        const std::optional<std::int64_t> number = readNumber(element, 0, std::numeric_limits<std::uint32_t>::max());
+        if (!number)
             return {};
         numbers.push_back(static_cast<std::uint32_t>(*number));
     }
@@ -50,6 +51,14 @@ bool readFlag(const Stored& stored)
 {
     const bool* flag = stored ? stored->get<bool>() : nullptr;
     return flag && *flag;
+}
+
+std::optional<std::int64_t> readNumber(const Stored& stored, std::int64_t lowest, std::int64_t highest)
+{
+    const std::int64_t* number = stored ? stored->get<std::int64_t>() : nullptr;
+    if (!number || *number < lowest || *number > highest)
+        return std::nullopt;
+    return *number;
 }
 
 Exclusions readExclusions(const Stored& stored)

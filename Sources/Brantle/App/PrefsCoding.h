@@ -8,6 +8,7 @@
 #include "Platform/Defaults.h"
 #include "VelmorCore/Keys/KeyCombo.h"
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,6 +56,10 @@ template <class E> platform::DefaultsValue writeCase(E value)
 
 // A Boolean is only a stored Boolean; anything else reads as false.
 bool readFlag(const Stored& stored);
+
+// A whole number from `lowest` to `highest`, both included; none for anything
+// else (absent, a real, a Boolean, a text, a number out of bounds).
+std::optional<std::int64_t> readNumber(const Stored& stored, std::int64_t lowest, std::int64_t highest);
 
 // A list of bundle identifiers; anything but a list of texts reads as empty.
 Exclusions readExclusions(const Stored& stored);
