@@ -126,7 +126,8 @@ void runLaunchCheck(const std::filesystem::path& folder)
         folder,
         [&]() -> std::unique_ptr<QWidget> {
             auto* model = new brantle::OnboardingModel(*trust, clock, brantle::MainTimer(loop));
-            auto view = std::make_unique<brantle::OnboardingView>(*model, false, [] {});
+            auto view = std::make_unique<brantle::OnboardingView>(
+                *model, brantle::OnboardingView::Mirelle::notRunning, [] {});
             model->setParent(view.get()); // goes with the view, after it
             return view;
         },

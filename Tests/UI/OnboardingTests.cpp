@@ -161,8 +161,8 @@ TEST_F(OnboardingTest, QuietWindowsShowWithoutTakingTheFocus)
 TEST_F(OnboardingTest, ThePausedNoteShowsOnlyWhileTheSiblingRuns)
 {
     OnboardingModel model(desktop.platform().trust, desktop.clock(), timer());
-    OnboardingView plain(model, false, [] {});
-    OnboardingView paused(model, true, [] {});
+    OnboardingView plain(model, OnboardingView::Mirelle::notRunning, [] {});
+    OnboardingView paused(model, OnboardingView::Mirelle::running, [] {});
     EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("pausedNote")), nullptr);
     auto* note = paused.findChild<QLabel*>(QStringLiteral("pausedNote"));
     ASSERT_NE(note, nullptr);
@@ -179,7 +179,7 @@ TEST_F(OnboardingTest, Pictures)
 
     desktop.setTrusted(false);
     OnboardingModel model(desktop.platform().trust, desktop.clock(), timer());
-    OnboardingView paused(model, true, [] {});
+    OnboardingView paused(model, OnboardingView::Mirelle::running, [] {});
     paused.adjustSize();
     savePicture(paused, QStringLiteral("onboarding-paused"));
 }

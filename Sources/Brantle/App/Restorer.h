@@ -281,7 +281,9 @@ private:
     void mouseDown();
     void woke();
     void wakeCheck();
-    void rebind(const ScannedWindows& scan, bool traced);
+    // Whether a rebind traces how many windows it watches.
+    enum class TraceWatching : std::uint8_t { no, yes };
+    void rebind(const ScannedWindows& scan, TraceWatching traceWatching);
     void applicationLaunched(const platform::RunningApp& app);
     void applicationQuit(const platform::RunningApp& app);
     void spaceChanged();

@@ -162,16 +162,16 @@ void Restorer::updatePause()
         m_snapshots.thaw(FreezeReason::displayChange);
         m_list->onBaselineMerged = [weak = weak_from_this()](const ScannedWindows& scan) {
             if (const auto self = weak.lock())
-                self->rebind(scan, false);
+                self->rebind(scan, TraceWatching::no);
         };
         scan(WindowList::Force::yes, ScanMode::baseline(),
-            [](Restorer& r, const ScannedWindows& scan) { r.rebind(scan, true); });
+            [](Restorer& r, const ScannedWindows& scan) { r.rebind(scan, TraceWatching::yes); });
     }
     if (onStateChange)
         onStateChange();
 }
 
-void Restorer::rebind(const ScannedWindows& scan, bool traced)
+void Restorer::rebind(const ScannedWindows& scan, TraceWatching traceWatching)
 {
     if (isPaused())
         return;
@@ -181,7 +181,7 @@ void Restorer::rebind(const ScannedWindows& scan, bool traced)
         if (window.listed)
             ++listed;
     publish(m_watching, listed, Property::watching);
-    if (traced)
+    if (traceWatching == TraceWatching::yes)
         trace([&] { return TraceText::watching(m_watching, m_setup.key()); });
     m_watcher->watchAll();
     markScanStale();

@@ -49,7 +49,7 @@ QHBoxLayout* bulletRow(QWidget* parent, std::string_view symbol, std::string_vie
 
 } // namespace
 
-OnboardingView::OnboardingView(OnboardingModel& model, bool mirelleRunning, std::function<void()> done, QWidget* parent)
+OnboardingView::OnboardingView(OnboardingModel& model, Mirelle mirelle, std::function<void()> done, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_onDone(std::move(done))
@@ -119,7 +119,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, bool mirelleRunning, std:
     column->setSpacing(16);
     column->addLayout(header);
     column->addLayout(features);
-    if (mirelleRunning) {
+    if (mirelle == Mirelle::running) {
         auto* paused
             = wrapped(UIText::string("Kelvane already restores your windows; Brantle is paused while it runs."), this);
         paused->setObjectName(QStringLiteral("pausedNote"));

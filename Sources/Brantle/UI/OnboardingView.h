@@ -25,9 +25,11 @@ class OnboardingView final : public QWidget {
 
 public:
     static constexpr int width = 460;
+    // Whether the sibling product runs: then the paused note shows.
+    enum class Mirelle { notRunning, running };
 
     // The model outlives the view.
-    OnboardingView(OnboardingModel& model, bool mirelleRunning, std::function<void()> done, QWidget* parent = nullptr);
+    OnboardingView(OnboardingModel& model, Mirelle mirelle, std::function<void()> done, QWidget* parent = nullptr);
 
     // Its fixed width and the height its wrapped texts need at that width.
     QSize sizeHint() const override;

@@ -32,8 +32,9 @@ void OnboardingWindow::show(bool mirelleRunning)
     window->setWindowTitle(UIText::string("Welcome to Brantle"));
     // The model is the window's: its poll and its 2 s close end with the window.
     auto* model = new OnboardingModel(m_services.trust, m_services.clock, m_services.timer, window);
+    const auto mirelle = mirelleRunning ? OnboardingView::Mirelle::running : OnboardingView::Mirelle::notRunning;
     auto* view = new OnboardingView(
-        *model, mirelleRunning, [this] { close(); }, window);
+        *model, mirelle, [this] { close(); }, window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
