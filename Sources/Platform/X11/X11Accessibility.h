@@ -146,7 +146,9 @@ private:
 };
 
 // Whether an EWMH window manager is running (service G): its check window names
-// itself and it publishes the client list.
+// itself, it publishes the client list and it holds the root's substructure
+// redirect (X11WindowManagerWatch.h). `accessChanged` is emitted by the desktop's
+// window-manager watch.
 class X11Trust final : public Trust {
 public:
     explicit X11Trust(X11Connection& connection);
