@@ -15,6 +15,7 @@
 // Calls never throw; failures are AXError values. A call that may block waits at
 // most the element's messaging time limit and then fails with `cannotComplete`.
 
+#include "Platform/Signal.h"
 #include "Platform/Types.h"
 
 #include "Base/Ids.h"
@@ -175,6 +176,13 @@ public:
     virtual bool isTrusted(Prompt prompt) = 0;
     // Opens whatever helps the user grant access.
     virtual void openAccessibilitySettings() = 0;
+
+    // Access was lost (false) or came back (true), on the main thread, as soon
+    // as the platform notices. Access given up and granted again at once (a
+    // window manager replaced by another) emits false, then true: what was read
+    // before is stale. Platforms that cannot tell emit nothing; isTrusted
+    // still answers.
+    Signal<bool> accessChanged;
 };
 
 } // namespace platform

@@ -168,6 +168,40 @@ TEST_F(RestorerEventTest, TheSweepNoticesAccessTakenAwayWhileRunning)
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "watching 1 windows on " + builtInKey });
 }
 
+TEST_F(RestorerEventTest, AWindowManagerThatGoesAwayPausesAtOnceAndOneThatStartsReadsEveryWindowAfresh)
+{
+    startAndLearn();
+    markTrace();
+    desktop.changeAccess(false);
+    EXPECT_TRUE(restorer->isPaused()) << "noticed at once, not at the sweep";
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "paused: no Accessibility access" });
+    EXPECT_EQ(desktop.observerCount(mail), 0u);
+
+    // No restore is attempted while no window manager runs.
+    restorer->request(RestoreTrigger::manual);
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.advance(10);
+    EXPECT_EQ(tracedSince(), std::vector<std::string> {});
+
+    desktop.changeAccess(true);
+    desktop.runUntilIdle();
+    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "watching 1 windows on " + bothKey });
+    EXPECT_EQ(desktop.observerCount(mail), 1u);
+}
+
+TEST_F(RestorerEventTest, AWindowManagerReplacedByAnotherIsReadAfresh)
+{
+    startAndLearn();
+    markTrace();
+    desktop.changeAccess(false);
+    desktop.changeAccess(true);
+    desktop.runUntilIdle();
+    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "paused: no Accessibility access", "watching 1 windows on " + builtInKey }));
+}
+
 TEST_F(RestorerEventTest, TheSiblingPausesAtItsLaunchAndResumesWhenItsLastCopyQuits)
 {
     start({ mirelle });

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace testsupport {
@@ -64,6 +65,7 @@ base::Result<std::unique_ptr<X11Desk>> X11Desk::open(const Options& options)
     X11ServerOptions server;
     server.server = desk->m_monitors == Monitors::dummyOutputs ? X11ServerOptions::Server::xorgDummy
                                                                : X11ServerOptions::Server::xvfb;
+    server.manager = options.windowManager;
     server.width = primaryWidth + secondWidth;
     server.height = secondHeight;
     auto started = X11Fixture::start(server);
@@ -88,8 +90,17 @@ base::Result<std::unique_ptr<X11Desk>> X11Desk::open(const Options& options)
         desk->m_homes.push_back(homeOf(i, options.windows));
     }
     for (std::size_t i = 0; i < desk->m_clients.size(); ++i) {
-        if (!desk->m_control->waitUntilManaged(desk->window(i)) || !desk->place(i, desk->m_homes[i]))
-            return base::Error { desk->m_titles[i] + " did not go to its place" };
+        if (!desk->m_control->waitUntilManaged(desk->window(i)))
+            return base::Error { desk->m_titles[i] + " was not managed" };
+        if (!desk->place(i, desk->m_homes[i])) {
+            std::ostringstream where;
+            where << desk->m_titles[i] << " did not go to its place " << desk->m_homes[i] << ": it is at ";
+            if (const auto now = desk->frame(i))
+                where << *now;
+            else
+                where << "?";
+            return base::Error { where.str() };
+        }
     }
     return desk;
 }
@@ -145,6 +156,9 @@ base::Status X11Desk::attachSecond()
         : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
     if (status != 0)
         return base::Error { "xrandr could not attach the second monitor" };
+    // A query makes the server poll its outputs: until then it keeps telling
+    // GTK (xfwm4) that the output is disconnected, and windows stay off it.
+    m_server->run({ "xrandr" });
     return waitForMonitors(2);
 }
 
@@ -228,6 +242,58 @@ bool X11Desk::place(std::size_t i, const DeskRect& to)
             return now && *now == to;
         },
         5);
+}
+
+bool X11Desk::maximize(std::size_t i, bool on)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window(i);
+    message.type = m_control->atom("_NET_WM_STATE");
+    message.data.data32[0] = on ? 1 : 0;
+    message.data.data32[1] = m_control->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = m_control->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 2; // a pager
+    xcb_send_event(m_control->get(), 0, m_control->root(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    m_control->sync();
+    return waitUntil([&] { return maximized(i) == on; }, 5);
+}
+
+bool X11Desk::maximized(std::size_t i) const
+{
+    xcb_connection_t* c = m_control->get();
+    const xcb_atom_t state = m_control->atom("_NET_WM_STATE");
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window(i), state, XCB_ATOM_ATOM, 0, 32), nullptr);
+    bool vertical = false;
+    bool horizontal = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int k = 0; k < count; ++k) {
+            vertical = vertical || atoms[k] == m_control->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+            horizontal = horizontal || atoms[k] == m_control->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        }
+    }
+    std::free(reply);
+    return vertical && horizontal;
+}
+
+bool X11Desk::shown(std::size_t i) const
+{
+    xcb_connection_t* c = m_control->get();
+    auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window(i)), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+DeskRect X11Desk::areaOf(std::size_t i) const
+{
+    const auto now = frame(i);
+    return now && now->x + now->width / 2 >= primaryWidth ? secondArea() : primaryArea();
 }
 
 } // namespace testsupport

@@ -1,11 +1,10 @@
 #pragma once
-// A desk for runs of the whole program: a private X server with openbox and
-// two monitors side by side, the primary (1920 x 1080) at the root origin and
-// a second one (2560 x 1440) right of it, with test-client windows in
-// processes of their own, half on each monitor, each in a cell of its
-// monitor's grid. The second monitor is a real output of Xorg's dummy driver
-// where that driver is installed (detaching and attaching it are real RandR
-// output changes, as when a cable is pulled), else an Xvfb monitor.
+// A desk for runs of the whole program: a private X server with a window
+// manager (openbox unless the options name another) and two monitors side by side, the primary (1920 x 1080) at the
+// root origin and a second one (2560 x 1440) right of it, with test-client windows in processes of their own, half on
+// each monitor, each in a cell of its monitor's grid. The second monitor is a real output of Xorg's dummy driver where
+// that driver is installed (detaching and attaching it are real RandR output changes, as when a cable is pulled), else
+// an Xvfb monitor.
 //
 // Geometry is X's own: client windows in root coordinates, without the frame.
 // Made and used on one thread; everything it started stops with it.
@@ -54,6 +53,7 @@ public:
         int windows = 12;
         // None: the dummy driver's outputs where it is installed, else Xvfb's monitors.
         std::optional<Monitors> monitors;
+        WindowManager windowManager = WindowManager::openbox;
     };
 
     static bool dummyDriverInstalled();
@@ -84,6 +84,16 @@ public:
     // Asks the window manager to move and size a window, as a pager would, and
     // waits until it is there.
     bool place(std::size_t i, const DeskRect& to);
+    // Asks the window manager to maximize a window (or take the state off), as
+    // a pager would, and waits until the state shows.
+    bool maximize(std::size_t i, bool on = true);
+    // Whether the window shows (mapped and viewable: not minimized, not on a
+    // hidden desktop).
+    bool shown(std::size_t i) const;
+    // Whether the window carries both maximized states now.
+    bool maximized(std::size_t i) const;
+    // The monitor area that holds the window's centre (primary or second).
+    DeskRect areaOf(std::size_t i) const;
     // Whether every window is within `slack` pixels of its home.
     bool allHome(int slack = 2) const;
     // Whether every window sits on the primary monitor (after the second went).

@@ -38,6 +38,232 @@ constexpr const char* openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+bool writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// A session bus that activates nothing: no settings daemon, no key grabber
+// starts on demand behind the window manager's back.
+constexpr const char* sessionBusConfig
+    = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <servicedir>@SERVICES@</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+// fluxbox: no toolbar or slit (they would take screen space), click focus, no
+// keys, no menu, and no wallpaper setter (fbsetbg opens message windows where
+// none is installed).
+constexpr const char* fluxboxInit = R"(session.screen0.toolbar.visible: false
+session.screen0.slit.autoHide: true
+session.screen0.focusModel: ClickToFocus
+session.screen0.focusNewWindows: true
+session.screen0.workspaces: 2
+session.screen0.windowPlacement: RowSmartPlacement
+session.screen0.rootCommand:
+session.screen0.allowRemoteActions: false
+session.keyFile: @HOME@/.fluxbox/keys
+session.appsFile: @HOME@/.fluxbox/apps
+session.menuFile: @HOME@/.fluxbox/menu
+session.styleOverlay: @HOME@/.fluxbox/overlay
+)";
+
+// i3: no bar, no bindings, every window floating (the program moves windows;
+// tiling would place them itself); a workspace for each of the dummy driver's
+// first two outputs, which goes back to its output when it returns.
+constexpr const char* i3Config = R"(# i3 config file (v4)
+font pango:monospace 8
+focus_follows_mouse no
+default_border normal 2
+default_floating_border normal 2
+for_window [class=".*"] floating enable
+workspace 1 output DUMMY0
+workspace 2 output DUMMY1
+)";
+
+// GSettings in a keyfile: click focus, no animations, four fixed workspaces, no
+// edge tiling; every key-binding list is emptied after this (see gsettingsKeyfile).
+constexpr const char* gsettingsBase = R"([org/gnome/desktop/wm/preferences]
+focus-mode='click'
+num-workspaces=4
+[org/gnome/desktop/interface]
+enable-animations=false
+[org/gnome/mutter]
+overlay-key=''
+edge-tiling=false
+dynamic-workspaces=false
+attach-modal-dialogs=false
+[org/mate/marco/general]
+focus-mode='click'
+num-workspaces=4
+reduced-resources=true
+compositing-manager=false
+)";
+
+// mutter lays the outputs out itself: the two monitors the desks use, and the
+// first alone, as the test's xrandr sets them. The rates are the modes' own
+// (the dummy driver's 1920x1080, the desks' cvt 2560x1440): mutter applies a
+// stored layout only when they match.
+std::string mutterMonitor(const char* connector, int x, int width, int height, const char* rate, bool primary)
+{
+    return std::string("    <logicalmonitor>\n      <x>") + std::to_string(x)
+        + "</x>\n      <y>0</y>\n      <scale>1</scale>\n" + (primary ? "      <primary>yes</primary>\n" : "")
+        + "      <monitor>\n        <monitorspec>\n          <connector>" + connector
+        + "</connector>\n          <vendor>unknown</vendor>\n          <product>unknown</product>\n"
+          "          <serial>unknown</serial>\n        </monitorspec>\n        <mode>\n          <width>"
+        + std::to_string(width) + "</width>\n          <height>" + std::to_string(height)
+        + "</height>\n          <rate>" + rate + "</rate>\n        </mode>\n      </monitor>\n    </logicalmonitor>\n";
+}
+
+std::string mutterMonitors()
+{
+    return "<monitors version=\"2\">\n  <configuration>\n" + mutterMonitor("DUMMY0", 0, 1920, 1080, "59.963", true)
+        + mutterMonitor("DUMMY1", 1920, 2560, 1440, "59.961", false) + "  </configuration>\n  <configuration>\n"
+        + mutterMonitor("DUMMY0", 0, 1920, 1080, "59.963", true) + "  </configuration>\n</monitors>\n";
+}
+
+bool installed(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by)
+{
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+        text.replace(at, mark.size(), by);
+    return text;
+}
+
+// Each key-binding list of the schemas emptied (strings: 'disabled'), as the
+// schemas installed here name them.
+std::string gsettingsKeyfile(const std::string& home)
+{
+    std::string text = gsettingsBase;
+    for (const char* schema :
+        { "org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings", "org.gnome.mutter.wayland.keybindings",
+            "org.mate.Marco.global-keybindings", "org.mate.Marco.window-keybindings" }) {
+        char listing[] = "/tmp/brantle-gsettings-XXXXXX";
+        const int fd = ::mkstemp(listing);
+        if (fd < 0)
+            continue;
+        const pid_t pid = spawnProcess({ "gsettings", "list-recursively", schema }, "", -1, fd, true,
+            { "HOME=" + home, "GSETTINGS_BACKEND=memory" });
+        ::close(fd);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+        std::ifstream in(listing);
+        std::string section;
+        for (std::string line; std::getline(in, line);) {
+            // "org.gnome.desktop.wm.keybindings close ['<Alt>F4']"
+            const std::size_t key = line.find(' ');
+            const std::size_t value = key == std::string::npos ? key : line.find(' ', key + 1);
+            if (value == std::string::npos)
+                continue;
+            const std::string path = replaced(line.substr(0, key), ".", "/");
+            if (section != path) {
+                section = path;
+                text += "[" + replaced(path, "org/mate/Marco", "org/mate/marco") + "]\n";
+            }
+            const std::string current = line.substr(value + 1);
+            text += line.substr(key + 1, value - key - 1) + "=" + (current.starts_with("'") ? "'disabled'" : "@as []")
+                + "\n";
+        }
+        ::unlink(listing);
+    }
+    return text;
+}
+
+struct Launch {
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;
+};
+
+// How each window manager starts privately in `home`; writes its configuration.
+base::Result<Launch> windowManagerLaunch(WindowManager manager, const std::string& home)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    std::vector<std::string> environment { "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+        // Themes, schemas and styles come from the system's data folders.
+        "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CURRENT_DESKTOP=", "DESKTOP_SESSION=" };
+    auto sessionBus = [&](std::vector<std::string> argv) {
+        fs::create_directories(home + "/dbus-services", ignored);
+        writeFile(home + "/session.conf", replaced(sessionBusConfig, "@SERVICES@", home + "/dbus-services"));
+        argv.insert(argv.begin(), { "dbus-run-session", "--config-file=" + home + "/session.conf", "--" });
+        return argv;
+    };
+    switch (manager) {
+    case WindowManager::none:
+        return base::Error { "no window manager to start" };
+    case WindowManager::openbox: {
+        const std::string config = home + "/openbox-rc.xml";
+        if (!writeFile(config, openboxConfig))
+            return base::Error { "cannot write the openbox configuration" };
+        return Launch { { "openbox", "--config-file", config, "--sm-disable" }, environment };
+    }
+    case WindowManager::fluxbox: {
+        fs::create_directories(home + "/.fluxbox", ignored);
+        const bool written = writeFile(home + "/.fluxbox/init", replaced(fluxboxInit, "@HOME@", home))
+            && writeFile(home + "/.fluxbox/keys", "") && writeFile(home + "/.fluxbox/apps", "")
+            && writeFile(home + "/.fluxbox/menu", "[begin] (fluxbox)\n[end]\n")
+            && writeFile(home + "/.fluxbox/overlay", "background: none\n");
+        // fbsetbg from the path does nothing.
+        fs::create_directories(home + "/bin", ignored);
+        const bool shim = writeFile(home + "/bin/fbsetbg", "#!/bin/sh\nexit 0\n");
+        ::chmod((home + "/bin/fbsetbg").c_str(), 0755);
+        if (!written || !shim)
+            return base::Error { "cannot write the fluxbox configuration" };
+        const char* path = std::getenv("PATH");
+        environment.push_back("PATH=" + home + "/bin:" + (path ? path : "/usr/bin:/bin"));
+        return Launch { { "fluxbox", "-rc", home + "/.fluxbox/init" }, environment };
+    }
+    case WindowManager::xfwm4:
+        return Launch { sessionBus({ "xfwm4", "--compositor=off", "--sm-client-disable" }), environment };
+    case WindowManager::marco:
+    case WindowManager::mutter: {
+        fs::create_directories(home + "/.config/glib-2.0/settings", ignored);
+        if (!writeFile(home + "/.config/glib-2.0/settings/keyfile", gsettingsKeyfile(home)))
+            return base::Error { "cannot write the settings" };
+        environment.push_back("GSETTINGS_BACKEND=keyfile");
+        environment.push_back("NO_AT_BRIDGE=1");
+        if (manager == WindowManager::marco)
+            return Launch { sessionBus({ "marco", "--sm-disable", "--no-composite", "--no-keybindings" }),
+                environment };
+        if (!writeFile(home + "/.config/monitors.xml", mutterMonitors()))
+            return base::Error { "cannot write the monitor layout" };
+        return Launch { sessionBus({ "mutter", "--x11", "--sm-disable" }), environment };
+    }
+    case WindowManager::i3:
+        fs::create_directories(home + "/.config/i3", ignored);
+        if (!writeFile(home + "/.config/i3/config", i3Config))
+            return base::Error { "cannot write the i3 configuration" };
+        return Launch { { "i3", "-c", home + "/.config/i3/config" }, environment };
+    }
+    return base::Error { "unknown window manager" };
+}
+
 std::string xorgConfig(const X11ServerOptions& options)
 {
     // The dummy driver makes outputs DUMMY0..DUMMY15; only DUMMY0 starts on.
@@ -69,13 +295,6 @@ std::string xorgConfig(const X11ServerOptions& options)
         + "\n"
           "  EndSubSection\n"
           "EndSection\n";
-}
-
-bool writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
 }
 
 // Waits for a child without blocking past `seconds`; true when it was reaped.
@@ -131,6 +350,43 @@ bool hasParentOtherThanRoot(xcb_connection_t* c, xcb_window_t w, xcb_window_t ro
 }
 
 } // namespace
+
+std::string_view nameOf(WindowManager manager)
+{
+    switch (manager) {
+    case WindowManager::none:
+        return "none";
+    case WindowManager::openbox:
+        return "openbox";
+    case WindowManager::fluxbox:
+        return "fluxbox";
+    case WindowManager::xfwm4:
+        return "xfwm4";
+    case WindowManager::marco:
+        return "marco";
+    case WindowManager::mutter:
+        return "mutter";
+    case WindowManager::i3:
+        return "i3";
+    }
+    return "?";
+}
+
+std::span<const WindowManager> windowManagers()
+{
+    static constexpr WindowManager all[] = { WindowManager::openbox, WindowManager::fluxbox, WindowManager::xfwm4,
+        WindowManager::marco, WindowManager::mutter, WindowManager::i3 };
+    return all;
+}
+
+std::optional<WindowManager> windowManagerNamed(std::string_view name)
+{
+    for (const WindowManager manager : windowManagers()) {
+        if (nameOf(manager) == name)
+            return manager;
+    }
+    return std::nullopt;
+}
 
 std::string readLine(int fd, double seconds)
 {
@@ -242,14 +498,18 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::string& disp
     ::_exit(127);
 }
 
-void stopProcess(pid_t pid, double graceSeconds)
+void stopProcess(pid_t pid, double graceSeconds, Group group)
 {
     if (pid <= 0)
         return;
-    ::kill(pid, SIGTERM);
+    const pid_t target = group == Group::whole ? -pid : pid;
+    ::kill(target, SIGTERM);
     if (!reap(pid, graceSeconds)) {
-        ::kill(pid, SIGKILL);
+        ::kill(target, SIGKILL);
         reap(pid, 5.0);
+    } else if (group == Group::whole) {
+        // The leader went first; what it started may still be on its way out.
+        ::kill(target, SIGKILL);
     }
 }
 
@@ -265,7 +525,7 @@ base::Result<std::unique_ptr<X11Fixture>> X11Fixture::start(const X11ServerOptio
 
     if (auto status = fixture->startServer(); !status)
         return base::Error { status.error() };
-    if (options.windowManager) {
+    if (options.runs() != WindowManager::none) {
         if (auto status = fixture->startWindowManager(); !status)
             return base::Error { status.error() };
         if (auto status = fixture->waitUntilManaging(); !status)
@@ -292,7 +552,7 @@ X11Fixture* X11Fixture::shared(std::string* failure)
 
 X11Fixture::~X11Fixture()
 {
-    stopProcess(m_wm);
+    stopProcess(m_wm, 2.0, Group::whole);
     stopProcess(m_server);
     if (!m_folder.empty()) {
         std::error_code ignored;
@@ -335,17 +595,56 @@ base::Status X11Fixture::startServer()
     return base::success();
 }
 
+std::string X11Fixture::home()
+{
+    const std::string home = m_folder + "/home";
+    std::error_code ignored;
+    std::filesystem::create_directories(home + "/.config", ignored);
+    return home;
+}
+
 base::Status X11Fixture::startWindowManager()
 {
-    const std::string config = m_folder + "/openbox-rc.xml";
-    if (!writeFile(config, openboxConfig))
-        return base::Error { "cannot write the openbox configuration" };
-    // openbox finds its theme through the system's data folders.
-    m_wm = spawnProcess({ "openbox", "--config-file", config, "--sm-disable" }, m_display, -1, -1, true,
-        { "XDG_DATA_DIRS=/usr/local/share:/usr/share" });
+    const WindowManager manager = m_options.runs();
+    const std::string name(nameOf(manager));
+    auto launch = windowManagerLaunch(manager, home());
+    if (!launch.ok())
+        return base::Error { launch.error() };
+    const std::string program = launch.value().argv.front() == "dbus-run-session" ? name : launch.value().argv.front();
+    if (!installed(program) || (launch.value().argv.front() == "dbus-run-session" && !installed("dbus-run-session")))
+        return base::Error { name + " is not installed (scripts/install-deps installs it)" };
+    m_wm = spawnProcess(launch.value().argv, m_display, -1, -1, true, launch.value().environment);
     if (m_wm < 0)
-        return base::Error { "cannot start openbox" };
+        return base::Error { "cannot start " + name };
     return base::success();
+}
+
+bool X11Fixture::windowManagerRunning()
+{
+    if (m_wm <= 0)
+        return false;
+    if (reap(m_wm, 0)) {
+        m_wm = -1;
+        return false;
+    }
+    return true;
+}
+
+void X11Fixture::stopWindowManager()
+{
+    // The whole group: a session bus and the window manager under it go too.
+    stopProcess(m_wm, 2.0, Group::whole);
+    m_wm = -1;
+}
+
+base::Status X11Fixture::restartWindowManager()
+{
+    stopWindowManager();
+    if (m_options.runs() == WindowManager::none)
+        return base::success();
+    if (auto status = startWindowManager(); !status)
+        return status;
+    return waitUntilManaging();
 }
 
 base::Status X11Fixture::waitUntilManaging()
@@ -359,17 +658,21 @@ base::Status X11Fixture::waitUntilManaging()
 
     // The window manager announces itself before it manages windows: wait for
     // the announcement, then for a probe window to be taken over, mapping it
-    // again when it was missed.
+    // again when it was missed. Two probes: fluxbox sometimes left the first
+    // window after a single managed probe unmanaged.
     while (!windowProperty(c.get(), screen->root, check)) {
         if (reap(m_wm, 0)) {
             m_wm = -1;
-            return base::Error { "openbox exited at start" };
+            return base::Error { std::string(nameOf(m_options.runs())) + " exited at start" };
         }
         if (Clock::now() >= until)
-            return base::Error { "openbox did not announce itself" };
+            return base::Error { std::string(nameOf(m_options.runs())) + " did not announce itself" };
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    for (int attempt = 0; Clock::now() < until; ++attempt) {
+    int managedProbes = 0;
+    while (Clock::now() < until) {
+        if (!windowManagerRunning())
+            return base::Error { std::string(nameOf(m_options.runs())) + " exited at start" };
         const xcb_window_t probe = xcb_generate_id(c.get());
         xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
             XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
@@ -384,12 +687,12 @@ base::Status X11Fixture::waitUntilManaging()
         }
         xcb_destroy_window(c.get(), probe);
         xcb_flush(c.get());
-        if (managed) {
+        if (managed && ++managedProbes == 2) {
             free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
             return base::success();
         }
     }
-    return base::Error { "openbox did not manage a probe window" };
+    return base::Error { std::string(nameOf(m_options.runs())) + " did not manage a probe window" };
 }
 
 int X11Fixture::run(const std::vector<std::string>& argv, std::string* output) const

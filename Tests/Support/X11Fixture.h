@@ -19,6 +19,13 @@
 //    DUMMY15, DUMMY0 on at `width` x `height`; the others off until a test
 //    gives them a mode). It takes about a second more than Xvfb.
 //
+//  - Another window manager (X11ServerOptions::windowManager) starts with a
+//    private home of its own (HOME, XDG_CONFIG_HOME under `folder()`), a
+//    configuration without key bindings that could take the program's
+//    shortcuts, and, where it wants one, a private session bus of its own
+//    (dbus-run-session with no services to activate). A window manager that is
+//    not installed or does not start fails the fixture: it is never skipped.
+//
 // The first fixture gives the test process private XDG folders (config, data,
 // runtime, and data dirs with an empty applications folder) through the
 // environment, shared by every server of the process, so code under test never
@@ -29,10 +36,23 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
+
+// The window managers the fixture can start (none: a bare server).
+enum class WindowManager { none, openbox, fluxbox, xfwm4, marco, mutter, i3 };
+
+// "openbox", "fluxbox", ... ("none" for none).
+std::string_view nameOf(WindowManager manager);
+// Every window manager the fixture starts, openbox first.
+std::span<const WindowManager> windowManagers();
+// The window manager of that name; none for a name it does not know.
+std::optional<WindowManager> windowManagerNamed(std::string_view name);
 
 // The root of this process's private XDG folders (config, data, runtime, and
 // share as the only data dir, each with an empty applications folder where it
@@ -47,9 +67,10 @@ struct X11ServerOptions {
     // largest virtual screen.
     int width = 4480;
     int height = 1440;
-    // The first monitor's mode (Xorg dummy) or Xvfb's single monitor when smaller
-    // than the framebuffer (then set with xrandr --setmonitor by the test).
+    // Whether a window manager runs, and which (WindowManager::none: none).
     bool windowManager = true;
+    WindowManager manager = WindowManager::openbox;
+    WindowManager runs() const { return windowManager ? manager : WindowManager::none; }
 };
 
 class X11Fixture {
@@ -70,6 +91,13 @@ public:
     std::string dataHome() const { return privateFolder() + "/data"; }
     std::string dataDir() const { return privateFolder() + "/share"; }
     pid_t windowManagerPid() const { return m_wm; }
+    // Whether the window manager's process (or its session bus launcher) still runs.
+    bool windowManagerRunning();
+    // Stops the window manager (and its session bus) and waits until it is gone.
+    void stopWindowManager();
+    // Starts the options' window manager again (after stopWindowManager) and
+    // waits until it manages windows.
+    base::Status restartWindowManager();
 
     // Runs a program against this server and waits up to 20 s for it; its exit
     // status (-1 when it could not run or was killed). `output` gets its stdout.
@@ -80,6 +108,8 @@ private:
     base::Status startServer();
     base::Status startWindowManager();
     base::Status waitUntilManaging();
+    // The private home the window manager runs in, made on first use.
+    std::string home();
 
     X11ServerOptions m_options;
     std::string m_folder;
@@ -95,7 +125,10 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::string& disp
     bool quiet = true, const std::vector<std::string>& environment = {});
 // Reads from `fd` until a line feed, the end or `seconds` pass.
 std::string readLine(int fd, double seconds);
-// SIGTERM, then SIGKILL after `graceSeconds`; reaps the child.
-void stopProcess(pid_t pid, double graceSeconds = 2.0);
+// SIGTERM, then SIGKILL after `graceSeconds`; reaps the child. With
+// `Group::whole` the child's whole process group (spawnProcess makes each child
+// the leader of its own) gets the signals: what it started stops too.
+enum class Group { leaderOnly, whole };
+void stopProcess(pid_t pid, double graceSeconds = 2.0, Group group = Group::leaderOnly);
 
 } // namespace testsupport

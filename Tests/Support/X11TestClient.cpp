@@ -161,7 +161,13 @@ bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
     // Openbox reparents the window and publishes its frame extents before it
     // maps the frame and lists the window; the root's client lists are updated
     // last, so a window listed in both is managed in full.
+    // Window managers that publish no frame extents (i3) are not waited for.
     const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    auto supported = own(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, m_root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 1024), nullptr));
+    const auto* atoms = supported ? static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get())) : nullptr;
+    const bool publishesExtents
+        = atoms && std::count(atoms, atoms + xcb_get_property_value_length(supported.get()) / 4, extents) > 0;
     auto listed = [&](const char* list) { return std::ranges::count(listedClients(list), window) > 0; };
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
@@ -170,7 +176,7 @@ bool TestClient::waitUntilManaged(xcb_window_t window, double seconds)
             return false;
         auto frame = own(xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-        if (tree->parent != m_root && frame && xcb_get_property_value_length(frame.get()) == 16
+        if (tree->parent != m_root && (!publishesExtents || (frame && xcb_get_property_value_length(frame.get()) == 16))
             && listed("_NET_CLIENT_LIST") && listed("_NET_CLIENT_LIST_STACKING"))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

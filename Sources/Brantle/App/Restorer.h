@@ -218,7 +218,12 @@ public:
     // Session gate, freezes and pauses.
     void freeze(FreezeReason reason);
     void thaw(FreezeReason reason);
-    void updatePause();
+    // Publishes `trusted` (the given value, else the trust service's answer)
+    // and pauses or resumes to match.
+    void updatePause(std::optional<bool> trusted = std::nullopt);
+    // The trust service noticed access going or coming back (a window manager
+    // went away or started): pause or resume at once, not at the next sweep.
+    void accessChanged(bool trusted);
     void releaseGate();
 
     // Display changes.

@@ -60,6 +60,10 @@ void Restorer::listen()
                 self->applicationQuit(app);
         }));
     connect(m_services.pointer.globalLeftMouseDown, [](Restorer& r) { r.mouseDown(); });
+    m_connections.push_back(m_services.trust.accessChanged.connect([weak = weak_from_this()](bool trusted) {
+        if (const auto self = weak.lock())
+            self->accessChanged(trusted);
+    }));
 }
 
 void Restorer::mouseDown()
@@ -130,9 +134,17 @@ void Restorer::releaseGate()
     }));
 }
 
-void Restorer::updatePause()
+void Restorer::accessChanged(bool trusted)
 {
-    publish(m_trusted, m_services.trust.isTrusted(platform::Trust::Prompt::no), Property::trusted);
+    // Access that went and came back between two events arrives as false, then
+    // true: the pause and the resume's fresh baseline scan both run.
+    if (trusted != m_trusted)
+        updatePause(trusted);
+}
+
+void Restorer::updatePause(std::optional<bool> trusted)
+{
+    publish(m_trusted, trusted ? *trusted : m_services.trust.isTrusted(platform::Trust::Prompt::no), Property::trusted);
     if (isPaused()) {
         m_snapshots.freeze(FreezeReason::paused, m_setup.key(), now());
         m_watcher->stopAll();

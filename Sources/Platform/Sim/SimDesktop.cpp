@@ -364,6 +364,12 @@ void SimDesktop::setTrusted(bool trusted)
     m_world->trusted = trusted;
 }
 
+void SimDesktop::changeAccess(bool trusted)
+{
+    m_world->trusted = trusted;
+    m_world->trust.accessChanged.emit(trusted);
+}
+
 int SimDesktop::trustPrompts() const
 {
     return m_world->trustPrompts;

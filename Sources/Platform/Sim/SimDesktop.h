@@ -132,7 +132,10 @@ public:
     void setWindowServerAvailable(bool available);
 
     // Accessibility.
+    // Silently, as a platform that cannot tell: isTrusted answers the new value.
     void setTrusted(bool trusted);
+    // As the window manager going or starting: sets it and emits accessChanged.
+    void changeAccess(bool trusted);
     int trustPrompts() const; // isTrusted calls that asked to prompt
     int accessibilitySettingsOpened() const;
     void setWindowNumberFunction(bool present);

@@ -1,5 +1,6 @@
 #include "Platform/X11/X11Accessibility.h"
 
+#include "Platform/X11/X11WindowManagerWatch.h"
 #include "Platform/X11/X11Windows.h"
 
 #include <algorithm>
@@ -214,11 +215,11 @@ AXRead X11Accessibility::copyApplication(
         }
     }
     AXValue::Elements windows;
-    for (const ClientInfo& info : readClients(c, own, ClientFields::desktop, deadline)) {
+    for (const ClientInfo& info : readClients(c, own, ClientFields::desktop | ClientFields::mapState, deadline)) {
         // A window gone since the list was read is simply not listed.
         if (info.status == ReadStatus::timedOut || info.status == ReadStatus::disconnected)
             return failed(errorOf(info.status));
-        if (info.status == ReadStatus::ok && info.onDesktop(root.currentDesktop))
+        if (info.status == ReadStatus::ok && info.onShownDesktop(root))
             windows.push_back(ElementRef::window(element.pid, info.window));
     }
     return { AXValue(std::move(windows)), AXError::success };
@@ -334,10 +335,10 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
         const RootState root = readRoot(*c, RootFields::stacking | RootFields::currentDesktop, deadline);
         if (root.status != ReadStatus::ok)
             return errorOf(root.status);
-        const auto infos = readClients(*c, root.stacking, ClientFields::pid | ClientFields::desktop, deadline);
+        const auto infos = readClients(
+            *c, root.stacking, ClientFields::pid | ClientFields::desktop | ClientFields::mapState, deadline);
         for (auto it = infos.rbegin(); it != infos.rend(); ++it) {
-            if (it->status == ReadStatus::ok && it->pid == base::raw(element.pid)
-                && it->onDesktop(root.currentDesktop)) {
+            if (it->status == ReadStatus::ok && it->pid == base::raw(element.pid) && it->onShownDesktop(root)) {
                 activate(*c, it->window);
                 c->flush();
                 return AXError::success;
@@ -622,9 +623,7 @@ X11Trust::X11Trust(X11Connection& connection)
 
 bool X11Trust::isTrusted(Prompt)
 {
-    const RootState root
-        = readRoot(m_connection, RootFields::windowManager | RootFields::supported, Deadline::after(2.0));
-    return root.windowManager && root.supports(m_connection.atoms().NET_CLIENT_LIST);
+    return readWindowManagerPresence(m_connection, Deadline::after(2.0)).running();
 }
 
 void X11Trust::openAccessibilitySettings() { }

@@ -145,8 +145,10 @@ private:
     std::chrono::steady_clock::time_point m_wmReadAt;
 };
 
-// Whether an EWMH window manager is running (`platform::Trust`): its check window names
-// itself and it publishes the client list.
+// Whether an EWMH window manager is running (`platform::Trust`): its check window
+// names itself, it publishes the client list and it holds the root's substructure
+// redirect (X11WindowManagerWatch.h). `accessChanged` is emitted by the desktop's
+// window-manager watch.
 class X11Trust final : public Trust {
 public:
     explicit X11Trust(X11Connection& connection);

@@ -216,10 +216,11 @@ bool X11Apps::activate(base::ProcessId pid)
         if (client && client->pid == base::raw(pid))
             own.push_back(w);
     }
-    const auto infos = readClients(c, own, ClientFields::desktop | ClientFields::state, deadline);
+    const auto infos
+        = readClients(c, own, ClientFields::desktop | ClientFields::state | ClientFields::mapState, deadline);
     std::optional<xcb_window_t> chosen;
     for (auto it = infos.rbegin(); it != infos.rend(); ++it) {
-        if (it->status != ReadStatus::ok || !it->onDesktop(root.currentDesktop))
+        if (it->status != ReadStatus::ok || !it->onShownDesktop(root))
             continue;
         if (!it->hasState(c.atoms().NET_WM_STATE_HIDDEN)) {
             chosen = it->window;

@@ -16,7 +16,7 @@
 //   through a pidfd where the kernel has them and the process is local), or its
 //   last client goes, whichever comes first; one signal either way.
 // - Frontmost and activate: _NET_ACTIVE_WINDOW (activate picks the
-//   application's topmost window on the current desktop, a shown one first).
+//   application's topmost window on the current Space, a shown one first).
 //
 // Main thread, except `runningApplications` and `ownPid`, which read the list
 // as the main thread last built it and may be called from any thread.

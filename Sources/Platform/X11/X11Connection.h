@@ -66,6 +66,7 @@ namespace platform::x11 {
     X(NET_CLIENT_LIST_STACKING, "_NET_CLIENT_LIST_STACKING")                                                           \
     X(NET_ACTIVE_WINDOW, "_NET_ACTIVE_WINDOW")                                                                         \
     X(NET_CURRENT_DESKTOP, "_NET_CURRENT_DESKTOP")                                                                     \
+    X(NET_VISIBLE_DESKTOPS, "_NET_VISIBLE_DESKTOPS")                                                                   \
     X(NET_NUMBER_OF_DESKTOPS, "_NET_NUMBER_OF_DESKTOPS")                                                               \
     X(NET_WORKAREA, "_NET_WORKAREA")                                                                                   \
     X(NET_DESKTOP_GEOMETRY, "_NET_DESKTOP_GEOMETRY")                                                                   \

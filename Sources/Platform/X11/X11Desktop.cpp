@@ -23,6 +23,9 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(const std::string& di
         });
     desktop->m_observers = std::make_unique<X11Observers>(*desktop->m_tracker);
     desktop->m_trust = std::make_unique<X11Trust>(c);
+    desktop->m_windowManagerWatch = std::make_unique<X11WindowManagerWatch>(c);
+    desktop->m_accessChanged = desktop->m_windowManagerWatch->changed.connect(
+        [trust = desktop->m_trust.get()](bool running) { trust->accessChanged.emit(running); });
     desktop->m_windowServer = std::make_unique<X11WindowServer>(*desktop->m_threads, *desktop->m_screens);
     desktop->m_pointer = std::make_unique<X11Pointer>(c, *desktop->m_screens);
     desktop->m_apps = std::make_unique<X11Apps>(*desktop->m_tracker, DesktopEntries::fromEnvironment());
@@ -35,6 +38,8 @@ X11Desktop::~X11Desktop()
     m_apps.reset();
     m_pointer.reset();
     m_windowServer.reset();
+    m_accessChanged = {};
+    m_windowManagerWatch.reset();
     m_trust.reset();
     m_observers.reset();
     m_forgetChanged = {};

@@ -13,6 +13,7 @@
 #include "Platform/X11/X11Observers.h"
 #include "Platform/X11/X11Pointer.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11WindowManagerWatch.h"
 #include "Platform/X11/X11WindowServer.h"
 #include "Platform/X11/X11WindowsTracker.h"
 
@@ -36,6 +37,7 @@ public:
     X11Accessibility& accessibility() { return *m_accessibility; }
     X11Observers& observers() { return *m_observers; }
     X11Trust& trust() { return *m_trust; }
+    X11WindowManagerWatch& windowManagerWatch() { return *m_windowManagerWatch; }
     X11WindowServer& windowServer() { return *m_windowServer; }
     X11Pointer& pointer() { return *m_pointer; }
     X11Apps& workspace() { return *m_apps; }
@@ -51,6 +53,8 @@ private:
     platform::Connection m_forgetChanged; // tracker -> accessibility
     std::unique_ptr<X11Observers> m_observers;
     std::unique_ptr<X11Trust> m_trust;
+    std::unique_ptr<X11WindowManagerWatch> m_windowManagerWatch;
+    platform::Connection m_accessChanged; // watch -> trust
     std::unique_ptr<X11WindowServer> m_windowServer;
     std::unique_ptr<X11Pointer> m_pointer;
     std::unique_ptr<X11Apps> m_apps;

@@ -38,7 +38,7 @@ std::vector<WindowServerRecord> X11WindowServer::onScreenWindows()
         if (info.status == ReadStatus::timedOut || info.status == ReadStatus::disconnected)
             return {};
         if (info.status != ReadStatus::ok || info.mapState != XCB_MAP_STATE_VIEWABLE
-            || info.hasState(a.NET_WM_STATE_HIDDEN) || !info.onDesktop(root.currentDesktop))
+            || info.hasState(a.NET_WM_STATE_HIDDEN) || !info.onShownDesktop(root))
             continue;
         WindowServerRecord record;
         switch (info.kind(a)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The on-screen windows front to back (`platform::WindowServer`): the window manager's
 // _NET_CLIENT_LIST_STACKING (bottom to top) reversed. On screen: viewable, not
-// minimized, on the current desktop or on all of them; desktop windows are left
+// minimized, on the current Space (ClientInfo::onShownDesktop); desktop windows are left
 // out. Layer 0 for normal, dialog, utility and untyped windows, 20 for docks,
 // 3 for the rest (menus, splashes, notifications); the pid from _NET_WM_PID or
 // the server; bounds = the outer frame, as the accessibility frames measure it.

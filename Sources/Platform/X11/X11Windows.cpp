@@ -19,6 +19,7 @@ constexpr std::uint32_t idLongs = 64;
 constexpr std::size_t maxIdBytes = 255;
 constexpr std::size_t maxClassBytes = 255;
 constexpr std::uint32_t clientListLongs = 1u << 16;
+constexpr std::uint32_t maxVisibleDesktops = 64; // one per monitor
 
 using PropertyReply = Reply<xcb_get_property_reply_t>;
 
@@ -207,6 +208,16 @@ WindowKind ClientInfo::kind(const Atoms& atoms) const
 bool ClientInfo::onDesktop(std::uint32_t current) const
 {
     return !desktop || *desktop == current || *desktop == 0xFFFFFFFF;
+}
+
+bool ClientInfo::onShownDesktop(const RootState& root) const
+{
+    if (!desktop || *desktop == 0xFFFFFFFF)
+        return true;
+    if (root.visibleDesktops)
+        return std::find(root.visibleDesktops->begin(), root.visibleDesktops->end(), *desktop)
+            != root.visibleDesktops->end();
+    return *desktop == root.currentDesktop || mapState == XCB_MAP_STATE_VIEWABLE;
 }
 
 std::vector<ClientInfo> readClients(
@@ -402,15 +413,17 @@ RootState readRoot(X11Connection& connection, std::uint32_t fields, const Deadli
 {
     const Atoms& a = connection.atoms();
     const xcb_window_t root = connection.root();
-    xcb_get_property_cookie_t clients {}, stacking {}, active {}, desktop {}, check {}, supported {};
+    xcb_get_property_cookie_t clients {}, stacking {}, active {}, desktop {}, visible {}, check {}, supported {};
     if (fields & RootFields::clients)
         clients = ask(connection, root, a.NET_CLIENT_LIST, clientListLongs);
     if (fields & RootFields::stacking)
         stacking = ask(connection, root, a.NET_CLIENT_LIST_STACKING, clientListLongs);
     if (fields & RootFields::activeWindow)
         active = ask(connection, root, a.NET_ACTIVE_WINDOW, 1);
-    if (fields & RootFields::currentDesktop)
+    if (fields & RootFields::currentDesktop) {
         desktop = ask(connection, root, a.NET_CURRENT_DESKTOP, 1);
+        visible = ask(connection, root, a.NET_VISIBLE_DESKTOPS, maxVisibleDesktops);
+    }
     if (fields & RootFields::windowManager)
         check = ask(connection, root, a.NET_SUPPORTING_WM_CHECK, 1);
     if (fields & RootFields::supported)
@@ -436,6 +449,11 @@ RootState readRoot(X11Connection& connection, std::uint32_t fields, const Deadli
         if (usable(r, s)) {
             if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL }); v && !v->empty())
                 state.currentDesktop = (*v)[0];
+        }
+        auto shown = property(visible);
+        if (usable(shown, s)) {
+            if (auto v = valuesOf(*shown.value, { XCB_ATOM_CARDINAL }); v && !v->empty())
+                state.visibleDesktops = std::vector<std::uint32_t>(v->begin(), v->end());
         }
     }
     if (fields & RootFields::supported) {

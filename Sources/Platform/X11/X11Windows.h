@@ -55,6 +55,8 @@ struct ClientFields {
     };
 };
 
+struct RootState;
+
 struct ClientInfo {
     xcb_window_t window = 0;
     ReadStatus status = ReadStatus::ok;
@@ -78,6 +80,14 @@ struct ClientInfo {
     bool hasState(xcb_atom_t state) const;
     WindowKind kind(const Atoms& atoms) const;
     bool onDesktop(std::uint32_t current) const;
+    // Whether the window is on the current Space: on a desktop that some
+    // monitor shows, or on all of them. Window managers that show a desktop per
+    // monitor (i3) publish only the focused one as current: where the window
+    // manager lists the shown desktops (_NET_VISIBLE_DESKTOPS) that list
+    // counts, else the current desktop and any client the server shows
+    // (mapped and viewable). Needs `desktop` and `mapState` read, and the
+    // root's `currentDesktop`.
+    bool onShownDesktop(const RootState& root) const;
 };
 
 std::vector<ClientInfo> readClients(
@@ -91,6 +101,9 @@ struct RootState {
     std::vector<xcb_window_t> stacking; // _NET_CLIENT_LIST_STACKING, bottom to top
     std::optional<xcb_window_t> activeWindow; // none when nothing is active
     std::uint32_t currentDesktop = 0;
+    // _NET_VISIBLE_DESKTOPS, where the window manager publishes it: the desktop
+    // each monitor shows. Read with `currentDesktop`.
+    std::optional<std::vector<std::uint32_t>> visibleDesktops;
     // The window manager's check window when it names itself validly.
     std::optional<xcb_window_t> windowManager;
     std::vector<xcb_atom_t> supported; // _NET_SUPPORTED
@@ -102,7 +115,7 @@ struct RootFields {
         clients = 1u << 0,
         stacking = 1u << 1,
         activeWindow = 1u << 2,
-        currentDesktop = 1u << 3,
+        currentDesktop = 1u << 3, // and the visible desktops
         windowManager = 1u << 4,
         supported = 1u << 5,
     };
