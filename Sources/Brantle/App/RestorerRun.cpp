@@ -118,10 +118,17 @@ Restorer::Plan Restorer::plan(RestoreTrigger trigger, const DisplaySetup& from, 
     plan.scan = scan;
     const std::optional<std::string> comingFrom = plan.from != plan.key ? std::optional(plan.from) : std::nullopt;
 
+    // The windows `live` gives their remembered frame of before: on a display
+    // that stays they keep that place, wherever the desktop put them meanwhile.
+    std::set<base::WindowId> remembered;
+    if (comingFrom)
+        for (const auto& [id, frame] : m_memory.frames(*comingFrom))
+            if (scan.contains(id))
+                remembered.insert(id);
     const std::vector<velmor::DisplayMapping::Display> source = from.mapping();
     const std::vector<velmor::DisplayMapping::Display> target = m_setup.mapping();
     const std::map<base::WindowId, velmor::DisplayChange::Placement> placements
-        = velmor::DisplayChange::plan(live(scan, comingFrom), m_memory, plan.key, source, target, 0);
+        = velmor::DisplayChange::plan(live(scan, comingFrom), m_memory, plan.key, source, target, 0, remembered);
     for (const auto& [id, placement] : placements)
         plan.targets.emplace(id, placement.frame);
 
