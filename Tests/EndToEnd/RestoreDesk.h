@@ -91,11 +91,20 @@ inline std::string joined(const std::vector<std::string>& lines)
 
 class RestoreDesk {
 public:
-    // The primary monitor at the root origin and the second one right of it.
     static constexpr int primaryWidth = 1920;
     static constexpr int primaryHeight = 1080;
     static constexpr int secondWidth = 2560;
     static constexpr int secondHeight = 1440;
+
+    enum class Layout {
+        // The primary monitor at the root origin and the second one right of it.
+        secondRight,
+        // The second monitor at the root origin and the primary right of it.
+        // When the second goes, the primary moves to the root origin (as the
+        // desktop's display settings do it), and the window manager keeps
+        // every window's root coordinates.
+        secondLeft,
+    };
 
     static bool dummyDriverInstalled()
     {
@@ -110,9 +119,11 @@ public:
     // each monitor, window i belonging to application i % `apps` (at most
     // five); the controller made but not started. Null with the reason in
     // `failure` when something could not start.
-    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure, int apps = 2)
+    static std::unique_ptr<RestoreDesk> open(
+        int windows, std::string* failure, int apps = 2, Layout layout = Layout::secondRight)
     {
         std::unique_ptr<RestoreDesk> desk(new RestoreDesk());
+        desk->m_layout = layout;
         if (const std::string why = desk->setUp(windows, apps); !why.empty()) {
             *failure = why;
             return nullptr;
@@ -138,18 +149,22 @@ public:
     bool detachSecond()
     {
         const int before = m_changes;
-        const int status = m_dummy ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off" })
-                                   : m_server->run({ "xrandr", "--delmonitor", "B" });
+        int status = 0;
+        if (m_layout == Layout::secondRight)
+            status = m_dummy ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off" })
+                             : m_server->run({ "xrandr", "--delmonitor", "B" });
+        else
+            status = m_dummy
+                ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off", "--output", "DUMMY0", "--pos", "0x0" })
+                : m_server->run(
+                    { "xrandr", "--delmonitor", "B", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen" });
         return status == 0
             && waitUntil([&] { return m_changes > before && m_x11->screens().screens().size() == 1; }, 10);
     }
     bool attachSecond()
     {
         const int before = m_changes;
-        const int status = m_dummy
-            ? m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output", "DUMMY1",
-                "--mode", "2560x1440", "--right-of", "DUMMY0" })
-            : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
+        const int status = attachCommand();
         return status == 0
             && waitUntil([&] { return m_changes > before && m_x11->screens().screens().size() == 2; }, 10);
     }
@@ -275,9 +290,21 @@ private:
         return {};
     }
 
+    int attachCommand()
+    {
+        if (m_layout == Layout::secondRight)
+            return m_dummy ? m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary",
+                       "--output", "DUMMY1", "--mode", "2560x1440", "--right-of", "DUMMY0" })
+                           : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
+        return m_dummy ? m_server->run({ "xrandr", "--output", "DUMMY1", "--mode", "2560x1440", "--pos", "0x0",
+                   "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--pos", "2560x0" })
+                       : m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+2560+0", "screen",
+                           "--setmonitor", "B", "2560/600x1440/340+0+0", "none" });
+    }
+
     // Half the windows on the primary monitor, half on the second, each in a
     // cell of its monitor's grid.
-    static Rect home(int i, int windows)
+    Rect home(int i, int windows) const
     {
         const int half = (windows + 1) / 2;
         const int columns = half <= 6 ? 3 : 5;
@@ -286,7 +313,8 @@ private:
         const bool primary = i < half;
         const int cellWidth = (primary ? primaryWidth : secondWidth) / columns;
         const int cellHeight = (primary ? primaryHeight : secondHeight) / rows;
-        return Rect((primary ? 0 : primaryWidth) + (k % columns) * cellWidth + 20, (k / columns) * cellHeight + 40,
+        const int secondX = m_layout == Layout::secondRight ? primaryWidth : -secondWidth;
+        return Rect((primary ? 0 : secondX) + (k % columns) * cellWidth + 20, (k / columns) * cellHeight + 40,
             cellWidth - 80, cellHeight - 100);
     }
 
@@ -296,16 +324,17 @@ private:
             m_server->run({ "xrandr", "--newmode", "2560x1440", "312.25", "2560", "2752", "3024", "3488", "1440",
                 "1443", "1448", "1493", "-hsync", "+vsync" });
             m_server->run({ "xrandr", "--addmode", "DUMMY1", "2560x1440" });
-            return m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output",
-                       "DUMMY1", "--mode", "2560x1440", "--right-of", "DUMMY0" })
-                == 0;
+            return attachCommand() == 0;
         }
+        if (m_layout == Layout::secondLeft)
+            return attachCommand() == 0;
         return m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen", "--setmonitor", "B",
                    "2560/600x1440/340+1920+0", "none" })
             == 0;
     }
 
     bool m_dummy = false;
+    Layout m_layout = Layout::secondRight;
     std::unique_ptr<testsupport::X11Fixture> m_server;
     std::unique_ptr<platform::x11::X11Desktop> m_x11;
     platform::Connection m_changed;

@@ -1,5 +1,6 @@
 // The restore road on a real X server: a monitor goes, its windows are tidied
-// onto the remaining one, the monitor comes back, every window goes back.
+// onto the remaining one, the monitor comes back, every window goes back; and
+// when the monitor at the left goes, the primary's windows keep their places.
 
 #include "RestoreDesk.h"
 
@@ -72,6 +73,39 @@ TEST(RestoreEndToEnd, WindowsOfADetachedMonitorComeBackWhenItIsReattached)
         road[6], "unplug tidy: 0 windows tidied into 0 areas, " + std::to_string(windows) + " kept remembered spots");
     EXPECT_TRUE(road[7].starts_with("restore (displayChange) on " + both + ": ")) << road[7];
     EXPECT_EQ(moves, static_cast<std::size_t>(windows)) << "each of the second monitor's windows moved there and back";
+}
+
+// The primary at the right of the second monitor: when the second goes, the
+// primary moves to the root origin and the window manager keeps the windows'
+// root coordinates, which used to leave the primary's windows 2,560 px right
+// of their places, most of them past its right edge.
+TEST(RestoreEndToEnd, WindowsOfThePrimaryKeepTheirPlacesWhenTheMonitorAtTheLeftGoes)
+{
+    constexpr int windows = 12;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 2, RestoreDesk::Layout::secondLeft);
+    ASSERT_NE(desk, nullptr) << failure;
+    const std::string both = desk->key();
+    desk->restorer->start();
+    ASSERT_TRUE(waitUntil([&] { return desk->restorer->memory().entries(both).size() == windows; }, 20))
+        << joined(desk->traced());
+
+    ASSERT_TRUE(desk->detachSecond());
+    const std::string alone = desk->key();
+    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + alone); }, 20))
+        << joined(desk->traced());
+    for (std::size_t i = 0; i < windows / 2; ++i)
+        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
+            << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i] << "\n"
+            << joined(desk->traced());
+
+    ASSERT_TRUE(desk->attachSecond());
+    ASSERT_EQ(desk->key(), both);
+    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + both); }, 20))
+        << joined(desk->traced());
+    for (std::size_t i = 0; i < windows; ++i)
+        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
+            << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "Brantle/Windows/WindowWatcher.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
+#include "BrantleCore/Restore/DeclinedRestore.h"
 #include "BrantleCore/Restore/FollowUp.h"
 #include "BrantleCore/Restore/FreezeReason.h"
 #include "BrantleCore/Restore/GoneMinimized.h"
@@ -200,6 +201,7 @@ public:
     const RestoreUndo& undo() const { return m_undo; }
     const FollowUp& followUp() const { return m_followUp; }
     const GoneMinimized& goneMinimized() const { return m_goneMinimized; }
+    const DeclinedRestore& declined() const { return m_declined; }
     std::optional<OrganizeUndo>& organizeUndo() { return m_organizeUndo; }
     const NamedTimers& timers() const { return m_timers; }
     void stopTimer(std::string_view name) { m_timers.stop(name); }
@@ -301,7 +303,14 @@ private:
     Plan plan(RestoreTrigger trigger, const DisplaySetup& from, const ScannedWindows& scan);
     void continueRun(RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id, Plan plan);
     void decide(Plan plan, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id);
-    void answered(bool restore, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id);
+    // What a plan put to the prompt leaves behind when it is declined.
+    struct Declined {
+        std::string key; // the configuration the plan was for
+        std::map<base::WindowId, base::Rect> moving; // the windows it would have moved, where they were
+    };
+    static std::map<base::WindowId, base::Rect> movingFrames(const Plan& plan);
+    void answered(
+        bool restore, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id, const Declined& declined);
 
     // Applying a restore.
     void apply(const Plan& plan, RestoreTrigger trigger);
@@ -340,6 +349,7 @@ private:
     FollowUp m_followUp;
     GoneMinimized m_goneMinimized;
     TidyLedger m_tidyLedger;
+    DeclinedRestore m_declined;
     std::shared_ptr<WindowList> m_list;
     std::shared_ptr<WindowWatcher> m_watcher;
     DisplaySetup m_setup;

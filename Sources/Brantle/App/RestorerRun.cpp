@@ -11,6 +11,21 @@
 
 namespace brantle {
 
+std::map<base::WindowId, base::Rect> Restorer::movingFrames(const Plan& plan)
+{
+    std::set<base::WindowId> moving = plan.unminimize;
+    for (const auto& [facts, decision] : plan.decisions)
+        if (decision.kind() == RestoreDecision::Kind::move)
+            moving.insert(facts.id);
+    if (plan.tidy)
+        moving.insert(plan.tidy->minimize.begin(), plan.tidy->minimize.end());
+    std::map<base::WindowId, base::Rect> frames;
+    for (const base::WindowId id : moving)
+        if (const auto window = plan.scan.find(id); window != plan.scan.end() && window->second.frame)
+            frames.emplace(id, *window->second.frame);
+    return frames;
+}
+
 void Restorer::request(RestoreTrigger trigger)
 {
     if (isPaused())
@@ -83,19 +98,24 @@ void Restorer::decide(Plan plan, RestoreTrigger trigger, const DisplaySetup& fro
         return;
     }
     trace([&] { return TraceText::restoreAsking(trigger, plan.moves()); });
-    ask(plan.moves(), m_setupName, [weak = weak_from_this(), trigger, from, id](bool restore) {
-        if (const auto self = weak.lock())
-            self->answered(restore, trigger, from, id);
-    });
+    ask(plan.moves(), m_setupName,
+        [weak = weak_from_this(), trigger, from, id, key = plan.key, moving = movingFrames(plan)](bool restore) {
+            if (const auto self = weak.lock())
+                self->answered(restore, trigger, from, id, Declined { key, moving });
+        });
 }
 
-void Restorer::answered(bool restore, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id)
+void Restorer::answered(
+    bool restore, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id, const Declined& declined)
 {
     if (id != m_runID)
         return;
     trace(
         [&] { return TraceText::askAnswered(restore ? TraceText::AskAnswer::restore : TraceText::AskAnswer::notNow); });
     if (!restore) {
+        // Not moving them is no reason to forget where they belong: their
+        // places stay remembered until the user moves them.
+        m_declined.decline(declined.moving, from.key(), declined.key);
         m_restoreFrom.reset();
         finish();
         return;
@@ -118,10 +138,17 @@ Restorer::Plan Restorer::plan(RestoreTrigger trigger, const DisplaySetup& from, 
     plan.scan = scan;
     const std::optional<std::string> comingFrom = plan.from != plan.key ? std::optional(plan.from) : std::nullopt;
 
+    // The windows `live` gives their remembered frame of before: on a display
+    // that stays they keep that place, wherever the desktop put them meanwhile.
+    std::set<base::WindowId> remembered;
+    if (comingFrom)
+        for (const auto& [id, frame] : m_memory.frames(*comingFrom))
+            if (scan.contains(id))
+                remembered.insert(id);
     const std::vector<velmor::DisplayMapping::Display> source = from.mapping();
     const std::vector<velmor::DisplayMapping::Display> target = m_setup.mapping();
     const std::map<base::WindowId, velmor::DisplayChange::Placement> placements
-        = velmor::DisplayChange::plan(live(scan, comingFrom), m_memory, plan.key, source, target, 0);
+        = velmor::DisplayChange::plan(live(scan, comingFrom), m_memory, plan.key, source, target, 0, remembered);
     for (const auto& [id, placement] : placements)
         plan.targets.emplace(id, placement.frame);
 

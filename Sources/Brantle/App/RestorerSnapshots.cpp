@@ -105,7 +105,9 @@ void Restorer::commit()
     const std::optional<Snapshot> committed = m_snapshots.commit(now());
     if (!committed || committed->config != m_setup.key())
         return;
-    m_memory.record(m_tidyLedger.learnable(committed->windows, committed->config), committed->config, committed->taken);
+    m_memory.record(
+        m_declined.learnable(m_tidyLedger.learnable(committed->windows, committed->config), committed->config),
+        committed->config, committed->taken);
     scheduleSave();
 }
 
@@ -122,6 +124,7 @@ void Restorer::saveNow()
             return;
         }
         r.m_memory.record(taken.windows, taken.config, taken.taken);
+        r.m_declined.clear(); // the user says this is the layout
         r.publish(r.m_lastSaved, std::optional(r.now()), Property::lastSaved);
         r.writeState();
         r.trace([&] { return TraceText::savedNow(static_cast<std::int64_t>(taken.windows.size()), taken.config); });

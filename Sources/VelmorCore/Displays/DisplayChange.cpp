@@ -25,7 +25,7 @@ PlacementSource sourceOf(DisplayMemory::Match how)
 
 std::map<base::WindowId, DisplayChange::Placement> DisplayChange::plan(const DisplayMemory::LiveWindows& windows,
     DisplayMemory& memory, std::string_view key, std::span<const DisplayMapping::Display> from,
-    std::span<const DisplayMapping::Display> to, double gap)
+    std::span<const DisplayMapping::Display> to, double gap, const std::set<base::WindowId>& remembered)
 {
     std::vector<base::Rect> screens;
     screens.reserve(to.size());
@@ -40,6 +40,12 @@ std::map<base::WindowId, DisplayChange::Placement> DisplayChange::plan(const Dis
     for (const auto& [id, live] : windows) {
         if (placements.contains(id) || !live.frame)
             continue;
+        if (remembered.contains(id)) {
+            if (auto kept = DisplayMapping::surviving(*live.frame, from, to)) {
+                placements.emplace(id, Placement { *kept, PlacementSource::tied });
+                continue;
+            }
+        }
         if (auto mapped = DisplayMapping::map(*live.frame, from, to, gap))
             placements.emplace(id, *mapped);
     }

@@ -84,6 +84,20 @@ Span carry(std::int64_t start, std::int64_t length, std::int64_t k, std::int64_t
     return { low, high };
 }
 
+// The display of `from` that holds the most of the frame.
+const DisplayMapping::Display* displayOf(const Rect& frame, std::span<const DisplayMapping::Display> from)
+{
+    std::vector<Rect> screens;
+    screens.reserve(from.size());
+    for (const DisplayMapping::Display& d : from)
+        screens.push_back(d.frame);
+    const auto screen = Geometry::bestScreen(frame, screens);
+    if (!screen)
+        return nullptr;
+    const auto found = std::ranges::find_if(from, [&](const DisplayMapping::Display& d) { return d.frame == *screen; });
+    return found == from.end() ? nullptr : &*found;
+}
+
 } // namespace
 
 bool operator==(const DisplayMapping::Display& a, const DisplayMapping::Display& b)
@@ -97,15 +111,8 @@ std::optional<DisplayPlacement> DisplayMapping::map(
     // A frame we cannot read says nothing about where the window should go.
     if (to.empty() || !frame.isFinite())
         return std::nullopt;
-    std::vector<Rect> screens;
-    screens.reserve(from.size());
-    for (const Display& d : from)
-        screens.push_back(d.frame);
-    const auto screen = Geometry::bestScreen(frame, screens);
-    if (!screen)
-        return std::nullopt;
-    const auto source = std::ranges::find_if(from, [&](const Display& d) { return d.frame == *screen; });
-    if (source == from.end())
+    const Display* source = displayOf(frame, from);
+    if (!source)
         return std::nullopt;
 
     const Display* target = &to.front();
@@ -123,6 +130,23 @@ std::optional<DisplayPlacement> DisplayMapping::map(
         return DisplayPlacement { Geometry::frame(unit(*cell, grid), target->visible, gap), PlacementSource::grid };
     }
     return DisplayPlacement { proportional(frame, source->visible, target->visible), PlacementSource::proportional };
+}
+
+std::optional<Rect> DisplayMapping::surviving(
+    const Rect& frame, std::span<const Display> from, std::span<const Display> to)
+{
+    if (!frame.isFinite())
+        return std::nullopt;
+    const Display* source = displayOf(frame, from);
+    if (!source)
+        return std::nullopt;
+    const auto target = std::ranges::find_if(to, [&](const Display& d) {
+        return source->id ? d.id && sameId(d.id, source->id) : !d.id && d.frame == source->frame;
+    });
+    if (target == to.end() || target->frame.width() != source->frame.width()
+        || target->frame.height() != source->frame.height())
+        return std::nullopt;
+    return frame.offsetBy(target->frame.minX() - source->frame.minX(), target->frame.minY() - source->frame.minY());
 }
 
 std::optional<DisplayMapping::GridCell> DisplayMapping::gridCell(

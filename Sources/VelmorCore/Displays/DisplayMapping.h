@@ -54,6 +54,14 @@ struct DisplayMapping {
     static std::optional<DisplayPlacement> map(
         const base::Rect& frame, std::span<const Display> from, std::span<const Display> to, double gap);
 
+    // The frame carried along with its display when that display is still
+    // attached at the same size: moved by as much as the display's origin
+    // moved, so that it keeps its place on the display. The display is found
+    // again by its id (one without an id only unchanged, as itself). None when
+    // the frame's display went, changed size, or the frame is not finite.
+    static std::optional<base::Rect> surviving(
+        const base::Rect& frame, std::span<const Display> from, std::span<const Display> to);
+
     // The grid cell the frame fills in `in` (every edge within 7 points, gap
     // allowed for as `Geometry::frame` makes it), trying the preferred grid
     // first, then 1 to 8 columns and 1 to 4 rows. None for an empty area or a

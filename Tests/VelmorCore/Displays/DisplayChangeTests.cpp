@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 using base::Date;
@@ -170,4 +171,70 @@ TEST(DisplayChange, UnknownConfigurationMapsEveryWindow)
     const Placements expected { { WindowId { 4 }, mapped(onMonitor, docked, undocked) } };
     EXPECT_EQ(DisplayChange::plan(live, memory, "nowhere", docked, undocked, 0), expected);
     EXPECT_TRUE(memory.configurations().empty());
+}
+
+// When the display at the left of the desktop went, X11 moved the root origin
+// and the window manager kept the windows' root coordinates: the windows of the
+// displays that stayed used to be left displaced, since their display kept its
+// id and frame.
+TEST(DisplayChange, AWindowRememberedOnADisplayThatStaysKeepsItsPlaceThere)
+{
+    const Display left { "S", { -1920, 0, 1920, 1080 }, { -1920, 0, 1920, 1080 }, std::nullopt };
+    const Display primary { "P", { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 }, std::nullopt };
+    const Display right { "R", { 1920, 0, 2560, 1440 }, { 1920, 0, 2560, 1440 }, std::nullopt };
+    const Display rightAlone { "R", { 0, 0, 2560, 1440 }, { 0, 25, 2560, 1415 }, std::nullopt };
+    const Display rightSmaller { "R", { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 }, std::nullopt };
+    const Display noId { std::nullopt, { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 }, std::nullopt };
+    const Display noIdMoved { std::nullopt, { 100, 0, 1920, 1080 }, { 100, 0, 1920, 1080 }, std::nullopt };
+    struct Row {
+        const char* name;
+        std::vector<Display> from;
+        std::vector<Display> to;
+        Rect remembered; // where the configuration of before remembers it (the live frame)
+        bool rememberedBefore; // false: the live frame is only the current frame
+        std::optional<Placement> expected;
+    };
+    const Row rows[] = {
+        { "the display at the left goes: the primary's window goes back to its place", { left, primary }, { primary },
+            Rect(80, 100, 800, 600), true, Placement { Rect(80, 100, 800, 600), Source::tied } },
+        { "a display that only moved carries its window along", { primary, right }, { rightAlone },
+            Rect(2000, 100, 800, 600), true, Placement { Rect(80, 100, 800, 600), Source::tied } },
+        { "two displays go at once", { left, primary, right }, { primary }, Rect(300, 200, 640, 480), true,
+            Placement { Rect(300, 200, 640, 480), Source::tied } },
+        { "a display that changed size maps the window as before", { primary, right }, { rightSmaller },
+            Rect(2000, 100, 800, 600), true, mapped(Rect(2000, 100, 800, 600), { primary, right }, { rightSmaller }) },
+        { "the window's own display went: mapped as before", { left, primary }, { primary }, Rect(-1800, 100, 800, 600),
+            true, mapped(Rect(-1800, 100, 800, 600), { left, primary }, { primary }) },
+        { "a display without an id stays only as itself", { noId }, { noIdMoved }, Rect(80, 100, 800, 600), true,
+            mapped(Rect(80, 100, 800, 600), { noId }, { noIdMoved }) },
+        { "a display without an id that stayed", { noId, right }, { noId }, Rect(80, 100, 800, 600), true,
+            Placement { Rect(80, 100, 800, 600), Source::tied } },
+        { "a window not remembered before stays where it is", { left, primary }, { primary }, Rect(80, 100, 800, 600),
+            false, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplayMemory memory;
+        const DisplayMemory::LiveWindows live { window(1, "com.a", "Inbox", row.remembered) };
+        const std::set<WindowId> before
+            = row.rememberedBefore ? std::set<WindowId> { WindowId { 1 } } : std::set<WindowId> {};
+        Placements expected;
+        if (row.expected)
+            expected.emplace(WindowId { 1 }, *row.expected);
+        EXPECT_EQ(DisplayChange::plan(live, memory, "new", row.from, row.to, 0, before), expected);
+    }
+}
+
+TEST(DisplayChange, TheNewConfigurationsMemoryComesBeforeAPlaceOnADisplayThatStayed)
+{
+    const Display left { "S", { -1920, 0, 1920, 1080 }, { -1920, 0, 1920, 1080 }, std::nullopt };
+    const Display primary { "P", { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 }, std::nullopt };
+    const std::string primaryKey = "P@0,0,1920x1080";
+    DisplayMemory memory
+        = remembering({ window(1, "com.a", "Inbox", Rect(500, 500, 800, 500)) }, Binding::dropped, primaryKey);
+    const DisplayMemory::LiveWindows live { window(1, "com.a", "Inbox", Rect(80, 100, 800, 600)) };
+    const Placements expected { { WindowId { 1 }, Placement { Rect(500, 500, 800, 500), Source::title } } };
+    const std::vector<Display> before { left, primary };
+    const std::vector<Display> after { primary };
+    EXPECT_EQ(DisplayChange::plan(live, memory, primaryKey, before, after, 0, { WindowId { 1 } }), expected);
 }

@@ -1,0 +1,78 @@
+#include "BrantleCore/Restore/DeclinedRestore.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using base::Rect;
+using base::WindowId;
+using brantle::DeclinedRestore;
+using velmor::DisplayMemory;
+using velmor::WindowSignature;
+
+namespace {
+
+const std::string laptop = "B@0,0,1440x900";
+const std::string docked = "A@0,0,2560x1440|B@2560,0,1440x900";
+const std::string elsewhere = "C@0,0,1920x1080";
+const Rect parked { 1360, 100, 800, 600 };
+
+DisplayMemory::LiveWindows snapshot(std::initializer_list<std::pair<std::uint64_t, std::optional<Rect>>> windows)
+{
+    DisplayMemory::LiveWindows live;
+    for (const auto& [id, frame] : windows)
+        live.emplace(WindowId { id }, DisplayMemory::Live(WindowSignature("com.a", "w" + std::to_string(id)), frame));
+    return live;
+}
+
+std::vector<std::uint64_t> ids(const DisplayMemory::LiveWindows& windows)
+{
+    std::vector<std::uint64_t> result;
+    for (const auto& [id, live] : windows)
+        result.push_back(base::raw(id));
+    return result;
+}
+
+} // namespace
+
+TEST(DeclinedRestore, AHeldWindowIsLeftOutOfBothConfigurationsUntilItMoves)
+{
+    struct Row {
+        const char* name;
+        std::string config;
+        std::optional<Rect> frame;
+        std::vector<std::uint64_t> learned;
+        bool stillHeld;
+    };
+    const Row rows[] = {
+        { "where it was declined, in the configuration it was for", laptop, parked, { 2 }, true },
+        { "where it was declined, in the configuration it came from", docked, parked, { 2 }, true },
+        { "in another configuration it is learned", elsewhere, parked, { 1, 2 }, true },
+        { "2 points off still counts as not moved", laptop, parked.offsetBy(2, -2), { 2 }, true },
+        { "moved by the user: learned and released", laptop, parked.offsetBy(3, 0), { 1, 2 }, false },
+        { "resized by the user: learned and released", docked, Rect(1360, 100, 700, 600), { 1, 2 }, false },
+        { "without a frame it is not released", laptop, std::nullopt, { 1, 2 }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeclinedRestore declined;
+        declined.decline({ { WindowId { 1 }, parked } }, docked, laptop);
+        EXPECT_EQ(ids(declined.learnable(snapshot({ { 1, row.frame }, { 2, Rect(0, 0, 500, 400) } }), row.config)),
+            row.learned);
+        EXPECT_EQ(declined.windows.contains(WindowId { 1 }), row.stillHeld);
+    }
+}
+
+TEST(DeclinedRestore, ASecondDeclineKeepsTheConfigurationsAndTakesTheNewFrame)
+{
+    DeclinedRestore declined;
+    declined.decline({ { WindowId { 1 }, parked } }, docked, laptop);
+    const Rect shifted = parked.offsetBy(1920, 0);
+    declined.decline({ { WindowId { 1 }, shifted } }, laptop, docked);
+    EXPECT_EQ(declined.windows.at(WindowId { 1 }), (DeclinedRestore::Held { shifted, { docked, laptop } }));
+    EXPECT_TRUE(declined.learnable(snapshot({ { 1, shifted } }), laptop).empty());
+    declined.clear();
+    EXPECT_EQ(declined, DeclinedRestore {});
+}
