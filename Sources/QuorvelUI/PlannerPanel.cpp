@@ -5,6 +5,7 @@
 #include "QuorvelUI/OrganizeUIText.h"
 #include "QuorvelUI/PanelPlacement.h"
 #include "QuorvelUI/UIText.h"
+#include "SharedUI/ScreenScale.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
 #include <QCloseEvent>
@@ -115,8 +116,9 @@ void PlannerPanel::show(std::unique_ptr<QWidget> content, QSize size)
     m_centreIn.reset();
     if (screen) {
         const double primaryHeight = screens.empty() ? screen->frame.height() : screens.front().frame.height();
-        const QRect visible
-            = toQRect(velmor::Geometry::flip(screen->visibleFrame, primaryHeight)).translated(m_primaryOrigin());
+        // The platform's frame is in the X server's pixels; the panel moves in Qt's.
+        const QRect visible = brantle::ScreenScale::toDeviceIndependent(
+            toQRect(velmor::Geometry::flip(screen->visibleFrame, primaryHeight)).translated(m_primaryOrigin()));
         const base::Size wanted
             = PanelPlacement::contentSize(base::Rect(visible.x(), visible.y(), visible.width(), visible.height()),
                 base::Size { static_cast<double>(size.width()), static_cast<double>(size.height()) });

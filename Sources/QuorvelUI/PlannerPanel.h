@@ -4,7 +4,9 @@
 // the display under the mouse pointer and centres it there. `onClose` runs
 // once for every closing, however it happens: the title bar's close button,
 // Escape, `close()` (the planner's Cancel and Organize). Showing it again while
-// it is open only replaces the content. Main thread.
+// it is open only replaces the content. The display's frame comes in the X
+// server's pixels and is converted to Qt's device-independent ones
+// (SharedUI/ScreenScale.h) before the panel is sized and placed. Main thread.
 
 #include <QObject>
 #include <QPoint>

@@ -8,14 +8,19 @@
 #include "QuorvelUI/PlannerPanel.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -205,4 +210,31 @@ TEST_F(PanelTest, PictureOfThePlanner)
     panel.show(std::move(frame), QSize(640, 600));
     QApplication::processEvents();
     savePicture(*panel.panel(), "planner-panel");
+}
+
+// Runs again alone with QT_SCALE_FACTOR=2 ("QuorvelUITests.scale2"): the
+// display's frame comes in the X server's pixels and Qt's one offscreen screen
+// has half as many device-independent ones.
+TEST(PlannerPanelPlacement, CentredOnTheDisplayInDeviceIndependentPixels)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    const int side = static_cast<int>(std::lround(screen->geometry().width() * ratio));
+    // A 40-pixel top panel.
+    platform::sim::SimDesktop desktop({ SimDisplay { { 0, 0, static_cast<double>(side), static_cast<double>(side) },
+        { 0, 0, static_cast<double>(side), static_cast<double>(side - 40) }, "Screen", 1, "UUID-SCREEN" } });
+    PlannerPanel panel(desktop.platform().screens, desktop.platform().pointer);
+    desktop.setMouseLocation({ 100, 100 });
+    panel.show(std::make_unique<QLabel>(QStringLiteral("content")), QSize(640, 600));
+    QApplication::processEvents();
+    QDialog* window = panel.panel();
+    ASSERT_NE(window, nullptr);
+    const auto scaled = [ratio](int pixels) { return static_cast<int>(std::lround(pixels / ratio)); };
+    const QRect visible(0, scaled(40), scaled(side), scaled(side) - scaled(40));
+    EXPECT_EQ(window->size(), QSize(std::min(640, visible.width() - 40), std::min(600, visible.height() - 40)))
+        << "the visible frame less 40 points, or the size asked for";
+    EXPECT_EQ(window->frameGeometry().center(), visible.center());
+    EXPECT_TRUE(screen->geometry().contains(window->frameGeometry()));
+    savePicture(*window, ratio == 1 ? QStringLiteral("placed-planner") : QStringLiteral("placed-planner@2x"));
+    panel.close();
 }

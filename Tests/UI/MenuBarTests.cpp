@@ -8,8 +8,10 @@
 #include "VelmorCore/Keys/KeyNames.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ using velmor::KeyCombo;
 namespace {
 
 constexpr std::uint32_t keyR = 15;
+constexpr std::uint32_t keyO = 31;
 
 // Mail with two windows and Notes with one, organized; a tray that never comes.
 class MenuBarTest : public ::testing::Test, public OverviewWorld {
@@ -207,6 +210,78 @@ TEST_F(MenuBarTest, TheShellsActionsAndQuit)
     EXPECT_FALSE(action(menu, "Restore Now")->isEnabled());
     EXPECT_FALSE(action(menu, "Auto-Organize Windows")->isEnabled());
     EXPECT_FALSE(action(menu, "Piles")->isEnabled());
+}
+
+TEST_F(MenuBarTest, EveryKeyShownWorksWhileTheMenuIsOpen)
+{
+    startOrganizer();
+    // (A combination with Alt closes an open menu at the Alt, as Qt's menus
+    // do; the global hot key then takes the rest of it.)
+    prefs.setShortcut(brantle::ShortcutKey::overviewKey, KeyCombo { keyO, KeyCombo::shift | KeyCombo::command });
+    make();
+    int quits = 0;
+    QObject::connect(bar.get(), &MenuBar::quitRequested, [&] { ++quits; });
+    QMenu& menu = bar->menu();
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> calls;
+        int quits;
+    };
+    const Row rows[] = {
+        { "Settings... Ctrl+,", Qt::Key_Comma, Qt::ControlModifier, { "settings" }, 0 },
+        { "Quit Brantle Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, {}, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        quits = 0;
+        // Closed, the menu takes no key.
+        QTest::keyClick(&menu, row.key, row.modifiers);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(quits, 0);
+
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(menu.isVisible());
+        QTest::keyClick(&menu, row.key, row.modifiers);
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(quits, row.quits);
+        EXPECT_FALSE(menu.isVisible()) << "the menu closes as after a click";
+        menu.close();
+    }
+
+    // A global shortcut reaches the open menu as a plain key press: its item acts.
+    calls.clear();
+    menu.popup(QPoint(0, 0));
+    QTest::keyClick(&menu, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(calls, std::vector<std::string> { "overview" });
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST_F(MenuBarTest, TheModesAreOneExclusiveChoice)
+{
+    startOrganizer();
+    make();
+    QMenu& menu = opened();
+    QAction* mode = action(menu, "Mode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(mode->menu(), nullptr);
+    const QList<QAction*> modes = mode->menu()->actions();
+    ASSERT_EQ(modes.size(), 3);
+    QActionGroup* group = modes.front()->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* entry : modes) {
+        SCOPED_TRACE(entry->text().toStdString());
+        EXPECT_EQ(entry->actionGroup(), group) << "drawn as radio items";
+        EXPECT_TRUE(entry->isCheckable());
+    }
+    EXPECT_EQ(group->checkedAction(), modes.front()) << "Automatic";
+    modes[1]->trigger();
+    EXPECT_EQ(prefs.mode(), brantle::RestoreMode::ask);
+    opened();
+    EXPECT_EQ(action(menu, "Mode")->menu()->actions()[1]->actionGroup()->checkedAction()->text(), "Ask");
 }
 
 TEST_F(MenuBarTest, TheIconFallsBackToTheSecondSymbolThenToNone)

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,30 @@ TEST_F(OnboardingTest, TheCloseButtonOnlyHidesAndThePollGoesOn)
     desktop.advance(2.3);
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(OnboardingTest, EscapeAndCtrlWHideItAsTheCloseButtonDoes)
+{
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Row rows[] = {
+        { "Escape", Qt::Key_Escape, Qt::NoModifier },
+        { "Ctrl+W", Qt::Key_W, Qt::ControlModifier },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        onboarding.show(false);
+        QWidget* shown = window();
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, row.key, row.modifiers);
+        EXPECT_FALSE(shown->isVisible());
+        EXPECT_EQ(window(), shown) << "hidden, not closed";
+        EXPECT_EQ(closes, 0);
+    }
 }
 
 TEST_F(OnboardingTest, AClosedWindowsTimerNeverClosesTheNextWindow)

@@ -33,7 +33,13 @@ TEST(ScreenPlacement, FlipsFromThePrimarysBottomLeftCornerToQtsCoordinates)
 TEST(ScreenPlacement, CentresOnTheVisibleFrame)
 {
     EXPECT_EQ(ScreenPlacement::centred(QRect(100, 50, 1400, 1000), QSize(600, 600)), QPoint(500, 250));
-    EXPECT_EQ(ScreenPlacement::centred(QRect(0, 0, 500, 500), QSize(600, 600)), QPoint(-50, -50));
+}
+
+TEST(ScreenPlacement, AWindowLargerThanTheFrameKeepsItsTitleBarOnIt)
+{
+    // 600 x 600 on a 1080p monitor at ratio 2 (960 x 525 below a top panel).
+    EXPECT_EQ(ScreenPlacement::centred(QRect(0, 15, 960, 525), QSize(600, 600)), QPoint(180, 15));
+    EXPECT_EQ(ScreenPlacement::centred(QRect(0, 0, 500, 500), QSize(600, 600)), QPoint(0, 0));
 }
 
 TEST(ScreenPlacement, TheMainScreensVisibleFrameFromThePlatform)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,29 @@ TEST_F(SettingsTest, OneFixedWindowWithItsFourTabsCentredOnTheScreen)
         EXPECT_FALSE(tabs().tabIcon(index).isNull()) << index;
     }
     EXPECT_EQ(titles, (QStringList { "General", "Organize", "Apps", "About" }));
+}
+
+TEST_F(SettingsTest, EscapeAndCtrlWCloseTheWindowAsItsCloseButtonDoes)
+{
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Row rows[] = {
+        { "Escape", Qt::Key_Escape, Qt::NoModifier },
+        { "Ctrl+W", Qt::Key_W, Qt::ControlModifier },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.show();
+        QWidget* window = settings.window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, row.key, row.modifiers);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(settings.window(), window) << "hidden, kept for the next show";
+    }
 }
 
 TEST_F(SettingsTest, ClosingHidesAndTheNextShowKeepsTheTab)

@@ -35,9 +35,24 @@ protected:
 
     TrayIcon& make()
     {
-        tray = std::make_unique<TrayIcon>(menu, desktop.loop(), desktop.clock(), trace, [this] { return trayHost; });
+        tray = std::make_unique<TrayIcon>(
+            menu, desktop.loop(), desktop.clock(), trace, [this] { return trayHost; },
+            [] { return std::optional<QRect>(primaryVisible); });
         return *tray;
     }
+
+    // Shows the window: no tray for the whole grace period.
+    brantle::TrayWindow& windowShown()
+    {
+        make();
+        desktop.advance(TrayIcon::grace + 1);
+        EXPECT_EQ(tray->form(), TrayIcon::Form::window);
+        EXPECT_NE(tray->window(), nullptr);
+        return *tray->window();
+    }
+
+    // The primary screen's visible frame: 1920 x 1080 under a 30-pixel top panel.
+    static inline const QRect primaryVisible { 0, 30, 1920, 1050 };
 
     // The trace's messages without their time stamps.
     std::vector<std::string> traced() const
@@ -114,11 +129,103 @@ TEST_F(TrayIconTest, WithoutATrayTheMenuOpensFromAWindowAndTheTraceSaysSoOnce)
     // A tray host turns up later: the window goes at the next, slower check.
     trayHost = true;
     desktop.advance(TrayIcon::recheckEvery + 0.2);
-    EXPECT_EQ(tray->form(), TrayIcon::Form::window) << "asked only every " << TrayIcon::windowRecheckEvery << " s now";
-    desktop.advance(TrayIcon::windowRecheckEvery);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::window) << "asked only every " << TrayIcon::slowRecheckEvery << " s now";
+    desktop.advance(TrayIcon::slowRecheckEvery);
     EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
     EXPECT_FALSE(tray->window()->isVisible());
     EXPECT_EQ(traced().size(), 1u);
+}
+
+TEST_F(TrayIconTest, ATrayThatGoesAwayBringsTheWindowAndOneThatComesBackTakesItAway)
+{
+    trayHost = true;
+    make();
+    ASSERT_EQ(tray->form(), TrayIcon::Form::tray);
+    // The tray program quits: noticed at the next check, then waited for briefly.
+    trayHost = false;
+    desktop.advance(TrayIcon::slowRecheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::waiting);
+    EXPECT_EQ(tray->window(), nullptr);
+    desktop.advance(TrayIcon::lossGrace + TrayIcon::recheckEvery);
+    ASSERT_EQ(tray->form(), TrayIcon::Form::window);
+    ASSERT_NE(tray->window(), nullptr);
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_EQ(traced(), std::vector<std::string> { noTray });
+
+    // It starts again: the window goes, and a second loss is noticed too.
+    trayHost = true;
+    desktop.advance(TrayIcon::slowRecheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
+    EXPECT_FALSE(tray->window()->isVisible());
+    trayHost = false;
+    desktop.advance(TrayIcon::slowRecheckEvery + TrayIcon::lossGrace + TrayIcon::recheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::window);
+    EXPECT_TRUE(tray->window()->isVisible());
+    EXPECT_EQ(traced().size(), 1u) << "the trace says it once";
+}
+
+TEST_F(TrayIconTest, APanelRestartingWithinMomentsBringsNoWindow)
+{
+    trayHost = true;
+    make();
+    trayHost = false;
+    desktop.advance(TrayIcon::slowRecheckEvery + 0.2);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::waiting);
+    trayHost = true;
+    desktop.advance(TrayIcon::recheckEvery);
+    EXPECT_EQ(tray->form(), TrayIcon::Form::tray);
+    desktop.advance(TrayIcon::grace);
+    EXPECT_EQ(tray->window(), nullptr);
+}
+
+TEST_F(TrayIconTest, TheWindowFitsItsButtonWithTheIconAndSitsInTheCornerOfThePrimaryScreen)
+{
+    brantle::TrayWindow& window = windowShown();
+    // The picture arrives after the window was made, as at start-up.
+    tray->setIcon(TrayIcon::artwork("rectangle.2.swap").value_or(QIcon()), QStringLiteral("Brantle"));
+    QCoreApplication::sendPostedEvents();
+    QPushButton& button = *window.button();
+    EXPECT_FALSE(button.icon().isNull());
+    EXPECT_GE(button.width(), button.sizeHint().width()) << "\"Brantle Menu\" and its icon, uncut";
+    EXPECT_GE(button.height(), button.sizeHint().height());
+    EXPECT_EQ(window.size(), window.sizeHint());
+    EXPECT_EQ(window.pos(), brantle::TrayWindow::place(primaryVisible, window.frameGeometry().size()));
+    EXPECT_TRUE(primaryVisible.contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().right(), primaryVisible.right() - brantle::TrayWindow::margin);
+    EXPECT_EQ(window.frameGeometry().bottom(), primaryVisible.bottom() - brantle::TrayWindow::margin);
+    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/tray-window.png")));
+}
+
+TEST_F(TrayIconTest, TheWindowShowsWithoutTakingTheFocus)
+{
+    brantle::TrayWindow& window = windowShown();
+    EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(window.isActiveWindow());
+}
+
+TEST_F(TrayIconTest, NoWayOfClosingTheWindowLeavesTheMenuOutOfReach)
+{
+    brantle::TrayWindow& window = windowShown();
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    // A close request from the window manager (Alt+F4, its menu).
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    // A minimize by the window manager's keys: no taskbar would bring it back.
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    window.button()->click();
+    EXPECT_TRUE(menu.isVisible());
+    menu.close();
 }
 
 TEST_F(TrayIconTest, TheIconAndTooltipReachTheTrayAndTheWindow)
@@ -164,6 +271,19 @@ TEST(TrayArtwork, AGlyphWithADarkEdgeReadsOnLightAndDarkPanels)
         EXPECT_GT(light, 0);
         EXPECT_GT(dark, 0);
         EXPECT_GT(clear, 0);
+    }
+}
+
+TEST(TrayArtwork, SharpAtDevicePixelRatioTwo)
+{
+    const std::optional<QIcon> icon = TrayIcon::artwork("rectangle.2.swap");
+    ASSERT_TRUE(icon);
+    for (const int size : { 16, 22, 24, 32, 48 }) {
+        SCOPED_TRACE(size);
+        // Drawn at twice the pixels, not scaled from a smaller picture.
+        const QPixmap pixmap = icon->pixmap(QSize(size, size), 2.0);
+        EXPECT_EQ(pixmap.size(), QSize(2 * size, 2 * size));
+        EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
     }
 }
 

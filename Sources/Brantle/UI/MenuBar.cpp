@@ -2,15 +2,18 @@
 
 #include "Brantle/App/AppNames.h"
 #include "Brantle/App/Prefs.h"
+#include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Platform/Clock.h"
 #include "QuorvelUI/AreaNames.h"
 #include "TolvaL10n/TolvaL10n.h"
 
+#include <QActionGroup>
 #include <QDateTime>
 #include <QKeySequence>
 #include <QLocale>
+#include <QShortcut>
 
 #include <iostream>
 
@@ -26,9 +29,10 @@ std::string shortTime(base::Date date)
     return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), QLocale::ShortFormat).toStdString();
 }
 
-// A key equivalent as Qt shows it, through the program's one modifier mapping:
-// command is Ctrl, control Super (Meta), option Alt.
-QString keyText(const MenuKey& key)
+// A key equivalent as a Qt key sequence, through the program's one modifier
+// mapping: command is Ctrl, control Super (Meta), option Alt. Empty for a key
+// Qt has no code for here.
+QKeySequence keySequence(const MenuKey& key)
 {
     int code = 0;
     if (key.character >= 'a' && key.character <= 'z')
@@ -49,7 +53,13 @@ QString keyText(const MenuKey& key)
         modifiers |= Qt::AltModifier;
     if (combo.has(velmor::KeyCombo::shift))
         modifiers |= Qt::ShiftModifier;
-    return QKeySequence(modifiers | code).toString(QKeySequence::NativeText);
+    return QKeySequence(modifiers | code);
+}
+
+// A key equivalent as Qt shows it.
+QString keyText(const MenuKey& key)
+{
+    return keySequence(key).toString(QKeySequence::NativeText);
 }
 
 // A title as a menu shows it verbatim: no mnemonics, no shortcut column.
@@ -90,8 +100,8 @@ MenuBar::MenuBar(std::shared_ptr<Restorer> restorer, std::shared_ptr<Organizer> 
 {
     m_menu->setSeparatorsCollapsible(false);
     connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBar::rebuild);
-    m_tray = std::make_unique<TrayIcon>(
-        *m_menu, m_services.loop, m_services.clock, m_services.trace, std::move(trayProbe));
+    m_tray = std::make_unique<TrayIcon>(*m_menu, m_services.loop, m_services.clock, m_services.trace,
+        std::move(trayProbe), ScreenPlacement::primaryScreen(m_services.screens));
     updateIcon();
 }
 
@@ -159,6 +169,8 @@ void MenuBar::rebuild()
 {
     updateIcon();
     m_menu->clear();
+    qDeleteAll(m_menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(m_menu->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly));
     for (const QPointer<QMenu>& submenu : m_submenus) {
         if (submenu)
             submenu->deleteLater();
@@ -176,11 +188,22 @@ void MenuBar::fill(QMenu& menu, const std::vector<MenuItem>& items)
         }
         QString text = menuText(item.title);
         if (item.key) {
-            // Shown in the shortcut column only: never registered, never triggered.
             if (const QString shown = keyText(*item.key); !shown.isEmpty())
                 text += QLatin1Char('\t') + shown;
         }
         QAction* action = menu.addAction(text);
+        if (item.key) {
+            // The key shown works where it is shown: while this menu is open
+            // (it then has the keyboard, so a global hot key reaches it as a
+            // plain key press). Closed, the menu matches no key. Qt matches an
+            // action's own shortcut by the window of a menu bar it hangs in,
+            // which a popped-up menu lacks: the menu holds the shortcut.
+            if (const QKeySequence sequence = keySequence(*item.key); !sequence.isEmpty()) {
+                auto* shortcut = new QShortcut(sequence, &menu);
+                shortcut->setContext(Qt::WindowShortcut);
+                connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+            }
+        }
         action->setEnabled(item.enabled);
         action->setData(variant(item.data));
         if (item.check != MenuItem::Check::none) {
@@ -198,9 +221,23 @@ void MenuBar::fill(QMenu& menu, const std::vector<MenuItem>& items)
             fill(*submenu, item.children);
             action->setMenu(submenu);
         } else if (item.command != MenuCommand::none) {
-            connect(action, &QAction::triggered, this,
-                [this, command = item.command, action] { perform(command, action->data()); });
+            connect(action, &QAction::triggered, this, [this, command = item.command, action] {
+                // A key chose it: the menu closes as a click would close it.
+                m_menu->close();
+                perform(command, action->data());
+            });
         }
+    }
+    // The check-marked items of a menu are its one choice.
+    QActionGroup* choice = nullptr;
+    for (QAction* action : menu.actions()) {
+        if (!action->isCheckable())
+            continue;
+        if (!choice) {
+            choice = new QActionGroup(&menu);
+            choice->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        }
+        choice->addAction(action);
     }
 }
 

@@ -6,8 +6,10 @@
 // that moment. The tree comes from `MenuModel::build` (pure); this class only
 // turns it into QActions and carries out the chosen command.
 //
-// Key equivalents are shown in the menu's shortcut column and never trigger
-// anything: the global hot keys do that. Items carry their payload as the
+// Key equivalents are shown in the menu's shortcut column and work while the
+// menu is open (it then has the keyboard); closed, the global hot keys do the
+// work and the menu matches no key. The mode items are one exclusive choice
+// (radio items). Items carry their payload as the
 // action's data (a mode's raw value as a string, a pile's index as a qint64, a
 // window id as a quint64); a payload of another kind makes the command do
 // nothing.

@@ -6,8 +6,8 @@
 // looks texts up in the strings tables; MenuBar only turns the tree into
 // QActions. No widget code.
 //
-// Key equivalents are for display only: the global shortcuts are registered
-// elsewhere. A key is a lower-case letter or digit (or the settings comma) with
+// Key equivalents work only while the menu is open: the global shortcuts are
+// registered elsewhere. A key is a lower-case letter or digit (or the settings comma) with
 // the program's modifier bits (KeyCombo.h); MenuBar shows them as Qt does.
 
 #include "BrantleCore/Restore/RestoreMode.h"
@@ -58,7 +58,8 @@ struct MenuKey {
 
 struct MenuItem {
     enum class Kind : std::uint8_t { item, separator };
-    // Only the mode items show a check state.
+    // Only the mode items show a check state; the items of one menu that do
+    // are a single choice, shown as radio items.
     enum class Check : std::uint8_t { none, on, off };
 
     Kind kind = Kind::item;

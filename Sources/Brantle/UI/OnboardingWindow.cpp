@@ -3,6 +3,7 @@
 #include "Brantle/UI/OnboardingModel.h"
 #include "Brantle/UI/OnboardingView.h"
 #include "Brantle/UI/UIText.h"
+#include "SharedUI/WindowKeys.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -40,6 +41,8 @@ void OnboardingWindow::show(bool mirelleRunning)
     layout->addWidget(view);
     layout->addStretch(1);
     window->setFixedSize(width, std::max(minimumHeight, view->sizeHint().height()));
+    // Escape and Ctrl+W act as the close button: the window hides.
+    WindowKeys::closeOnEscape(*window);
     if (m_services.screen) {
         if (const std::optional<QRect> visible = m_services.screen())
             window->move(ScreenPlacement::centred(*visible, window->size()));

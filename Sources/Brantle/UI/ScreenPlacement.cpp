@@ -1,11 +1,13 @@
 #include "Brantle/UI/ScreenPlacement.h"
 
 #include "Platform/Screens.h"
+#include "SharedUI/ScreenScale.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brantle {
@@ -28,7 +30,19 @@ ScreenProvider ScreenPlacement::mainScreen(platform::Screens& screens)
             return std::nullopt;
         const QScreen* primary = QGuiApplication::primaryScreen();
         const QPoint corner = primary ? primary->geometry().topLeft() : QPoint();
-        return toGlobal(main->visibleFrame, all.front().frame.height(), corner);
+        return ScreenScale::toDeviceIndependent(toGlobal(main->visibleFrame, all.front().frame.height(), corner));
+    };
+}
+
+ScreenProvider ScreenPlacement::primaryScreen(platform::Screens& screens)
+{
+    return [&screens]() -> std::optional<QRect> {
+        const std::vector<platform::Screen> all = screens.screens();
+        if (all.empty())
+            return std::nullopt;
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        const QPoint corner = primary ? primary->geometry().topLeft() : QPoint();
+        return ScreenScale::toDeviceIndependent(toGlobal(all.front().visibleFrame, all.front().frame.height(), corner));
     };
 }
 
@@ -43,8 +57,8 @@ QRect ScreenPlacement::toGlobal(const base::Rect& bottomLeft, double primaryHeig
 
 QPoint ScreenPlacement::centred(const QRect& visibleFrame, QSize size)
 {
-    return QPoint(visibleFrame.x() + (visibleFrame.width() - size.width()) / 2,
-        visibleFrame.y() + (visibleFrame.height() - size.height()) / 2);
+    return QPoint(visibleFrame.x() + std::max(0, (visibleFrame.width() - size.width()) / 2),
+        visibleFrame.y() + std::max(0, (visibleFrame.height() - size.height()) / 2));
 }
 
 } // namespace brantle

@@ -4,8 +4,10 @@
 // coordinates (top-left origin, y down); views never ask Qt for its screens in
 // their logic (the offscreen platform has one nameless 800 x 800 screen, and
 // tests need others). The program's provider reads the platform's main screen
-// (`platform::Screens`: bottom-left origin at the primary display's corner, y up), flips
-// it by the primary's height and moves it to where Qt has the primary.
+// (`platform::Screens`: bottom-left origin at the primary display's corner, y up,
+// in the X server's pixels), flips it by the primary's height, moves it to where
+// Qt has the primary and converts it to device-independent pixels
+// (SharedUI/ScreenScale.h), the unit `QWidget::move` takes.
 // Main thread only.
 
 #include "Base/Rect.h"
@@ -27,13 +29,17 @@ namespace brantle {
 using ScreenProvider = std::function<std::optional<QRect>()>;
 
 struct ScreenPlacement {
-    // The platform's main screen: the one with the focused window, else the primary.
+    // The platform's main screen: the one with the focused window, else the
+    // primary; in device-independent pixels.
     static ScreenProvider mainScreen(platform::Screens& screens);
+    // The primary screen (the platform's first), likewise.
+    static ScreenProvider primaryScreen(platform::Screens& screens);
 
-    // A bottom-left rectangle relative to the primary display's corner, in Qt's
-    // coordinates, with the primary's top-left corner at `primaryCorner`.
+    // A bottom-left rectangle relative to the primary display's corner, in
+    // top-left device pixels, with the primary's top-left corner at `primaryCorner`.
     static QRect toGlobal(const base::Rect& bottomLeft, double primaryHeight, QPoint primaryCorner);
-    // The top-left corner that centres `size` on `visibleFrame`.
+    // The top-left corner that centres `size` on `visibleFrame`; a window
+    // larger than the frame keeps its top-left corner (and title bar) on it.
     static QPoint centred(const QRect& visibleFrame, QSize size);
 };
 

@@ -5,6 +5,7 @@
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/UIText.h"
 #include "SharedUI/Icons.h"
+#include "SharedUI/WindowKeys.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -40,6 +41,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->addWidget(tabs);
+        WindowKeys::closeOnEscape(*this);
     }
 
 protected:

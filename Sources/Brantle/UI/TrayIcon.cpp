@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <array>
+#include <cmath>
 
 namespace brantle {
 
@@ -25,35 +27,42 @@ constexpr std::array<int, 5> traySizes { 16, 22, 24, 32, 48 };
 const QColor glyphColour(0xF2, 0xF2, 0xF2);
 const QColor edgeColour(0x1E, 0x1E, 0x1E, 0xE0);
 
-// The glyph in light grey over a one-pixel dark edge drawn around its shape.
-std::optional<QPixmap> trayPixmap(std::string_view symbol, int size)
+// The glyph in light grey over a dark edge drawn around its shape, `size`
+// device-independent pixels square at `ratio`.
+std::optional<QPixmap> trayPixmap(std::string_view symbol, int size, qreal ratio)
 {
     const int edge = size >= 32 ? 2 : 1;
     const int inner = size - 2 * edge;
-    const std::optional<QPixmap> glyph = Icons::tintedPixmap(symbol, glyphColour, inner, 1);
-    const std::optional<QPixmap> shape = Icons::tintedPixmap(symbol, edgeColour, inner, 1);
+    const std::optional<QPixmap> glyph = Icons::tintedPixmap(symbol, glyphColour, inner, ratio);
+    const std::optional<QPixmap> shape = Icons::tintedPixmap(symbol, edgeColour, inner, ratio);
     if (!glyph || !shape)
         return std::nullopt;
-    QPixmap pixmap(size, size);
+    const int pixels = static_cast<int>(std::lround(size * ratio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     for (int dx = -edge; dx <= edge; ++dx) {
         for (int dy = -edge; dy <= edge; ++dy) {
             if (dx != 0 || dy != 0)
-                painter.drawPixmap(edge + dx, edge + dy, *shape);
+                painter.drawPixmap(QPointF(edge + dx, edge + dy), *shape);
         }
     }
-    painter.drawPixmap(edge, edge, *glyph);
+    painter.drawPixmap(QPointF(edge, edge), *glyph);
     return pixmap;
 }
 
 } // namespace
 
 TrayWindow::TrayWindow(QMenu& menu)
-    : QWidget(nullptr, Qt::Window)
+    // A title, but no close, minimize or maximize button: this window is the
+    // only way to the menu.
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_menu(menu)
 {
     setWindowTitle(QStringLiteral("Brantle"));
+    // Appearing must not take the keyboard from the window the user types in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     m_button = new QPushButton(UIText::string("Brantle Menu"), this);
@@ -61,13 +70,23 @@ TrayWindow::TrayWindow(QMenu& menu)
     m_button->setIconSize(QSize(22, 22));
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &TrayWindow::popUpMenu);
-    setFixedSize(sizeHint());
+    fitToContent();
 }
 
 void TrayWindow::setIcon(const QIcon& icon)
 {
     setWindowIcon(icon);
     m_button->setIcon(icon);
+    fitToContent();
+}
+
+void TrayWindow::fitToContent()
+{
+    // The button's size depends on its icon: measured afresh every time.
+    layout()->invalidate();
+    setFixedSize(sizeHint());
+    if (m_placeOn)
+        move(place(*m_placeOn, frameGeometry().size()));
 }
 
 void TrayWindow::popUpMenu()
@@ -75,11 +94,55 @@ void TrayWindow::popUpMenu()
     m_menu.popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
 }
 
+void TrayWindow::placeOn(const QRect& visibleFrame)
+{
+    m_placeOn = visibleFrame;
+    move(place(visibleFrame, frameGeometry().size()));
+    if (!isVisible()) {
+        // The window manager's frame is known once the window is mapped.
+        winId();
+        if (!m_placePending)
+            windowHandle()->installEventFilter(this);
+        m_placePending = true;
+    }
+}
+
+QPoint TrayWindow::place(const QRect& visibleFrame, QSize frame)
+{
+    return QPoint(visibleFrame.x() + visibleFrame.width() - frame.width() - margin,
+        visibleFrame.y() + visibleFrame.height() - frame.height() - margin);
+}
+
+bool TrayWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_placePending && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_placePending = false;
+        windowHandle()->removeEventFilter(this);
+        if (m_placeOn)
+            move(place(*m_placeOn, frameGeometry().size()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TrayWindow::closeEvent(QCloseEvent* event)
 {
-    // The only way to the menu: minimized, not gone.
+    // The only way to the menu stays up (a window manager's Alt+F4, say).
     event->ignore();
-    showMinimized();
+}
+
+void TrayWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Without a taskbar a minimized window cannot be brought back: undone.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized())
+                    setWindowState(windowState() & ~Qt::WindowMinimized);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool TrayIcon::systemTrayAvailable()
@@ -87,12 +150,14 @@ bool TrayIcon::systemTrayAvailable()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-TrayIcon::TrayIcon(QMenu& menu, platform::MainLoop& loop, const platform::Clock& clock, Trace& trace, Probe probe)
+TrayIcon::TrayIcon(QMenu& menu, platform::MainLoop& loop, const platform::Clock& clock, Trace& trace, Probe probe,
+    ScreenProvider primaryScreen)
     : m_menu(menu)
     , m_timer(loop)
     , m_clock(clock)
     , m_trace(trace)
     , m_probe(std::move(probe))
+    , m_primaryScreen(std::move(primaryScreen))
     , m_deadline(clock.now() + grace)
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {
@@ -126,7 +191,15 @@ TrayIcon::~TrayIcon()
 void TrayIcon::check()
 {
     if (m_probe && m_probe()) {
-        useTray();
+        if (m_form != Form::tray)
+            useTray();
+        return;
+    }
+    if (m_form == Form::tray) {
+        // The tray went away: a panel restarting comes back within moments.
+        m_form = Form::waiting;
+        m_deadline = m_clock.now() + lossGrace;
+        armRecheck(recheckEvery);
         return;
     }
     if (m_form == Form::waiting && m_clock.now() >= m_deadline)
@@ -135,8 +208,9 @@ void TrayIcon::check()
 
 void TrayIcon::useTray()
 {
-    platform::invalidate(m_recheck);
     m_form = Form::tray;
+    // Still asked now and then: the tray may go away again.
+    armRecheck(slowRecheckEvery);
     if (m_window)
         m_window->hide();
 }
@@ -144,11 +218,15 @@ void TrayIcon::useTray()
 void TrayIcon::useWindow()
 {
     m_form = Form::window;
-    armRecheck(windowRecheckEvery);
+    armRecheck(slowRecheckEvery);
     if (!m_window) {
         m_window = std::make_unique<TrayWindow>(m_menu);
         m_window->setIcon(m_icon);
         m_window->setToolTip(m_tooltip);
+    }
+    if (m_primaryScreen) {
+        if (const std::optional<QRect> visible = m_primaryScreen())
+            m_window->placeOn(*visible);
     }
     m_window->show();
     if (!m_traced) {
@@ -193,11 +271,13 @@ QPoint TrayIcon::menuPosition() const
 std::optional<QIcon> TrayIcon::artwork(std::string_view symbol)
 {
     QIcon icon;
-    for (const int size : traySizes) {
-        const std::optional<QPixmap> pixmap = trayPixmap(symbol, size);
-        if (!pixmap)
-            return std::nullopt;
-        icon.addPixmap(*pixmap);
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        for (const int size : traySizes) {
+            const std::optional<QPixmap> pixmap = trayPixmap(symbol, size, ratio);
+            if (!pixmap)
+                return std::nullopt;
+            icon.addPixmap(*pixmap);
+        }
     }
     return icon;
 }

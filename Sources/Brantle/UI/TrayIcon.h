@@ -4,17 +4,24 @@
 // button that opens the same menu.
 //
 // The tray icon is always made, and shown from its first picture on: Qt puts
-// it into a tray host that starts later by itself. At login the host may start after the program, so
-// while the probe finds no tray it is asked again every `recheckEvery`
-// seconds; only when none has turned up `grace` seconds after start does the
-// window appear, and the trace says once that no tray was found. From then on
-// the menu is reachable, so the tray is asked only every `windowRecheckEvery`
-// seconds (a program that runs all day should not wake every second for it).
-// When a tray turns up later the window goes and the checks stop. Closing the
-// window minimizes it, so the menu stays reachable.
+// it into a tray host that starts later by itself. At login the host may start
+// after the program, so while the probe finds no tray it is asked again every
+// `recheckEvery` seconds; only when none has turned up `grace` seconds after
+// start does the window appear, and the trace says once that no tray was found.
+// While the icon sits in a tray or the window shows, the tray is asked every
+// `slowRecheckEvery` seconds (a program that runs all day should not wake every
+// second for it). A tray that goes away is waited for `lossGrace` seconds, as a
+// panel restarting comes back; then the window appears. When a tray turns up
+// the window goes.
+//
+// The window sits in the bottom-right corner of the primary screen's visible
+// frame, sized to its button, and shows without taking the keyboard focus. It
+// has no close or minimize button; a close request leaves it up and a
+// minimize is undone, so a desktop without a taskbar never loses the menu.
 //
 // The tray artwork is our own monochrome drawing, a light glyph with a dark
-// edge, so it reads on light and dark panels alike.
+// edge, so it reads on light and dark panels alike, drawn for device pixel
+// ratios 1 and 2.
 //
 // Owned by the status menu; the menu outlives it. Main thread only.
 
@@ -25,6 +32,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Platform/MainLoop.h"
 
@@ -54,19 +62,33 @@ class TrayWindow final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int margin = 16; // from the visible frame's right and bottom edges
+
     explicit TrayWindow(QMenu& menu);
 
     QPushButton* button() const { return m_button; }
+    // Sets the picture and fits the window to its button again.
     void setIcon(const QIcon& icon);
     // Opens the menu below the button.
     void popUpMenu();
+    // Puts the window, frame included, into the bottom-right corner of
+    // `visibleFrame`; again once the window manager's frame is known.
+    void placeOn(const QRect& visibleFrame);
+    // The top-left corner that puts a window with a frame of `frame` there.
+    static QPoint place(const QRect& visibleFrame, QSize frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitToContent();
+
     QMenu& m_menu;
     QPushButton* m_button = nullptr;
+    std::optional<QRect> m_placeOn;
+    bool m_placePending = false;
 };
 
 class TrayIcon final : public QObject {
@@ -74,8 +96,9 @@ class TrayIcon final : public QObject {
 
 public:
     static constexpr double recheckEvery = 1; // seconds, while waiting
-    static constexpr double windowRecheckEvery = 10; // seconds, once the window shows
+    static constexpr double slowRecheckEvery = 10; // seconds, in a tray or once the window shows
     static constexpr double grace = 10; // seconds after start
+    static constexpr double lossGrace = 2; // seconds after a tray went away
     static constexpr double tolerance = 0.1;
 
     // Whether a tray host runs now.
@@ -88,8 +111,9 @@ public:
         window, // no tray: the program's own window
     };
 
+    // `primaryScreen` gives the primary screen's visible frame for the window.
     TrayIcon(QMenu& menu, platform::MainLoop& loop, const platform::Clock& clock, Trace& trace,
-        Probe probe = &TrayIcon::systemTrayAvailable);
+        Probe probe = &TrayIcon::systemTrayAvailable, ScreenProvider primaryScreen = {});
     ~TrayIcon() override;
 
     void setIcon(const QIcon& icon, const QString& tooltip);
@@ -104,7 +128,8 @@ public:
     QPoint menuPosition() const;
 
     // Our drawing of a symbol for the tray: the bundled drawing as a light
-    // glyph with a dark edge; none when there is no drawing of that name.
+    // glyph with a dark edge, at device pixel ratios 1 and 2; none when there
+    // is no drawing of that name.
     static std::optional<QIcon> artwork(std::string_view symbol);
 
 private:
@@ -119,6 +144,7 @@ private:
     const platform::Clock& m_clock;
     Trace& m_trace;
     Probe m_probe;
+    ScreenProvider m_primaryScreen;
     Form m_form = Form::waiting;
     base::Date m_deadline;
     std::unique_ptr<QSystemTrayIcon> m_tray;
