@@ -12,6 +12,8 @@ using base::Point;
 using base::Rect;
 using base::Size;
 using platform::x11::FrameExtents;
+using platform::x11::FrameWrite;
+using platform::x11::FrameWriteRequest;
 using platform::x11::MaximizedDecision;
 using platform::x11::MaximizedMove;
 using platform::x11::RootCoordinates;
@@ -19,6 +21,9 @@ using platform::x11::RootPosition;
 using platform::x11::RootRect;
 using platform::x11::RootSize;
 using platform::x11::Strut;
+using platform::x11::WindowManagerInfo;
+using platform::x11::WriteDecision;
+using platform::x11::WriteForm;
 
 namespace {
 
@@ -209,6 +214,159 @@ TEST(X11MaximizedWindows, AreTakenOffForAMoveAndPutBackWhenTheTargetFillsAMonito
         EXPECT_EQ(
             MaximizedDecision::decide(row.maximized, row.maximizedNow, row.target, row.current, visible), row.expected);
     }
+}
+
+// The window manager of most rows: one that publishes everything the writes use.
+WindowManagerInfo fullWindowManager()
+{
+    WindowManagerInfo wm;
+    wm.running = true;
+    wm.name = "Openbox";
+    wm.moveResizeMessage = wm.restackMessage = wm.maximizedState = wm.frameExtents = true;
+    return wm;
+}
+
+TEST(X11FrameWrites, SendPositionAndSizeTogetherForTheFramesCornerOnEveryWindowManager)
+{
+    // The primary at root (1920, 0); a window framed 1, 1, 20, 5 (left, right, top, bottom).
+    const RootCoordinates coordinates(primary);
+    const Rect visible[] = { { 0, 0, 1920, 1080 }, { -1920, 0, 1920, 1440 } };
+    const FrameExtents extents { 1, 1, 20, 5 };
+    const RootRect now { 2020, 100, 402, 325 };
+    auto request = [&](WindowManagerInfo wm, Rect target, WriteForm form = WriteForm::frameCorner) {
+        FrameWriteRequest r;
+        r.target = target;
+        r.frame = now;
+        r.extents = extents;
+        r.coordinates = coordinates;
+        r.visibleFrames = visible;
+        r.windowManager = std::move(wm);
+        r.form = form;
+        return r;
+    };
+    WindowManagerInfo none;
+    WindowManagerInfo noMessage = fullWindowManager();
+    noMessage.moveResizeMessage = false;
+
+    struct Row {
+        const char* name;
+        FrameWriteRequest request;
+        FrameWrite::Send send;
+        std::uint32_t gravity;
+        RootPosition origin;
+        RootSize clientSize;
+        RootRect wanted;
+    };
+    const Row rows[] = {
+        // Measured: openbox, fluxbox, xfwm4, marco, mutter and i3 all put the
+        // frame's corner at (x, y) for gravity 1 with all four values.
+        { "a window manager: the frame's corner, north-west gravity",
+            request(fullWindowManager(), { 300, 200, 402, 325 }), FrameWrite::Send::message, 1, { 2220, 200 },
+            { 400, 300 }, { 2220, 200, 402, 325 } },
+        { "only the position changes: the size goes along all the same",
+            request(fullWindowManager(), { 0, 0, 402, 325 }), FrameWrite::Send::message, 1, { 1920, 0 }, { 400, 300 },
+            { 1920, 0, 402, 325 } },
+        { "the second try: the client's corner, static gravity",
+            request(fullWindowManager(), { 300, 200, 402, 325 }, WriteForm::clientCorner), FrameWrite::Send::message,
+            10, { 2221, 220 }, { 400, 300 }, { 2220, 200, 402, 325 } },
+        { "no window manager: the client configures itself, no frame", request(none, { 300, 200, 402, 325 }),
+            FrameWrite::Send::configure, 1, { 2220, 200 }, { 402, 325 }, { 2220, 200, 402, 325 } },
+        { "a window manager without the message: ConfigureWindow for the frame's corner",
+            request(noMessage, { 300, 200, 402, 325 }), FrameWrite::Send::configure, 1, { 2220, 200 }, { 400, 300 },
+            { 2220, 200, 402, 325 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto write = WriteDecision::decide(row.request);
+        ASSERT_TRUE(write.has_value());
+        EXPECT_EQ(write->send, row.send);
+        if (row.send == FrameWrite::Send::message) {
+            EXPECT_EQ(write->gravity, row.gravity);
+        }
+        EXPECT_EQ(write->origin, row.origin);
+        EXPECT_EQ(write->clientSize, row.clientSize);
+        EXPECT_EQ(write->wanted, row.wanted);
+        EXPECT_FALSE(write->takeStateOff);
+        EXPECT_FALSE(write->putStateBack);
+    }
+}
+
+TEST(X11FrameWrites, TakeTheMaximizedStateOffAndPutItBackOnlyWhereTheWindowManagerHasIt)
+{
+    const RootCoordinates coordinates(RootRect { 0, 0, 1920, 1080 });
+    const Rect second(1920, 0, 2560, 1440);
+    const Rect visible[] = { { 0, 0, 1920, 1080 }, second };
+    WindowManagerInfo noMaximize = fullWindowManager();
+    noMaximize.name = "i3";
+    noMaximize.maximizedState = false;
+    noMaximize.frameExtents = false;
+    struct Row {
+        const char* name;
+        WindowManagerInfo wm;
+        bool maximizedNow;
+        bool wasMaximized;
+        bool maximize;
+        Rect target;
+        MaximizedMove expected;
+        bool takeStateOff;
+        bool putStateBack;
+    };
+    const Row rows[] = {
+        { "maximized, moved onto the second monitor", fullWindowManager(), true, false, false, second,
+            MaximizedMove::remaximize, true, true },
+        { "the state already taken off by the size write", fullWindowManager(), false, true, false, second,
+            MaximizedMove::remaximize, false, true },
+        { "asked maximized: it was maximized there", fullWindowManager(), false, false, true, second,
+            MaximizedMove::remaximize, false, true },
+        { "asked maximized, but the target fills no monitor now", fullWindowManager(), false, false, true,
+            { 1920, 0, 1000, 800 }, MaximizedMove::unmaximize, false, false },
+        { "maximized, made smaller", fullWindowManager(), true, false, false, { 100, 100, 800, 600 },
+            MaximizedMove::unmaximize, true, false },
+        { "no maximized state (i3): a plain move", noMaximize, true, true, true, second, MaximizedMove::plain, false,
+            false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameWriteRequest r;
+        r.target = row.target;
+        r.frame = { 0, 0, 1920, 1080 };
+        r.maximizedNow = row.maximizedNow;
+        r.wasMaximized = row.wasMaximized;
+        r.maximize = row.maximize;
+        r.coordinates = coordinates;
+        r.visibleFrames = visible;
+        r.windowManager = row.wm;
+        const auto write = WriteDecision::decide(r);
+        ASSERT_TRUE(write.has_value());
+        EXPECT_EQ(write->maximized, row.expected);
+        EXPECT_EQ(write->takeStateOff, row.takeStateOff);
+        EXPECT_EQ(write->putStateBack, row.putStateBack);
+    }
+}
+
+TEST(X11FrameWrites, AMaximizedWindowAlreadyFillingItsTargetGetsNothing)
+{
+    FrameWriteRequest r;
+    r.target = { 0, 0, 1920, 1080 };
+    r.frame = { 0, 0, 1920, 1080 };
+    r.maximizedNow = true;
+    r.coordinates = RootCoordinates(RootRect { 0, 0, 1920, 1080 });
+    const Rect visible[] = { { 0, 0, 1920, 1080 } };
+    r.visibleFrames = visible;
+    r.windowManager = fullWindowManager();
+    const auto write = WriteDecision::decide(r);
+    ASSERT_TRUE(write.has_value());
+    EXPECT_EQ(write->maximized, MaximizedMove::keep);
+    EXPECT_EQ(write->send, FrameWrite::Send::nothing);
+}
+
+TEST(X11FrameWrites, ATargetOutsideXsSixteenBitsIsNoWrite)
+{
+    FrameWriteRequest r;
+    r.target = { 40000, 0, 400, 300 };
+    r.frame = { 0, 0, 400, 300 };
+    r.windowManager = fullWindowManager();
+    EXPECT_FALSE(WriteDecision::decide(r).has_value());
 }
 
 } // namespace

@@ -64,4 +64,29 @@ TEST_F(X11MaximizedTest, AMinimizedMaximizedWindowComesBackMaximized)
     EXPECT_TRUE(x11test::waitUntil([&] { return frameOf(e) == full; })) << *frameOf(e);
 }
 
+TEST_F(X11MaximizedTest, AMaximizedWriteReturnsWithTheStateAndItsFrameInForce)
+{
+    const xcb_window_t w = client->create({});
+    const ElementRef e = element(w);
+    ASSERT_EQ(ax().copy(e, "AXMaximized").value, AXValue(false));
+
+    ASSERT_EQ(ax().set(e, "AXMaximized", true), AXError::success);
+    // Read at once: no wait of the test's own.
+    EXPECT_TRUE(x11test::maximized(desk().connection(), w));
+    EXPECT_EQ(ax().copy(e, "AXMaximized").value, AXValue(true));
+    EXPECT_EQ(frameOf(e), desk().screens().layout()->visibleFrames()[0]);
+}
+
+TEST_F(X11MaximizedTest, AMoveThatPutsTheStateBackReturnsOnceItIsBack)
+{
+    const auto [w, e] = maximizedWindow();
+    const Rect full = *frameOf(e);
+    // Off the monitor and back onto it in one frame change: the size write
+    // takes the state off, the position write puts it back.
+    x11test::setFrame(ax(), e, { full.minX() + 40, full.minY() + 40, full.width(), full.height() });
+    x11test::setFrame(ax(), e, full);
+    EXPECT_TRUE(x11test::maximized(desk().connection(), w));
+    EXPECT_EQ(frameOf(e), full);
+}
+
 } // namespace

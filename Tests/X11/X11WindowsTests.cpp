@@ -288,6 +288,26 @@ TEST_F(X11WindowsTest, WhatAMoveNotificationReadsIsTheNewFrame)
     EXPECT_EQ(*readOnMove, ax().copy(e, "AXPosition").value);
 }
 
+TEST_F(X11WindowsTest, AFrameThatChangesOnlyByItsExtentsIsAResize)
+{
+    // Maximizing by hand can leave the client where it is and change only the
+    // frame the window manager draws around it: the frame read changes all the same.
+    const xcb_window_t w = client->create({});
+    std::vector<platform::x11::ClientChange> changes;
+    const auto connection = desk().tracker().changed.connect(
+        [&](const platform::x11::TrackedClient& changed, platform::x11::ClientChange change) {
+            if (changed.window == w)
+                changes.push_back(change);
+        });
+    x11test::spin(0.1);
+    changes.clear();
+    client->setCardinals(w, "_NET_FRAME_EXTENTS", { 0, 0, 0, 0 });
+    client->sync();
+    EXPECT_TRUE(x11test::waitUntil([&] {
+        return std::find(changes.begin(), changes.end(), platform::x11::ClientChange::resized) != changes.end();
+    }));
+}
+
 TEST_F(X11WindowsTest, AWindowGoneIsAnInvalidElementForEveryCall)
 {
     const xcb_window_t w = client->create({});

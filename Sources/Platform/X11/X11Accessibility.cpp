@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t iconicState = 3;
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or tool acting for the user
-constexpr std::uint32_t staticGravity = 10;
 constexpr std::uint32_t moveX = 1u << 8, moveY = 1u << 9, moveWidth = 1u << 10, moveHeight = 1u << 11;
 constexpr std::uint32_t stateRemove = 0, stateAdd = 1;
 constexpr std::uint32_t stackAbove = 0;
@@ -231,7 +230,7 @@ AXRead X11Accessibility::copyWindow(
     const Atoms& a = c.atoms();
     const xcb_window_t window = windowOf(element);
     static constexpr std::string_view windowAttributes[] = { "AXRole", "AXChildren", "AXSubrole", "AXTitle",
-        "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXMain", "AXFocused" };
+        "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXMain", "AXFocused", "AXMaximized" };
     const auto known = std::find(std::begin(windowAttributes), std::end(windowAttributes), attribute);
     if (known == std::end(windowAttributes))
         return failed(AXError::attributeUnsupported);
@@ -274,6 +273,8 @@ AXRead X11Accessibility::copyWindow(
         return { AXValue(info.hasState(a.NET_WM_STATE_HIDDEN)), AXError::success };
     if (attribute == "AXFullScreen")
         return { AXValue(info.hasState(a.NET_WM_STATE_FULLSCREEN)), AXError::success };
+    if (attribute == "AXMaximized")
+        return { AXValue(maximizedIn(info, a)), AXError::success };
     // "AXMain", "AXFocused": the window manager's active window.
     const RootState root = readRoot(c, RootFields::activeWindow, deadline);
     if (root.status != ReadStatus::ok)
@@ -359,6 +360,10 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
         const auto size = value.size();
         return size ? move(*c, element, std::nullopt, *size, deadline) : AXError::other;
     }
+    if (attribute == "AXMaximized") {
+        const auto flag = value.flag();
+        return flag ? setMaximized(*c, window, *flag, deadline) : AXError::other;
+    }
     if (attribute != "AXMinimized" && attribute != "AXMain" && attribute != "AXFocused" && attribute != "AXFullScreen")
         return AXError::attributeUnsupported;
     const auto flag = value.flag();
@@ -397,7 +402,7 @@ AXError X11Accessibility::perform(const ElementRef& element, std::string_view ac
     const ClientInfo info = readClient(*c, window, ClientFields::mapState, deadline);
     if (info.status != ReadStatus::ok)
         return errorOf(info.status);
-    if (windowManager(*c, deadline).restack) {
+    if (windowManager(*c, deadline).restackMessage) {
         sendToWindowManager(*c, window, c->atoms().NET_RESTACK_WINDOW, { sourcePager, XCB_WINDOW_NONE, stackAbove });
     } else {
         const auto frame = frameWindowOf(*c, window, deadline);
@@ -410,7 +415,7 @@ AXError X11Accessibility::perform(const ElementRef& element, std::string_view ac
     return AXError::success;
 }
 
-X11Accessibility::WindowManagerInfo X11Accessibility::windowManager(X11Connection& c, const Deadline& deadline)
+WindowManagerInfo X11Accessibility::windowManager(X11Connection& c, const Deadline& deadline)
 {
     const auto now = std::chrono::steady_clock::now();
     {
@@ -418,10 +423,19 @@ X11Accessibility::WindowManagerInfo X11Accessibility::windowManager(X11Connectio
         if (m_wm && std::chrono::duration<double>(now - m_wmReadAt).count() < windowManagerSeconds)
             return *m_wm;
     }
+    const Atoms& a = c.atoms();
     const RootState root = readRoot(c, RootFields::windowManager | RootFields::supported, deadline);
     WindowManagerInfo info;
     info.running = root.windowManager.has_value();
-    info.restack = info.running && root.supports(c.atoms().NET_RESTACK_WINDOW);
+    if (info.running) {
+        const ClientInfo check = readClient(c, *root.windowManager, ClientFields::title, deadline);
+        info.name = check.title.value_or(std::string());
+        info.moveResizeMessage = root.supports(a.NET_MOVERESIZE_WINDOW);
+        info.restackMessage = root.supports(a.NET_RESTACK_WINDOW);
+        info.maximizedState
+            = root.supports(a.NET_WM_STATE_MAXIMIZED_VERT) && root.supports(a.NET_WM_STATE_MAXIMIZED_HORZ);
+        info.frameExtents = root.supports(a.NET_FRAME_EXTENTS);
+    }
     if (root.status == ReadStatus::ok) {
         std::lock_guard lock(m_mutex);
         m_wm = info;
@@ -461,13 +475,21 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
     const base::Rect current = layout->coordinates.frameFromRoot(*rootFrame);
     const base::Point origin = position ? *position : remembered.position.value_or(current.origin);
     const base::Size extent = size ? *size : remembered.size.value_or(current.size);
-    const base::Rect target(origin, extent);
+    const auto visible = layout->visibleFrames();
 
     const bool maximizedNow = maximizedIn(info, a);
-    const bool withWindowManager = windowManager(c, deadline).running;
-    const MaximizedMove plan = withWindowManager ? MaximizedDecision::decide(remembered.wasMaximized || maximizedNow,
-                                   maximizedNow, target, current, layout->visibleFrames())
-                                                 : MaximizedMove::plain;
+    FrameWriteRequest request;
+    request.target = base::Rect(origin, extent);
+    request.frame = *rootFrame;
+    request.extents = info.extents.value_or(FrameExtents {});
+    request.maximizedNow = maximizedNow;
+    request.wasMaximized = remembered.wasMaximized;
+    request.coordinates = layout->coordinates;
+    request.visibleFrames = visible;
+    request.windowManager = windowManager(c, deadline);
+    auto write = WriteDecision::decide(request);
+    if (!write)
+        return AXError::other;
     {
         std::lock_guard lock(m_mutex);
         Move& memory = m_moves[window];
@@ -484,10 +506,10 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
         if (memory.wasMaximized)
             memory.read.reset();
     }
-    if (plan == MaximizedMove::keep)
+    if (write->maximized == MaximizedMove::keep)
         return AXError::success;
 
-    if (maximizedNow && (plan == MaximizedMove::unmaximize || plan == MaximizedMove::remaximize)) {
+    if (write->takeStateOff) {
         changeMaximized(c, window, stateRemove);
         c.flush();
         // The frame extents change with the state, and some window managers
@@ -510,99 +532,101 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        request.frame = info.frame().value_or(*rootFrame);
+        request.extents = info.extents.value_or(FrameExtents {});
+        request.maximizedNow = maximizedIn(info, a);
+        request.wasMaximized = true;
+        write = WriteDecision::decide(request);
+        if (!write)
+            return AXError::other;
     }
 
-    // Which parts to write: a plain write only what it was given; a maximized
-    // window the whole target.
-    const bool whole = plan != MaximizedMove::plain;
-    const bool writePosition = whole || position.has_value();
-    const bool writeSize = whole || size.has_value();
-    const FrameExtents extents = withWindowManager ? info.extents.value_or(FrameExtents {}) : FrameExtents {};
-    const auto rootOrigin = toRootPosition(extents.clientOrigin(layout->coordinates.frameOriginToRoot(target.origin)));
-    const auto clientSize = toRootSize(extents.clientSize(target.size));
-    if ((writePosition && !rootOrigin) || (writeSize && !clientSize))
-        return AXError::other;
-
-    if (withWindowManager) {
-        std::uint32_t flags = staticGravity | (sourcePager << 12);
-        if (writePosition)
-            flags |= moveX | moveY;
-        if (writeSize)
-            flags |= moveWidth | moveHeight;
-        sendToWindowManager(c, window, a.NET_MOVERESIZE_WINDOW,
-            { flags, writePosition ? static_cast<std::uint32_t>(rootOrigin->x) : 0,
-                writePosition ? static_cast<std::uint32_t>(rootOrigin->y) : 0, writeSize ? clientSize->width : 0u,
-                writeSize ? clientSize->height : 0u });
-        if (plan == MaximizedMove::remaximize)
-            changeMaximized(c, window, stateAdd);
-        c.flush();
-        PendingFrame pending { info.frame().value_or(*rootFrame), {}, writePosition, writeSize };
-        pending.wanted = pending.before;
-        if (writePosition) {
-            pending.wanted.x = rootOrigin->x - extents.left;
-            pending.wanted.y = rootOrigin->y - extents.top;
-        }
-        if (writeSize) {
-            pending.wanted.width = clientSize->width + extents.left + extents.right;
-            pending.wanted.height = clientSize->height + extents.top + extents.bottom;
-        }
-        return awaitApplied(c, window, pending, deadline);
+    const RootRect before = info.frame().value_or(*rootFrame);
+    SendResult sent = sendAndAwait(c, window, *write, before, request.extents, deadline);
+    if (sent.error == AXError::success && sent.applied == Applied::unchanged
+        && write->send == FrameWrite::Send::message) {
+        // Ignored: the other reference point, once, before the caller's read-back
+        // calls the window refusing.
+        request.form = WriteForm::clientCorner;
+        if (const auto second = WriteDecision::decide(request); second && second->gravity != write->gravity)
+            sent = sendAndAwait(c, window, *second, before, request.extents, deadline);
     }
-
-    // No window manager: the client is a child of the root and moves itself.
-    std::uint16_t mask = 0;
-    std::vector<std::uint32_t> values;
-    if (writePosition) {
-        mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-        values.push_back(static_cast<std::uint32_t>(rootOrigin->x));
-        values.push_back(static_cast<std::uint32_t>(rootOrigin->y));
-    }
-    if (writeSize) {
-        mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-        values.push_back(clientSize->width);
-        values.push_back(clientSize->height);
-    }
-    const auto cookie = xcb_configure_window_checked(c.get(), window, mask, values.data());
-    const auto checked = c.check({ cookie }, deadline);
-    if (checked.status == ReplyStatus::xError)
-        return isGone(checked.errorCode) ? AXError::invalidElement : AXError::other;
-    if (checked.status != ReplyStatus::ok)
-        return AXError::cannotComplete;
-    return AXError::success;
+    // A read made while the request was in flight must not answer the read-back.
+    forgetSnapshot(window);
+    return sent.error;
 }
 
-AXError X11Accessibility::awaitApplied(
-    X11Connection& c, xcb_window_t window, const PendingFrame& pending, const Deadline& deadline)
+X11Accessibility::SendResult X11Accessibility::sendAndAwait(X11Connection& c, xcb_window_t window,
+    const FrameWrite& write, const RootRect& before, const FrameExtents& extents, const Deadline& deadline)
 {
+    const Atoms& a = c.atoms();
+    switch (write.send) {
+    case FrameWrite::Send::nothing:
+        return {};
+    case FrameWrite::Send::message: {
+        // Position and size always together (X11Geometry.h).
+        const std::uint32_t flags = write.gravity | moveX | moveY | moveWidth | moveHeight | (sourcePager << 12);
+        sendToWindowManager(c, window, a.NET_MOVERESIZE_WINDOW,
+            { flags, static_cast<std::uint32_t>(write.origin.x), static_cast<std::uint32_t>(write.origin.y),
+                write.clientSize.width, write.clientSize.height });
+        break;
+    }
+    case FrameWrite::Send::configure: {
+        const std::uint32_t values[] = { static_cast<std::uint32_t>(write.origin.x),
+            static_cast<std::uint32_t>(write.origin.y), write.clientSize.width, write.clientSize.height };
+        const auto cookie = xcb_configure_window_checked(c.get(), window,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        const auto checked = c.check({ cookie }, deadline);
+        if (checked.status == ReplyStatus::xError)
+            return { isGone(checked.errorCode) ? AXError::invalidElement : AXError::other, Applied::unchanged };
+        if (checked.status != ReplyStatus::ok)
+            return { AXError::cannotComplete, Applied::unchanged };
+        break;
+    }
+    }
+    if (write.putStateBack)
+        changeMaximized(c, window, stateAdd);
+    c.flush();
+
     // The window manager applies the request when it gets to it: read until the
     // frame shows it, or shows that the window manager answered otherwise (a
-    // clamped size, a nudged position). A refusal changes nothing and ends the
-    // wait at the limit; the caller's read-back tells.
+    // clamped size, a nudged position), and, for a window maximized again, until
+    // the state and its frame are in force. A refusal changes nothing and ends
+    // the wait at the limit; the caller's read-back tells.
     const auto start = std::chrono::steady_clock::now();
     const Deadline limit
         = deadline.remainingMilliseconds() < appliedWaitSeconds * 1000 ? deadline : Deadline::after(appliedWaitSeconds);
-    auto written = [&](const RootRect& r, const RootRect& than) {
-        return (pending.position && (r.x != than.x || r.y != than.y))
-            || (pending.size && (r.width != than.width || r.height != than.height));
-    };
-    // Asked for what it has (the last write of a change, as a rule): nothing to wait for.
-    if (!written(pending.before, pending.wanted))
-        return AXError::success;
+    if (write.wanted == before && !write.putStateBack)
+        return {}; // asked for what it has (the last write of a change, as a rule)
+    std::optional<std::chrono::steady_clock::time_point> maximizedAt;
+    Applied applied = Applied::unchanged;
     for (;;) {
         ClientInfo info = readClient(c, window, ClientFields::frame | ClientFields::state, limit);
         if (info.status == ReadStatus::gone || info.status == ReadStatus::disconnected)
-            return errorOf(info.status);
+            return { errorOf(info.status), Applied::unchanged };
         if (info.status != ReadStatus::ok)
             break; // the limit passed mid-read: the write itself went out
         const auto frame = info.frame();
-        if (frame && (!written(*frame, pending.wanted) || written(*frame, pending.before))) {
-            // What this read saw serves the next write of the same change.
-            std::lock_guard lock(m_mutex);
-            if (auto it = m_moves.find(window); it != m_moves.end() && !it->second.wasMaximized) {
-                it->second.read = std::move(info);
-                it->second.readAt = std::chrono::steady_clock::now();
+        if (frame && *frame != before)
+            applied = *frame == write.wanted ? Applied::asked : Applied::otherwise;
+        if (!write.putStateBack) {
+            if (frame && (*frame == write.wanted || *frame != before)) {
+                // What this read saw serves the next write of the same change.
+                std::lock_guard lock(m_mutex);
+                if (auto it = m_moves.find(window); it != m_moves.end() && !it->second.wasMaximized) {
+                    it->second.read = std::move(info);
+                    it->second.readAt = std::chrono::steady_clock::now();
+                }
+                break;
             }
-            break;
+        } else if (maximizedIn(info, a)) {
+            // The state is in force; its frame follows with the new extents.
+            const auto t = std::chrono::steady_clock::now();
+            if (!maximizedAt)
+                maximizedAt = t;
+            if (info.extents.value_or(FrameExtents {}) != extents
+                || std::chrono::duration<double>(t - *maximizedAt).count() >= extentsSettleSeconds)
+                break;
         }
         if (limit.passed())
             break;
@@ -611,7 +635,42 @@ AXError X11Accessibility::awaitApplied(
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // A read made while the request was in flight must not answer the read-back.
+    return { AXError::success, applied };
+}
+
+AXError X11Accessibility::setMaximized(X11Connection& c, xcb_window_t window, bool maximized, const Deadline& deadline)
+{
+    const Atoms& a = c.atoms();
+    if (!windowManager(c, deadline).maximizedState)
+        return AXError::attributeUnsupported;
+    const ClientInfo info = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
+    if (info.status != ReadStatus::ok)
+        return errorOf(info.status);
+    if (maximizedIn(info, a) == maximized)
+        return AXError::success;
+    changeMaximized(c, window, maximized ? stateAdd : stateRemove);
+    c.flush();
+    // Returns once the state is in force and its frame extents have followed
+    // (some window managers publish them a moment after the state).
+    const Deadline limit
+        = deadline.remainingMilliseconds() < appliedWaitSeconds * 1000 ? deadline : Deadline::after(appliedWaitSeconds);
+    std::optional<std::chrono::steady_clock::time_point> changedAt;
+    while (!limit.passed()) {
+        const ClientInfo now = readClient(c, window, ClientFields::frame | ClientFields::state, limit);
+        if (now.status == ReadStatus::gone || now.status == ReadStatus::disconnected)
+            return errorOf(now.status);
+        if (now.status != ReadStatus::ok)
+            break;
+        if (maximizedIn(now, a) == maximized) {
+            const auto t = std::chrono::steady_clock::now();
+            if (!changedAt)
+                changedAt = t;
+            if (now.extents != info.extents
+                || std::chrono::duration<double>(t - *changedAt).count() >= extentsSettleSeconds)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     forgetSnapshot(window);
     return AXError::success;
 }

@@ -26,12 +26,19 @@
 // return once the request is sent. A value that does not fit X's 16-bit
 // geometry is refused (other).
 //
+// Every position or size write sends position and size together, naming the
+// frame's top-left corner (north-west gravity); a window manager that changes
+// nothing for it gets the client's corner (static gravity) once more
+// (X11Geometry.h, WriteDecision; docs/x11-writes.md). What differs between
+// window managers is read once into a WindowManagerInfo.
+//
 // Maximized windows: a position or size write takes the maximized state off,
 // moves, and puts the state back when the target fills the visible frame of a
 // monitor within 2 px (X11Geometry.h, MaximizedDecision). The three writes of
 // one frame change (size, position, size) share what the first one did: a window
 // un-maximized by the size write is re-maximized by the position write when its
-// target fills a monitor.
+// target fills a monitor. "AXMaximized" (read and write) is the state itself; a
+// write returns once the state it asked for is in force, frame included.
 //
 // Threads: the main thread and the scan queue at once, each on its own
 // connection (X11ThreadConnections). Every call waits at most the element's
@@ -84,11 +91,6 @@ public:
     // may hand out again, forgets its process.
     void windowChanged(xcb_window_t window, WindowChange change);
 
-    struct WindowManagerInfo {
-        bool running = false;
-        bool restack = false;
-    };
-
 private:
     struct Move {
         std::optional<base::Point> position; // top-left, primary-relative
@@ -109,12 +111,11 @@ private:
     static constexpr std::uint32_t snapshotFields = ClientFields::title | ClientFields::frame | ClientFields::state
         | ClientFields::types | ClientFields::transientFor | ClientFields::mapState;
 
-    // A frame change sent to the window manager, in root coordinates.
-    struct PendingFrame {
-        RootRect before; // the frame the change started from
-        RootRect wanted;
-        bool position = false; // which parts were written
-        bool size = false;
+    // How a write's wait for the window manager ended.
+    enum class Applied { asked, otherwise, unchanged };
+    struct SendResult {
+        AXError error = AXError::success;
+        Applied applied = Applied::asked;
     };
 
     Deadline deadlineFor(const ElementRef& element) const;
@@ -128,8 +129,13 @@ private:
     AXError move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
         std::optional<base::Size> size, const Deadline& deadline);
     WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
-    // Waits, briefly, until the window manager has answered `pending`.
-    AXError awaitApplied(X11Connection& c, xcb_window_t window, const PendingFrame& pending, const Deadline& deadline);
+    // Sends one frame write and waits, briefly, until the window manager has
+    // answered it: the frame (and the maximized state it asked for) is in force,
+    // or it answered otherwise, or the wait ended with nothing changed.
+    // `extents`: the frame extents the write was computed with.
+    SendResult sendAndAwait(X11Connection& c, xcb_window_t window, const FrameWrite& write, const RootRect& before,
+        const FrameExtents& extents, const Deadline& deadline);
+    AXError setMaximized(X11Connection& c, xcb_window_t window, bool maximized, const Deadline& deadline);
 
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;

@@ -189,3 +189,57 @@ MaximizedMove MaximizedDecision::decide(bool maximized, bool maximizedNow, const
 }
 
 } // namespace platform::x11
+
+namespace platform::x11 {
+
+void PrintTo(WriteForm form, std::ostream* os)
+{
+    *os << (form == WriteForm::frameCorner ? "frameCorner" : "clientCorner");
+}
+
+std::optional<FrameWrite> WriteDecision::decide(const FrameWriteRequest& r)
+{
+    FrameWrite write;
+    const bool maximizedNow = r.windowManager.maximizedState && r.maximizedNow;
+    const bool wasMaximized = r.windowManager.maximizedState && (r.wasMaximized || r.maximize);
+    if (r.windowManager.running) {
+        write.maximized = MaximizedDecision::decide(wasMaximized || maximizedNow, maximizedNow, r.target,
+            r.coordinates.frameFromRoot(r.frame), r.visibleFrames);
+    }
+    if (write.maximized == MaximizedMove::keep)
+        return write;
+    write.takeStateOff = maximizedNow
+        && (write.maximized == MaximizedMove::unmaximize || write.maximized == MaximizedMove::remaximize);
+    write.putStateBack = write.maximized == MaximizedMove::remaximize;
+
+    const FrameExtents extents = r.windowManager.running ? r.extents : FrameExtents {};
+    const base::Point frameOrigin = r.coordinates.frameOriginToRoot(r.target.origin);
+    const base::Point clientOrigin = extents.clientOrigin(frameOrigin);
+    const auto size = toRootSize(extents.clientSize(r.target.size));
+    // Without a window manager the client is the frame and moves itself; a
+    // window manager without the message gets the request as ConfigureWindow
+    // and places the frame's corner, as for the default north-west gravity.
+    std::optional<RootPosition> origin;
+    if (!r.windowManager.running) {
+        write.send = FrameWrite::Send::configure;
+        origin = toRootPosition(clientOrigin);
+    } else if (!r.windowManager.moveResizeMessage) {
+        write.send = FrameWrite::Send::configure;
+        origin = toRootPosition(frameOrigin);
+    } else {
+        write.send = FrameWrite::Send::message;
+        write.gravity = r.form == WriteForm::frameCorner ? northWestGravity : staticGravity;
+        origin = toRootPosition(r.form == WriteForm::frameCorner ? frameOrigin : clientOrigin);
+    }
+    if (!origin || !size)
+        return std::nullopt;
+    write.origin = *origin;
+    write.clientSize = *size;
+    const auto clientAt = toRootPosition(clientOrigin);
+    if (!clientAt)
+        return std::nullopt;
+    write.wanted = extents.grow(RootRect { clientAt->x, clientAt->y, size->width, size->height });
+    return write;
+}
+
+} // namespace platform::x11

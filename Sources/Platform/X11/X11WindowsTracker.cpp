@@ -151,6 +151,8 @@ void X11WindowsTracker::onEvent(const xcb_generic_event_t& event)
         } else if (m_clients.count(e.window)) {
             if (e.atom == a.NET_WM_STATE || e.atom == a.WM_STATE)
                 m_stateDirty.insert(e.window);
+            else if (e.atom == a.NET_FRAME_EXTENTS)
+                m_frameDirty.insert(e.window); // the frame changes though the client may not move
             else if (e.atom == XCB_ATOM_WM_CLASS || e.atom == a.NET_WM_WINDOW_TYPE || e.atom == a.NET_WM_PID
                 || e.atom == a.GTK_APPLICATION_ID || e.atom == a.KDE_NET_WM_DESKTOP_FILE
                 || e.atom == XCB_ATOM_WM_TRANSIENT_FOR)

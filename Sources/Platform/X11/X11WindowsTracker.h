@@ -6,7 +6,8 @@
 //
 // What is watched: on the root, SubstructureNotify (frames of managed windows
 // are its children) and PropertyChange (_NET_CLIENT_LIST, _NET_ACTIVE_WINDOW,
-// _NET_CURRENT_DESKTOP); on each client, StructureNotify and PropertyChange.
+// _NET_CURRENT_DESKTOP); on each client, StructureNotify and PropertyChange
+// (_NET_FRAME_EXTENTS changes the frame too: maximizing may change nothing else).
 // Events only mark what changed; once a batch of events is drained the marked
 // windows are read again in one round of requests and the differences are
 // reported, so a burst of ConfigureNotify events costs one read per window.

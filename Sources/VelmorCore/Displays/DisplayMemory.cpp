@@ -24,6 +24,13 @@ using base::WindowId;
 
 namespace {
 
+// "maximized" of a stored entry: absent in files written before it existed.
+DisplayMemory::Maximized savedMaximized(const json::Value& window)
+{
+    const json::Value* value = json::optional(window, "maximized");
+    return value != nullptr && json::asBool(*value) ? DisplayMemory::Maximized::yes : DisplayMemory::Maximized::no;
+}
+
 // What ties a window to an entry of another configuration: the document, or
 // else the normalised title, within one application. Keys and applications are
 // numbered once per call (canonically equal texts get one number), and every
@@ -122,6 +129,7 @@ void DisplayMemory::record(const LiveWindows& windows, std::string_view key, Dat
             Entry& entry = entries[found->second];
             entry.signature = live.signature;
             entry.frame = *live.frame;
+            entry.maximized = live.maximized;
             entry.seen = now;
         } else {
             remaining.emplace(id, live);
@@ -132,11 +140,12 @@ void DisplayMemory::record(const LiveWindows& windows, std::string_view key, Dat
         Entry& entry = entries[index];
         entry.window = id;
         entry.frame = *remaining.at(id).frame;
+        entry.maximized = remaining.at(id).maximized;
         entry.seen = now;
     }
     for (const auto& [id, live] : remaining)
         if (!exact.contains(id))
-            entries.emplace_back(live.signature, *live.frame, now, id);
+            entries.emplace_back(live.signature, *live.frame, now, id, live.maximized);
     // An empty list (no windows with frames, nothing remembered) goes in pruning.
     makeMostRecent(k);
     bindElsewhere(windows, k);
@@ -276,6 +285,14 @@ std::optional<Rect> DisplayMemory::frame(WindowId window, std::string_view key) 
     return std::nullopt;
 }
 
+bool DisplayMemory::maximized(WindowId window, std::string_view key) const
+{
+    for (const Entry& entry : entries(key))
+        if (entry.window == window)
+            return entry.maximized == Maximized::yes;
+    return false;
+}
+
 std::optional<Rect> DisplayMemory::placement(
     const std::optional<Rect>& remembered, const std::optional<Rect>& saved, const std::vector<Rect>& visible)
 {
@@ -293,8 +310,12 @@ json::Value DisplayMemory::toJson() const
     for (const std::string& key : m_configurations) {
         json::Value windows = json::Value::array();
         for (const Entry& entry : entries(key)) {
-            windows.push_back(json::Value { { "signature", entry.signature.toJson() },
-                { "frame", json::encode(entry.frame) }, { "seen", json::encode(entry.seen) } });
+            json::Value window { { "signature", entry.signature.toJson() }, { "frame", json::encode(entry.frame) },
+                { "seen", json::encode(entry.seen) } };
+            // Only when set: files stay as they were for every other window.
+            if (entry.maximized == Maximized::yes)
+                window["maximized"] = true;
+            windows.push_back(std::move(window));
         }
         configurations.push_back(json::Value { { "key", key }, { "windows", std::move(windows) } });
     }
@@ -319,7 +340,7 @@ base::Result<DisplayMemory> DisplayMemory::fromJson(const json::Value& value)
                 s.windows.emplace_back(
                     json::nested(WindowSignature::fromJson(json::required(window, "signature")), "signature"),
                     json::asRect(json::required(window, "frame")), json::asDate(json::required(window, "seen")),
-                    std::nullopt);
+                    std::nullopt, savedMaximized(window));
             }
             saved.push_back(std::move(s));
         }

@@ -31,17 +31,25 @@ public:
 
     // One remembered window of one configuration. `window` is the live window the
     // entry is bound to; the binding is never stored and equality ignores it.
+    // Whether a window was maximized by its window manager when it was seen:
+    // `frame` is then the maximized frame, and the window is maximized again
+    // when it is put back there.
+    enum class Maximized { no, yes };
+
     struct Entry {
         WindowSignature signature;
         base::Rect frame;
         base::Date seen;
         std::optional<base::WindowId> window;
+        Maximized maximized = Maximized::no;
 
-        Entry(WindowSignature signature, base::Rect frame, base::Date seen, std::optional<base::WindowId> window)
+        Entry(WindowSignature signature, base::Rect frame, base::Date seen, std::optional<base::WindowId> window,
+            Maximized maximized = Maximized::no)
             : signature(std::move(signature))
             , frame(frame)
             , seen(seen)
             , window(window)
+            , maximized(maximized)
         {
         }
 
@@ -49,7 +57,7 @@ public:
 
         friend bool operator==(const Entry& a, const Entry& b)
         {
-            return a.signature == b.signature && a.frame == b.frame && a.seen == b.seen;
+            return a.signature == b.signature && a.frame == b.frame && a.seen == b.seen && a.maximized == b.maximized;
         }
     };
 
@@ -57,10 +65,12 @@ public:
     struct Live {
         WindowSignature signature;
         std::optional<base::Rect> frame;
+        Maximized maximized = Maximized::no;
 
-        Live(WindowSignature signature, std::optional<base::Rect> frame)
+        Live(WindowSignature signature, std::optional<base::Rect> frame, Maximized maximized = Maximized::no)
             : signature(std::move(signature))
             , frame(frame)
+            , maximized(maximized)
         {
         }
 
@@ -165,13 +175,16 @@ public:
     std::map<base::WindowId, base::Rect> frames(std::string_view key) const;
     // The frame of the first entry of `key` bound to `window`.
     std::optional<base::Rect> frame(base::WindowId window, std::string_view key) const;
+    // Whether the first entry of `key` bound to `window` was maximized.
+    bool maximized(base::WindowId window, std::string_view key) const;
 
     // Where to put a window: the remembered frame, else the saved one, brought
     // onto the visible frames (`Geometry::fit`, reach 40); none without either.
     static std::optional<base::Rect> placement(const std::optional<base::Rect>& remembered,
         const std::optional<base::Rect>& saved, const std::vector<base::Rect>& visible);
 
-    // {"configurations": [{"key": k, "windows": [entry...]}...]}, least recent first.
+    // {"configurations": [{"key": k, "windows": [entry...]}...]}, least recent first;
+    // an entry is {"signature", "frame", "seen"} and "maximized": true when it was.
     base::json::Value toJson() const;
     // Strict: any decoding error fails as a whole. Drops entries that lie off every
     // screen of a readable key, empty configurations and the oldest beyond eight.

@@ -332,6 +332,33 @@ TEST(DisplayMemoryJson, WritesConfigurationsOldestFirstWithoutBindings)
     EXPECT_TRUE(back->frames("K1").empty());
 }
 
+TEST(DisplayMemoryJson, AMaximizedWindowIsRememberedMaximizedAcrossASave)
+{
+    // Regression: maximized windows came back plain after a restart, since the
+    // memory held frames only.
+    DisplayMemory memory;
+    memory.record({ { id(1),
+                        DisplayMemory::Live(WindowSignature(mail, "full", std::nullopt), Rect(1920, 0, 2560, 1440),
+                            DisplayMemory::Maximized::yes) },
+                      { id(2), live(mail, "plain", Rect(10, 10, 400, 300)) } },
+        "K", Date(5));
+    EXPECT_TRUE(memory.maximized(id(1), "K"));
+    EXPECT_FALSE(memory.maximized(id(2), "K"));
+    const auto written = memory.toJson();
+    const auto& windows = written["configurations"][0]["windows"];
+    EXPECT_EQ(windows[0]["maximized"], base::json::Value(true));
+    EXPECT_FALSE(windows[1].contains("maximized")); // files stay as they were for plain windows
+    const auto back = DisplayMemory::fromJson(written);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, memory);
+    EXPECT_EQ(back->entries("K")[0].maximized, DisplayMemory::Maximized::yes);
+    EXPECT_EQ(back->entries("K")[1].maximized, DisplayMemory::Maximized::no);
+
+    // Seen plain later: no longer maximized.
+    memory.record({ { id(1), live(mail, "full", Rect(1920, 0, 1000, 800)) } }, "K", Date(6));
+    EXPECT_FALSE(memory.maximized(id(1), "K"));
+}
+
 TEST(DisplayMemoryJson, ReadingDropsEntriesOffTheKeysScreens)
 {
     struct Row {
