@@ -1,6 +1,6 @@
 #pragma once
 // Notices at once when the window manager goes away, starts or is replaced
-// (service G's changes), on the main connection.
+// (the changes `platform::Trust` reports), on the main connection.
 //
 // A window manager runs when both hold: the root's _NET_SUPPORTING_WM_CHECK
 // names a window that names itself and _NET_SUPPORTED lists _NET_CLIENT_LIST
