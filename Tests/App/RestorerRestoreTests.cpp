@@ -378,6 +378,40 @@ TEST_F(RestorerRestoreTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
     EXPECT_FALSE(restorer->followUp().until);
 }
 
+TEST_F(RestorerRestoreTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)
+{
+    // The undo used to trace a skipped window as put back and drop the undo
+    // with it: the window stayed where the restore put it for good.
+    const ProcessId notes = app(502, "com.example.notes");
+    const SimWindowId todo = window(notes, "Todo", { 300, 200, 600, 400 });
+    startAndLearn();
+    moveWhileLocked({ { inbox, { 400, 100, 800, 600 } }, { todo, { 20, 40, 600, 400 } } });
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(11);
+    ASSERT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    ASSERT_EQ(frame(todo), Rect(300, 200, 600, 400));
+    markTrace();
+
+    backoff.timedOut(mail);
+    restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "undo: 1 windows put back, 0 moved by you since (left alone)",
+            "undo: 1 windows of apps not answering kept for the next undo" }));
+    EXPECT_EQ(frame(todo), Rect(20, 40, 600, 400));
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_TRUE(restorer->canUndo());
+
+    desktop.advance(6); // the back-off is over
+    markTrace();
+    restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(
+        tracedSince(), std::vector<std::string> { "undo: 1 windows put back, 0 moved by you since (left alone)" });
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_FALSE(restorer->canUndo());
+}
+
 TEST_F(RestorerRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
 {
     window(mail, "Drafts", { 300, 200, 600, 400 });

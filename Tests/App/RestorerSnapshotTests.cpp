@@ -165,5 +165,54 @@ TEST_F(RestorerSnapshotTest, TheSweepWatchesAndSnapshots)
     EXPECT_EQ(scanCount(), before + 1);
 }
 
+TEST_F(RestorerSnapshotTest, ALoopThatFiresTimersEarlyStillLearnsTheLayout)
+{
+    // A timer that ran a fraction of a millisecond before its date found the
+    // snapshot or its commit not yet due, and nothing tried again: no memory,
+    // no state file, and an unplug later piled windows nothing could bring back.
+    desktop.loop().fireEarly(0.001);
+    startAndLearn();
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(remembered(drafts), Rect(300, 200, 600, 400));
+    EXPECT_TRUE(std::filesystem::exists(statePath()));
+
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.advance(10);
+    EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
+}
+
+TEST_F(RestorerSnapshotTest, ACommitRefusedBeforeItsDelayIsTriedAgain)
+{
+    startAndLearn();
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.advance(1.999);
+    // The snapshot runs on time; its commit timer runs a millisecond early.
+    desktop.loop().fireEarly(0.001);
+    desktop.advance(0.002);
+    ASSERT_TRUE(restorer->snapshots().pending);
+    desktop.advance(2.998); // 1 ms before the commit is due: refused
+    EXPECT_TRUE(restorer->snapshots().pending);
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
+    desktop.advance(0.001);
+    EXPECT_FALSE(restorer->snapshots().pending);
+    EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
+}
+
+TEST_F(RestorerSnapshotTest, TheSweepCommitsAPendingSnapshotItFindsUnchanged)
+{
+    startAndLearn();
+    // A snapshot left pending with no commit timer, showing the frames as they are.
+    brantle::Snapshot pending = *restorer->snapshots().history.latest(builtInKey);
+    pending.taken = desktop.now();
+    restorer->snapshots().pending = pending;
+    const std::size_t committed = restorer->snapshots().history.count(builtInKey);
+
+    desktop.advance(51.9); // the sweep at 60 s, its snapshot at 62 s (unchanged), the commit at 65 s
+    EXPECT_TRUE(restorer->snapshots().pending);
+    desktop.advance(5.2);
+    EXPECT_FALSE(restorer->snapshots().pending);
+    EXPECT_EQ(restorer->snapshots().history.count(builtInKey), committed + 1);
+}
+
 } // namespace
 } // namespace restorer_test

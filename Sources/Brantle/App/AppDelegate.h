@@ -93,6 +93,8 @@ public:
 
     // The program's windows and menus.
     struct Views {
+        // The planner's text hooks: its lookups and formats go through the program's strings.
+        std::function<void()> installTextHooks;
         std::function<void()> installMainMenu;
         std::function<void(MenuActions)> createMenuBar;
         std::function<void()> updateMenuIcon;
@@ -170,7 +172,6 @@ private:
     std::vector<QMetaObject::Connection> m_subscriptions;
     std::vector<platform::TimerRef> m_timers;
     bool m_menuBar = false;
-    bool m_quitWithoutAsking = false;
 };
 
 void PrintTo(AppDelegate::Launched launched, std::ostream* os);

@@ -276,6 +276,10 @@ private:
     void windowsChanged(base::ProcessId pid, const std::string& name);
     void sweep();
     void takeSnapshot();
+    // Arm "snapshot" at the guard's snapshot due date and "commit" at its commit
+    // due date, when there is one.
+    void armSnapshot();
+    void armCommit();
     Snapshot snapshot(const ScannedWindows& scan) const;
     velmor::DisplayMemory::LiveWindows live(
         const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const;

@@ -98,19 +98,27 @@ void Restorer::undoLastRestore()
             if (window.frame)
                 current.emplace(id, *window.frame);
         const RestoreUndo::Plan undo = r.m_undo.plan(current);
+        // Only windows that moved count as put back; those of an application
+        // that is not answering stay to be undone later.
+        std::int64_t putBack = 0;
+        std::set<base::WindowId> notAnswering;
         for (const auto& [id, frame] : undo.back) {
             const auto found = scan.find(id);
-            if (found == scan.end() || r.m_services.backoff.isSkipped(found->second.window.pid()))
+            if (found == scan.end())
                 continue;
-            r.place(found->second.window, found->second.frame, frame);
+            if (r.m_services.backoff.isSkipped(found->second.window.pid())
+                || !r.place(found->second.window, found->second.frame, frame)) {
+                notAnswering.insert(id);
+                continue;
+            }
+            ++putBack;
         }
         r.markScanStale();
-        r.trace([&] {
-            return TraceText::undo(
-                static_cast<std::int64_t>(undo.back.size()), static_cast<std::int64_t>(undo.userMoved.size()));
-        });
-        r.m_undo.clear();
-        r.publish(r.m_canUndo, false, Property::canUndo);
+        r.trace([&] { return TraceText::undo(putBack, static_cast<std::int64_t>(undo.userMoved.size())); });
+        if (!notAnswering.empty())
+            r.trace([&] { return TraceText::undoKept(static_cast<std::int64_t>(notAnswering.size())); });
+        r.m_undo.keepOnly(notAnswering);
+        r.publish(r.m_canUndo, r.m_undo.canUndo(), Property::canUndo);
         r.m_followUp.end();
         r.publish(r.m_lastReport, std::optional<RestoreReport>(), Property::lastReport);
         r.finish();

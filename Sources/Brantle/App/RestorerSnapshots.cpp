@@ -27,10 +27,7 @@ void Restorer::framesChanged()
     if (isPaused())
         return;
     m_snapshots.framesChanged(now());
-    const std::optional<base::Date> due = m_snapshots.snapshotDue();
-    if (!due)
-        return;
-    armOnce("snapshot", *due, 0.3, weakly([](Restorer& r) { r.takeSnapshot(); }));
+    armSnapshot();
 }
 
 void Restorer::sweep()
@@ -64,11 +61,30 @@ void Restorer::takeSnapshot()
         r.publish(r.m_watching, listed, Property::watching);
         r.m_memory.forget(ids);
         r.m_followUp.forget(ids);
-        if (r.m_snapshots.take(r.snapshot(scan)) != SnapshotGuard::Take::pending)
+        if (r.m_snapshots.take(r.snapshot(scan)) == SnapshotGuard::Take::refused) {
+            // Refused before its debounce has passed (a timer that ran early):
+            // try again then, or a quiet desktop is never learned.
+            r.armSnapshot();
             return;
-        if (const std::optional<base::Date> due = r.m_snapshots.commitDue())
-            r.armOnce("commit", *due, 0.3, r.weakly([](Restorer& self) { self.commit(); }));
+        }
+        // An unchanged snapshot that replaced the pending one moved its commit
+        // later; a pending snapshot must never be left without a commit timer.
+        r.armCommit();
     });
+}
+
+void Restorer::armSnapshot()
+{
+    if (const std::optional<base::Date> due = m_snapshots.snapshotDue())
+        armOnce("snapshot", *due, 0.3, weakly([](Restorer& r) { r.takeSnapshot(); }));
+}
+
+void Restorer::armCommit()
+{
+    if (m_snapshots.isFrozen())
+        return;
+    if (const std::optional<base::Date> due = m_snapshots.commitDue())
+        armOnce("commit", *due, 0.3, weakly([](Restorer& r) { r.commit(); }));
 }
 
 Snapshot Restorer::snapshot(const ScannedWindows& scan) const
@@ -103,7 +119,13 @@ velmor::DisplayMemory::LiveWindows Restorer::live(
 void Restorer::commit()
 {
     const std::optional<Snapshot> committed = m_snapshots.commit(now());
-    if (!committed || committed->config != m_setup.key())
+    if (!committed) {
+        // Refused before its delay has passed: a pending snapshot always becomes
+        // memory once the delay is over.
+        armCommit();
+        return;
+    }
+    if (committed->config != m_setup.key())
         return;
     m_memory.record(
         m_declined.learnable(m_tidyLedger.learnable(committed->windows, committed->config), committed->config),

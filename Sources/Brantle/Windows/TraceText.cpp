@@ -234,6 +234,11 @@ std::string undo(std::int64_t putBack, std::int64_t movedByUser)
     return "undo: " + n(putBack) + " windows put back, " + n(movedByUser) + " moved by you since (left alone)";
 }
 
+std::string undoKept(std::int64_t notAnswering)
+{
+    return "undo: " + n(notAnswering) + " windows of apps not answering kept for the next undo";
+}
+
 std::string settleMovedAgain(
     base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target)
 {

@@ -32,6 +32,13 @@ RestoreUndo::Plan RestoreUndo::plan(const std::map<base::WindowId, base::Rect>& 
     return plan;
 }
 
+void RestoreUndo::keepOnly(const std::set<base::WindowId>& ids)
+{
+    std::erase_if(moves, [&](const auto& entry) { return !ids.contains(entry.first); });
+    if (moves.empty())
+        clear();
+}
+
 void RestoreUndo::clear()
 {
     moves.clear();

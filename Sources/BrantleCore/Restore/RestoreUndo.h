@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace brantle {
@@ -43,6 +44,9 @@ struct RestoreUndo {
     // `current`: the windows' present frames; windows missing from it are left out.
     // The record is not changed: the caller moves the windows and then clears it.
     Plan plan(const std::map<base::WindowId, base::Rect>& current) const;
+    // After an undo: only the windows it could not put back (their application
+    // was not answering) stay to be undone; with none left the record is cleared.
+    void keepOnly(const std::set<base::WindowId>& ids);
     void clear();
     bool canUndo() const { return !moves.empty(); }
 

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -54,7 +55,11 @@ public:
     double m_tolerance;
     std::optional<double> m_every;
     int m_id = 0;
-    std::uint64_t m_deadline = 0; // uptime nanoseconds; one-shot timers only
+    // One-shot timers only: the date asked for, the delay it stood for when armed,
+    // and that delay's end in uptime nanoseconds.
+    base::Date m_at;
+    double m_delay = 0;
+    std::uint64_t m_deadline = 0;
     bool m_valid = true;
     bool m_firing = false;
 };
@@ -108,6 +113,8 @@ TimerRef QtMainLoop::once(base::Date at, double tolerance, Callback callback)
     auto timer = std::make_shared<QtTimer>(*this, std::move(callback), tolerance, std::nullopt);
     const double delay = std::max(0.0, at - m_clock.now());
     const double nanos = std::min(delay * 1e9, 1e18);
+    timer->m_at = at;
+    timer->m_delay = delay;
     timer->m_deadline = m_clock.uptimeNanos() + static_cast<std::uint64_t>(std::isfinite(nanos) ? nanos : 1e18);
     arm(timer, delay);
     return timer;
@@ -157,11 +164,16 @@ void QtMainLoop::fired(int timerId)
     if (!timer->m_every) {
         kill(*timer);
         // A coarse timer may wake a little early, and a long wait is cut to what Qt
-        // can arm: a one-shot timer never runs before its date.
+        // can arm. Callers compare the wall clock with the date they asked for, so
+        // the timer runs only once its delay has passed on the steady clock and its
+        // date has come on the wall clock; a wall clock set back by more than the
+        // delay does not hold it longer than the delay.
         const std::uint64_t now = m_clock.uptimeNanos();
-        constexpr std::uint64_t slack = 500'000; // half a millisecond
-        if (now + slack < timer->m_deadline) {
-            arm(timer, static_cast<double>(timer->m_deadline - now) / 1e9);
+        const double steadyLeft = now < timer->m_deadline ? static_cast<double>(timer->m_deadline - now) / 1e9 : 0.0;
+        const double wallLeft = timer->m_at - m_clock.now();
+        const double left = std::max(steadyLeft, wallLeft > 0 && wallLeft <= timer->m_delay ? wallLeft : 0.0);
+        if (left > 0) {
+            arm(timer, left);
             return;
         }
         timer->m_valid = false;

@@ -2,7 +2,9 @@
 // The main loop over Qt's event loop on the GUI thread. Timers are Qt timers of
 // one host object, so they fire in any event loop of the thread, menus' and
 // dialogs' nested loops included. Wall-clock dates become delays when the timer
-// is armed. A tolerance of at least 5 % of the delay lets Qt coalesce the
+// is armed; a one-shot timer that wakes before its date on the clock's wall time
+// waits out the rest, so its callback never sees a `now()` earlier than the date
+// it asked for. A tolerance of at least 5 % of the delay lets Qt coalesce the
 // wake-up (a coarse timer); a smaller one asks for a precise timer. `post` is a
 // queued call that any thread may make; posted work runs in posting order.
 //

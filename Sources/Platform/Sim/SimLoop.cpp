@@ -84,7 +84,12 @@ TimerRef SimLoop::once(base::Date at, double tolerance, Callback callback)
     auto timer = std::make_shared<SimTimer>(this, Kind::timer, std::move(callback), tolerance, std::nullopt);
     ++m_armedTimers;
     // A date that has passed (or is not a number) is due now: the next turn.
-    push(at > m_clock.now() ? at : m_clock.now(), timer);
+    base::Date due = at > m_clock.now() ? at : m_clock.now();
+    // Only a timer at least twice that far off runs early: one armed again for
+    // the rest of its wait then runs at its date, so every wait ends.
+    if (m_early > 0 && due - m_clock.now() > 2 * m_early)
+        due = due - m_early;
+    push(due, timer);
     return timer;
 }
 

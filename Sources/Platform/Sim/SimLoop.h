@@ -10,7 +10,8 @@
 // is armed again `every` seconds after the date it was due; when a callback made
 // the clock jump past several of those dates, it fires once and then keeps to
 // its grid, as a real run loop does. Tolerances are kept for inspection but the
-// simulation fires at the exact date.
+// simulation fires at the exact date, unless a test makes one-shot timers fire
+// early (`fireEarly`) to stand for a loop that wakes before the date.
 //
 // The desktop schedules its own world events (an application that moves a
 // window again some seconds after a write) here too; they are not timers of the
@@ -65,6 +66,11 @@ public:
     // Posted work not yet run.
     std::size_t postedCount() const { return m_posted; }
 
+    // One-shot timers armed from now on run `seconds` before their date, when
+    // their date lies more than twice that far ahead (a nearer one runs at its
+    // date); 0 restores exact firing. Posted work and world events are not moved.
+    void fireEarly(double seconds) { m_early = seconds > 0 ? seconds : 0; }
+
     // A change of the simulated world at `at` (the desktop's own doing).
     void scheduleWorldEvent(base::Date at, Callback event);
 
@@ -107,6 +113,7 @@ private:
     std::uint64_t m_nextSequence = 0;
     std::size_t m_armedTimers = 0;
     std::size_t m_posted = 0;
+    double m_early = 0;
 };
 
 } // namespace platform::sim

@@ -86,6 +86,7 @@ protected:
     AppDelegate::Views views()
     {
         AppDelegate::Views v;
+        v.installTextHooks = note("installTextHooks");
         v.installMainMenu = note("installMainMenu");
         v.createMenuBar = [this](brantle::MenuActions a) {
             calls.push_back("createMenuBar");
@@ -183,8 +184,9 @@ const KeyCombo keyP { 35, KeyCombo::control | KeyCombo::option };
 TEST_F(AppDelegateTest, TheLaunchWiresEverythingInItsOrder)
 {
     EXPECT_EQ(launch(), Launched::running);
-    const std::vector<std::string> expected { "installMainMenu", "createMenuBar", "setShowPlanner", "setAsk",
-        "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start", "showOnboarding" };
+    const std::vector<std::string> expected { "installTextHooks", "installMainMenu", "createMenuBar", "setShowPlanner",
+        "setAsk", "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start",
+        "showOnboarding" };
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(exits.empty());
 }
@@ -199,12 +201,12 @@ TEST_F(AppDelegateTest, TheDiagnosticModesEndTheLaunchEarly)
     };
     const std::vector<Row> rows {
         { "launch check", { { "TOLVA_LAUNCH_CHECK", "/tmp/check" } }, Launched::launchCheck,
-            { "launchCheck /tmp/check" } },
+            { "installTextHooks", "launchCheck /tmp/check" } },
         { "the check wins over the simulation",
             { { "TOLVA_LAUNCH_CHECK", "/tmp/check" }, { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::launchCheck,
-            { "launchCheck /tmp/check" } },
+            { "installTextHooks", "launchCheck /tmp/check" } },
         { "simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::simulation,
-            { "installMainMenu", "simulate k" } },
+            { "installTextHooks", "installMainMenu", "simulate k" } },
     };
     prefs.setShortcut(ShortcutKey::restoreKey, keyR);
     for (const Row& row : rows) {
@@ -386,6 +388,59 @@ TEST_F(AppDelegateTest, TheSessionEndingNeverAsksNorPutsBack)
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "undoOrganize"), calls.end());
     EXPECT_EQ(exits, std::vector<int> { 0 });
     EXPECT_EQ(prefs.keptArrangement(), organized);
+}
+
+TEST_F(AppDelegateTest, ASignalOrALogoutWhileTheQuitPromptIsOpenEndsWithoutAskingOrPuttingBack)
+{
+    // They were dropped: the logout waited on the prompt, and its answer then
+    // put the windows back.
+    struct Row {
+        const char* name;
+        std::function<void(AppDelegate&)> second;
+    };
+    const Row rows[] = {
+        { "a termination signal", [](AppDelegate& d) { d.quitWithoutAsking(); } },
+        { "the session ending", [](AppDelegate& d) { d.requestQuit(Reason::sessionEnding); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t tracedBefore = traced().size();
+        calls.clear();
+        exits.clear();
+        prefs.setQuitChoice(QuitChoice::ask);
+        prefs.writeKeptArrangement(base::Date(0));
+        launch();
+        undoDate = organized;
+        prompt.answer = { QuitAnswer::putThemBack, brantle::QuitRule::Remember::yes };
+        prompt.whileShown = [&] { row.second(*delegate); };
+        delegate->requestQuit();
+        desktop.advance(20);
+        EXPECT_EQ(exits, std::vector<int> { 0 });
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "undoOrganize"), calls.end());
+        EXPECT_EQ(prefs.quitChoice(), QuitChoice::ask) << "the answer after the end is not carried out";
+        EXPECT_EQ(prefs.keptArrangement(), organized);
+        const std::vector<std::string> all = traced();
+        const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(tracedBefore), all.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "quit: arrangement kept (system or signal)"), lines.end());
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "quit: putting windows back first"), lines.end());
+        prompt.whileShown = nullptr;
+    }
+}
+
+TEST_F(AppDelegateTest, ALogoutWhileWindowsGoBackEndsAtOnce)
+{
+    launch();
+    undoDate = organized;
+    prefs.setQuitChoice(QuitChoice::putBack);
+    delegate->requestQuit();
+    desktop.runUntilIdle();
+    ASSERT_EQ(calls.back(), "undoOrganize");
+    ASSERT_TRUE(exits.empty());
+    delegate->requestQuit(Reason::sessionEnding);
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    pendingUndo();
+    desktop.advance(20);
+    EXPECT_EQ(exits, std::vector<int> { 0 });
 }
 
 TEST_F(AppDelegateTest, TheStateIsSavedAtTheEndAndAFailureIsTraced)

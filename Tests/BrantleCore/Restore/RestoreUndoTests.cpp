@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <vector>
+
 using base::Date;
 using base::Rect;
 using base::WindowId;
@@ -58,4 +62,32 @@ TEST(RestoreUndo, PlanPutsBackOnlyWindowsTheUserLeftAlone)
     undo.clear();
     EXPECT_EQ(undo, RestoreUndo());
     EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(RestoreUndo, KeepingOnlyTheWindowsAnUndoCouldNotPutBack)
+{
+    struct Row {
+        const char* name;
+        std::set<WindowId> kept;
+        std::vector<WindowId> left;
+    };
+    const Row rows[] = {
+        { "all put back: nothing left to undo", {}, {} },
+        { "one app not answering: its window stays to be undone", { w(2) }, { w(2) } },
+        { "an id the record never held changes nothing more", { w(2), w(9) }, { w(2) } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreUndo undo;
+        undo.begin(Date(5));
+        undo.note(w(1), before, placed);
+        undo.note(w(2), before, placed);
+        undo.keepOnly(row.kept);
+        std::vector<WindowId> left;
+        for (const auto& [id, move] : undo.moves)
+            left.push_back(id);
+        EXPECT_EQ(left, row.left);
+        EXPECT_EQ(undo.canUndo(), !row.left.empty());
+        EXPECT_EQ(undo.at, row.left.empty() ? std::nullopt : std::optional(Date(5)));
+    }
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,50 @@ TEST_F(QtLoopFixture, AOneShotTimerFiresOnTheMainThreadNotBeforeItsDate)
     ASSERT_TRUE(spinUntil([&] { return !timer->isValid(); }));
     EXPECT_GE(firedAt, due);
     EXPECT_TRUE(onMain);
+}
+
+// The system clock with a wall time that can be made to lag behind the uptime,
+// as a wall clock slewed by time synchronisation does.
+class LaggingClock final : public platform::Clock {
+public:
+    base::Date now() const override { return m_system.now() - lag; }
+    std::uint64_t uptimeNanos() const override { return m_system.uptimeNanos(); }
+
+    std::atomic<double> lag = 0;
+
+private:
+    SystemClock m_system;
+};
+
+TEST(QtMainLoop, AOneShotTimerWaitsForItsDateWhenTheWallClockLagsBehindTheUptime)
+{
+    // Callers compare the wall clock with the date they armed for (a snapshot's
+    // commit does): a timer that runs on its uptime deadline alone runs early.
+    struct Row {
+        const char* name;
+        double lag;
+    };
+    const Row rows[] = {
+        { "a lag of a tenth of a millisecond", 0.0001 },
+        { "a lag of 5 ms", 0.005 },
+        { "a lag of 30 ms, longer than the delay", 0.03 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LaggingClock clock;
+        QtMainLoop loop(clock);
+        const base::Date due = clock.now() + 0.02;
+        std::optional<base::Date> firedAt;
+        loop.once(due, 0, [&] { firedAt = clock.now(); });
+        clock.lag = row.lag;
+        const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!firedAt && std::chrono::steady_clock::now() < give)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(firedAt);
+        if (row.lag <= 0.02) {
+            EXPECT_GE(*firedAt, due);
+        }
+    }
 }
 
 TEST_F(QtLoopFixture, APastDateFiresAtTheNextTurnNotInsideTheCall)
