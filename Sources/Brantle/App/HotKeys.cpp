@@ -3,6 +3,7 @@
 #include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/TraceText.h"
 #include "Platform/GlobalHotKeys.h"
+#include "Platform/Qt/QtKeyText.h"
 
 namespace brantle {
 
@@ -30,7 +31,10 @@ void HotKeys::set(const Shortcuts& shortcuts)
         const std::uint32_t id = m_nextID++;
         const auto status = m_service.registerHotKey(combo.keyCode, combo.modifiers, signature, id);
         if (status != 0) {
-            m_trace.log([&combo, status] { return TraceText::hotKeyTaken(combo, status); });
+            m_trace.log([&combo, status] {
+                return TraceText::hotKeyTaken(
+                    platform::qt::QtKeyText::sessionText(combo.keyCode, combo.modifiers), status);
+            });
             failed.insert(combo);
             continue;
         }

@@ -5,11 +5,11 @@
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Platform/Clock.h"
+#include "Platform/Qt/QtKeyText.h"
 #include "QuorvelUI/AreaNames.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QDateTime>
-#include <QKeySequence>
 #include <QLocale>
 
 #include <iostream>
@@ -26,8 +26,8 @@ std::string shortTime(base::Date date)
     return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), QLocale::ShortFormat).toStdString();
 }
 
-// A key equivalent as Qt shows it, through the program's one modifier mapping:
-// command is Ctrl, control Super (Meta), option Alt.
+// A key equivalent as the desktop writes it, through the program's one modifier
+// mapping: command is Ctrl, control Super, option Alt.
 QString keyText(const MenuKey& key)
 {
     int code = 0;
@@ -39,17 +39,7 @@ QString keyText(const MenuKey& key)
         code = Qt::Key_Comma;
     else
         return {};
-    const velmor::KeyCombo combo(0, key.modifiers);
-    int modifiers = 0;
-    if (combo.has(velmor::KeyCombo::command))
-        modifiers |= Qt::ControlModifier;
-    if (combo.has(velmor::KeyCombo::control))
-        modifiers |= Qt::MetaModifier;
-    if (combo.has(velmor::KeyCombo::option))
-        modifiers |= Qt::AltModifier;
-    if (combo.has(velmor::KeyCombo::shift))
-        modifiers |= Qt::ShiftModifier;
-    return QKeySequence(modifiers | code).toString(QKeySequence::NativeText);
+    return platform::qt::QtKeyText::text(code, key.modifiers, platform::qt::QtKeyText::sessionSuperName());
 }
 
 // A title as a menu shows it verbatim: no mnemonics, no shortcut column.
