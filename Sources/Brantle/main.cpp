@@ -48,6 +48,7 @@
 #include "Platform/X11/X11Session.h"
 #include "Platform/X11/X11Windows.h"
 #include "QuorvelUI/OrganizerHomes.h"
+#include "SharedUI/Icons.h"
 #include "SharedUI/StandardMainMenu.h"
 #include "TolvaL10n/TolvaL10n.h"
 
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brantle");
     QApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(brantle::Icons::application());
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::qt::QtBundle bundle;
