@@ -7,8 +7,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace brantle {
 
 OnboardingWindow::OnboardingWindow(Services services)
@@ -37,8 +35,10 @@ void OnboardingWindow::show(bool mirelleRunning)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    layout->addStretch(1);
-    window->setFixedSize(width, std::max(minimumHeight, view->sizeHint().height()));
+    // The window is as tall as its content, also when the card's text changes:
+    // no empty band under the footer.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    window->adjustSize();
     if (m_services.screen) {
         if (const std::optional<QRect> visible = m_services.screen())
             window->move(ScreenPlacement::centred(*visible, window->size()));
