@@ -51,6 +51,7 @@
 #include "Platform/X11/X11Windows.h"
 #include "QuorvelUI/OrganizeUIText.h"
 #include "QuorvelUI/OrganizerHomes.h"
+#include "SharedUI/Icons.h"
 #include "SharedUI/StandardMainMenu.h"
 #include "TolvaL10n/TolvaL10n.h"
 
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Brantle");
     QApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(brantle::Icons::application());
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::qt::QtBundle bundle;

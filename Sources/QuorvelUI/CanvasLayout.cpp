@@ -107,6 +107,13 @@ base::Rect labelStrip(const base::Rect& tile)
     return base::Rect(tile.minX(), tile.minY(), tile.width(), std::min(tile.height() * 0.3, 16.0));
 }
 
+base::Rect labelPlate(const base::Rect& strip, double textWidth)
+{
+    const double width = std::max(0.0, std::min(textWidth + 6, strip.width() - 8));
+    const double height = std::max(0.0, strip.height() - 2);
+    return base::Rect(strip.midX() - width / 2, strip.minY() + 1, width, height);
+}
+
 std::vector<std::string> sizedApps(const HomesModel::Area& area, const HomesModel& model, const AppHomes& homes)
 {
     if (!area.pinned || area.shared || !area.home.rect())

@@ -83,6 +83,11 @@ inline constexpr std::size_t paletteSize = 12;
 std::optional<int> displayAt(base::Point p, const HomesModel& model, const Mapper& mapper);
 // The name strip along the top of a display tile.
 base::Rect labelStrip(const base::Rect& tile);
+// The plate behind a display's name in its strip, so that the borders of the
+// area tiles under the strip do not run through the letters: the name's width
+// and 3 on each side, centred, 1 inside the strip's top and bottom, never
+// wider than the strip less its padding of 4 on each side.
+base::Rect labelPlate(const base::Rect& strip, double textWidth);
 
 // The area's applications whose rect home puts them on this tile: only for a
 // pinned, non-shared area whose home is a rect; those of its applications that

@@ -9,6 +9,7 @@
 #include "QuorvelUI/OrganizeUIText.h"
 #include "QuorvelUI/UIText.h"
 #include "SharedUI/Icons.h"
+#include "SharedUI/MenuButton.h"
 #include "SharedUI/TextStyle.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -76,11 +76,8 @@ AppRow::AppRow(Binding<AppHomes> homes, Binding<Selection> selected, QWidget* pa
     m_count->setMinimumWidth(
         QFontMetrics(countFont()).horizontalAdvance(QString::fromStdString(L("%lld windows", 888))));
     row->addWidget(m_count);
-    m_homeButton = new QToolButton;
-    m_homeButton->setText(uiText("Home"));
-    m_homeButton->setPopupMode(QToolButton::InstantPopup);
-    m_menu = new QMenu(m_homeButton);
-    m_homeButton->setMenu(m_menu);
+    m_homeButton = brantle::menuButton(uiText("Home"));
+    m_menu = m_homeButton->menu();
     connect(m_menu, &QMenu::aboutToShow, this, &AppRow::fillHomeMenu);
     row->addWidget(m_homeButton);
 }

@@ -21,7 +21,7 @@
 class QLabel;
 class QMenu;
 class QPushButton;
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -45,7 +45,7 @@ public:
     NewBadge* badge() const { return m_badge; }
     QLabel* pin() const { return m_pin; }
     QLabel* countLabel() const { return m_count; }
-    QToolButton* homeButton() const { return m_homeButton; }
+    QPushButton* homeButton() const { return m_homeButton; }
     // Refills the "Home" menu as its opening does.
     void fillHomeMenu();
 
@@ -69,7 +69,7 @@ private:
     NewBadge* m_badge = nullptr;
     QLabel* m_pin = nullptr;
     QLabel* m_count = nullptr;
-    QToolButton* m_homeButton = nullptr;
+    QPushButton* m_homeButton = nullptr;
     QMenu* m_menu = nullptr;
 };
 

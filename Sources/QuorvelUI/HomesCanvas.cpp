@@ -110,10 +110,16 @@ protected:
             const QRectF strip = toQt(CanvasLayout::labelStrip(mapper.map(display.frame)));
             painter.fillPath(topRounded(strip, 4), brantle::Colors::withOpacity(brantle::Colors::primary(pal), 0.12));
             const QRectF text = strip.adjusted(4, 0, -4, 0);
+            const QString name
+                = nameMetrics.elidedText(QString::fromStdString(display.name), Qt::ElideMiddle, text.width());
+            const QRectF plate = toQt(CanvasLayout::labelPlate(
+                CanvasLayout::labelStrip(mapper.map(display.frame)), nameMetrics.horizontalAdvance(name)));
+            QPainterPath plateShape;
+            plateShape.addRoundedRect(plate, 3, 3);
+            painter.fillPath(plateShape, brantle::Colors::withOpacity(pal.color(QPalette::Window), 0.85));
             painter.setFont(nameFont);
             painter.setPen(brantle::Colors::primary(pal));
-            painter.drawText(text, Qt::AlignCenter,
-                nameMetrics.elidedText(QString::fromStdString(display.name), Qt::ElideMiddle, text.width()));
+            painter.drawText(text, Qt::AlignCenter, name);
         }
 
         const auto& hover = m_canvas.hover();

@@ -7,12 +7,13 @@
 #include "QuorvelUI/OrganizeUIText.h"
 #include "QuorvelUI/SizeChips.h"
 #include "QuorvelUI/UIText.h"
+#include "SharedUI/MenuButton.h"
 #include "SharedUI/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -103,11 +104,8 @@ SelectionBar::SelectionBar(Binding<AppHomes> homes, Binding<Selection> selected,
     brantle::applyStyle(m_hint, brantle::TextStyle::callout, brantle::Tone::secondary);
     m_hint->setWordWrap(true);
     bar->addWidget(m_hint, 1);
-    m_setHome = new QToolButton;
-    m_setHome->setText(uiText("Set Home"));
-    m_setHome->setPopupMode(QToolButton::InstantPopup);
-    m_menu = new QMenu(m_setHome);
-    m_setHome->setMenu(m_menu);
+    m_setHome = brantle::menuButton(uiText("Set Home"));
+    m_menu = m_setHome->menu();
     connect(m_menu, &QMenu::aboutToShow, this, &SelectionBar::fillSetHomeMenu);
     bar->addWidget(m_setHome);
     column->addLayout(bar);

@@ -13,7 +13,7 @@
 #include <vector>
 
 class QLabel;
-class QToolButton;
+class QPushButton;
 class QMenu;
 
 namespace quorvel {
@@ -59,7 +59,7 @@ public:
     QLabel* nameLabel() const { return m_name; }
     ElidedLabel* homeLabel() const { return m_home; }
     QLabel* hintLabel() const { return m_hint; }
-    QToolButton* setHomeButton() const { return m_setHome; }
+    QPushButton* setHomeButton() const { return m_setHome; }
     SizeChipsView* chips() const { return m_chips; }
     // Refills the "Set Home" menu as its opening does.
     void fillSetHomeMenu();
@@ -72,7 +72,7 @@ private:
     QLabel* m_name = nullptr;
     ElidedLabel* m_home = nullptr;
     QLabel* m_hint = nullptr;
-    QToolButton* m_setHome = nullptr;
+    QPushButton* m_setHome = nullptr;
     QMenu* m_menu = nullptr;
     SizeChipsView* m_chips = nullptr;
 };

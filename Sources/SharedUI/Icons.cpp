@@ -46,6 +46,16 @@ QImage render(std::string_view name, const QColor& colour, int pixels)
 
 } // namespace
 
+QIcon application()
+{
+    QIcon icon(QStringLiteral(":/icons/hicolor/scalable/apps/org.brantle.Brantle.svg"));
+    // The ready pictures too, so small sizes need no drawing at run time.
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/org.brantle.Brantle.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 QString resourcePath(std::string_view name)
 {
     return QStringLiteral(":/symbols/") + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))

@@ -31,6 +31,11 @@ std::optional<QIcon> tinted(std::string_view name, const QColor& colour);
 // `devicePixelRatio`, in `colour`; none without a drawing.
 std::optional<QPixmap> tintedPixmap(std::string_view name, const QColor& colour, int size, qreal devicePixelRatio);
 
+// The program's own icon (windows, About, the welcome window): the drawings
+// the install puts into the hicolor theme, bundled, so it never depends on
+// being installed. Never null.
+QIcon application();
+
 // The resource path of a symbol's drawing.
 QString resourcePath(std::string_view name);
 

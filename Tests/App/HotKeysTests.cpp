@@ -16,9 +16,9 @@ using velmor::KeyCombo;
 
 namespace {
 
-const KeyCombo restore { 15, KeyCombo::control | KeyCombo::option | KeyCombo::command }; // ⌃⌥⌘R
-const KeyCombo save { 1, KeyCombo::control | KeyCombo::option | KeyCombo::command }; // ⌃⌥⌘S
-const KeyCombo organize { 31, KeyCombo::control | KeyCombo::option }; // ⌃⌥O
+const KeyCombo restore { 15, KeyCombo::control | KeyCombo::option | KeyCombo::command }; // Ctrl+Alt+Super+R
+const KeyCombo save { 1, KeyCombo::control | KeyCombo::option | KeyCombo::command }; // Ctrl+Alt+Super+S
+const KeyCombo organize { 31, KeyCombo::control | KeyCombo::option }; // Alt+Super+O
 
 // The registrar over the simulated desktop's hot keys, writing its trace to a
 // file of its own; each shortcut's action notes its name when it runs.
@@ -99,7 +99,7 @@ TEST_F(HotKeysTest, AShortcutAnotherAppHoldsIsTracedListedAndInert)
     hotKeys.set(three());
     EXPECT_EQ(registeredIds(), (std::vector<std::uint32_t> { 1, 3 })) << "the refused one spent its id";
     EXPECT_EQ(hotKeys.unavailable(), std::unordered_set<KeyCombo> { save });
-    EXPECT_EQ(traced(), std::vector<std::string> { "hotkey ⌃⌥⌘S is taken by another app (10)" });
+    EXPECT_EQ(traced(), std::vector<std::string> { "hotkey Ctrl+Alt+Super+S is taken by another app (10)" });
     press(save);
     press(restore);
     EXPECT_EQ(ran, std::vector<std::string> { "restore" });
@@ -117,7 +117,7 @@ TEST_F(HotKeysTest, TheStatusInTheTraceIsTheServicesOwn)
 {
     service().take(organize.keyCode, organize.modifiers, -9878);
     hotKeys.set(three());
-    EXPECT_EQ(traced(), std::vector<std::string> { "hotkey ⌃⌥O is taken by another app (-9878)" });
+    EXPECT_EQ(traced(), std::vector<std::string> { "hotkey Alt+Super+O is taken by another app (-9878)" });
 }
 
 TEST_F(HotKeysTest, AnEmptyListRemovesEveryShortcutAndEveryFailure)

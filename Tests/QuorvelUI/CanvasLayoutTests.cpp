@@ -105,6 +105,26 @@ TEST(CanvasLayout, LabelStripIsAThirdOfTheTileUpTo16Points)
     EXPECT_EQ(CanvasLayout::labelStrip({ 5, 6, 100, 53.4 }), base::Rect(5, 6, 100, 16));
 }
 
+// The name was drawn straight over the area tiles' borders ("DUM|MY0").
+TEST(CanvasLayout, RegressionTheNameSitsOnAPlateInItsStrip)
+{
+    struct Row {
+        const char* name;
+        base::Rect strip;
+        double textWidth;
+        base::Rect plate;
+    };
+    const Row rows[] = {
+        { "centred, 3 beyond the name on each side", { 10, 20, 200, 16 }, 40, { 87, 21, 46, 14 } },
+        { "a long name stops at the strip's padding", { 10, 20, 100, 16 }, 150, { 14, 21, 92, 14 } },
+        { "a strip too narrow for padding has none", { 0, 0, 6, 12 }, 30, { 3, 1, 0, 10 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CanvasLayout::labelPlate(row.strip, row.textWidth), row.plate);
+    }
+}
+
 TEST(CanvasLayout, ColoursRepeatAfterTwelve)
 {
     EXPECT_EQ(CanvasLayout::colourIndex(0), 0u);

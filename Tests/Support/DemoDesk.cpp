@@ -1,8 +1,10 @@
-// The display-change demo for machines without a desktop: starts a private X
-// server with two monitors, openbox and a few test windows, starts Brantle on
-// it, detaches the second monitor and attaches it again, and shows what
-// happened: the windows before and after, the trace lines of the road and
-// screenshots. Everything it started stops when it ends.
+// The demo for machines without a desktop: starts a private X server with two
+// monitors, openbox and a few test windows, starts Brantle on it and shows its
+// two jobs. First the restore: the second monitor is detached and attached
+// again, and every window goes back. Then organizing: the organize shortcut
+// puts each application's windows into an area, and the undo shortcut puts
+// them back. It shows what happened: the windows before and after, the trace
+// lines of the road and screenshots. Everything it started stops when it ends.
 //
 //     brantle-demo-desk PROGRAM OUTPUT-FOLDER [--windows N]
 //     brantle-demo-desk PROGRAM OUTPUT-FOLDER --measure [--windows N] [--idle SECONDS]
@@ -17,15 +19,20 @@
 #include <QImage>
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testsupport::BrantleRun;
@@ -50,6 +57,76 @@ bool waitUntil(const std::function<bool()>& condition, double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+void heading(const std::string& text)
+{
+    std::cout << "\n" << text << "\n" << std::string(text.size(), '=') << std::endl;
+}
+
+// Brantle's shortcuts as it starts: Ctrl+Alt+Super and a letter.
+constexpr std::uint32_t controlL = 0xffe3;
+constexpr std::uint32_t altL = 0xffe9;
+constexpr std::uint32_t superL = 0xffeb;
+
+// Presses the keys together and lets them go, as a user would, through the
+// server's test extension.
+bool pressKeys(const std::string& display, const std::vector<std::uint32_t>& keysyms)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    bool pressed = !xcb_connection_has_error(c);
+    xcb_key_symbols_t* symbols = pressed ? xcb_key_symbols_alloc(c) : nullptr;
+    std::vector<xcb_keycode_t> codes;
+    for (const std::uint32_t keysym : keysyms) {
+        xcb_keycode_t* found = symbols ? xcb_key_symbols_get_keycode(symbols, keysym) : nullptr;
+        if (found && *found != XCB_NO_SYMBOL)
+            codes.push_back(*found);
+        else
+            pressed = false;
+        std::free(found);
+    }
+    if (pressed) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (const xcb_keycode_t code : codes)
+            xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, root, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    if (symbols)
+        xcb_key_symbols_free(symbols);
+    xcb_disconnect(c);
+    return pressed;
+}
+
+// The trace line that starts with `prefix` and holds `part`, or an empty text.
+std::string tracedLine(const BrantleRun& run, const std::string& prefix, const std::string& part)
+{
+    for (const std::string& line : run.traced())
+        if (line.starts_with(prefix) && line.find(part) != std::string::npos)
+            return line;
+    return {};
+}
+
+// Presses a shortcut until the trace shows its line (Brantle may still be busy
+// with the previous job when the first press comes): the line, or an empty text.
+std::string pressUntilTraced(const X11Desk& desk, const BrantleRun& run, std::uint32_t letter,
+    const std::string& prefix, const std::string& part)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!pressKeys(desk.display(), { controlL, altL, superL, letter }))
+            return {};
+        std::string line;
+        waitUntil(
+            [&] {
+                line = tracedLine(run, prefix, part);
+                return !line.empty();
+            },
+            5);
+        if (!line.empty())
+            return line;
+    }
+    return {};
 }
 
 // The whole root window as a PNG.
@@ -108,6 +185,11 @@ int demo(const fs::path& program, const fs::path& out, int windows)
     fs::create_directories(out);
     const fs::path folder = out / "home";
     fs::remove_all(folder);
+    // The welcome window is done with, and the first organize organizes rather
+    // than opening the planner.
+    fs::create_directories(folder / "config" / "Brantle");
+    std::ofstream(folder / "config" / "Brantle" / "Brantle.json")
+        << "{\"onboardingDone\": true, \"organizePlannerSeen\": true}\n";
     say("Starting Brantle (" + program.string() + ") with its settings and state in " + folder.string() + "...");
     auto started = BrantleRun::start({ program, desk.display(), folder, true, {} });
     if (!started.ok())
@@ -122,6 +204,7 @@ int demo(const fs::path& program, const fs::path& out, int windows)
     screenshot(desk.display(), out / "before.png");
     say("Screenshot of both monitors: " + (out / "before.png").string());
 
+    heading("1. A monitor is unplugged and plugged in again: the windows go back");
     say("Detaching monitor 2, as if its cable were pulled...");
     if (auto status = desk.detachSecond(); !status)
         return fail(status.error(), &run);
@@ -138,6 +221,31 @@ int demo(const fs::path& program, const fs::path& out, int windows)
     const bool back = waitUntil([&] { return desk.allHome(); }, 40);
     screenshot(desk.display(), out / "after.png");
     say("Screenshot: " + (out / "after.png").string());
+    say(back ? "Every window is back where it was." : "Not every window came back.");
+
+    heading("2. Organizing: each application's windows go into an area, and undo puts them back");
+    say("Pressing Ctrl+Alt+Super+O (Auto-Organize Windows)...");
+    const std::string organized = pressUntilTraced(desk, run, 'o', "auto-organize: ", " windows moved");
+    if (organized.empty())
+        return fail("Brantle did not organize the windows", &run);
+    say("Brantle says: " + organized);
+    // The windows move after the line is written; give them a moment.
+    waitUntil([&] { return !desk.allHome(); }, 5);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    screenshot(desk.display(), out / "organized.png");
+    say("Screenshot: " + (out / "organized.png").string());
+
+    say("Pressing Ctrl+Alt+Super+Z (Undo Auto-Organize)...");
+    const std::string undone = pressUntilTraced(desk, run, 'z', "auto-organize undo: ", "put back");
+    if (undone.empty())
+        return fail("Brantle did not undo the organizing", &run);
+    say("Brantle says: " + undone);
+    const bool undoneHome = waitUntil([&] { return desk.allHome(); }, 20);
+    screenshot(desk.display(), out / "undone.png");
+    say(std::string(undoneHome ? "Every window is back where it was. " : "Not every window came back. ")
+        + "Screenshot: " + (out / "undone.png").string());
+
+    heading("What happened");
 
     std::cout << "\nWindows (where they were -> where they are now):\n";
     for (std::size_t i = 0; i < desk.windowCount(); ++i) {
@@ -146,7 +254,7 @@ int demo(const fs::path& program, const fs::path& out, int windows)
         std::cout << "  " << desk.title(i) << ": " << describe(desk.home(i)) << " -> " << describe(now)
                   << (home ? "  back" : "  NOT BACK") << "\n";
     }
-    std::cout << "\nThe road in Brantle's trace log (" << run.traceFile().string() << "):\n";
+    std::cout << "\nWhat Brantle wrote in its trace log (" << run.traceFile().string() << "):\n";
     for (const std::string& line : run.traced())
         std::cout << "  " << line << "\n";
     std::cout << std::endl;
@@ -160,10 +268,12 @@ int demo(const fs::path& program, const fs::path& out, int windows)
         + (saved ? " and saved its state on the way out." : " without saving its state."));
     say("Stopping the X server and the test windows.");
     if (!back)
-        return fail("not every window came back within 2 pixels", nullptr);
+        return fail("not every window came back within 2 pixels after the monitor returned", nullptr);
+    if (!undoneHome)
+        return fail("not every window came back within 2 pixels after the undo", nullptr);
     if (status != 0 || !saved)
         return fail("Brantle did not end cleanly", nullptr);
-    std::cout << "Every window came back to its place." << std::endl;
+    std::cout << "Every window came back to its place, after the monitor returned and after the undo." << std::endl;
     return 0;
 }
 

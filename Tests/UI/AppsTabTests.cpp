@@ -28,6 +28,7 @@ RunningApp running(int pid, std::optional<std::string> bundleID, std::optional<s
 TEST(AppsTabRunningEntries, OffersOtherRegularAppsNotListedSortedByName)
 {
     const std::string own = "org.brantle.Brantle";
+    const int ownPid = 99;
     struct Row {
         const char* name;
         std::vector<RunningApp> apps;
@@ -51,10 +52,15 @@ TEST(AppsTabRunningEntries, OffersOtherRegularAppsNotListedSortedByName)
         { "no name: the identifier is the name", { running(1, "org.b", std::nullopt), running(2, "org.a", "Zed") }, {},
             { { "org.b", "org.b" }, { "org.a", "Zed" } } },
         { "nothing left to offer", { running(1, own, "Brantle") }, {}, {} },
+        // Brantle was offered under "Brantle", the id its window class gives.
+        { "regression: this program under another id is left out",
+            { running(ownPid, "Brantle", "Brantle"), running(5, "org.gimp.GIMP", "GIMP") }, {},
+            { { "org.gimp.GIMP", "GIMP" } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(AppsTab::runningEntries(row.apps, own, Exclusions(row.listed)), row.entries);
+        EXPECT_EQ(
+            AppsTab::runningEntries(row.apps, own, base::ProcessId { ownPid }, Exclusions(row.listed)), row.entries);
     }
 }
 

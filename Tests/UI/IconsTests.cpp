@@ -1,6 +1,7 @@
 #include "SharedUI/Icons.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -33,6 +34,29 @@ TEST(Icons, PictureOfTheViewsSymbols)
     painter.end();
     QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
     EXPECT_TRUE(sheet.save(QStringLiteral(BRANTLE_UI_PICTURES "/symbols.png")));
+}
+
+} // namespace
+
+namespace {
+
+// Windows showed Qt's generic icon: the program's own comes from its bundle,
+// whether or not it is installed.
+TEST(Icons, TheApplicationIconIsBundledAtEverySize)
+{
+    const QIcon icon = brantle::Icons::application();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        SCOPED_TRACE(size);
+        // The installed theme's pictures, bundled.
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/hicolor/%1x%1/apps/org.brantle.Brantle.png").arg(size)));
+        const QImage image = icon.pixmap(size, size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size));
+        // Drawn: the tile's colour in the middle.
+        EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 0);
+    }
+    // The drawing scales to sizes without a picture.
+    EXPECT_EQ(icon.pixmap(96, 96).size(), QSize(96, 96));
 }
 
 } // namespace

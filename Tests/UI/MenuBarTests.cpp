@@ -102,7 +102,7 @@ TEST_F(MenuBarTest, EveryOpeningBuildsTheMenuAfreshFromTheControllers)
     EXPECT_EQ(first[2], "----");
     // Shown in the shortcut column through the program's modifier mapping
     // (command is Ctrl, control Super, option Alt); Space gives no key.
-    EXPECT_EQ(first[3], "Restore Now\tMeta+Ctrl+Alt+R");
+    EXPECT_EQ(first[3], "Restore Now\tCtrl+Alt+Super+R");
     EXPECT_EQ(action(menu, "Overview of Piles...")->text(), "Overview of Piles...");
     EXPECT_EQ(action(menu, "Settings...")->text(), "Settings...\tCtrl+,");
     EXPECT_EQ(action(menu, "Quit Brantle")->text(), "Quit Brantle\tCtrl+Q");

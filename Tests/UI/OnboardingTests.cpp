@@ -49,7 +49,7 @@ TEST_F(OnboardingTest, AccessArrivingTurnsTheCardGreenAndClosesTwoSecondsLater)
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(window()->windowTitle().toStdString(), "Welcome to Brantle");
     EXPECT_EQ(window()->width(), 460);
-    EXPECT_GE(window()->height(), 380);
+    EXPECT_GT(window()->height(), 200);
     EXPECT_EQ(window()->pos(), QPoint((1440 - 460) / 2, (875 - window()->height()) / 2));
     EXPECT_EQ(cardText(), needed);
     EXPECT_EQ(doneTitle(), "Later");
@@ -70,6 +70,46 @@ TEST_F(OnboardingTest, AccessArrivingTurnsTheCardGreenAndClosesTwoSecondsLater)
     desktop.advance(0.6);
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(closes, 1);
+}
+
+// The window once kept a height of 380 whatever its content, with an empty band
+// of about 85 px under "Done".
+TEST_F(OnboardingTest, RegressionNoEmptyBandUnderTheFooter)
+{
+    struct Row {
+        const char* name;
+        bool trusted;
+        bool mirelleRunning;
+    };
+    const Row rows[] = {
+        { "access missing", false, false },
+        { "access there", true, false },
+        { "paused for Kelvane", false, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setTrusted(row.trusted);
+        onboarding.show(row.mirelleRunning);
+        ASSERT_NE(window(), nullptr);
+        auto* done = child<QPushButton>("done");
+        const int bottom = done->mapTo(window(), QPoint(0, done->height())).y();
+        // The view's own padding, nothing more.
+        EXPECT_EQ(window()->height() - bottom, 24);
+        savePicture(*window(), QStringLiteral("onboarding-window-") + QString::number(&row - rows));
+        onboarding.close();
+        settle();
+    }
+}
+
+TEST_F(OnboardingTest, TheWindowFollowsItsContentWhenAccessArrives)
+{
+    onboarding.show(false);
+    desktop.setTrusted(true);
+    desktop.advance(1.0);
+    ASSERT_NE(window(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* done = child<QPushButton>("done");
+    EXPECT_EQ(window()->height() - done->mapTo(window(), QPoint(0, done->height())).y(), 24);
 }
 
 TEST_F(OnboardingTest, AccessRevokedTurnsTheCardBack)

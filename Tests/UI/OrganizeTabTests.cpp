@@ -171,6 +171,21 @@ TEST_F(OrganizeTabTest, OnlyANewRankingOrPileStyleRefreshesAndEachPickerWritesIt
     EXPECT_EQ(organizer.refreshes, 3);
 }
 
+// The hint read "Windows are never put back on their own" under the choice "Put windows back".
+TEST_F(OrganizeTabTest, RegressionTheQuitHintHoldsForEveryChoice)
+{
+    prefs->setQuitChoice(QuitChoice::putBack);
+    auto tab = makeTab();
+    QStringList texts;
+    for (const QLabel* label : tab->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_FALSE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("never put back")))
+        << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Only quitting Brantle yourself can put windows back. Logging out, "
+                                              "restarting or shutting down always keeps the arrangement. Undo works "
+                                              "while Brantle runs.")));
+}
+
 TEST_F(OrganizeTabTest, SixOrganizeShortcutRowsInOrder)
 {
     auto tab = makeTab();

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,8 @@ TEST_F(PlannerWindowTest, ShowsTheCanvasOverTheListInTheFrame)
     auto* scroll = view().findChild<QScrollArea*>(QStringLiteral("plannerAppsScroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_GE(scroll->height(), PlannerView::listMinimumHeight);
-    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // Regression: an empty scroll bar stood beside the short list.
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     EXPECT_TRUE(view().frame()->organizeButton()->isEnabled());
     EXPECT_FALSE(view().selected());
     savePicture(panel(), "planner-window");

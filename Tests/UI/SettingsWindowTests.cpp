@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,13 @@ protected:
         auto* found = general->findChild<Widget*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return *found;
+    }
+    // A label's text as it reads: without the word joiners that keep paths whole.
+    static std::string shown(const QLabel& label)
+    {
+        QString text = label.text();
+        text.remove(QChar(0x2060));
+        return text.toStdString();
     }
 
     SettingsWindow settings { services() };
@@ -176,11 +185,34 @@ TEST_F(SettingsTest, LaunchAtLoginShowsWhatThePlatformReports)
         settings.window()->hide();
         settings.show();
         EXPECT_EQ(child<QCheckBox>("launchAtLogin").isChecked(), row.checked);
-        EXPECT_EQ(child<QLabel>("loginStatus").text().toStdString(), row.text);
+        EXPECT_EQ(shown(child<QLabel>("loginStatus")), row.text);
         EXPECT_EQ(child<QPushButton>("openLoginItems").isVisible(), row.openButton);
     }
     child<QPushButton>("openLoginItems").click();
     EXPECT_EQ(desktop.loginItems().settingsOpened(), 1);
+}
+
+// The autostart folder's path was split over two lines ("~/.config/" and "autostart).").
+TEST_F(SettingsTest, RegressionTheAutostartPathStaysOnOneLine)
+{
+    desktop.loginItems().setStatus(Status::enabled);
+    settings.show();
+    const QLabel& status = child<QLabel>("loginStatus");
+    for (int width = 120; width <= 560; width += 4) {
+        SCOPED_TRACE(width);
+        QTextLayout layout(status.text(), status.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString text = status.text().mid(line.textStart(), line.textLength()).trimmed();
+            EXPECT_FALSE(text.endsWith(QLatin1Char('/')) || text.endsWith(QChar(0x2060))) << text.toStdString();
+        }
+        layout.endLayout();
+    }
+    savePicture(*settings.window(), QStringLiteral("settings-general-autostart"));
 }
 
 TEST_F(SettingsTest, ARefusedLaunchAtLoginFallsBackToOff)

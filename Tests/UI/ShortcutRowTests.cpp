@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+using brantle::QtKeyText;
 using brantle::ShortcutKey;
 using brantle::ShortcutRow;
 using Flags = platform::KeyModifierFlags;
@@ -31,12 +32,19 @@ TEST(ShortcutRowLabel, ShowsTheRecordingThenTheMissingThenTheCombination)
         { "recording this row without a combination", std::nullopt, "restore", "Type shortcut..." },
         { "no combination", std::nullopt, std::nullopt, "Record Shortcut" },
         { "another row records", std::nullopt, "save", "Record Shortcut" },
-        { "shift glyph, command glyph, key name", commandShiftK, "save", "⇧⌘K" },
-        { "all four glyphs in order", KeyCombo(KeyCodes::returnKey, KeyCombo::allModifiers), std::nullopt, "⌃⌥⇧⌘↩" },
+        { "command is Ctrl, as the desktop writes it", commandShiftK, "save", "Ctrl+Shift+K" },
+        { "all four in the desktop's order", KeyCombo(KeyCodes::returnKey, KeyCombo::allModifiers), std::nullopt,
+            "Ctrl+Alt+Shift+Super+Return" },
+        // A recorded Ctrl+Alt+Y once read "⌥⌘Y", and "⌃" stood for Super.
+        { "regression: a recorded Ctrl+Alt+Y reads as typed", KeyCombo(16, KeyCombo::command | KeyCombo::option),
+            std::nullopt, "Ctrl+Alt+Y" },
+        { "control is Super", KeyCombo(15, KeyCombo::control | KeyCombo::option | KeyCombo::command), std::nullopt,
+            "Ctrl+Alt+Super+R" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ShortcutRow::label(row.combo, row.active, "restore").toStdString(), row.label);
+        EXPECT_EQ(
+            ShortcutRow::label(row.combo, row.active, "restore", QtKeyText::SuperName::super).toStdString(), row.label);
     }
 }
 
@@ -61,20 +69,20 @@ protected:
 
 TEST_F(ShortcutRowTest, ShowsEachStateAndWritesTheRecordedCombination)
 {
-    EXPECT_EQ(label(restore), "⌘K");
+    EXPECT_EQ(label(restore), "Ctrl+K");
     EXPECT_TRUE(remove(restore).isVisible());
     EXPECT_EQ(label(save), "Record Shortcut");
     EXPECT_FALSE(remove(save).isVisible());
 
     button(save).click();
     EXPECT_EQ(label(save), "Type shortcut...");
-    EXPECT_EQ(label(restore), "⌘K");
+    EXPECT_EQ(label(restore), "Ctrl+K");
 
     desktop.keyMonitor().typeKey({ KeyCodes::k, Flags::command | Flags::shift });
 
     EXPECT_EQ(prefs->shortcut(ShortcutKey::saveKey), KeyCombo(KeyCodes::k, KeyCombo::command | KeyCombo::shift));
     EXPECT_EQ(desktop.defaults().values().count("saveKey"), 1u);
-    EXPECT_EQ(label(save), "⇧⌘K");
+    EXPECT_EQ(label(save), "Ctrl+Shift+K");
     EXPECT_TRUE(remove(save).isVisible());
 }
 
@@ -84,7 +92,7 @@ TEST_F(ShortcutRowTest, RemoveButtonHidesWhileItsRowRecordsAndRemovesTheShortcut
     EXPECT_FALSE(remove(restore).isVisible());
     button(restore).click(); // a second click ends the recording unchanged
     EXPECT_TRUE(remove(restore).isVisible());
-    EXPECT_EQ(label(restore), "⌘K");
+    EXPECT_EQ(label(restore), "Ctrl+K");
 
     remove(restore).click();
     EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), std::nullopt);
@@ -102,7 +110,7 @@ TEST_F(ShortcutRowTest, HintShowsUnderTheRecordingRowOnly)
 
     // Moving the recording to the other row: the first shows its combination, no hint anywhere.
     button(save).click();
-    EXPECT_EQ(label(restore), "⌘K");
+    EXPECT_EQ(label(restore), "Ctrl+K");
     EXPECT_FALSE(hint(restore).isVisible());
     EXPECT_FALSE(hint(save).isVisible());
 }

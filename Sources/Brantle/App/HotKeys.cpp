@@ -1,5 +1,6 @@
 #include "Brantle/App/HotKeys.h"
 
+#include "Brantle/App/QtKeyText.h"
 #include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/TraceText.h"
 #include "Platform/GlobalHotKeys.h"
@@ -30,7 +31,9 @@ void HotKeys::set(const Shortcuts& shortcuts)
         const std::uint32_t id = m_nextID++;
         const auto status = m_service.registerHotKey(combo.keyCode, combo.modifiers, signature, id);
         if (status != 0) {
-            m_trace.log([&combo, status] { return TraceText::hotKeyTaken(combo, status); });
+            m_trace.log([&combo, status] {
+                return TraceText::hotKeyTaken(brantle::QtKeyText::sessionText(combo.keyCode, combo.modifiers), status);
+            });
             failed.insert(combo);
             continue;
         }

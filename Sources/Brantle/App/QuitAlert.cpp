@@ -3,6 +3,7 @@
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -32,6 +33,10 @@ QuitPrompt::Result QuitAlert::ask()
     box.setText(text("Keep your windows where they are?"));
     box.setInformativeText(text(
         "Auto-Organize arranged your windows. Keep them where they are, or put them back where they were before?"));
+    // Qt sizes the box to its shortest line, which wrapped the question into
+    // four lines: give it the width of a desktop's dialog.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setMinimumWidth(informativeWidth);
     QPushButton* keep = box.addButton(text("Keep Arrangement"), QMessageBox::AcceptRole);
     keep->setObjectName(QStringLiteral("keep"));
     QPushButton* putBack = box.addButton(text("Put Them Back"), QMessageBox::ActionRole);

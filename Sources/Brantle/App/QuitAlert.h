@@ -18,6 +18,9 @@ public:
     // Called with the box just before it runs (tests answer it from there).
     using Showing = std::function<void(QMessageBox&)>;
 
+    // The explanation's width, device-independent pixels.
+    static constexpr int informativeWidth = 380;
+
     explicit QuitAlert(Showing showing = {});
     Result ask() override;
 

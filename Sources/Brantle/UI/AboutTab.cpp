@@ -2,6 +2,7 @@
 
 #include "Brantle/App/AppVersion.h"
 #include "Brantle/UI/ApplicationIcon.h"
+#include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/UIText.h"
 #include "SharedUI/TextStyle.h"
 
@@ -13,18 +14,6 @@
 namespace brantle {
 
 namespace {
-
-// Paths ("~/.local/share/Brantle") are never broken across lines: a word
-// joiner after each slash takes away the break the line breaker would allow there.
-QString keepPathsWhole(const QString& text)
-{
-    QStringList words = text.split(QLatin1Char(' '));
-    for (QString& word : words) {
-        if (word.startsWith(QLatin1String("~/")) || word.startsWith(QLatin1Char('/')))
-            word.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
-    }
-    return words.join(QLatin1Char(' '));
-}
 
 QLabel* centredText(const QString& text, QWidget* parent)
 {
@@ -59,7 +48,7 @@ AboutTab::AboutTab(const platform::Bundle& bundle, QWidget* parent)
     auto* purpose = centredText(
         UIText::string("Puts your windows back when you plug in a monitor, wake your Mac or unlock it."), this);
     auto* privacy
-        = centredText(keepPathsWhole(UIText::string(
+        = centredText(FormParts::keepPathsWhole(UIText::string(
                           "No account, no analytics. Window positions stay in ~/Library/Application Support/Brantle.")),
             this);
     applyStyle(privacy, TextStyle::callout, Tone::secondary);

@@ -100,12 +100,14 @@ AppsTab::AppsTab(
     rebuildList();
 }
 
-std::vector<AppsTab::RunningEntry> AppsTab::runningEntries(
-    const std::vector<platform::RunningApp>& apps, const std::string& ownBundleID, const Exclusions& listed)
+std::vector<AppsTab::RunningEntry> AppsTab::runningEntries(const std::vector<platform::RunningApp>& apps,
+    const std::string& ownBundleID, base::ProcessId ownPid, const Exclusions& listed)
 {
     std::vector<RunningEntry> entries;
     for (const platform::RunningApp& app : apps) {
-        if (app.policy != platform::ActivationPolicy::regular || !app.bundleID || *app.bundleID == ownBundleID)
+        if (app.policy != platform::ActivationPolicy::regular || !app.bundleID)
+            continue;
+        if (*app.bundleID == ownBundleID || app.pid == ownPid)
             continue;
         if (listed.contains(*app.bundleID))
             continue;
@@ -158,7 +160,8 @@ void AppsTab::rebuildList()
 void AppsTab::rebuildMenu()
 {
     m_runningMenu->clear();
-    const auto entries = runningEntries(m_workspace.runningApplications(), m_bundle.identifier(), m_prefs.exclusions());
+    const auto entries = runningEntries(
+        m_workspace.runningApplications(), m_bundle.identifier(), m_workspace.ownPid(), m_prefs.exclusions());
     for (const RunningEntry& entry : entries) {
         QAction* action = m_runningMenu->addAction(UIText::verbatim(entry.name));
         action->setData(UIText::verbatim(entry.bundleID));

@@ -52,9 +52,11 @@ public:
 
     // The menu's entries: regular applications with a bundle identifier, not
     // this program and not already listed, sorted by name (locale-aware,
-    // case-insensitive; equal names keep the platform's order).
-    static std::vector<RunningEntry> runningEntries(
-        const std::vector<platform::RunningApp>& apps, const std::string& ownBundleID, const Exclusions& listed);
+    // case-insensitive; equal names keep the platform's order). This program is
+    // known by its process as well as by its identifier: the desktop may list it
+    // under the one its window class gives.
+    static std::vector<RunningEntry> runningEntries(const std::vector<platform::RunningApp>& apps,
+        const std::string& ownBundleID, base::ProcessId ownPid, const Exclusions& listed);
 
     // The file dialog over the installed applications' desktop entries.
     static ChooseFiles fileDialog();

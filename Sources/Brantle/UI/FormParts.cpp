@@ -44,6 +44,18 @@ QLabel* hint(QWidget* parent, const QString& text, const char* name)
     return label;
 }
 
+QString keepPathsWhole(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        kept += text[i];
+        if (text[i] == QLatin1Char('/') && i + 1 < text.size() && !text[i + 1].isSpace())
+            kept += QChar(0x2060);
+    }
+    return kept;
+}
+
 QToolButton* symbolButton(
     QWidget* parent, std::string_view symbol, const QString& fallback, const QString& help, const char* name)
 {

@@ -27,6 +27,10 @@ QVBoxLayout* section(QVBoxLayout* form, QWidget* parent, const QString& title = 
 QHBoxLayout* pickerRow(QWidget* parent, const QString& title, QComboBox* picker);
 // A hint under a control; `name` is its object name (for tests), may be empty.
 QLabel* hint(QWidget* parent, const QString& text = {}, const char* name = nullptr);
+// The text with its paths ("~/.config/autostart") never broken across lines
+// when it wraps: a word joiner after each slash followed by more of the path
+// takes away the break the line breaker would allow there.
+QString keepPathsWhole(const QString& text);
 
 // A borderless button showing `symbol` (else the text `fallback`), with `help`
 // as its tooltip and accessible name, and `name` as its object name.

@@ -178,7 +178,7 @@ void GeneralTab::readLoginStatus()
     m_loginStatus = m_loginItems.status();
     const QSignalBlocker quiet(m_launchAtLogin);
     m_launchAtLogin->setChecked(launchesAtLogin(m_loginStatus));
-    m_loginStatusText->setText(UIText::string(loginStatusText(m_loginStatus)));
+    m_loginStatusText->setText(FormParts::keepPathsWhole(UIText::string(loginStatusText(m_loginStatus))));
     // Linux never asks for approval, so this shows only where a platform does.
     m_openLoginItems->setVisible(m_loginStatus == platform::LoginItems::Status::requiresApproval);
 }

@@ -2,6 +2,7 @@
 
 #include "Brantle/App/AppNames.h"
 #include "Brantle/App/Prefs.h"
+#include "Brantle/App/QtKeyText.h"
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
@@ -56,10 +57,14 @@ QKeySequence keySequence(const MenuKey& key)
     return QKeySequence(modifiers | code);
 }
 
-// A key equivalent as Qt shows it.
+// A key equivalent as the desktop writes it.
 QString keyText(const MenuKey& key)
 {
-    return keySequence(key).toString(QKeySequence::NativeText);
+    const QKeySequence sequence = keySequence(key);
+    if (sequence.isEmpty())
+        return {};
+    return brantle::QtKeyText::text(
+        static_cast<int>(sequence[0].key()), key.modifiers, brantle::QtKeyText::sessionSuperName());
 }
 
 // A title as a menu shows it verbatim: no mnemonics, no shortcut column.

@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace brantle {
 
 OnboardingWindow::OnboardingWindow(Services services)
@@ -39,8 +37,10 @@ void OnboardingWindow::show(bool mirelleRunning)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    layout->addStretch(1);
-    window->setFixedSize(width, std::max(minimumHeight, view->sizeHint().height()));
+    // The window is as tall as its content, also when the card's text changes:
+    // no empty band under the footer.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    window->adjustSize();
     // Escape and Ctrl+W act as the close button: the window hides.
     WindowKeys::closeOnEscape(*window);
     if (m_services.screen) {

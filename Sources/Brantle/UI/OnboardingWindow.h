@@ -26,7 +26,6 @@ namespace brantle {
 class OnboardingWindow {
 public:
     static constexpr int width = 460;
-    static constexpr int minimumHeight = 380;
     static constexpr double closeDelay = 2; // seconds after access arrived
     static constexpr double closeTolerance = 0.2;
 

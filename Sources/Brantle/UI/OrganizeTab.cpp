@@ -8,6 +8,7 @@
 #include "Platform/Bundle.h"
 #include "QuorvelUI/HomesAppList.h"
 #include "QuorvelUI/HomesPreview.h"
+#include "SharedUI/MenuButton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -169,12 +170,9 @@ OrganizeTab::OrganizeTab(Prefs& prefs, platform::Workspace& workspace, const pla
     m_leftOutRows->setContentsMargins(0, 0, 0, 0);
     m_leftOutRows->setSpacing(4);
     leftOut->addWidget(m_leftOut);
-    m_leaveOut = new QToolButton(page);
+    m_leaveOut = menuButton(UIText::string("Leave Out a Running App"), page);
     m_leaveOut->setObjectName(QStringLiteral("leaveOut"));
-    m_leaveOut->setText(UIText::string("Leave Out a Running App"));
-    m_leaveOut->setPopupMode(QToolButton::InstantPopup);
-    m_leaveOutMenu = new QMenu(m_leaveOut);
-    m_leaveOut->setMenu(m_leaveOutMenu);
+    m_leaveOutMenu = m_leaveOut->menu();
     leftOut->addWidget(m_leaveOut, 0, Qt::AlignLeft);
     form->addStretch(1);
 
@@ -290,8 +288,8 @@ void OrganizeTab::rebuildLeftOut()
 void OrganizeTab::rebuildLeaveOutMenu()
 {
     m_leaveOutMenu->clear();
-    const auto entries
-        = AppsTab::runningEntries(m_workspace.runningApplications(), m_bundle.identifier(), m_prefs.organizeExcluded());
+    const auto entries = AppsTab::runningEntries(
+        m_workspace.runningApplications(), m_bundle.identifier(), m_workspace.ownPid(), m_prefs.organizeExcluded());
     for (const AppsTab::RunningEntry& entry : entries) {
         QAction* action = m_leaveOutMenu->addAction(UIText::verbatim(entry.name));
         action->setData(UIText::verbatim(entry.bundleID));

@@ -30,7 +30,7 @@
 
 class QComboBox;
 class QMenu;
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 namespace platform {
@@ -102,7 +102,7 @@ private:
     QComboBox* m_quitChoice;
     QVBoxLayout* m_leftOutRows;
     QWidget* m_leftOut;
-    QToolButton* m_leaveOut;
+    QPushButton* m_leaveOut;
     QMenu* m_leaveOutMenu;
     std::string m_rankingShown;
     std::string m_pileStyleShown;

@@ -45,7 +45,9 @@ PlannerView::PlannerView(
     scroll->setObjectName(QStringLiteral("plannerAppsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown when the list is longer than its place, like an overlay indicator:
+    // an empty track beside a short list only takes room.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(listMinimumHeight);
     auto* listColumn = new QWidget;

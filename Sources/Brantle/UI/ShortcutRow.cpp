@@ -1,5 +1,6 @@
 #include "Brantle/UI/ShortcutRow.h"
 
+#include "Brantle/App/QtKeyText.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/UIText.h"
@@ -73,21 +74,21 @@ ShortcutRow::ShortcutRow(
     refresh();
 }
 
-QString ShortcutRow::label(
-    const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active, std::string_view field)
+QString ShortcutRow::label(const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active,
+    std::string_view field, brantle::QtKeyText::SuperName superName)
 {
     if (active && *active == field)
         return UIText::string("Type shortcut...");
     if (!combo)
         return UIText::string("Record Shortcut");
-    return QString::fromStdString(combo->display());
+    return brantle::QtKeyText::text(combo->keyCode, combo->modifiers, superName);
 }
 
 void ShortcutRow::refresh()
 {
     const std::optional<velmor::KeyCombo> combo = m_prefs.shortcut(m_key);
     const bool recording = m_recorder.active() == m_field;
-    m_record->setText(label(combo, m_recorder.active(), m_field));
+    m_record->setText(label(combo, m_recorder.active(), m_field, brantle::QtKeyText::sessionSuperName()));
     m_remove->setVisible(combo.has_value() && !recording);
     const bool hinted = recording && m_recorder.hint().has_value();
     m_hint->setText(hinted ? *m_recorder.hint() : QString());

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/App/QtKeyText.h"
 
 #include <QWidget>
 
@@ -34,9 +35,10 @@ public:
         QWidget* parent = nullptr);
 
     // The button's label: "Type shortcut..." while `field` records, "Record
-    // Shortcut" without a combination, else its glyphs and key name.
-    static QString label(
-        const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active, std::string_view field);
+    // Shortcut" without a combination, else the combination as the desktop
+    // writes it ("Ctrl+Alt+Super+R").
+    static QString label(const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active,
+        std::string_view field, brantle::QtKeyText::SuperName superName);
 
 private:
     void refresh();

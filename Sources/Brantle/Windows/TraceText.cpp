@@ -331,9 +331,9 @@ std::string organizeUndo(std::int64_t putBack)
 
 // MARK: - Hot keys, settings, quitting
 
-std::string hotKeyTaken(const velmor::KeyCombo& combo, std::int32_t status)
+std::string hotKeyTaken(std::string_view keyText, std::int32_t status)
 {
-    return "hotkey " + combo.display() + " is taken by another app (" + std::to_string(status) + ")";
+    return "hotkey " + text(keyText) + " is taken by another app (" + std::to_string(status) + ")";
 }
 
 std::string launchAtLoginFailed(std::string_view error)

@@ -19,7 +19,6 @@
 #include "BrantleCore/Restore/UnplugTidy.h"
 #include "BrantleCore/Scan/BaselinePlan.h"
 #include "BrantleCore/Scan/ScanStats.h"
-#include "VelmorCore/Keys/KeyCombo.h"
 
 #include "Base/Date.h"
 #include "Base/Ids.h"
@@ -116,7 +115,8 @@ std::string organizeUndo(std::int64_t putBack);
 
 // MARK: - Hot keys, settings, quitting
 
-std::string hotKeyTaken(const velmor::KeyCombo& combo, std::int32_t status);
+// `keyText`: the combination as the desktop writes it ("Ctrl+Alt+Super+R").
+std::string hotKeyTaken(std::string_view keyText, std::int32_t status);
 std::string launchAtLoginFailed(std::string_view error);
 // The settings file could not be used (set aside, or left alone and not written).
 std::string settingsFileUnusable(std::string_view problem);

@@ -180,4 +180,46 @@ TEST_F(ProgramTest, LegacyPinsBecomeHomesAtTheStartButNeverInADemo)
     EXPECT_EQ(run->terminate(10), 0) << readAll(run->logFile());
 }
 
+// `cmake --install` into a fresh prefix gives a program that starts from there:
+// it finds its texts beside it, and its desktop entry and icon lie where the
+// desktop looks for them.
+TEST_F(ProgramTest, TheInstalledProgramStartsFromItsPrefix)
+{
+    const std::filesystem::path prefix = folder.path() / "prefix";
+    const std::filesystem::path installLog = folder.path() / "install.log";
+    const std::string command = std::string("'") + BRANTLE_CMAKE_COMMAND + "' --install '" + BRANTLE_BUILD_FOLDER
+        + "' --prefix '" + prefix.string() + "' > '" + installLog.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readAll(installLog);
+    for (const char* file : { "bin/brantle", "share/applications/org.brantle.Brantle.desktop",
+             "share/icons/hicolor/scalable/apps/org.brantle.Brantle.svg",
+             "share/icons/hicolor/16x16/apps/org.brantle.Brantle.png",
+             "share/icons/hicolor/256x256/apps/org.brantle.Brantle.png",
+             "share/brantle/l10n/en.lproj/Localizable.strings" })
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file << " in\n" << readAll(installLog);
+
+    const auto startInstalled = [&](const std::string& name, std::vector<std::string> environment) {
+        environment.push_back("LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS);
+        std::filesystem::create_directories(folder.path() / name);
+        auto started = BrantleRun::start(
+            { prefix / "bin" / "brantle", s_desk->display(), folder.path() / name, true, environment });
+        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+        return started.ok() ? std::move(started).value() : nullptr;
+    };
+
+    // A demo run on the desk: it starts, opens its menu and quits by itself.
+    const auto run = startInstalled("demo", { "BRANTLE_DEMO_MENU=1" });
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    EXPECT_NE(readAll(run->logFile()).find("menu:\n  "), std::string::npos) << readAll(run->logFile());
+
+    // It finds its texts (the build tree is not where it looks from there).
+    const std::filesystem::path pictures = folder.path() / "pictures";
+    const auto check = startInstalled("check", { "TOLVA_LAUNCH_CHECK=" + pictures.string() });
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(waitForEnd(*check, 20), 0) << readAll(check->logFile());
+    const std::string log = readAll(check->logFile());
+    EXPECT_NE(log.find("launch_check app=Brantle language=en lproj=1 "), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_regular_file(pictures / "brantle-en.png")) << log;
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -43,6 +45,21 @@ TEST(QuitAlert, TextsButtonsAndTheUnsetRememberBox)
     const auto result = alert.ask();
     EXPECT_EQ(result.answer, QuitAnswer::keepArrangement);
     EXPECT_EQ(result.remember, QuitRule::Remember::no);
+}
+
+// The box once took the width of its buttons, and the explanation wrapped into four lines.
+TEST(QuitAlert, RegressionTheExplanationTakesTwoLinesAtMost)
+{
+    QuitAlert alert = answering([](QMessageBox& box) {
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), box.informativeText());
+        const QFontMetrics metrics(label->font());
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+        EXPECT_LE(wrapped.height(), 2 * metrics.lineSpacing()) << label->width();
+        box.findChild<QPushButton*>("keep")->click();
+    });
+    alert.ask();
 }
 
 TEST(QuitAlert, PutThemBackWithTheBoxTicked)
