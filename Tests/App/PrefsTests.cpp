@@ -95,10 +95,10 @@ protected:
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
 };
 
-// Counts emissions of one signal while it lives.
+// Counts the changes of one setting while it lives.
 struct SignalCount {
-    SignalCount(Prefs& prefs, Prefs::ChangedSignal signal)
-        : connection(QObject::connect(&prefs, signal, &prefs, [this] { ++count; }))
+    SignalCount(Prefs& prefs, Prefs::Setting setting)
+        : connection(prefs.onChange(setting, &prefs, [this] { ++count; }))
     {
     }
     ~SignalCount() { QObject::disconnect(connection); }
@@ -200,53 +200,53 @@ TEST_F(PrefsTest, EverySetWritesItsKeyAtOnceAndSignalsItsProperty)
         const char* key;
         std::function<void(Prefs&)> set;
         DefaultsValue written;
-        Prefs::ChangedSignal signal;
+        Prefs::Setting setting;
     };
     const std::vector<Row> rows = {
-        { "mode", [](Prefs& p) { p.setMode(RestoreMode::ask); }, "ask", &Prefs::modeChanged },
+        { "mode", [](Prefs& p) { p.setMode(RestoreMode::ask); }, "ask", Prefs::Setting::mode },
         { "dontMove",
             [](Prefs& p) {
                 p.setExclusions(Exclusions({ "com.b", "com.a" }));
             },
-            DefaultsValue::List { "com.a", "com.b" }, &Prefs::exclusionsChanged },
+            DefaultsValue::List { "com.a", "com.b" }, Prefs::Setting::exclusions },
         { "restoreKey", [](Prefs& p) { p.setShortcut(ShortcutKey::restoreKey, KeyCombo(15, 0x300)); },
-            integers({ 15, 0x300 }), &Prefs::restoreKeyChanged },
+            integers({ 15, 0x300 }), Prefs::Setting::restoreKey },
         { "overviewKey", [](Prefs& p) { p.setShortcut(ShortcutKey::overviewKey, std::nullopt); }, integers({}),
-            &Prefs::overviewKeyChanged },
-        { "onboardingDone", [](Prefs& p) { p.setOnboardingDone(true); }, true, &Prefs::onboardingDoneChanged },
+            Prefs::Setting::overviewKey },
+        { "onboardingDone", [](Prefs& p) { p.setOnboardingDone(true); }, true, Prefs::Setting::onboardingDone },
         { "goneDisplay", [](Prefs& p) { p.setGoneDisplay(GoneDisplayChoice::keepSpot); }, "keepSpot",
-            &Prefs::goneDisplayChanged },
+            Prefs::Setting::goneDisplay },
         { "organizeRanking", [](Prefs& p) { p.setOrganizeRanking(OrganizeRanking::recency); }, "recency",
-            &Prefs::organizeRankingChanged },
-        { "pileStyle", [](Prefs& p) { p.setPileStyle(PileStyle::stack); }, "stack", &Prefs::pileStyleChanged },
+            Prefs::Setting::organizeRanking },
+        { "pileStyle", [](Prefs& p) { p.setPileStyle(PileStyle::stack); }, "stack", Prefs::Setting::pileStyle },
         { "organizeExcluded", [](Prefs& p) { p.setOrganizeExcluded(Exclusions({ "com.z" })); },
-            DefaultsValue::List { "com.z" }, &Prefs::organizeExcludedChanged },
+            DefaultsValue::List { "com.z" }, Prefs::Setting::organizeExcluded },
         { "organizePins",
             [](Prefs& p) {
                 p.setPins({ { "com.a", OrganizePin { 1, std::nullopt } } });
             },
-            data(R"({"com.a":{"display":1}})"), &Prefs::pinsChanged },
-        { "organizePlannerSeen", [](Prefs& p) { p.setPlannerSeen(true); }, true, &Prefs::plannerSeenChanged },
-        { "quitChoice", [](Prefs& p) { p.setQuitChoice(QuitChoice::putBack); }, "putBack", &Prefs::quitChoiceChanged },
+            data(R"({"com.a":{"display":1}})"), Prefs::Setting::pins },
+        { "organizePlannerSeen", [](Prefs& p) { p.setPlannerSeen(true); }, true, Prefs::Setting::plannerSeen },
+        { "quitChoice", [](Prefs& p) { p.setQuitChoice(QuitChoice::putBack); }, "putBack", Prefs::Setting::quitChoice },
     };
     const auto prefs = open();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
-        SignalCount signal(*prefs, row.signal);
+        SignalCount signal(*prefs, row.setting);
         row.set(*prefs);
         EXPECT_EQ(stored(row.key), row.written);
         EXPECT_EQ(signal.count, 1);
     }
 }
 
-TEST_F(PrefsTest, EachShortcutHasItsOwnSignal)
+TEST_F(PrefsTest, EachShortcutAnnouncesItsOwnSetting)
 {
     const auto prefs = open();
     for (ShortcutKey key : Prefs::shortcutKeys) {
         SCOPED_TRACE(Prefs::defaultsKey(key));
         std::vector<std::unique_ptr<SignalCount>> counts;
         for (ShortcutKey other : Prefs::shortcutKeys)
-            counts.push_back(std::make_unique<SignalCount>(*prefs, Prefs::changedSignal(other)));
+            counts.push_back(std::make_unique<SignalCount>(*prefs, Prefs::setting(other)));
         prefs->setShortcut(key, KeyCombo(1, 0x100));
         for (std::size_t i = 0; i < counts.size(); ++i)
             EXPECT_EQ(counts[i]->count, Prefs::shortcutKeys[i] == key ? 1 : 0);
@@ -271,7 +271,7 @@ TEST_F(PrefsTest, SettingAnEqualValueWritesAgainExceptTheHomes)
     prefs->setPins(prefs->pins());
     EXPECT_EQ(stored("organizePins"), data(R"({"com.a":{"display":3}})"));
 
-    SignalCount homesSignal(*prefs, &Prefs::homesChanged);
+    SignalCount homesSignal(*prefs, Prefs::Setting::homes);
     prefs->setHomes(AppHomes {});
     EXPECT_EQ(stored("organizeHomes"), std::nullopt);
     EXPECT_EQ(homesSignal.count, 1);
@@ -399,7 +399,7 @@ TEST(PrefsRun, ReadOnlyForADemoOrADisplaySimulation)
 TEST_F(PrefsTest, LaunchAtLoginGoesToTheLoginItemsAndTracesAFailure)
 {
     const auto prefs = open();
-    SignalCount signal(*prefs, &Prefs::loginItemChanged);
+    SignalCount signal(*prefs, Prefs::Setting::loginItem);
     prefs->setLaunchAtLogin(true);
     EXPECT_EQ(desktop.loginItems().status(), platform::LoginItems::Status::enabled);
     EXPECT_EQ(signal.count, 1);

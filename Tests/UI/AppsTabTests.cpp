@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -134,11 +133,12 @@ TEST_F(AppsTabTest, TheRunningAppsMenuIsBuiltWhenItOpensAndAddsItsChoice)
 
 TEST_F(AppsTabTest, ChoosingAppsWritesOncePerApplication)
 {
-    QSignalSpy writes(prefs.get(), &brantle::Prefs::exclusionsChanged);
+    int writes = 0;
+    prefs->onChange(brantle::Prefs::Setting::exclusions, prefs.get(), [&writes] { ++writes; });
     chosen.push_back({ "/usr/share/applications/org.gimp.GIMP.desktop", "/usr/share/applications/firefox.desktop",
         "/home/me/notes.txt", "/usr/share/applications/org.inkscape.Inkscape.desktop" });
     tab.findChild<QPushButton*>(QStringLiteral("chooseApp"))->click();
-    EXPECT_EQ(writes.count(), 3);
+    EXPECT_EQ(writes, 3);
     EXPECT_EQ(rows(), (std::vector<std::string> { "firefox", "org.gimp.GIMP", "org.inkscape.Inkscape" }));
     EXPECT_EQ(desktop.defaults().values().at("dontMove"),
         platform::DefaultsValue(std::vector<platform::DefaultsValue> {
@@ -149,7 +149,7 @@ TEST_F(AppsTabTest, ChoosingAppsWritesOncePerApplication)
     tab.findChild<QPushButton*>(QStringLiteral("chooseApp"))->click();
     tab.findChild<QPushButton*>(QStringLiteral("chooseApp"))->click();
     EXPECT_EQ(rows(), (std::vector<std::string> { "firefox", "org.gimp.GIMP", "org.inkscape.Inkscape" }));
-    EXPECT_EQ(writes.count(), 4);
+    EXPECT_EQ(writes, 4);
 }
 
 TEST_F(AppsTabTest, RemoveTakesTheSelectedAppAndClearsTheSelection)

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -244,10 +243,11 @@ TEST_F(OrganizeTabTest, ClearAllHomesAlsoEmptiesTheLegacyPins)
     auto tab = makeTab();
     QPushButton& clearAll = *tab->appList()->clearAllButton();
     ASSERT_TRUE(clearAll.isEnabled());
-    QSignalSpy pinWrites(prefs.get(), &brantle::Prefs::pinsChanged);
+    int pinWrites = 0;
+    prefs->onChange(brantle::Prefs::Setting::pins, prefs.get(), [&pinWrites] { ++pinWrites; });
     clearAll.click();
     EXPECT_EQ(prefs->homes(), quorvel::AppHomes());
-    EXPECT_EQ(pinWrites.count(), 1);
+    EXPECT_EQ(pinWrites, 1);
     EXPECT_TRUE(prefs->pins().empty());
 }
 

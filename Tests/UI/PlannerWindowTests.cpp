@@ -152,8 +152,8 @@ TEST_F(PlannerWindowTest, OrganizeClosesThePanelFirstThenOrganizes)
     window->show();
     QApplication::processEvents();
     std::optional<std::uint64_t> runsWhenClosed;
-    QObject::connect(
-        &world.prefs, &brantle::Prefs::plannerSeenChanged, [&] { runsWhenClosed = world.organizer->generation(); });
+    world.prefs.onChange(
+        brantle::Prefs::Setting::plannerSeen, &world.prefs, [&] { runsWhenClosed = world.organizer->generation(); });
     view().frame()->organizeButton()->click();
     EXPECT_EQ(runsWhenClosed, std::optional<std::uint64_t>(0)) << "closed before the run started";
     EXPECT_FALSE(window->panel().isVisible());

@@ -128,8 +128,8 @@ void AppDelegate::subscribeToShortcuts()
     // The signals fire only on later changes, never for the value at connection.
     // Each change re-registers once, on a later turn of the loop, after it is stored.
     for (ShortcutKey key : Prefs::shortcutKeys)
-        m_subscriptions.push_back(QObject::connect(&m_services.prefs, Prefs::changedSignal(key), &m_services.prefs,
-            [weak = weak_from_this(), &loop = m_services.loop] {
+        m_subscriptions.push_back(m_services.prefs.onChange(
+            Prefs::setting(key), &m_services.prefs, [weak = weak_from_this(), &loop = m_services.loop] {
                 loop.post([weak] {
                     if (const auto self = weak.lock())
                         self->registerHotKeys();

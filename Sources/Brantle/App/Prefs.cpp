@@ -6,23 +6,65 @@
 #include "Platform/Defaults.h"
 #include "Platform/LoginItems.h"
 
+#include <QMetaEnum>
+
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 namespace brantle {
 
 namespace {
 
-constexpr std::string_view modeKey = "mode";
-constexpr std::string_view exclusionsKey = "dontMove";
-constexpr std::string_view onboardingDoneKey = "onboardingDone";
-constexpr std::string_view goneDisplayKey = "goneDisplay";
-constexpr std::string_view organizeRankingKey = "organizeRanking";
-constexpr std::string_view pileStyleKey = "pileStyle";
-constexpr std::string_view organizeExcludedKey = "organizeExcluded";
-constexpr std::string_view plannerSeenKey = "organizePlannerSeen";
-constexpr std::string_view quitChoiceKey = "quitChoice";
 constexpr std::string_view keptArrangementKey = "keptArrangement";
+
+using Stored = prefs::Stored;
+using StoredAs = std::optional<platform::DefaultsValue>;
+
+// The codings of the rows below; a reader gets the value before reading as its fallback.
+template <class E> E readEnum(const Stored& stored, const E& fallback)
+{
+    return prefs::readCase(stored, fallback);
+}
+template <class E> StoredAs writeEnum(const E& value)
+{
+    return prefs::writeCase(value);
+}
+bool readBool(const Stored& stored, const bool&)
+{
+    return prefs::readFlag(stored);
+}
+StoredAs writeBool(const bool& flag)
+{
+    return platform::DefaultsValue(flag);
+}
+Exclusions readList(const Stored& stored, const Exclusions&)
+{
+    return prefs::readExclusions(stored);
+}
+StoredAs writeList(const Exclusions& exclusions)
+{
+    return prefs::writeExclusions(exclusions);
+}
+quorvel::BundleMap<OrganizePin> readPins(const Stored& stored, const quorvel::BundleMap<OrganizePin>&)
+{
+    return OrganizePin::loadAll(prefs::readData(stored));
+}
+// No pins to store removes the key.
+StoredAs writePins(const quorvel::BundleMap<OrganizePin>& pins)
+{
+    const auto data = OrganizePin::data(pins);
+    return data ? StoredAs(prefs::writeData(*data)) : std::nullopt;
+}
+quorvel::AppHomes readHomes(const Stored& stored, const quorvel::AppHomes&)
+{
+    return quorvel::AppHomes::load(prefs::readData(stored));
+}
+StoredAs writeHomes(const quorvel::AppHomes& homes)
+{
+    const auto data = homes.data();
+    return data ? StoredAs(prefs::writeData(*data)) : std::nullopt;
+}
 
 // The modifiers of most shortcuts: control, option and command.
 constexpr std::uint32_t hold = velmor::KeyCombo::control | velmor::KeyCombo::option | velmor::KeyCombo::command;
@@ -31,9 +73,55 @@ Prefs* s_shared = nullptr;
 
 } // namespace
 
+// A stored setting: the case `changed` names, its key in the user defaults, the
+// member that holds it and how it reads and is stored.
+template <class T> struct Prefs::Row {
+    Setting setting;
+    std::string_view key;
+    T Prefs::*field;
+    T (*read)(const Stored& stored, const T& fallback);
+    StoredAs (*write)(const T& value);
+};
+
+// Every stored setting but the shortcuts, which are rows of their own kind
+// (`shortcutKeys`, `defaultsKey`, `defaultShortcut`).
+struct Prefs::Rows {
+    using Pins = quorvel::BundleMap<OrganizePin>;
+
+    static constexpr Row<RestoreMode> mode { Setting::mode, "mode", &Prefs::m_mode, readEnum, writeEnum };
+    static constexpr Row<Exclusions> exclusions { Setting::exclusions, "dontMove", &Prefs::m_exclusions, readList,
+        writeList };
+    static constexpr Row<bool> onboardingDone { Setting::onboardingDone, "onboardingDone", &Prefs::m_onboardingDone,
+        readBool, writeBool };
+    static constexpr Row<GoneDisplayChoice> goneDisplay { Setting::goneDisplay, "goneDisplay", &Prefs::m_goneDisplay,
+        readEnum, writeEnum };
+    static constexpr Row<OrganizeRanking> organizeRanking { Setting::organizeRanking, "organizeRanking",
+        &Prefs::m_organizeRanking, readEnum, writeEnum };
+    static constexpr Row<PileStyle> pileStyle { Setting::pileStyle, "pileStyle", &Prefs::m_pileStyle, readEnum,
+        writeEnum };
+    static constexpr Row<Exclusions> organizeExcluded { Setting::organizeExcluded, "organizeExcluded",
+        &Prefs::m_organizeExcluded, readList, writeList };
+    static constexpr Row<Pins> pins { Setting::pins, quorvel::AppHomes::legacyPinsKey, &Prefs::m_pins, readPins,
+        writePins };
+    static constexpr Row<quorvel::AppHomes> homes { Setting::homes, quorvel::AppHomes::storageKey, &Prefs::m_homes,
+        readHomes, writeHomes };
+    static constexpr Row<bool> plannerSeen { Setting::plannerSeen, "organizePlannerSeen", &Prefs::m_plannerSeen,
+        readBool, writeBool };
+    static constexpr Row<QuitChoice> quitChoice { Setting::quitChoice, "quitChoice", &Prefs::m_quitChoice, readEnum,
+        writeEnum };
+
+    static constexpr auto all = std::tuple(mode, exclusions, onboardingDone, goneDisplay, organizeRanking, pileStyle,
+        organizeExcluded, pins, homes, plannerSeen, quitChoice);
+};
+
 void PrintTo(ShortcutKey key, std::ostream* os)
 {
     *os << Prefs::defaultsKey(key);
+}
+
+void PrintTo(Prefs::Setting setting, std::ostream* os)
+{
+    *os << QMetaEnum::fromType<Prefs::Setting>().valueToKey(static_cast<int>(setting));
 }
 
 std::string_view Prefs::defaultsKey(ShortcutKey key)
@@ -82,27 +170,27 @@ std::optional<velmor::KeyCombo> Prefs::defaultShortcut(ShortcutKey key)
     return std::nullopt;
 }
 
-Prefs::ChangedSignal Prefs::changedSignal(ShortcutKey key)
+Prefs::Setting Prefs::setting(ShortcutKey key)
 {
     switch (key) {
     case ShortcutKey::restoreKey:
-        return &Prefs::restoreKeyChanged;
+        return Setting::restoreKey;
     case ShortcutKey::saveKey:
-        return &Prefs::saveKeyChanged;
+        return Setting::saveKey;
     case ShortcutKey::organizeKey:
-        return &Prefs::organizeKeyChanged;
+        return Setting::organizeKey;
     case ShortcutKey::cycleKey:
-        return &Prefs::cycleKeyChanged;
+        return Setting::cycleKey;
     case ShortcutKey::cycleBackKey:
-        return &Prefs::cycleBackKeyChanged;
+        return Setting::cycleBackKey;
     case ShortcutKey::undoOrganizeKey:
-        return &Prefs::undoOrganizeKeyChanged;
+        return Setting::undoOrganizeKey;
     case ShortcutKey::overviewKey:
-        return &Prefs::overviewKeyChanged;
+        return Setting::overviewKey;
     case ShortcutKey::plannerKey:
-        return &Prefs::plannerKeyChanged;
+        return Setting::plannerKey;
     }
-    return &Prefs::plannerKeyChanged;
+    return Setting::plannerKey;
 }
 
 Prefs::Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Trace& trace, Run run,
@@ -113,20 +201,10 @@ Prefs::Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Tra
     , m_run(run)
 {
     // Values read as defaults are not written back: they are stored when set.
-    m_mode = prefs::readCase(defaults.object(modeKey), m_mode);
-    m_exclusions = prefs::readExclusions(defaults.object(exclusionsKey));
+    std::apply([this](const auto&... row) { (load(row), ...); }, Rows::all);
     for (ShortcutKey key : shortcutKeys)
         m_shortcuts[index(key)]
             = prefs::StoredShortcut::read(defaults.object(defaultsKey(key))).orDefault(defaultShortcut(key));
-    m_onboardingDone = prefs::readFlag(defaults.object(onboardingDoneKey));
-    m_goneDisplay = prefs::readCase(defaults.object(goneDisplayKey), m_goneDisplay);
-    m_organizeRanking = prefs::readCase(defaults.object(organizeRankingKey), m_organizeRanking);
-    m_pileStyle = prefs::readCase(defaults.object(pileStyleKey), m_pileStyle);
-    m_organizeExcluded = prefs::readExclusions(defaults.object(organizeExcludedKey));
-    m_pins = OrganizePin::loadAll(prefs::readData(defaults.object(quorvel::AppHomes::legacyPinsKey)));
-    m_homes = quorvel::AppHomes::load(prefs::readData(defaults.object(quorvel::AppHomes::storageKey)));
-    m_plannerSeen = prefs::readFlag(defaults.object(plannerSeenKey));
-    m_quitChoice = prefs::readCase(defaults.object(quitChoiceKey), m_quitChoice);
     migratePins(displays);
 }
 
@@ -177,106 +255,92 @@ void Prefs::write(std::string_view key, const platform::DefaultsValue& value)
     m_defaults.set(key, value);
 }
 
-void Prefs::writePins()
+template <class T> void Prefs::load(const Row<T>& row)
 {
-    if (const auto data = OrganizePin::data(m_pins))
-        write(quorvel::AppHomes::legacyPinsKey, prefs::writeData(*data));
-    else
-        m_defaults.remove(quorvel::AppHomes::legacyPinsKey);
+    this->*row.field = row.read(m_defaults.object(row.key), this->*row.field);
 }
 
-void Prefs::writeHomes()
+template <class T> void Prefs::store(const Row<T>& row)
 {
-    if (const auto data = m_homes.data())
-        write(quorvel::AppHomes::storageKey, prefs::writeData(*data));
+    if (const StoredAs value = row.write(this->*row.field))
+        write(row.key, *value);
     else
-        m_defaults.remove(quorvel::AppHomes::storageKey);
+        m_defaults.remove(row.key);
+}
+
+template <class T> void Prefs::set(const Row<T>& row, T value)
+{
+    this->*row.field = std::move(value);
+    store(row);
+    Q_EMIT changed(row.setting);
 }
 
 void Prefs::setMode(RestoreMode mode)
 {
-    m_mode = mode;
-    write(modeKey, prefs::writeCase(mode));
-    Q_EMIT modeChanged();
+    set(Rows::mode, mode);
 }
 
 void Prefs::setExclusions(const Exclusions& exclusions)
 {
-    m_exclusions = exclusions;
-    write(exclusionsKey, prefs::writeExclusions(exclusions));
-    Q_EMIT exclusionsChanged();
+    set(Rows::exclusions, exclusions);
 }
 
 void Prefs::setShortcut(ShortcutKey key, const std::optional<velmor::KeyCombo>& combo)
 {
     m_shortcuts[index(key)] = combo;
     write(defaultsKey(key), prefs::StoredShortcut::write(combo));
-    Q_EMIT(this->*changedSignal(key))();
+    Q_EMIT changed(setting(key));
 }
 
 void Prefs::setOnboardingDone(bool done)
 {
-    m_onboardingDone = done;
-    write(onboardingDoneKey, done);
-    Q_EMIT onboardingDoneChanged();
+    set(Rows::onboardingDone, done);
 }
 
 void Prefs::setGoneDisplay(GoneDisplayChoice choice)
 {
-    m_goneDisplay = choice;
-    write(goneDisplayKey, prefs::writeCase(choice));
-    Q_EMIT goneDisplayChanged();
+    set(Rows::goneDisplay, choice);
 }
 
 void Prefs::setOrganizeRanking(OrganizeRanking ranking)
 {
-    m_organizeRanking = ranking;
-    write(organizeRankingKey, prefs::writeCase(ranking));
-    Q_EMIT organizeRankingChanged();
+    set(Rows::organizeRanking, ranking);
 }
 
 void Prefs::setPileStyle(PileStyle style)
 {
-    m_pileStyle = style;
-    write(pileStyleKey, prefs::writeCase(style));
-    Q_EMIT pileStyleChanged();
+    set(Rows::pileStyle, style);
 }
 
 void Prefs::setOrganizeExcluded(const Exclusions& excluded)
 {
-    m_organizeExcluded = excluded;
-    write(organizeExcludedKey, prefs::writeExclusions(excluded));
-    Q_EMIT organizeExcludedChanged();
+    set(Rows::organizeExcluded, excluded);
 }
 
 void Prefs::setPins(const quorvel::BundleMap<OrganizePin>& pins)
 {
-    m_pins = pins;
-    writePins();
-    Q_EMIT pinsChanged();
+    set(Rows::pins, pins);
 }
 
 void Prefs::setHomes(const quorvel::AppHomes& homes)
 {
-    const bool changed = !(homes == m_homes);
-    m_homes = homes;
-    if (changed)
-        writeHomes();
-    Q_EMIT homesChanged();
+    // Stored only when they differ: an equal value may have been stored by an
+    // older version in another form, which stays until the homes change.
+    if (homes == m_homes) {
+        Q_EMIT changed(Setting::homes);
+        return;
+    }
+    set(Rows::homes, homes);
 }
 
 void Prefs::setPlannerSeen(bool seen)
 {
-    m_plannerSeen = seen;
-    write(plannerSeenKey, seen);
-    Q_EMIT plannerSeenChanged();
+    set(Rows::plannerSeen, seen);
 }
 
 void Prefs::setQuitChoice(QuitChoice choice)
 {
-    m_quitChoice = choice;
-    write(quitChoiceKey, prefs::writeCase(choice));
-    Q_EMIT quitChoiceChanged();
+    set(Rows::quitChoice, choice);
 }
 
 void Prefs::setLaunchAtLogin(bool launch)
@@ -284,7 +348,7 @@ void Prefs::setLaunchAtLogin(bool launch)
     const base::Status done = launch ? m_loginItems.registerItem() : m_loginItems.unregisterItem();
     if (!done)
         m_trace.log([&] { return TraceText::launchAtLoginFailed(done.error()); });
-    Q_EMIT loginItemChanged();
+    Q_EMIT changed(Setting::loginItem);
 }
 
 std::optional<base::Date> Prefs::keptArrangement() const
@@ -327,10 +391,10 @@ void Prefs::migratePins(const std::vector<quorvel::HomeDisplay>& displays)
     for (const auto& [bundleID, pin] : migration.leftover)
         leftover.emplace(bundleID, OrganizePin::from(pin));
     m_pins = std::move(leftover);
-    writeHomes(); // also when every migrated application already had a home
-    writePins();
-    Q_EMIT homesChanged();
-    Q_EMIT pinsChanged();
+    store(Rows::homes); // also when every migrated application already had a home
+    store(Rows::pins);
+    Q_EMIT changed(Setting::homes);
+    Q_EMIT changed(Setting::pins);
 }
 
 } // namespace brantle

@@ -7,10 +7,13 @@
 // of the wrong kind reads as the setting's default and is not rewritten until
 // the setting is next set (PrefsCoding.h).
 //
-// Each setting has its own Qt signal, emitted after every set, also when the
-// value stays the same (the defaults are written again then too). Launch at
-// login is not a user default: it goes to the login-item service, and readers
-// ask that service for the state.
+// One Qt signal, `changed`, names the setting after every set, also when the
+// value stays the same (the defaults are written again then too); `onChange`
+// follows one setting. Launch at login is not a user default: it goes to the
+// login-item service, and readers ask that service for the state.
+//
+// Each stored setting is one row in Prefs.cpp (its key, where its value lives,
+// how it reads and writes) and one case of `Setting`.
 //
 // One store lives for the whole process, `Prefs::shared()`: main() creates it
 // over the platform's services and installs it; a test installs its own.
@@ -66,6 +69,32 @@ public:
     // A read-only run (a demo or a display simulation) never rewrites the
     // user's settings on its own: legacy pins stay pins.
     enum class Run : std::uint8_t { normal, readOnly };
+
+    // What `changed` names: each setting (a shortcut by its key's name), and
+    // the login item after it was registered or unregistered (or failed to be).
+    enum class Setting : std::uint8_t {
+        mode,
+        exclusions,
+        restoreKey,
+        saveKey,
+        organizeKey,
+        cycleKey,
+        cycleBackKey,
+        undoOrganizeKey,
+        overviewKey,
+        plannerKey,
+        onboardingDone,
+        goneDisplay,
+        organizeRanking,
+        pileStyle,
+        organizeExcluded,
+        pins,
+        homes,
+        plannerSeen,
+        quitChoice,
+        loginItem,
+    };
+    Q_ENUM(Setting)
 
     static constexpr std::array<ShortcutKey, 8> shortcutKeys { ShortcutKey::restoreKey, ShortcutKey::saveKey,
         ShortcutKey::organizeKey, ShortcutKey::cycleKey, ShortcutKey::cycleBackKey, ShortcutKey::undoOrganizeKey,
@@ -145,39 +174,33 @@ public:
     // both keys; writes nothing when no pin could move or the run is read-only.
     void migratePins(const std::vector<quorvel::HomeDisplay>& displays);
 
-    // The signal of a shortcut's property, for connecting by key.
-    using ChangedSignal = void (Prefs::*)();
-    static ChangedSignal changedSignal(ShortcutKey key);
+    // The setting of a shortcut.
+    static Setting setting(ShortcutKey key);
+
+    // Calls `slot` after each change of `setting` while `context` lives (on
+    // the main thread, as the signal comes).
+    template <class Slot> QMetaObject::Connection onChange(Setting setting, const QObject* context, Slot slot)
+    {
+        return connect(this, &Prefs::changed, context, [setting, slot = std::move(slot)](Setting changed) {
+            if (changed == setting)
+                slot();
+        });
+    }
 
 Q_SIGNALS:
-    void modeChanged();
-    void exclusionsChanged();
-    void restoreKeyChanged();
-    void saveKeyChanged();
-    void onboardingDoneChanged();
-    void goneDisplayChanged();
-    void organizeKeyChanged();
-    void cycleKeyChanged();
-    void cycleBackKeyChanged();
-    void undoOrganizeKeyChanged();
-    void overviewKeyChanged();
-    void plannerKeyChanged();
-    void organizeRankingChanged();
-    void pileStyleChanged();
-    void organizeExcludedChanged();
-    void pinsChanged();
-    void homesChanged();
-    void plannerSeenChanged();
-    void quitChoiceChanged();
-    // After the login item was registered or unregistered (or failed to be):
-    // the login-item service's status may have changed.
-    void loginItemChanged();
+    void changed(brantle::Prefs::Setting setting);
 
 private:
+    template <class T> struct Row;
+    struct Rows;
+
     static std::size_t index(ShortcutKey key) { return static_cast<std::size_t>(key); }
     void write(std::string_view key, const platform::DefaultsValue& value);
-    void writePins();
-    void writeHomes();
+    template <class T> void load(const Row<T>& row);
+    // Writes the row's value, or removes its key when the value is stored as nothing.
+    template <class T> void store(const Row<T>& row);
+    // Sets, stores and announces the row's value.
+    template <class T> void set(const Row<T>& row, T value);
 
     platform::Defaults& m_defaults;
     platform::LoginItems& m_loginItems;
@@ -197,5 +220,7 @@ private:
     bool m_plannerSeen = false;
     QuitChoice m_quitChoice = QuitChoice::ask;
 };
+
+void PrintTo(Prefs::Setting setting, std::ostream* os);
 
 } // namespace brantle

@@ -96,7 +96,7 @@ AppsTab::AppsTab(
     });
     connect(m_remove, &QPushButton::clicked, this, &AppsTab::removeSelected);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &AppsTab::selectionChanged);
-    connect(&m_prefs, &Prefs::exclusionsChanged, this, &AppsTab::rebuildList);
+    m_prefs.onChange(Prefs::Setting::exclusions, this, [this] { rebuildList(); });
     rebuildList();
 }
 

@@ -85,8 +85,8 @@ GeneralTab::GeneralTab(Prefs& prefs, platform::LoginItems& loginItems, ShortcutR
         readLoginStatus();
     });
     connect(m_openLoginItems, &QPushButton::clicked, this, [this] { m_loginItems.openSettings(); });
-    connect(&m_prefs, &Prefs::modeChanged, this, &GeneralTab::refreshMode);
-    connect(&m_prefs, &Prefs::goneDisplayChanged, this, &GeneralTab::refreshGoneDisplay);
+    m_prefs.onChange(Prefs::Setting::mode, this, [this] { refreshMode(); });
+    m_prefs.onChange(Prefs::Setting::goneDisplay, this, [this] { refreshGoneDisplay(); });
 
     refreshMode();
     refreshGoneDisplay();

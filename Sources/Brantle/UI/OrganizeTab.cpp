@@ -187,21 +187,21 @@ OrganizeTab::OrganizeTab(Prefs& prefs, platform::Workspace& workspace, const pla
 
     connect(refresh, &QPushButton::clicked, this, &OrganizeTab::refreshHomes);
     connect(m_leaveOutMenu, &QMenu::aboutToShow, this, &OrganizeTab::rebuildLeaveOutMenu);
-    connect(&m_prefs, &Prefs::organizeRankingChanged, this, [this] {
+    m_prefs.onChange(Prefs::Setting::organizeRanking, this, [this] {
         refreshPickers();
         // A new ranking changes the plan; the same one picked again does not.
         if (std::exchange(m_rankingShown, std::string(m_prefs.organizeRanking().raw()))
             != m_prefs.organizeRanking().raw())
             refreshHomes();
     });
-    connect(&m_prefs, &Prefs::pileStyleChanged, this, [this] {
+    m_prefs.onChange(Prefs::Setting::pileStyle, this, [this] {
         refreshPickers();
         if (std::exchange(m_pileStyleShown, std::string(m_prefs.pileStyle().raw())) != m_prefs.pileStyle().raw())
             refreshHomes();
     });
-    connect(&m_prefs, &Prefs::quitChoiceChanged, this, &OrganizeTab::refreshPickers);
-    connect(&m_prefs, &Prefs::homesChanged, this, &OrganizeTab::redraw);
-    connect(&m_prefs, &Prefs::organizeExcludedChanged, this, [this] {
+    m_prefs.onChange(Prefs::Setting::quitChoice, this, [this] { refreshPickers(); });
+    m_prefs.onChange(Prefs::Setting::homes, this, [this] { redraw(); });
+    m_prefs.onChange(Prefs::Setting::organizeExcluded, this, [this] {
         rebuildLeftOut();
         redraw();
     });

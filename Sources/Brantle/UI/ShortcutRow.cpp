@@ -68,7 +68,7 @@ ShortcutRow::ShortcutRow(
             });
     });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_prefs.setShortcut(m_key, std::nullopt); });
-    connect(&m_prefs, Prefs::changedSignal(m_key), this, &ShortcutRow::refresh);
+    m_prefs.onChange(Prefs::setting(m_key), this, [this] { refresh(); });
     connect(&m_recorder, &ShortcutRecorder::activeChanged, this, &ShortcutRow::refresh);
     connect(&m_recorder, &ShortcutRecorder::hintChanged, this, &ShortcutRow::refresh);
     refresh();

@@ -94,7 +94,7 @@ TEST_F(QuitHandlerTest, APromptAnswerIsWrittenEvenWhenTheChoiceStaysTheSame)
     undoDate = organized;
     canUndo = true;
     int written = 0;
-    QObject::connect(&prefs, &Prefs::quitChoiceChanged, [&written] { ++written; });
+    prefs.onChange(Prefs::Setting::quitChoice, &prefs, [&written] { ++written; });
     quit(true);
     EXPECT_EQ(written, 1);
     EXPECT_EQ(desktop.defaults().values().at("quitChoice"), platform::DefaultsValue("ask"));
