@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,7 +74,8 @@ std::string logOf(const BrantleRun& run)
 {
     std::ifstream in(run.logFile());
     std::ostringstream text;
-    text << in.rdbuf() << "\ntrace:\n";
+    // An empty log would leave `text` failed and drop the rest.
+    text << std::string(std::istreambuf_iterator<char>(in), {}) << "\ntrace:\n";
     for (const std::string& line : run.traced())
         text << "  " << line << "\n";
     return text.str();
