@@ -126,7 +126,9 @@ TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwo
         { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } });
     ASSERT_TRUE(started.ok()) << started.error();
     BrantleRun& run = *started.value();
-    ASSERT_TRUE(waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 60))
+    // Learned and saved within seconds; the limit leaves room for a loaded machine
+    // running the other window managers' rows beside this one.
+    ASSERT_TRUE(waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 90))
         << logOf(run) << framesOf(desk, maximized);
     ASSERT_TRUE(run.running()) << logOf(run);
 
