@@ -169,7 +169,7 @@ std::string gsettingsKeyfile(const std::string& home)
         if (fd < 0)
             continue;
         const pid_t pid = spawnProcess({ "gsettings", "list-recursively", schema }, "", -1, fd, true,
-            { "HOME=" + home, "GSETTINGS_BACKEND=memory" });
+            { "HOME=" + home, "GSETTINGS_BACKEND=memory", "XDG_DATA_DIRS=/usr/local/share:/usr/share" });
         ::close(fd);
         if (pid > 0)
             ::waitpid(pid, nullptr, 0);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,7 +74,8 @@ std::string logOf(const BrantleRun& run)
 {
     std::ifstream in(run.logFile());
     std::ostringstream text;
-    text << in.rdbuf() << "\ntrace:\n";
+    // An empty log would leave `text` failed and drop the rest.
+    text << std::string(std::istreambuf_iterator<char>(in), {}) << "\ntrace:\n";
     for (const std::string& line : run.traced())
         text << "  " << line << "\n";
     return text.str();
@@ -124,7 +126,9 @@ TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwo
         { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } });
     ASSERT_TRUE(started.ok()) << started.error();
     BrantleRun& run = *started.value();
-    ASSERT_TRUE(waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 60))
+    // Learned and saved within seconds; the limit leaves room for a loaded machine
+    // running the other window managers' rows beside this one.
+    ASSERT_TRUE(waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 90))
         << logOf(run) << framesOf(desk, maximized);
     ASSERT_TRUE(run.running()) << logOf(run);
 

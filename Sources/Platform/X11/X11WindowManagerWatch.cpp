@@ -6,7 +6,7 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr double readSeconds = 2.0;
+constexpr double presenceReadSeconds = 2.0;
 
 } // namespace
 
@@ -33,7 +33,7 @@ X11WindowManagerWatch::X11WindowManagerWatch(X11Connection& connection)
     connection.addRootEventMask(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_events = connection.events.connect([this](const xcb_generic_event_t& e) { onEvent(e); });
     m_drained = connection.eventsDrained.connect([this] { onDrained(); });
-    m_known = readWindowManagerPresence(connection, Deadline::after(readSeconds));
+    m_known = readWindowManagerPresence(connection, Deadline::after(presenceReadSeconds));
     watchCheckWindow();
 }
 
@@ -79,7 +79,7 @@ void X11WindowManagerWatch::onDrained()
 {
     if (!std::exchange(m_dirty, false))
         return;
-    const WindowManagerPresence now = readWindowManagerPresence(m_connection, Deadline::after(readSeconds));
+    const WindowManagerPresence now = readWindowManagerPresence(m_connection, Deadline::after(presenceReadSeconds));
     if (now.timedOut)
         return; // read again after the next batch
     const WindowManagerPresence before = std::exchange(m_known, now);
