@@ -189,10 +189,10 @@ TEST_F(TrayIconTest, TheWindowFitsItsButtonWithTheIconAndSitsInTheCornerOfThePri
     EXPECT_GE(button.width(), button.sizeHint().width()) << "\"Brantle Menu\" and its icon, uncut";
     EXPECT_GE(button.height(), button.sizeHint().height());
     EXPECT_EQ(window.size(), window.sizeHint());
-    EXPECT_EQ(window.pos(), brantle::TrayWindow::place(primaryVisible, window.frameGeometry().size()));
-    EXPECT_TRUE(primaryVisible.contains(window.frameGeometry()));
-    EXPECT_EQ(window.frameGeometry().right(), primaryVisible.right() - brantle::TrayWindow::margin);
-    EXPECT_EQ(window.frameGeometry().bottom(), primaryVisible.bottom() - brantle::TrayWindow::margin);
+    EXPECT_EQ(window.geometry().topLeft(), brantle::TrayWindow::place(primaryVisible, window.size()));
+    EXPECT_EQ(window.geometry().right(), primaryVisible.right() - brantle::TrayWindow::margin);
+    EXPECT_EQ(window.geometry().bottom(), primaryVisible.bottom() - brantle::TrayWindow::margin);
+    EXPECT_TRUE(primaryVisible.contains(window.frameGeometry())) << "the frame's edges too";
     QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
     EXPECT_TRUE(window.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/tray-window.png")));
 }

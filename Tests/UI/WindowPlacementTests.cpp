@@ -118,9 +118,7 @@ TEST_F(WindowPlacement, TheTrayStandInAtTheBottomRightOfThePrimaryScreen)
     desktop.advance(brantle::TrayIcon::grace + 1);
     brantle::TrayWindow* window = tray.window();
     ASSERT_NE(window, nullptr);
-    // Placed again once the window manager's frame is known.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->pos(), brantle::TrayWindow::place(visible, window->frameGeometry().size()));
+    EXPECT_EQ(window->geometry().topLeft(), brantle::TrayWindow::place(visible, window->size()));
     expectOnScreen(*window);
     savePicture(*window, pictureName("placed-tray-window"));
 }

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <array>
 #include <cmath>
@@ -86,7 +85,7 @@ void TrayWindow::fitToContent()
     layout()->invalidate();
     setFixedSize(sizeHint());
     if (m_placeOn)
-        move(place(*m_placeOn, frameGeometry().size()));
+        placeOn(*m_placeOn);
 }
 
 void TrayWindow::popUpMenu()
@@ -97,31 +96,16 @@ void TrayWindow::popUpMenu()
 void TrayWindow::placeOn(const QRect& visibleFrame)
 {
     m_placeOn = visibleFrame;
-    move(place(visibleFrame, frameGeometry().size()));
-    if (!isVisible()) {
-        // The window manager's frame is known once the window is mapped.
-        winId();
-        if (!m_placePending)
-            windowHandle()->installEventFilter(this);
-        m_placePending = true;
-    }
+    // The window itself, not its frame: the title bar grows upwards and the
+    // frame's edges are thinner than the margin, so no frame size is needed
+    // (a window manager tells it only after mapping).
+    setGeometry(QRect(place(visibleFrame, size()), size()));
 }
 
-QPoint TrayWindow::place(const QRect& visibleFrame, QSize frame)
+QPoint TrayWindow::place(const QRect& visibleFrame, QSize window)
 {
-    return QPoint(visibleFrame.x() + visibleFrame.width() - frame.width() - margin,
-        visibleFrame.y() + visibleFrame.height() - frame.height() - margin);
-}
-
-bool TrayWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Expose && m_placePending && watched == windowHandle() && windowHandle()->isExposed()) {
-        m_placePending = false;
-        windowHandle()->removeEventFilter(this);
-        if (m_placeOn)
-            move(place(*m_placeOn, frameGeometry().size()));
-    }
-    return QWidget::eventFilter(watched, event);
+    return QPoint(visibleFrame.x() + visibleFrame.width() - window.width() - margin,
+        visibleFrame.y() + visibleFrame.height() - window.height() - margin);
 }
 
 void TrayWindow::closeEvent(QCloseEvent* event)

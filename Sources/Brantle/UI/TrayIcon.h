@@ -71,16 +71,16 @@ public:
     void setIcon(const QIcon& icon);
     // Opens the menu below the button.
     void popUpMenu();
-    // Puts the window, frame included, into the bottom-right corner of
-    // `visibleFrame`; again once the window manager's frame is known.
+    // Puts the window into the bottom-right corner of `visibleFrame`, and
+    // keeps it there when it is fitted to new content.
     void placeOn(const QRect& visibleFrame);
-    // The top-left corner that puts a window with a frame of `frame` there.
-    static QPoint place(const QRect& visibleFrame, QSize frame);
+    // The top-left corner of a window of `size` (without the window manager's
+    // frame) in that corner.
+    static QPoint place(const QRect& visibleFrame, QSize size);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitToContent();
@@ -88,7 +88,6 @@ private:
     QMenu& m_menu;
     QPushButton* m_button = nullptr;
     std::optional<QRect> m_placeOn;
-    bool m_placePending = false;
 };
 
 class TrayIcon final : public QObject {

@@ -1,0 +1,184 @@
+// The built program's status menu when the tray program comes and goes, on a
+// private X server with a window manager and trayer as the tray: the
+// "Brantle" window with the menu's button appears once the tray has gone, and
+// goes again when a tray is back.
+
+#include "BrantleRun.h"
+#include "Support/TemporaryFolder.h"
+#include "X11Desk.h"
+#include "X11Fixture.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using testsupport::BrantleRun;
+using testsupport::X11Desk;
+
+namespace {
+
+std::string trayRunLog(const BrantleRun& run)
+{
+    std::ifstream in(run.logFile());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The X server as a test sees it: who owns the tray selection, and whether a
+// client window titled "Brantle" is on screen.
+class TrayDesk {
+public:
+    explicit TrayDesk(const std::string& display)
+        : m_connection(xcb_connect(display.c_str(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection) == 0)
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~TrayDesk() { xcb_disconnect(m_connection); }
+    TrayDesk(const TrayDesk&) = delete;
+    TrayDesk& operator=(const TrayDesk&) = delete;
+
+    bool trayOwned() { return owner(atom("_NET_SYSTEM_TRAY_S0")) != XCB_WINDOW_NONE; }
+
+    // A window the window manager lists, titled "Brantle" and viewable.
+    bool brantleWindowShown()
+    {
+        const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, clientList, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        if (!reply)
+            return false;
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_window_t));
+        bool shown = false;
+        for (int i = 0; i < count && !shown; ++i)
+            shown = title(windows[i]) == "Brantle" && viewable(windows[i]);
+        std::free(reply);
+        return shown;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+        std::free(reply);
+        return found;
+    }
+    xcb_window_t owner(xcb_atom_t selection)
+    {
+        auto* reply
+            = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr);
+        const xcb_window_t found = reply ? reply->owner : xcb_window_t { XCB_WINDOW_NONE };
+        std::free(reply);
+        return found;
+    }
+    std::string title(xcb_window_t window)
+    {
+        auto* reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        std::string text;
+        if (reply) {
+            text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+            std::free(reply);
+        }
+        return text;
+    }
+    bool viewable(xcb_window_t window)
+    {
+        auto* reply
+            = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool seen = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return seen;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+};
+
+// Waits until `condition` holds, at most `seconds`; whether it held.
+bool waitUntil(const std::function<bool()>& condition, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+class ProgramTrayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = X11Desk::open({ .windows = 1, .monitors = X11Desk::Monitors::xvfbMonitors });
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        desk = std::move(opened).value();
+        screen = std::make_unique<TrayDesk>(desk->display());
+    }
+    void TearDown() override
+    {
+        if (tray > 0)
+            testsupport::stopProcess(tray);
+    }
+
+    void startTray()
+    {
+        tray = testsupport::spawnProcess({ "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                             "--width", "120", "--height", "24" },
+            desk->display());
+        ASSERT_GT(tray, 0) << "trayer";
+        ASSERT_TRUE(waitUntil([this] { return screen->trayOwned(); }, 10)) << "trayer took no tray selection";
+    }
+    void stopTray()
+    {
+        testsupport::stopProcess(tray);
+        tray = -1;
+        ASSERT_TRUE(waitUntil([this] { return !screen->trayOwned(); }, 10));
+    }
+
+    std::unique_ptr<X11Desk> desk;
+    std::unique_ptr<TrayDesk> screen;
+    pid_t tray = -1;
+    TemporaryFolder folder;
+};
+
+TEST_F(ProgramTrayTest, TheMenuStaysReachableWhenTheTrayGoesAndComesBack)
+{
+    startTray();
+    auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), folder.path(), true,
+        { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } });
+    ASSERT_TRUE(started.ok()) << started.error();
+    const std::unique_ptr<BrantleRun> run = std::move(started).value();
+    // In the tray: no window of its own, also after the start-up grace period.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    ASSERT_TRUE(run->running()) << trayRunLog(*run);
+    EXPECT_FALSE(screen->brantleWindowShown());
+
+    stopTray();
+    EXPECT_TRUE(waitUntil([this] { return screen->brantleWindowShown(); }, 30))
+        << "no Brantle window after the tray went\n"
+        << trayRunLog(*run);
+    EXPECT_TRUE(run->traces("status menu: no system tray found"));
+
+    startTray();
+    EXPECT_TRUE(waitUntil([this] { return !screen->brantleWindowShown(); }, 30))
+        << "the Brantle window stays with a tray back\n"
+        << trayRunLog(*run);
+    EXPECT_EQ(run->terminate(10), 0) << trayRunLog(*run);
+}
+
+} // namespace
