@@ -62,6 +62,7 @@ base::Result<std::unique_ptr<X11Desk>> X11Desk::open(const Options& options)
     std::unique_ptr<X11Desk> desk(new X11Desk());
     desk->m_monitors
         = options.monitors.value_or(dummyDriverInstalled() ? Monitors::dummyOutputs : Monitors::xvfbMonitors);
+    desk->m_layout = options.layout;
     X11ServerOptions server;
     server.server = desk->m_monitors == Monitors::dummyOutputs ? X11ServerOptions::Server::xorgDummy
                                                                : X11ServerOptions::Server::xvfb;
@@ -87,7 +88,7 @@ base::Result<std::unique_ptr<X11Desk>> X11Desk::open(const Options& options)
             return base::Error { launched.error() };
         desk->m_clients.push_back(std::move(launched).value());
         desk->m_titles.push_back(title);
-        desk->m_homes.push_back(homeOf(i, options.windows));
+        desk->m_homes.push_back(desk->homeOf(i, options.windows));
     }
     for (std::size_t i = 0; i < desk->m_clients.size(); ++i) {
         if (!desk->m_control->waitUntilManaged(desk->window(i)))
@@ -111,7 +112,7 @@ X11Desk::~X11Desk()
     m_control.reset();
 }
 
-DeskRect X11Desk::homeOf(int i, int windows)
+DeskRect X11Desk::homeOf(int i, int windows) const
 {
     const int half = (windows + 1) / 2;
     const bool primary = i < half;
@@ -119,7 +120,9 @@ DeskRect X11Desk::homeOf(int i, int windows)
     const int k = primary ? i : i - half;
     const int columns = count <= 6 ? 3 : 5;
     const int rows = (count + columns - 1) / columns;
-    const DeskRect area = primary ? primaryArea() : secondArea();
+    const bool left = m_layout == Layout::secondLeft;
+    const DeskRect area = primary ? (left ? DeskRect { secondWidth, 0, primaryWidth, primaryHeight } : primaryArea())
+                                  : (left ? DeskRect { 0, 0, secondWidth, secondHeight } : secondArea());
     const int cellWidth = area.width / columns;
     const int cellHeight = area.height / std::max(rows, 1);
     return { area.x + (k % columns) * cellWidth + 20, area.y + (k / columns) * cellHeight + 40, cellWidth - 80,
@@ -133,7 +136,8 @@ base::Status X11Desk::addMonitors()
         m_server->run({ "xrandr", "--newmode", "2560x1440", "312.25", "2560", "2752", "3024", "3488", "1440", "1443",
             "1448", "1493", "-hsync", "+vsync" });
         m_server->run({ "xrandr", "--addmode", "DUMMY1", "2560x1440" });
-    } else if (m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen" }) != 0) {
+    } else if (m_layout == Layout::secondRight
+        && m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen" }) != 0) {
         return base::Error { "xrandr could not set up the first monitor" };
     }
     return attachSecond();
@@ -141,19 +145,36 @@ base::Status X11Desk::addMonitors()
 
 base::Status X11Desk::detachSecond()
 {
-    const int status = m_monitors == Monitors::dummyOutputs ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off" })
-                                                            : m_server->run({ "xrandr", "--delmonitor", "B" });
+    const bool dummy = m_monitors == Monitors::dummyOutputs;
+    int status = 0;
+    if (m_layout == Layout::secondRight)
+        status = dummy ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off" })
+                       : m_server->run({ "xrandr", "--delmonitor", "B" });
+    else
+        status = dummy
+            ? m_server->run({ "xrandr", "--output", "DUMMY1", "--off", "--output", "DUMMY0", "--pos", "0x0" })
+            : m_server->run({ "xrandr", "--delmonitor", "B", "--setmonitor", "*A", "1920/500x1080/280+0+0", "screen" });
     if (status != 0)
         return base::Error { "xrandr could not detach the second monitor" };
     return waitForMonitors(1);
 }
 
+int X11Desk::attachCommand() const
+{
+    const bool dummy = m_monitors == Monitors::dummyOutputs;
+    if (m_layout == Layout::secondRight)
+        return dummy ? m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output",
+                   "DUMMY1", "--mode", "2560x1440", "--right-of", "DUMMY0" })
+                     : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
+    return dummy ? m_server->run({ "xrandr", "--output", "DUMMY1", "--mode", "2560x1440", "--pos", "0x0", "--output",
+               "DUMMY0", "--mode", "1920x1080", "--primary", "--pos", "2560x0" })
+                 : m_server->run({ "xrandr", "--setmonitor", "*A", "1920/500x1080/280+2560+0", "screen", "--setmonitor",
+                     "B", "2560/600x1440/340+0+0", "none" });
+}
+
 base::Status X11Desk::attachSecond()
 {
-    const int status = m_monitors == Monitors::dummyOutputs
-        ? m_server->run({ "xrandr", "--output", "DUMMY0", "--mode", "1920x1080", "--primary", "--output", "DUMMY1",
-            "--mode", "2560x1440", "--right-of", "DUMMY0" })
-        : m_server->run({ "xrandr", "--setmonitor", "B", "2560/600x1440/340+1920+0", "none" });
+    const int status = attachCommand();
     if (status != 0)
         return base::Error { "xrandr could not attach the second monitor" };
     // A query makes the server poll its outputs: until then it keeps telling

@@ -48,12 +48,21 @@ public:
     static constexpr int secondHeight = 1440;
 
     enum class Monitors { dummyOutputs, xvfbMonitors };
+    enum class Layout {
+        secondRight, // the primary at the root origin, the second monitor right of it
+        // The second monitor at the root origin, the primary right of it; when
+        // the second goes, the primary moves to the root origin (as a desktop's
+        // display settings do it) and the window manager keeps the windows'
+        // root coordinates.
+        secondLeft,
+    };
 
     struct Options {
         int windows = 12;
         // None: the dummy driver's outputs where it is installed, else Xvfb's monitors.
         std::optional<Monitors> monitors;
         WindowManager windowManager = WindowManager::openbox;
+        Layout layout = Layout::secondRight;
     };
 
     static bool dummyDriverInstalled();
@@ -99,18 +108,22 @@ public:
     // Whether every window sits on the primary monitor (after the second went).
     bool allOnPrimary() const;
 
+    // The primary's area when it is alone.
     static DeskRect primaryArea() { return { 0, 0, primaryWidth, primaryHeight }; }
     static DeskRect secondArea() { return { primaryWidth, 0, secondWidth, secondHeight }; }
+    Layout layout() const { return m_layout; }
 
 private:
     X11Desk() = default;
     base::Status addMonitors();
     base::Status waitForMonitors(int count) const;
     // The home of window i of n: half the windows on each monitor, in a grid.
-    static DeskRect homeOf(int i, int windows);
+    DeskRect homeOf(int i, int windows) const;
+    int attachCommand() const;
 
     std::unique_ptr<X11Fixture> m_server;
     Monitors m_monitors = Monitors::xvfbMonitors;
+    Layout m_layout = Layout::secondRight;
     std::unique_ptr<TestClient> m_control; // our own connection, for queries and requests
     std::vector<std::unique_ptr<TestClientProcess>> m_clients;
     std::vector<std::string> m_titles;

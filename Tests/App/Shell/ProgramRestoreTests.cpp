@@ -1,7 +1,8 @@
 // The built program's main road on a private X server with two monitors and
 // twelve windows: the second monitor detached and attached again brings every
 // window back, SIGTERM ends it with status 0 and a saved state, and a later
-// start brings the layout back from that state alone.
+// start brings the layout back from that state alone, also after the monitor
+// at the left went and after the restore prompt went unanswered.
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
@@ -40,6 +41,21 @@ std::string logOf(const BrantleRun& run)
     for (const std::string& line : run.traced())
         text << "  " << line << "\n";
     return text.str();
+}
+
+// The settings a run starts with: onboarding done and the restore mode.
+void writeSettings(const TemporaryFolder& folder, const std::string& mode)
+{
+    std::filesystem::create_directories(folder.path() / "config" / "Brantle");
+    std::ofstream(folder.path() / "config" / "Brantle" / "Brantle.json")
+        << "{\"onboardingDone\": true, \"mode\": \"" << mode << "\"}\n";
+}
+
+std::size_t tracedCount(const BrantleRun& run, const std::string& prefix)
+{
+    const auto lines = run.traced();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
 }
 
 std::unique_ptr<BrantleRun> startOn(const X11Desk& desk, const TemporaryFolder& folder)
@@ -108,6 +124,84 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
     EXPECT_NE(started->find(", 1 configurations remembered"), std::string::npos) << *started;
     EXPECT_FALSE(desk.allHome(2)) << "the windows were moved away before the second start";
 
+    ASSERT_TRUE(desk.attachSecond()) << "attach";
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
+    EXPECT_EQ(second->terminate(20), 0) << logOf(*second);
+}
+
+// The primary right of the second monitor: when the second goes, the primary
+// moves to the root origin and the window manager keeps the windows' root
+// coordinates; the primary's windows used to stay 2,560 px right of their
+// places, and that was what the next start found remembered.
+TEST(ProgramRestoreTest, ASecondStartAfterTheMonitorAtTheLeftWentBringsEveryWindowBack)
+{
+    auto opened = X11Desk::open({ 12, std::nullopt, X11Desk::Layout::secondLeft });
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    X11Desk& desk = *opened.value();
+    TemporaryFolder folder;
+
+    auto first = startOn(desk, folder);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
+        << logOf(*first);
+
+    ASSERT_TRUE(desk.detachSecond()) << "detach";
+    const std::size_t half = desk.windowCount() / 2;
+    const auto primaryWindowsAtHome = [&] {
+        for (std::size_t i = 0; i < half; ++i) {
+            testsupport::DeskRect home = desk.home(i);
+            home.x -= X11Desk::secondWidth; // the primary now sits at the root origin
+            const auto now = desk.frame(i);
+            if (!now || !now->near(home, 2))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(primaryWindowsAtHome, 40)) << logOf(*first);
+    ASSERT_EQ(first->terminate(20), 0) << logOf(*first);
+
+    auto second = startOn(desk, folder);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
+        << logOf(*second);
+    ASSERT_TRUE(desk.attachSecond()) << "attach";
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
+    EXPECT_EQ(second->terminate(20), 0) << logOf(*second);
+}
+
+// In mode "ask" the prompt went unanswered when the second monitor went and
+// again when it came back: the windows were then learned where the window
+// manager had parked them, for both configurations, and their places were lost.
+TEST(ProgramRestoreTest, ASecondStartAfterAnUnansweredPromptBringsEveryWindowBack)
+{
+    auto opened = X11Desk::open({ 12, std::nullopt });
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    X11Desk& desk = *opened.value();
+    TemporaryFolder folder;
+    writeSettings(folder, "ask");
+
+    auto first = startOn(desk, folder);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
+        << logOf(*first);
+
+    ASSERT_TRUE(desk.detachSecond()) << "detach";
+    ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 1; }, 60)) << logOf(*first);
+    ASSERT_TRUE(desk.attachSecond()) << "attach";
+    ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 2; }, 60)) << logOf(*first);
+    EXPECT_FALSE(desk.allHome(2)) << "the window manager left the windows where it parked them";
+    // Long enough for the quiet period, the snapshot's commit and the save.
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ASSERT_EQ(first->terminate(20), 0) << logOf(*first);
+
+    // A start learns the windows where they are: it starts without the
+    // second monitor, whose return then brings the saved layout back.
+    ASSERT_TRUE(desk.detachSecond()) << "detach";
+    writeSettings(folder, "automatic");
+    auto second = startOn(desk, folder);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
+        << logOf(*second);
     ASSERT_TRUE(desk.attachSecond()) << "attach";
     EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
     EXPECT_EQ(second->terminate(20), 0) << logOf(*second);

@@ -14,12 +14,12 @@ using velmor::WindowSignature;
 
 namespace {
 
-const std::string laptop = "B@0,0,1440x900";
-const std::string docked = "A@0,0,2560x1440|B@2560,0,1440x900";
-const std::string elsewhere = "C@0,0,1920x1080";
-const Rect parked { 1360, 100, 800, 600 };
+const std::string heldLaptopKey = "B@0,0,1440x900";
+const std::string heldDockedKey = "A@0,0,2560x1440|B@2560,0,1440x900";
+const std::string heldElsewhereKey = "C@0,0,1920x1080";
+const Rect heldParked { 1360, 100, 800, 600 };
 
-DisplayMemory::LiveWindows snapshot(std::initializer_list<std::pair<std::uint64_t, std::optional<Rect>>> windows)
+DisplayMemory::LiveWindows heldSnapshot(std::initializer_list<std::pair<std::uint64_t, std::optional<Rect>>> windows)
 {
     DisplayMemory::LiveWindows live;
     for (const auto& [id, frame] : windows)
@@ -27,7 +27,7 @@ DisplayMemory::LiveWindows snapshot(std::initializer_list<std::pair<std::uint64_
     return live;
 }
 
-std::vector<std::uint64_t> ids(const DisplayMemory::LiveWindows& windows)
+std::vector<std::uint64_t> learnedIds(const DisplayMemory::LiveWindows& windows)
 {
     std::vector<std::uint64_t> result;
     for (const auto& [id, live] : windows)
@@ -47,19 +47,20 @@ TEST(DeclinedRestore, AHeldWindowIsLeftOutOfBothConfigurationsUntilItMoves)
         bool stillHeld;
     };
     const Row rows[] = {
-        { "where it was declined, in the configuration it was for", laptop, parked, { 2 }, true },
-        { "where it was declined, in the configuration it came from", docked, parked, { 2 }, true },
-        { "in another configuration it is learned", elsewhere, parked, { 1, 2 }, true },
-        { "2 points off still counts as not moved", laptop, parked.offsetBy(2, -2), { 2 }, true },
-        { "moved by the user: learned and released", laptop, parked.offsetBy(3, 0), { 1, 2 }, false },
-        { "resized by the user: learned and released", docked, Rect(1360, 100, 700, 600), { 1, 2 }, false },
-        { "without a frame it is not released", laptop, std::nullopt, { 1, 2 }, true },
+        { "where it was declined, in the configuration it was for", heldLaptopKey, heldParked, { 2 }, true },
+        { "where it was declined, in the configuration it came from", heldDockedKey, heldParked, { 2 }, true },
+        { "in another configuration it is learned", heldElsewhereKey, heldParked, { 1, 2 }, true },
+        { "2 points off still counts as not moved", heldLaptopKey, heldParked.offsetBy(2, -2), { 2 }, true },
+        { "moved by the user: learned and released", heldLaptopKey, heldParked.offsetBy(3, 0), { 1, 2 }, false },
+        { "resized by the user: learned and released", heldDockedKey, Rect(1360, 100, 700, 600), { 1, 2 }, false },
+        { "without a frame it is not released", heldLaptopKey, std::nullopt, { 1, 2 }, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DeclinedRestore declined;
-        declined.decline({ { WindowId { 1 }, parked } }, docked, laptop);
-        EXPECT_EQ(ids(declined.learnable(snapshot({ { 1, row.frame }, { 2, Rect(0, 0, 500, 400) } }), row.config)),
+        declined.decline({ { WindowId { 1 }, heldParked } }, heldDockedKey, heldLaptopKey);
+        EXPECT_EQ(
+            learnedIds(declined.learnable(heldSnapshot({ { 1, row.frame }, { 2, Rect(0, 0, 500, 400) } }), row.config)),
             row.learned);
         EXPECT_EQ(declined.windows.contains(WindowId { 1 }), row.stillHeld);
     }
@@ -68,11 +69,12 @@ TEST(DeclinedRestore, AHeldWindowIsLeftOutOfBothConfigurationsUntilItMoves)
 TEST(DeclinedRestore, ASecondDeclineKeepsTheConfigurationsAndTakesTheNewFrame)
 {
     DeclinedRestore declined;
-    declined.decline({ { WindowId { 1 }, parked } }, docked, laptop);
-    const Rect shifted = parked.offsetBy(1920, 0);
-    declined.decline({ { WindowId { 1 }, shifted } }, laptop, docked);
-    EXPECT_EQ(declined.windows.at(WindowId { 1 }), (DeclinedRestore::Held { shifted, { docked, laptop } }));
-    EXPECT_TRUE(declined.learnable(snapshot({ { 1, shifted } }), laptop).empty());
+    declined.decline({ { WindowId { 1 }, heldParked } }, heldDockedKey, heldLaptopKey);
+    const Rect shifted = heldParked.offsetBy(1920, 0);
+    declined.decline({ { WindowId { 1 }, shifted } }, heldLaptopKey, heldDockedKey);
+    EXPECT_EQ(
+        declined.windows.at(WindowId { 1 }), (DeclinedRestore::Held { shifted, { heldDockedKey, heldLaptopKey } }));
+    EXPECT_TRUE(declined.learnable(heldSnapshot({ { 1, shifted } }), heldLaptopKey).empty());
     declined.clear();
     EXPECT_EQ(declined, DeclinedRestore {});
 }
