@@ -209,11 +209,10 @@ int main(int argc, char** argv)
         = [&restorer](std::function<void()> changed) { restorer->onStateChange = std::move(changed); };
     controllers.restoreNow = [&restorer] { restorer->request(brantle::RestoreTrigger::manual); };
     controllers.saveNow = [&restorer] { restorer->saveNow(); };
-    controllers.saveState = [&restorer, store = *store]() mutable -> std::optional<std::string> {
-        brantle::RestoreState state;
-        state.memory = restorer->memory();
-        state.organizeUndo = restorer->organizeUndo();
-        if (const base::Status saved = store.save(state); !saved.ok())
+    // Through the restorer's store, which loaded the file: a copy of it would not
+    // know that the file could not be used, and would replace it.
+    controllers.saveState = [&restorer]() -> std::optional<std::string> {
+        if (const base::Status saved = restorer->saveState(); !saved.ok())
             return saved.error();
         return std::nullopt;
     };

@@ -127,6 +127,12 @@ TEST(TraceText, EveryMessageOfTheTable)
             T::saveNowRefused(std::vector<FreezeReason> { FreezeReason::screensAsleep, FreezeReason::screenSaver }),
             "save now refused: [\"screenSaver\", \"screensAsleep\"]" },
         { "save failed", T::saveFailed("disk full"), "save failed: disk full" },
+        { "state file set aside", T::stateFileSetAside("not valid JSON", "state.unreadable.2.json"),
+            "state file cannot be used (not valid JSON): copied aside as state.unreadable.2.json, starting with no "
+            "remembered windows" },
+        { "state file kept", T::stateFileKept("/d/state.json is a folder", "it is not a regular file"),
+            "state file cannot be used (/d/state.json is a folder) and cannot be copied aside (it is not a regular "
+            "file): it is left as it is and nothing is saved until it can be copied or is gone" },
         { "planner opened", T::plannerOpened(), "auto-organize: planner opened" },
         { "organize dropped", T::organizeDropped(),
             "auto-organize: dropped, things changed while the windows were read" },

@@ -341,6 +341,18 @@ std::string settingsFileUnusable(std::string_view problem)
     return text(problem);
 }
 
+std::string stateFileSetAside(std::string_view problem, std::string_view copy)
+{
+    return "state file cannot be used (" + text(problem) + "): copied aside as " + text(copy)
+        + ", starting with no remembered windows";
+}
+
+std::string stateFileKept(std::string_view problem, std::string_view whyNotCopied)
+{
+    return "state file cannot be used (" + text(problem) + ") and cannot be copied aside (" + text(whyNotCopied)
+        + "): it is left as it is and nothing is saved until it can be copied or is gone";
+}
+
 std::string quitAsked(QuitAnswer answer, QuitRule::Remember remember)
 {
     std::string line = "quit: asked, ";

@@ -97,6 +97,10 @@ template <class Reasons> std::string saveNowRefused(const Reasons& reasons)
     return saveNowRefused(std::vector<FreezeReason>(reasons.begin(), reasons.end()));
 }
 std::string saveFailed(std::string_view error);
+// The state file could not be used at start: copied aside (the copy's file
+// name), or left as it is because it cannot be copied.
+std::string stateFileSetAside(std::string_view problem, std::string_view copy);
+std::string stateFileKept(std::string_view problem, std::string_view whyNotCopied);
 
 // MARK: - Window list
 
