@@ -31,6 +31,7 @@
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
+#include "Brantle/Windows/TraceText.h"
 #include "BrantleCore/Restore/Coexistence.h"
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Qt/QtBundle.h"
@@ -174,6 +175,10 @@ int main(int argc, char** argv)
     platform::x11::X11HotKeys hotKeyService(x11.connection());
 
     brantle::Trace trace(defaults, clock, store->folder() / brantle::Trace::fileName);
+    // Problems with the settings file (found from the first read on) are traced, once each.
+    defaults.setProblemHandler([&trace](const std::string& problem) {
+        trace.log([&problem] { return brantle::TraceText::settingsFileUnusable(problem); });
+    });
     brantle::AX ax(x11.accessibility(), clock);
     brantle::Backoff backoff(clock);
     brantle::Backoff::install(&backoff);
