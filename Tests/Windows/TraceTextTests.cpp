@@ -65,7 +65,9 @@ TEST(TraceText, ControlCharactersFromOtherProgramsAreEscaped)
                        "b\xE2\x80\xA8"
                        "c\xE2\x80\xA9"),
             "a\\u0085b\\u2028c\\u2029" },
-        { "other text is left alone", T::escaped("Caf\xC3\xA9 \xE2\x80\x94 \\n"), "Caf\xC3\xA9 \xE2\x80\x94 \\n" },
+        { "other text is left alone", T::escaped("Caf\xC3\xA9 \xE2\x80\x94 n"), "Caf\xC3\xA9 \xE2\x80\x94 n" },
+        // Regression: a class holding a backslash and an n read like an escaped line feed.
+        { "a backslash is escaped too", T::escaped("a\\nb\\"), "a\\\\nb\\\\" },
         { "a broken sequence is left alone", T::escaped("a\xC2"), "a\xC2" },
     });
 }

@@ -50,7 +50,9 @@ std::string escaped(std::string_view value)
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value[i]);
-        if (byte == '\n')
+        if (byte == '\\')
+            out += "\\\\"; // so that an escape in the line always stands for one character
+        else if (byte == '\n')
             out += "\\n";
         else if (byte == '\r')
             out += "\\r";
