@@ -38,8 +38,13 @@ Status Files::writeAll(Output& output, std::string_view bytes)
 
 Status Files::replace(const fs::path& path, std::string_view bytes)
 {
+    return writeThenRename(path, bytes, temporaryPrefix(path));
+}
+
+Status Files::writeThenRename(const fs::path& path, std::string_view bytes, std::string_view prefix)
+{
     const fs::path folder = path.parent_path();
-    Result<Created> created = createUnique(folder, temporaryPrefix(path));
+    Result<Created> created = createUnique(folder, prefix);
     if (!created)
         return Error { created.error() };
     const fs::path temporary = created->path;
@@ -62,6 +67,40 @@ Status Files::replace(const fs::path& path, std::string_view bytes)
     if (const Status synced = syncFolder(folder); !synced)
         return Error { path.filename().string() + " was written, but " + synced.error() };
     return success();
+}
+
+fs::path Files::copyName(const fs::path& first, int number)
+{
+    if (number <= 1)
+        return first;
+    fs::path name = first;
+    name.replace_extension(std::to_string(number) + first.extension().string());
+    return name;
+}
+
+Result<fs::path> Files::keepCopy(const fs::path& original, const fs::path& first, std::string_view bytes)
+{
+    for (int number = 1; number <= maxCopies; ++number) {
+        const fs::path copy = copyName(first, number);
+        const Result<Entry> entry = stat(copy, Links::own);
+        if (!entry)
+            continue; // cannot be told: not a free name
+        if (entry->kind == Kind::file && entry->size == bytes.size()) {
+            if (const Result<std::string> kept = read(copy); kept && *kept == bytes)
+                return copy;
+            continue;
+        }
+        if (entry->kind != Kind::none)
+            continue;
+        if (const Status written = writeThenRename(copy, bytes, temporaryPrefix(original)); !written)
+            return Error { written.error() };
+        // Counted as kept only when the copy is whole.
+        const Result<Entry> made = stat(copy, Links::own);
+        if (!made || made->kind != Kind::file || made->size != bytes.size())
+            return Error { "the copy " + copy.filename().string() + " is incomplete" };
+        return copy;
+    }
+    return Error { "there are already " + std::to_string(maxCopies) + " copies beside it" };
 }
 
 std::string Files::temporaryPrefix(const fs::path& path)

@@ -51,7 +51,8 @@ public:
     // What is at `path`; `none` when nothing is (with `follow`, a link to
     // nothing too). An error when it cannot be told (a loop of links, no access).
     virtual Result<Entry> stat(const std::filesystem::path& path, Links links) const = 0;
-    // The whole file. A read that fails part way is an error, never a shorter text.
+    // The whole regular file (anything else at `path` is an error; the read never
+    // waits for a writer). A read that fails part way is an error, never a shorter text.
     virtual Result<std::string> read(const std::filesystem::path& path) const = 0;
     // The names of the entries of `folder`, in no particular order.
     virtual Result<std::vector<std::string>> list(const std::filesystem::path& folder) const = 0;
@@ -77,10 +78,27 @@ public:
     // failure the old file is left as it was and the temporary removed.
     Status replace(const std::filesystem::path& path, std::string_view bytes);
 
+    // Keeps `bytes`, what was read of a file that could not be used, in a copy
+    // that no later copy replaces: at `first` when nothing is there, else at the
+    // first free numbered name beside it ("state.unreadable.json", then
+    // "state.unreadable.2.json", "state.unreadable.3.json", ...). A copy that
+    // already holds the same bytes is kept as the copy. Written like `replace`,
+    // with the temporary files of `original` (so the clean-up of a crashed save
+    // of `original` removes a crashed copy too). The copy's path once it is whole;
+    // an error when it could not be made whole, or all `maxCopies` names are taken.
+    static constexpr int maxCopies = 1000;
+    Result<std::filesystem::path> keepCopy(
+        const std::filesystem::path& original, const std::filesystem::path& first, std::string_view bytes);
+    // The `number`-th name of the copies of `keepCopy` (1 is `first` itself).
+    static std::filesystem::path copyName(const std::filesystem::path& first, int number);
+
     // The temporary files of `replace` for `path`: "." + its name + "." and six
     // letters or digits. A crash can leave one behind.
     static std::string temporaryPrefix(const std::filesystem::path& path);
     static bool isTemporaryOf(std::string_view name, const std::filesystem::path& path);
+
+private:
+    Status writeThenRename(const std::filesystem::path& path, std::string_view bytes, std::string_view prefix);
 };
 
 void PrintTo(Files::Kind kind, std::ostream* os);

@@ -1,5 +1,6 @@
 #include "Base/Json.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace base::json {
@@ -108,6 +109,42 @@ Result<Value> parse(std::string_view text)
     if (v.is_discarded())
         return Error { "not valid JSON" };
     return v;
+}
+
+std::size_t nestingDepth(std::string_view text)
+{
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            deepest = std::max(deepest, ++depth);
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
 }
 
 std::string write(const Value& v, Layout layout)

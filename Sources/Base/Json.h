@@ -120,6 +120,13 @@ bool allFinite(const Value& v);
 // Parses text; a syntax error is an error value.
 Result<Value> parse(std::string_view text);
 
+// How deeply the arrays and objects of a JSON text nest (0 for a scalar, 1 for
+// [1, 2]), counted over the text without parsing it and without recursion;
+// brackets inside strings do not count. A reader whose values are walked
+// recursively (copied, compared, written) refuses a text deeper than it can
+// afford before it parses it.
+std::size_t nestingDepth(std::string_view text);
+
 // How `write` lays the text out: `pretty` with two-space indents and a final
 // line break (files), `compact` without any blank (settings values).
 enum class Layout { pretty, compact };

@@ -102,9 +102,20 @@ Result<Files::Entry> PosixFiles::stat(const fs::path& path, Links links) const
 
 Result<std::string> PosixFiles::read(const fs::path& path) const
 {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file is read: opening a FIFO waits for a writer, and a
+    // device may never end. Looked at before the open, which must not block
+    // either, and again on what was opened, in case it was swapped between.
+    const auto notRegular = [&] { return Error { "cannot read " + path.string() + ": it is not a regular file" }; };
+    struct ::stat info { };
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return notRegular();
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.isOpen())
         return failure("open", path);
+    if (::fstat(fd.get(), &info) != 0)
+        return failure("examine", path);
+    if (!S_ISREG(info.st_mode))
+        return notRegular();
     // A stream would take a failure part way for the end of the file.
     std::string bytes;
     char buffer[1 << 16];

@@ -1,6 +1,7 @@
 #pragma once
 // `Files` on the real disk, through the POSIX calls. Holds no state: any number
-// may exist, on any threads.
+// may exist, on any threads. `read` reads regular files only (a FIFO, a device
+// or a folder is an error) and never waits to open one.
 
 #include "Base/Files.h"
 

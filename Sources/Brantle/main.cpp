@@ -33,6 +33,7 @@
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/Trace.h"
+#include "Brantle/Windows/TraceText.h"
 #include "BrantleCore/Restore/Coexistence.h"
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Qt/QtBundle.h"
@@ -181,6 +182,10 @@ int main(int argc, char** argv)
     platform::x11::X11HotKeys hotKeyService(x11.connection());
 
     brantle::Trace trace(defaults, clock, store->folder() / brantle::Trace::fileName);
+    // Problems with the settings file (found from the first read on) are traced, once each.
+    defaults.setProblemHandler([&trace](const std::string& problem) {
+        trace.log([&problem] { return brantle::TraceText::settingsFileUnusable(problem); });
+    });
     brantle::AX ax(x11.accessibility(), clock);
     brantle::Backoff backoff(clock);
     brantle::Backoff::install(&backoff);
@@ -218,11 +223,10 @@ int main(int argc, char** argv)
         = [&restorer](std::function<void()> changed) { restorer->onStateChange = std::move(changed); };
     controllers.restoreNow = [&restorer] { restorer->request(brantle::RestoreTrigger::manual); };
     controllers.saveNow = [&restorer] { restorer->saveNow(); };
-    controllers.saveState = [&restorer, store = *store]() mutable -> std::optional<std::string> {
-        brantle::RestoreState state;
-        state.memory = restorer->memory();
-        state.organizeUndo = restorer->organizeUndo();
-        if (const base::Status saved = store.save(state); !saved.ok())
+    // Through the restorer's store, which loaded the file: a copy of it would not
+    // know that the file could not be used, and would replace it.
+    controllers.saveState = [&restorer]() -> std::optional<std::string> {
+        if (const base::Status saved = restorer->saveState(); !saved.ok())
             return saved.error();
         return std::nullopt;
     };

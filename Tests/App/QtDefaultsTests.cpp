@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -198,21 +203,185 @@ TEST_F(SettingsFile, AFileBrokenWhileRunningIsCopiedAsideToo)
 
 TEST_F(SettingsFile, AFileThatCannotBeCopiedAsideIsNeverWritten)
 {
-    const std::string broken = "{\"mode\": ";
-    plant(broken);
-    // The copy's place is taken by a folder that cannot be replaced.
-    TemporaryFolder::write(unreadableFile() / "keep", "x");
+    // A loop of links: something is there, and it can be neither read nor copied.
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(file(), file());
     auto defaults = open();
     defaults->set("mode", "off");
     defaults->remove("mode");
-    EXPECT_EQ(contents(), broken);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()), file());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("not saved"), std::string::npos) << problems[0];
 
     // Once the file reads again, writing resumes.
+    fs::remove(file());
     plant("{}");
     defaults->set("mode", "off");
     EXPECT_EQ(json(), (base::json::Value { { "mode", "off" } }));
+}
+
+// Regression: a second unusable file replaced the copy of the first.
+TEST_F(SettingsFile, EveryUnusableFileGetsACopyOfItsOwn)
+{
+    plant("{\"mode\": ");
+    auto defaults = open();
+    defaults->set("mode", "ask");
+    plant("[\"second\"]");
+    EXPECT_EQ(defaults->object("mode"), std::nullopt);
+    defaults->set("mode", "off");
+    plant("[\"second\"]"); // the same bytes again: already kept
+    EXPECT_EQ(defaults->object("mode"), std::nullopt);
+    plant("third");
+    EXPECT_EQ(defaults->object("mode"), std::nullopt);
+
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), "{\"mode\": ");
+    EXPECT_EQ(TemporaryFolder::read(file().parent_path() / "Brantle.unreadable.2.json"), "[\"second\"]");
+    EXPECT_EQ(TemporaryFolder::read(file().parent_path() / "Brantle.unreadable.3.json"), "third");
+    EXPECT_FALSE(fs::exists(file().parent_path() / "Brantle.unreadable.4.json"));
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_NE(problems[1].find("copied aside as Brantle.unreadable.2.json"), std::string::npos) << problems[1];
+}
+
+// Regression: a valid file holding a list nested 50,000 levels deep crashed
+// every start with a stack overflow, before anything was traced.
+TEST_F(SettingsFile, AFileNestedTooDeepIsSetAsideUnwalked)
+{
+    const std::string deep = "{\"mode\": \"ask\", \"x\": " + std::string(50'000, '[') + std::string(50'000, ']') + "}";
+    plant(deep);
+    auto defaults = open();
+    EXPECT_EQ(defaults->object("mode"), std::nullopt);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("deeper than 32 levels"), std::string::npos) << problems[0];
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), deep);
+    defaults->set("mode", "off");
+    EXPECT_EQ(json(), (base::json::Value { { "mode", "off" } }));
+
+    // As deep as the limit is fine.
+    const std::string limit = "{\"x\": " + std::string(31, '[') + std::string(31, ']') + ", \"mode\": \"ask\"}";
+    plant(limit);
+    EXPECT_EQ(defaults->object("mode"), DefaultsValue("ask"));
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+// Regression: settings were written through a lock file; a kill during a
+// write left it behind, and the next write waited for it or retried for ever.
+TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
+{
+    const std::vector<std::string> debris { "Brantle.json.lock", "Brantle.json.lock.aB3dE5", "Brantle.json.rmlock",
+        "Brantle.json.rmlock.x1Y2z3", "Brantle.json.Q8w7E6", ".Brantle.json.a1B2c3" };
+    const std::vector<std::string> others { "Brantle.unreadable.json", "Brantle.unreadable.2.json", "Brantle.json.bak",
+        "Brantle.json.abcdefg", "notes.txt", "Other.json.lock" };
+    for (const std::string& name : debris)
+        TemporaryFolder::write(file().parent_path() / name, "");
+    for (const std::string& name : others)
+        TemporaryFolder::write(file().parent_path() / name, "kept");
+    auto defaults = open();
+    for (const std::string& name : debris)
+        EXPECT_FALSE(fs::exists(file().parent_path() / name)) << name;
+    for (const std::string& name : others)
+        EXPECT_EQ(TemporaryFolder::read(file().parent_path() / name), "kept") << name;
+
+    for (const std::string& name : others)
+        fs::remove(file().parent_path() / name);
+    // A lock file appearing later changes nothing either.
+    TemporaryFolder::write(file().parent_path() / "Brantle.json.lock", "");
+    defaults->set("mode", "ask");
+    defaults->set("quitChoice", "keep");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file().parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "Brantle.json", "Brantle.json.lock" }));
+    EXPECT_EQ(json(), (base::json::Value { { "mode", "ask" }, { "quitChoice", "keep" } }));
+    EXPECT_TRUE(problems.empty());
+}
+
+// What is at the settings file's place on a real disk, and what the store does
+// with it. Tests run as root in CI, and root reads a file of mode 000 and writes
+// into a read-only folder: there those rows must read and write as usual,
+// elsewhere the file must be kept and said so.
+TEST_F(SettingsFile, BadFilesOnTheDisk)
+{
+    enum class Then { setAside, leftAsItIs, readAndWritten, writeRefused };
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        Then then;
+    };
+    const bool root = ::geteuid() == 0;
+    const std::string usable = "{\"mode\": \"keep\"}";
+    const Row rows[] = {
+        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::leftAsItIs },
+        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::leftAsItIs },
+        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::leftAsItIs },
+        { "a file of mode 000",
+            [&](const fs::path& at) {
+                TemporaryFolder::write(at, usable);
+                fs::permissions(at, fs::perms::none);
+            },
+            root ? Then::readAndWritten : Then::leftAsItIs },
+        { "a read-only folder",
+            [&](const fs::path& at) {
+                TemporaryFolder::write(at, usable);
+                fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+            },
+            root ? Then::readAndWritten : Then::writeRefused },
+        { "a truncated file", [](const fs::path& at) { TemporaryFolder::write(at, "{\"mode\": \"ke"); },
+            Then::setAside },
+        { "deep nesting",
+            [](const fs::path& at) {
+                TemporaryFolder::write(at, "{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+            },
+            Then::setAside },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const fs::path at = folder.path() / "Brantle" / "Brantle.json";
+        fs::create_directories(at.parent_path());
+        row.make(at);
+        const auto before = fs::symlink_status(at).type();
+        const std::string bytes = before == fs::file_type::regular ? TemporaryFolder::read(at) : "";
+
+        std::vector<std::string> said;
+        QtDefaults defaults(at);
+        defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+        const auto mode = defaults.object("mode");
+        defaults.set("quitChoice", "ask");
+        switch (row.then) {
+        case Then::setAside:
+            EXPECT_EQ(mode, std::nullopt);
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("copied aside as Brantle.unreadable.json"), std::string::npos) << said[0];
+            EXPECT_EQ(TemporaryFolder::read(defaults.unreadableFile()), bytes);
+            EXPECT_EQ(*base::json::parse(TemporaryFolder::read(at)), (base::json::Value { { "quitChoice", "ask" } }));
+            break;
+        case Then::leftAsItIs:
+            EXPECT_EQ(mode, std::nullopt);
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("it is left as it is"), std::string::npos) << said[0];
+            EXPECT_EQ(fs::symlink_status(at).type(), before);
+            if (before == fs::file_type::regular) {
+                EXPECT_EQ(TemporaryFolder::read(at), bytes);
+            }
+            break;
+        case Then::readAndWritten:
+            EXPECT_EQ(mode, DefaultsValue("keep"));
+            EXPECT_TRUE(said.empty());
+            EXPECT_EQ(*base::json::parse(TemporaryFolder::read(at)),
+                (base::json::Value { { "mode", "keep" }, { "quitChoice", "ask" } }));
+            break;
+        case Then::writeRefused:
+            EXPECT_EQ(mode, DefaultsValue("keep"));
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("cannot be written"), std::string::npos) << said[0];
+            EXPECT_EQ(TemporaryFolder::read(at), bytes);
+            EXPECT_EQ(defaults.object("quitChoice"), DefaultsValue("ask"));
+            break;
+        }
+        fs::permissions(at.parent_path(), fs::perms::owner_all);
+    }
 }
 
 TEST(SettingsFileLocation, ConfigHomeElseHomeConfig)

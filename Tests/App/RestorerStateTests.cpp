@@ -5,6 +5,8 @@
 
 #include "Platform/Sim/SimLoop.h"
 
+#include <functional>
+
 namespace restorer_test {
 namespace {
 
@@ -165,6 +167,61 @@ TEST_F(RestorerTest, AFailedSaveIsTracedAndTriedAgain)
     restorer->scheduleSave();
     desktop.advance(2);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "blocked" / "state.json"));
+}
+
+// Regression: a state file that could not be used was set aside without a
+// word; the trace said only "0 configurations remembered".
+TEST_F(RestorerTest, AStateFileThatCannotBeUsedIsSaidOnceWithWhereItWent)
+{
+    window(app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    struct Row {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string said;
+        bool saves;
+    };
+    const Row rows[] = {
+        { "garbage", [](const std::filesystem::path& at) { TemporaryFolder::write(at, "garbage"); },
+            "state file cannot be used (not valid JSON): copied aside as state.unreadable.json, starting with no "
+            "remembered windows",
+            true },
+        { "empty", [](const std::filesystem::path& at) { TemporaryFolder::write(at, ""); },
+            "state file cannot be used (not valid JSON): copied aside as state.unreadable.json, starting with no "
+            "remembered windows",
+            true },
+        { "a folder", [](const std::filesystem::path& at) { std::filesystem::create_directories(at / "inside"); },
+            "state file cannot be used (", false },
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path at = folder.path() / std::to_string(++number) / "state.json";
+        std::filesystem::create_directories(at.parent_path());
+        row.make(at);
+        markTrace();
+        restorer = Restorer::create(
+            Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs), brantle::RestoreStore(at));
+        restorer->start();
+        desktop.advance(10);
+        restorer->scheduleSave();
+        desktop.advance(3);
+
+        const std::vector<std::string> lines = tracedSince();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines[0].starts_with(row.said)) << lines[0];
+        const auto failed = std::count_if(
+            lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("save failed: "); });
+        if (row.saves) {
+            EXPECT_EQ(failed, 0);
+            EXPECT_EQ(brantle::RestoreStore(at).load().outcome, brantle::RestoreStore::Outcome::loaded);
+        } else {
+            EXPECT_NE(lines[0].find("it is left as it is"), std::string::npos) << lines[0];
+            // Every save is refused the same way: said once.
+            EXPECT_EQ(failed, 1);
+            EXPECT_TRUE(std::filesystem::is_directory(at / "inside"));
+        }
+        restorer.reset();
+    }
 }
 
 TEST_F(RestorerTest, OrganizeFactsTakeTheirPlaceFrontToBack)

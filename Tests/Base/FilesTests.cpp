@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -153,4 +154,33 @@ TEST(MemoryFiles, APowerCutLosesWhatWasNotMadeDurable)
     files.powerCut();
     EXPECT_EQ(files.contents("/d/moved"), "new");
     EXPECT_EQ(files.contents("/d/kept"), "old");
+}
+
+// Regression: reading a FIFO in place of the state file blocked in open(2)
+// until a writer came, which at start-up was never.
+TEST(PosixFiles, ReadsOnlyRegularFilesAndNeverWaits)
+{
+    const fs::path root = fs::temp_directory_path() / ("brantle-special-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(root / "fifo", root / "link to fifo");
+    struct Row {
+        const char* name;
+        fs::path path;
+    };
+    const Row rows[] = {
+        { "a FIFO", root / "fifo" },
+        { "a link to a FIFO", root / "link to fifo" },
+        { "a folder", root / "folder" },
+        { "a character device", "/dev/zero" },
+    };
+    const PosixFiles files;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto read = files.read(row.path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.error().find("not a regular file"), std::string::npos) << read.error();
+    }
+    fs::remove_all(root);
 }

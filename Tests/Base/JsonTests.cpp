@@ -71,3 +71,27 @@ TEST(Json, WritesBytesThatAreNotUtf8AsReplacementCharacters)
     EXPECT_EQ(json::write(v, json::Layout::compact), "{\"caf\xEF\xBF\xBD\":\"\xEF\xBF\xBD ok\"}");
     EXPECT_EQ(json::write(v), "{\n  \"caf\xEF\xBF\xBD\": \"\xEF\xBF\xBD ok\"\n}\n");
 }
+
+TEST(Json, NestingDepthCountsBracketsOutsideStrings)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::size_t depth;
+    };
+    const Row rows[] = {
+        { "a scalar", "12", 0 },
+        { "an empty text", "", 0 },
+        { "a flat list", "[1, 2]", 1 },
+        { "an object of lists", R"({"a": [[1], [2, [3]]], "b": {}})", 4 },
+        { "brackets inside a string", R"({"a": "[[[{{{"})", 1 },
+        { "an escaped quote inside a string", R"(["\"[[[", 1])", 1 },
+        { "an escaped backslash ends before the quote", R"(["\\", [2]])", 2 },
+        { "a text cut short", "[[[[", 4 },
+        { "deep", std::string(50'000, '[') + std::string(50'000, ']'), 50'000 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(base::json::nestingDepth(row.text), row.depth);
+    }
+}

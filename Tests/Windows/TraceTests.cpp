@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +55,8 @@ struct TraceFixture : ::testing::Test {
         / ("trace-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device {}()));
     fs::path url = root / "Brantle" / "trace.log";
     TimeZone utc { "UTC0" };
-    Trace trace { desktop.defaults(), desktop.clock(), url };
+    std::ostringstream errors;
+    Trace trace { desktop.defaults(), desktop.clock(), url, errors };
     int built = 0;
 
     TraceFixture() { desktop.clock().advanceTo(lunchtime); }
@@ -176,18 +178,32 @@ TEST_F(TraceFixture, AFileOverOneMillionBytesIsStartedAfresh)
     }
 }
 
-TEST_F(TraceFixture, AFolderThatCannotBeMadeLosesTheLineQuietly)
+// Regression: with the data folder read-only or full, every line was lost and
+// nothing said so anywhere.
+TEST_F(TraceFixture, ALostLineIsSaidOnceOnStandardError)
 {
     // A file where the folder should be: neither the folder nor the log can be made.
     fs::create_directories(root);
     std::ofstream(root / "Brantle") << "in the way";
     trace.log(message("lost"));
-    EXPECT_EQ(built, 1);
+    trace.log(message("lost too"));
+    EXPECT_EQ(built, 2);
     EXPECT_FALSE(fs::is_directory(root / "Brantle"));
+    EXPECT_EQ(errors.str(),
+        "brantle: cannot write the trace log " + url.string()
+            + ": Not a directory; trace lines are lost until it can be written\n");
+
     // The next line tries again from the start.
     fs::remove(root / "Brantle");
     trace.log(message("found"));
     EXPECT_EQ(contents(), "2026-03-01 13:05:09.042 found\n");
+
+    // Lost again after a line was written: said again.
+    fs::remove_all(root / "Brantle");
+    std::ofstream(root / "Brantle") << "in the way";
+    trace.log(message("lost again"));
+    const std::string said = errors.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2);
 }
 
 TEST_F(TraceFixture, ABundleIdHoldingANewlineStaysOnItsLine)

@@ -65,7 +65,9 @@ TEST(TraceText, ControlCharactersFromOtherProgramsAreEscaped)
                        "b\xE2\x80\xA8"
                        "c\xE2\x80\xA9"),
             "a\\u0085b\\u2028c\\u2029" },
-        { "other text is left alone", T::escaped("Caf\xC3\xA9 \xE2\x80\x94 \\n"), "Caf\xC3\xA9 \xE2\x80\x94 \\n" },
+        { "other text is left alone", T::escaped("Caf\xC3\xA9 \xE2\x80\x94 n"), "Caf\xC3\xA9 \xE2\x80\x94 n" },
+        // Regression: a class holding a backslash and an n read like an escaped line feed.
+        { "a backslash is escaped too", T::escaped("a\\nb\\"), "a\\\\nb\\\\" },
         { "a broken sequence is left alone", T::escaped("a\xC2"), "a\xC2" },
     });
 }
@@ -127,6 +129,12 @@ TEST(TraceText, EveryMessageOfTheTable)
             T::saveNowRefused(std::vector<FreezeReason> { FreezeReason::screensAsleep, FreezeReason::screenSaver }),
             "save now refused: [\"screenSaver\", \"screensAsleep\"]" },
         { "save failed", T::saveFailed("disk full"), "save failed: disk full" },
+        { "state file set aside", T::stateFileSetAside("not valid JSON", "state.unreadable.2.json"),
+            "state file cannot be used (not valid JSON): copied aside as state.unreadable.2.json, starting with no "
+            "remembered windows" },
+        { "state file kept", T::stateFileKept("/d/state.json is a folder", "it is not a regular file"),
+            "state file cannot be used (/d/state.json is a folder) and cannot be copied aside (it is not a regular "
+            "file): it is left as it is and nothing is saved until it can be copied or is gone" },
         { "planner opened", T::plannerOpened(), "auto-organize: planner opened" },
         { "organize dropped", T::organizeDropped(),
             "auto-organize: dropped, things changed while the windows were read" },

@@ -49,6 +49,11 @@ Restorer::Restorer(Services services, RestoreStore store)
     RestoreStore::Loaded loaded = m_store.load();
     m_memory = std::move(loaded.state.memory);
     m_organizeUndo = std::move(loaded.state.organizeUndo);
+    // A file that could not be used costs every remembered layout: say so, and where it went.
+    if (loaded.setAsideAs)
+        trace([&] { return TraceText::stateFileSetAside(loaded.error, loaded.setAsideAs->filename().string()); });
+    else if (!loaded.notSetAside.empty())
+        trace([&] { return TraceText::stateFileKept(loaded.error, loaded.notSetAside); });
 }
 
 Restorer::~Restorer() = default;

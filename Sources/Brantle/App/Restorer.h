@@ -54,6 +54,7 @@
 #include "Base/Date.h"
 #include "Base/Ids.h"
 #include "Base/Rect.h"
+#include "Base/Result.h"
 
 #include <cstdint>
 #include <functional>
@@ -216,6 +217,11 @@ public:
     void framesChanged();
     void saveNow();
     void scheduleSave();
+    // Writes the state file now (version 1, the memory, the organize undo)
+    // through the store the state was loaded from: the one that knows whether
+    // the file on disk could not be used and must not be replaced. Every save
+    // of the program goes through here, the one at termination too.
+    base::Status saveState();
 
     // Session gate, freezes and pauses.
     void freeze(FreezeReason reason);
@@ -344,6 +350,8 @@ private:
     bool m_canUndo = false;
 
     RestoreStore m_store;
+    // The last save's error; empty after a save that worked.
+    std::string m_lastSaveError;
     velmor::DisplayMemory m_memory;
     SnapshotGuard m_snapshots;
     SessionGate m_gate;

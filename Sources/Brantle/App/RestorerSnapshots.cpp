@@ -163,11 +163,18 @@ void Restorer::save()
     writeState();
 }
 
+base::Status Restorer::saveState()
+{
+    return m_store.save(RestoreState { RestoreState::currentVersion, m_memory, m_organizeUndo });
+}
+
 void Restorer::writeState()
 {
-    const base::Status saved = m_store.save(RestoreState { RestoreState::currentVersion, m_memory, m_organizeUndo });
-    if (!saved)
+    const base::Status saved = saveState();
+    // The same failure again (a file kept in place refuses every save) is said once.
+    if (!saved && saved.error() != m_lastSaveError)
         trace([&] { return TraceText::saveFailed(saved.error()); });
+    m_lastSaveError = saved ? std::string() : saved.error();
 }
 
 } // namespace brantle

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -52,10 +53,12 @@ bool writeAll(int fd, std::string_view bytes)
 
 } // namespace
 
-Trace::Trace(platform::Defaults& defaults, const platform::Clock& clock, std::filesystem::path url)
+Trace::Trace(
+    platform::Defaults& defaults, const platform::Clock& clock, std::filesystem::path url, std::ostream& errors)
     : m_defaults(defaults)
     , m_clock(clock)
     , m_url(std::move(url))
+    , m_errors(errors)
 {
 }
 
@@ -113,23 +116,27 @@ bool Trace::isOff() const
     return false;
 }
 
-void Trace::append(std::string_view line) const
+void Trace::append(std::string_view line)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(m_url, error);
     if (!error && size > sizeLimit)
         std::filesystem::remove(m_url, error);
 
-    int fd = ::open(m_url.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = ::open(m_url.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // No file yet, or one that cannot be opened for writing: start one holding this line.
         std::filesystem::create_directories(m_url.parent_path(), error);
-        fd = ::open(m_url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
+        fd = ::open(m_url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
     }
-    writeAll(fd, line);
-    ::close(fd);
+    const int failure = fd < 0 ? errno : writeAll(fd, line) ? 0 : errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (failure != 0 && !m_failing)
+        m_errors << "brantle: cannot write the trace log " << m_url.string() << ": " << std::strerror(failure)
+                 << "; trace lines are lost until it can be written\n"
+                 << std::flush;
+    m_failing = failure != 0;
 }
 
 } // namespace brantle

@@ -13,8 +13,10 @@
 // given.
 //
 // The file is opened, appended to and closed for every line. A file over
-// 1,000,000 bytes is deleted before the next line is written. Every file error
-// is ignored and loses the line. Main thread only; one object, made by main()
+// 1,000,000 bytes is deleted before the next line is written. A file error
+// loses the line; the first such loss (and the first after a line was written
+// again) is said in one line on standard error, so that a folder that is
+// read-only or full is not silent. Main thread only; one object, made by main()
 // and handed to whoever writes lines.
 
 #include "Platform/Clock.h"
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +41,9 @@ public:
     // A file larger than this is started afresh.
     static constexpr std::uintmax_t sizeLimit = 1'000'000;
 
-    Trace(platform::Defaults& defaults, const platform::Clock& clock, std::filesystem::path url);
+    // `errors` hears that lines are lost; standard error unless a test listens.
+    Trace(platform::Defaults& defaults, const platform::Clock& clock, std::filesystem::path url,
+        std::ostream& errors = std::cerr);
 
     // Beside the standard state file ("Brantle/trace.log" under the user's data
     // folder); none when there is no data folder.
@@ -66,11 +71,14 @@ public:
 private:
     // "traceOff" set to true (or to a nonzero number). Missing or any other kind: tracing is on.
     bool isOff() const;
-    void append(std::string_view line) const;
+    void append(std::string_view line);
 
     platform::Defaults& m_defaults;
     const platform::Clock& m_clock;
     std::filesystem::path m_url;
+    std::ostream& m_errors;
+    // The last line was lost (and said so).
+    bool m_failing = false;
 };
 
 } // namespace brantle

@@ -50,7 +50,9 @@ std::string escaped(std::string_view value)
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto byte = static_cast<unsigned char>(value[i]);
-        if (byte == '\n')
+        if (byte == '\\')
+            out += "\\\\"; // so that an escape in the line always stands for one character
+        else if (byte == '\n')
             out += "\\n";
         else if (byte == '\r')
             out += "\\r";
@@ -344,6 +346,18 @@ std::string launchAtLoginFailed(std::string_view error)
 std::string settingsFileUnusable(std::string_view problem)
 {
     return text(problem);
+}
+
+std::string stateFileSetAside(std::string_view problem, std::string_view copy)
+{
+    return "state file cannot be used (" + text(problem) + "): copied aside as " + text(copy)
+        + ", starting with no remembered windows";
+}
+
+std::string stateFileKept(std::string_view problem, std::string_view whyNotCopied)
+{
+    return "state file cannot be used (" + text(problem) + ") and cannot be copied aside (" + text(whyNotCopied)
+        + "): it is left as it is and nothing is saved until it can be copied or is gone";
 }
 
 std::string quitAsked(QuitAnswer answer, QuitRule::Remember remember)

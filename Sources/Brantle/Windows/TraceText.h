@@ -8,7 +8,9 @@
 // Texts from other programs (bundle identifiers come from window classes that
 // any client sets) are written with their control characters escaped, so one
 // event stays one line: a line feed becomes "\n", a carriage return "\r", a
-// tab "\t", any other control character "\x1B" or "\u0085" (its code in hex).
+// tab "\t", any other control character "\x1B" or "\u0085" (its code in hex),
+// and a backslash "\\" (so a text holding a backslash and an n does not read
+// as a line feed).
 // Pure functions.
 
 #include "BrantleCore/Organize/QuitRule.h"
@@ -36,7 +38,7 @@ namespace brantle::TraceText {
 
 // MARK: - Formatters
 
-// The text with control characters (C0, DEL, C1, U+2028, U+2029) escaped.
+// The text with backslashes and control characters (C0, DEL, C1, U+2028, U+2029) escaped.
 std::string escaped(std::string_view text);
 // "(0.0, 25.0, 1440.0, 875.0)": the stored origin and size, not standardised.
 std::string rect(const base::Rect& rect);
@@ -98,6 +100,10 @@ template <class Reasons> std::string saveNowRefused(const Reasons& reasons)
     return saveNowRefused(std::vector<FreezeReason>(reasons.begin(), reasons.end()));
 }
 std::string saveFailed(std::string_view error);
+// The state file could not be used at start: copied aside (the copy's file
+// name), or left as it is because it cannot be copied.
+std::string stateFileSetAside(std::string_view problem, std::string_view copy);
+std::string stateFileKept(std::string_view problem, std::string_view whyNotCopied);
 
 // MARK: - Window list
 

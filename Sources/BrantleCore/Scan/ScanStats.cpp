@@ -6,6 +6,28 @@
 
 namespace brantle {
 
+namespace {
+
+// An application id as the list of slow applications writes it: as it is,
+// unless it is empty or holds a blank, a parenthesis, a double quote or a
+// backslash, which would blur where one id ends; then between double quotes,
+// with \" and \\ inside.
+std::string listed(const std::string& id)
+{
+    const bool plain = !id.empty() && id.find_first_of(" ()\"\\") == std::string::npos;
+    if (plain)
+        return id;
+    std::string quoted = "\"";
+    for (const char c : id) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
 std::string ScanStats::line() const
 {
     using std::to_string;
@@ -16,7 +38,7 @@ std::string ScanStats::line() const
         if (!slowApps.empty()) {
             text += " (";
             for (std::size_t i = 0; i < slowApps.size(); ++i)
-                text += (i ? " " : "") + slowApps[i];
+                text += (i ? " " : "") + listed(slowApps[i]);
             text += ")";
         }
     }

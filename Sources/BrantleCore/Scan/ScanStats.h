@@ -24,6 +24,9 @@ struct ScanStats {
     std::set<base::ProcessId> slowPIDs {};
 
     // Such as "scan: 12 windows, 5 apps, 40 ms, 30 AX reads, 2 apps read, 1 timed out (com.a)".
+    // The slow applications are separated by blanks; an id that is empty or
+    // holds a blank, a parenthesis, a double quote or a backslash is written
+    // between double quotes ("my app"), with \" and \\ for those two inside.
     std::string line() const;
 
     // Bundle identifiers compare as Unicode texts.

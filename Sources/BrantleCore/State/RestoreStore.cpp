@@ -34,9 +34,10 @@ RestoreStore::RestoreStore(fs::path url)
 {
 }
 
-RestoreStore::RestoreStore(fs::path url, std::shared_ptr<base::Files> files)
+RestoreStore::RestoreStore(fs::path url, std::shared_ptr<base::Files> files, std::uint64_t sizeLimit)
     : m_url(std::move(url))
     , m_files(std::move(files))
+    , m_sizeLimit(sizeLimit)
 {
 }
 
@@ -79,7 +80,7 @@ fs::path RestoreStore::unreadableURL() const
     return copy;
 }
 
-base::Status RestoreStore::setAside(std::optional<std::string_view> bytes) const
+base::Result<fs::path> RestoreStore::setAside(std::optional<std::string_view> bytes) const
 {
     std::string read;
     if (!bytes) {
@@ -89,14 +90,7 @@ base::Status RestoreStore::setAside(std::optional<std::string_view> bytes) const
         read = std::move(whole).value();
         bytes = read;
     }
-    const fs::path copy = unreadableURL();
-    if (const base::Status written = m_files->replace(copy, *bytes); !written)
-        return written;
-    // Counted as set aside only when the copy is whole.
-    const auto entry = m_files->stat(copy, base::Files::Links::follow);
-    if (!entry || entry->kind != base::Files::Kind::file || entry->size != bytes->size())
-        return base::Error { "the copy of the state file is incomplete" };
-    return base::success();
+    return m_files->keepCopy(m_url, unreadableURL(), *bytes);
 }
 
 void RestoreStore::removeStaleTemporaries() const
@@ -105,6 +99,8 @@ void RestoreStore::removeStaleTemporaries() const
     if (!names)
         return; // no folder yet, or none to read: nothing to remove
     for (const std::string& name : *names) {
+        // Copies aside are written with the state file's temporaries; earlier
+        // versions wrote them with the copy's own.
         if (base::Files::isTemporaryOf(name, m_url) || base::Files::isTemporaryOf(name, unreadableURL()))
             m_files->removeFile(folder() / name); // one that cannot go is tried again next time
     }
@@ -114,12 +110,25 @@ RestoreStore::Loaded RestoreStore::load()
 {
     removeStaleTemporaries();
     Loaded result;
+    // Keeps what cannot be used now from being lost to the next save.
+    const auto keep = [&](std::optional<std::string_view> bytes) {
+        auto copy = setAside(bytes);
+        m_unusableFilePending = !copy;
+        if (copy)
+            result.setAsideAs = std::move(copy).value();
+        else
+            result.notSetAside = copy.error();
+        return result;
+    };
     const auto unreadable = [&](const std::string& error) {
         result.outcome = Outcome::unreadable;
         result.error = error;
-        // Keep what cannot be read now from being lost to the next save.
-        m_unusableFilePending = !setAside();
-        return result;
+        return keep(std::nullopt);
+    };
+    const auto undecodable = [&](const std::string& error, std::optional<std::string_view> bytes) {
+        result.outcome = Outcome::undecodable;
+        result.error = error;
+        return keep(bytes);
     };
 
     const auto entry = m_files->stat(m_url, base::Files::Links::follow);
@@ -136,6 +145,9 @@ RestoreStore::Loaded RestoreStore::load()
     case base::Files::Kind::file:
         break;
     }
+    // Decoding a file far larger than any state takes long and much memory.
+    if (entry->size > m_sizeLimit)
+        return undecodable(m_url.string() + " is larger than " + std::to_string(m_sizeLimit) + " bytes", std::nullopt);
     const auto bytes = m_files->read(m_url);
     if (!bytes)
         return unreadable(bytes.error());
@@ -143,12 +155,8 @@ RestoreStore::Loaded RestoreStore::load()
     const auto parsed = json::parse(*bytes);
     auto decoded
         = parsed ? RestoreState::fromJson(*parsed) : base::Result<RestoreState>(base::Error { parsed.error() });
-    if (!decoded) {
-        result.outcome = Outcome::undecodable;
-        result.error = decoded.error();
-        m_unusableFilePending = !setAside(*bytes);
-        return result;
-    }
+    if (!decoded)
+        return undecodable(decoded.error(), *bytes);
     result.state = std::move(decoded).value();
     result.outcome = Outcome::loaded;
     return result;
@@ -164,7 +172,7 @@ base::Status RestoreStore::save(const RestoreState& state)
         const auto entry = m_files->stat(m_url, base::Files::Links::own);
         const bool stillThere = !entry || entry->kind != base::Files::Kind::none;
         if (stillThere) {
-            if (const base::Status setAsideNow = setAside(); !setAsideNow)
+            if (const auto setAsideNow = setAside(); !setAsideNow)
                 return base::Error { "the state file could not be used and cannot be copied aside ("
                     + setAsideNow.error() + "); it is left as it is" };
         }

@@ -6,8 +6,10 @@
 // fails (a missing, unreadable or undecodable file gives the default state, and
 // says why); saving writes the whole file atomically and durably or leaves the
 // old one as it was. A file that could not be used is kept: it is copied aside
-// first, and never replaced until that copy is complete. Synchronous, on the
-// caller's thread; one process writes the file.
+// first, and never replaced until that copy is complete. Copies aside are never
+// replaced either: a later one takes the next free numbered name. Only a
+// regular file is read, and none larger than `maxFileSize`. Synchronous, on the
+// caller's thread; one process writes the file, through one store object.
 
 #include "Base/Files.h"
 #include "Base/JsonValue.h"
@@ -46,13 +48,17 @@ public:
     // Replaces the extension of the state file for the copy set aside when the
     // file cannot be used.
     static constexpr std::string_view unreadableExtension = "unreadable.json";
+    // A larger file is not decoded (it is set aside like an undecodable one).
+    // Eight configurations of 150 windows with an organize-undo record take
+    // about half a megabyte; this leaves room for thirty times that.
+    static constexpr std::uint64_t maxFileSize = 16 * 1024 * 1024;
 
     // How a load went.
     enum class Outcome {
         loaded, // the file's state
         missing, // no file: the default state
         unreadable, // the file exists but could not be read: the default state; see `error`
-        undecodable, // the file is not a state: the default state; its bytes were copied aside
+        undecodable, // the file is not a state, or is too large: the default state; see `error`
     };
 
     struct Loaded {
@@ -60,11 +66,17 @@ public:
         Outcome outcome = Outcome::missing;
         // Why the file could not be read or decoded; empty otherwise.
         std::string error;
+        // For a file that could not be used: where it was copied aside, or why
+        // it could not be (then it is left as it is and saves are refused
+        // until it can be copied or is gone).
+        std::optional<std::filesystem::path> setAsideAs;
+        std::string notSetAside;
     };
 
-    // Making a store touches no file. Without `files`, the real disk.
+    // Making a store touches no file. Without `files`, the real disk. A test
+    // may lower the size limit, so that a file beyond it stays small.
     explicit RestoreStore(std::filesystem::path url);
-    RestoreStore(std::filesystem::path url, std::shared_ptr<base::Files> files);
+    RestoreStore(std::filesystem::path url, std::shared_ptr<base::Files> files, std::uint64_t sizeLimit = maxFileSize);
 
     // The standard store: "Brantle/state.json" under the user's data folder
     // (`base::dataHome`); none when there is no such folder.
@@ -78,7 +90,8 @@ public:
     const std::filesystem::path& url() const { return m_url; }
     // The program's folder: where the state file and the trace log live.
     std::filesystem::path folder() const { return m_url.parent_path(); }
-    // Where an unusable state file is copied aside: "state.unreadable.json".
+    // Where an unusable state file is first copied aside: "state.unreadable.json"
+    // (later copies are "state.unreadable.2.json" and so on).
     std::filesystem::path unreadableURL() const;
 
     // Reads and decodes the file. A file that exists but cannot be read or
@@ -94,15 +107,16 @@ public:
     base::Status save(const RestoreState& state);
 
 private:
-    // Copies the state file (or `bytes`, what was read of it) aside, and checks
-    // that the copy is whole.
-    base::Status setAside(std::optional<std::string_view> bytes = std::nullopt) const;
+    // Copies the state file (or `bytes`, what was read of it) aside: the copy's
+    // path once it is whole.
+    base::Result<std::filesystem::path> setAside(std::optional<std::string_view> bytes = std::nullopt) const;
     // Temporary files of this store's earlier saves, left by a crash: its own
     // name pattern only.
     void removeStaleTemporaries() const;
 
     std::filesystem::path m_url;
     std::shared_ptr<base::Files> m_files;
+    std::uint64_t m_sizeLimit;
     // A file that exists but could not be used, and is not yet safely copied aside.
     bool m_unusableFilePending = false;
 };

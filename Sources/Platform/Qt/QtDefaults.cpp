@@ -3,15 +3,11 @@
 #include "Base/Json.h"
 
 #include <QByteArray>
-#include <QIODevice>
-#include <QSettings>
-#include <QString>
-#include <QVariant>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace platform::qt {
@@ -19,19 +15,7 @@ namespace platform::qt {
 namespace fs = std::filesystem;
 namespace json = base::json;
 
-namespace detail {
-
-// What QSettings holds for one key: the value in its stored JSON form, so a
-// value that does not read is written back unchanged.
-struct StoredValue {
-    json::Value json;
-};
-
-} // namespace detail
-
 namespace {
-
-using detail::StoredValue;
 
 std::optional<DefaultsValue> fromJson(const json::Value& v)
 {
@@ -107,59 +91,16 @@ json::Value toJson(const DefaultsValue& value)
         value.storage());
 }
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map)
+bool isLetterOrDigit(char c)
 {
-    const QByteArray bytes = device.readAll();
-    const auto parsed = json::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!parsed || !parsed->is_object())
-        return false;
-    for (const auto& [key, value] : parsed->items())
-        map.insert(QString::fromStdString(key), QVariant::fromValue(StoredValue { value }));
-    return true;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
+// `name` is `prefix` followed by six letters or digits.
+bool isPrefixAndSix(std::string_view name, std::string_view prefix)
 {
-    json::Value object = json::Value::object();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const StoredValue* stored = it.value().metaType() == QMetaType::fromType<StoredValue>()
-            ? static_cast<const StoredValue*>(it.value().constData())
-            : nullptr;
-        object[it.key().toStdString()] = stored ? stored->json : json::Value();
-    }
-    const std::string text = json::write(object);
-    return device.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-}
-
-QSettings::Format jsonFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat("json", readJson, writeJson, Qt::CaseSensitive);
-    return format;
-}
-
-QString keyText(std::string_view key)
-{
-    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-}
-
-// Why the file cannot be used, or none when it reads as a JSON object.
-std::optional<std::string> unusable(const fs::path& file)
-{
-    std::error_code ec;
-    if (fs::is_directory(file, ec))
-        return "it is a folder";
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return "it cannot be opened";
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return "it cannot be read";
-    const auto parsed = json::parse(bytes);
-    if (!parsed)
-        return "it is not valid JSON: " + parsed.error();
-    if (!parsed->is_object())
-        return "it does not hold a JSON object";
-    return std::nullopt;
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix)
+        && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isLetterOrDigit);
 }
 
 } // namespace
@@ -188,19 +129,48 @@ std::optional<fs::path> QtDefaults::standardFile()
 
 QtDefaults::QtDefaults(fs::path file)
     : m_file(std::move(file))
+    , m_values(json::Value::object())
 {
-    // Checked before QSettings reads it: the store must not start from a file
-    // that is about to be replaced without a copy.
+    removeDebris();
+    // Checked before anything is read from it: the store must not start from a
+    // file that is about to be replaced without a copy.
     refresh();
 }
 
 QtDefaults::~QtDefaults() = default;
 
+bool QtDefaults::isDebrisOf(std::string_view name, const fs::path& file)
+{
+    const std::string own = file.filename().string();
+    const std::string lock = own + ".lock";
+    // This store's temporaries, and those of the Qt writer used before: its
+    // lock file and the lock's own temporaries, its save file's temporaries.
+    return base::Files::isTemporaryOf(name, file) || name == lock || name.starts_with(lock + ".")
+        || name.starts_with(own + ".rmlock") || isPrefixAndSix(name, own + ".");
+}
+
+void QtDefaults::removeDebris()
+{
+    const auto names = m_files.list(m_file.parent_path());
+    if (!names)
+        return; // no folder yet: nothing to remove
+    for (const std::string& name : *names) {
+        if (isDebrisOf(name, m_file))
+            m_files.removeFile(m_file.parent_path() / name); // one that cannot go is tried again next start
+    }
+}
+
 std::optional<QtDefaults::Stamp> QtDefaults::stamp() const
 {
     struct stat info { };
-    if (::stat(m_file.c_str(), &info) != 0)
-        return std::nullopt;
+    if (::stat(m_file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        // Something is there that cannot be looked through (a loop of links, a
+        // folder without access): the link itself counts as the file.
+        if (::lstat(m_file.c_str(), &info) != 0)
+            return std::nullopt;
+    }
     return Stamp { info.st_dev, info.st_ino, info.st_size, info.st_mtim };
 }
 
@@ -211,50 +181,71 @@ void QtDefaults::refresh()
         return;
     m_firstLook = false;
     m_seen = now;
-    if (now)
-        checkFile();
-    else
+    m_values = json::Value::object();
+    if (now) {
+        readFile();
+    } else {
         m_blocked = false;
-    if (!m_settings)
-        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file.string()), jsonFormat());
-    else if (!m_blocked) // a sync would also write what a failed write left pending
-        m_settings->sync();
+    }
+    if (m_blocked)
+        return;
+    for (const auto& [key, value] : m_unwritten) {
+        if (value)
+            m_values[key] = *value;
+        else
+            m_values.erase(key);
+    }
+    if (!m_unwritten.empty())
+        write();
 }
 
-void QtDefaults::checkFile()
+void QtDefaults::readFile()
 {
-    const auto why = unusable(m_file);
-    if (!why) {
+    const auto bytes = m_files.read(m_file);
+    std::string why;
+    if (!bytes) {
+        why = bytes.error();
+    } else if (json::nestingDepth(*bytes) > maxNesting) {
+        why = "it nests deeper than " + std::to_string(maxNesting) + " levels";
+    } else if (const auto parsed = json::parse(*bytes); !parsed) {
+        why = "it is not valid JSON: " + parsed.error();
+    } else if (!parsed->is_object()) {
+        why = "it does not hold a JSON object";
+    } else {
+        m_values = *parsed;
         m_blocked = false;
         return;
     }
-    std::error_code ec;
-    fs::remove(unreadableFile(), ec); // no older copy is fine
-    ec.clear();
-    fs::copy_file(m_file, unreadableFile(), fs::copy_options::overwrite_existing, ec);
-    if (ec) {
+
+    const auto copy = bytes ? m_files.keepCopy(m_file, unreadableFile(), *bytes)
+                            : base::Result<fs::path>(base::Error { "it cannot be read" });
+    if (!copy) {
         if (!m_blocked)
-            report("settings file " + m_file.string() + " cannot be used (" + *why + ") and cannot be copied aside ("
-                + ec.message() + "): it is left as it is and settings are not saved");
+            report("settings file " + m_file.string() + " cannot be used (" + why + ") and cannot be copied aside ("
+                + copy.error() + "): it is left as it is and settings are not saved");
         m_blocked = true;
         return;
     }
     m_blocked = false;
-    report("settings file " + m_file.string() + " cannot be used (" + *why + "): copied aside as "
-        + std::string(unreadableFileName) + ", settings start from their defaults");
+    report("settings file " + m_file.string() + " cannot be used (" + why + "): copied aside as "
+        + copy->filename().string() + ", settings start from their defaults");
 }
 
-void QtDefaults::save()
+void QtDefaults::write()
 {
-    // Every write replaces the file: one that stayed as it was was not written.
-    const auto before = stamp();
-    m_settings->sync();
-    m_seen = stamp();
-    const bool written = m_seen && m_seen != before;
-    if (!written && !m_writeFailing)
-        report("settings file " + m_file.string()
-            + " cannot be written: settings changed now are kept until the next write that works");
-    m_writeFailing = !written;
+    base::Status written = m_files.createFolders(m_file.parent_path());
+    if (written)
+        written = m_files.replace(m_file, json::write(m_values));
+    if (written) {
+        m_unwritten.clear();
+        m_seen = stamp();
+        m_writeFailing = false;
+        return;
+    }
+    if (!m_writeFailing)
+        report("settings file " + m_file.string() + " cannot be written (" + written.error()
+            + "): settings changed now are kept until the next write that works");
+    m_writeFailing = true;
 }
 
 void QtDefaults::report(std::string problem)
@@ -283,18 +274,20 @@ std::optional<DefaultsValue> QtDefaults::object(std::string_view key)
 {
     refresh();
     deliverReports();
-    const QVariant stored = m_settings->value(keyText(key));
-    if (stored.metaType() != QMetaType::fromType<StoredValue>())
+    const auto found = m_values.find(std::string(key));
+    if (found == m_values.end())
         return std::nullopt;
-    return fromJson(static_cast<const StoredValue*>(stored.constData())->json);
+    return fromJson(*found);
 }
 
 void QtDefaults::set(std::string_view key, const DefaultsValue& value)
 {
     refresh();
     if (!m_blocked) {
-        m_settings->setValue(keyText(key), QVariant::fromValue(StoredValue { toJson(value) }));
-        save();
+        json::Value stored = toJson(value);
+        m_values[std::string(key)] = stored;
+        m_unwritten.insert_or_assign(std::string(key), std::move(stored));
+        write();
     }
     deliverReports();
 }
@@ -303,8 +296,9 @@ void QtDefaults::remove(std::string_view key)
 {
     refresh();
     if (!m_blocked) {
-        m_settings->remove(keyText(key));
-        save();
+        m_values.erase(std::string(key));
+        m_unwritten.insert_or_assign(std::string(key), std::nullopt);
+        write();
     }
     deliverReports();
 }

@@ -17,29 +17,41 @@
 // first compares the file's size and modification time with what it saw last
 // and reads the file again when they differ.
 //
-// A file that cannot be read, or is not a JSON object, is never overwritten:
-// it is first copied aside to "Brantle.unreadable.json" beside it and the
-// settings start from their defaults (the next write replaces the file). When
-// the copy cannot be made, nothing is written until the file reads or is gone.
-// A write that fails (a folder that cannot be made, a full disk) keeps the
-// change for the next write. Each such event is reported once, in words for
-// the trace log.
+// The program is the file's one writer, and writes it as the state file is
+// written: a temporary beside it, synced, renamed over it, then the folder
+// synced; there is no lock file, so no write ever waits. At start it removes
+// what earlier writers of the file left behind when they were killed: its own
+// temporaries and the lock and temporary files of the Qt settings writer that
+// kept this file before ("Brantle.json.lock", "Brantle.json.XXXXXX", ...).
+//
+// A file that cannot be read (not a regular file, no permission), is not a JSON
+// object, or nests deeper than `maxNesting`, is never overwritten: it is first
+// copied aside to "Brantle.unreadable.json" beside it (or the next free numbered
+// name, "Brantle.unreadable.2.json" and so on: an earlier copy is never
+// replaced) and the settings start from their defaults (the next write replaces
+// the file). When the copy cannot be made, nothing is written until the file
+// reads or is gone. Only regular files are opened, and never in a way that
+// waits. A write that fails (a folder that cannot be made, a full disk) keeps
+// the change for the next write. Each such event is reported once, in words
+// for the trace log.
 //
 // Main thread only.
 
 #include "Platform/Defaults.h"
 
+#include "Base/Json.h"
+#include "Base/PosixFiles.h"
+
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QSettings;
 
 namespace platform::qt {
 
@@ -48,6 +60,10 @@ public:
     static constexpr std::string_view folderName = "Brantle";
     static constexpr std::string_view fileName = "Brantle.json";
     static constexpr std::string_view unreadableFileName = "Brantle.unreadable.json";
+    // A file whose arrays and objects nest deeper than this is not used: no
+    // setting needs more than a few levels, and a value nested many thousand
+    // levels deep would exhaust the stack of whatever walks it.
+    static constexpr std::size_t maxNesting = 32;
 
     // The settings file under $XDG_CONFIG_HOME when that is an absolute path,
     // else under $HOME/.config; none when neither gives an absolute folder.
@@ -56,7 +72,8 @@ public:
     // The same, from this process's environment.
     static std::optional<std::filesystem::path> standardFile();
 
-    // Reads the file if there is one; the folder is created at the first write.
+    // Removes the debris of killed writers and reads the file if there is one;
+    // the folder is created at the first write.
     explicit QtDefaults(std::filesystem::path file);
     ~QtDefaults() override;
     QtDefaults(const QtDefaults&) = delete;
@@ -71,7 +88,10 @@ public:
     void remove(std::string_view key) override;
 
     const std::filesystem::path& file() const { return m_file; }
+    // Where an unusable file is first copied aside.
     std::filesystem::path unreadableFile() const { return m_file.parent_path() / unreadableFileName; }
+    // Whether `name` is a file a killed writer of `file` can leave beside it.
+    static bool isDebrisOf(std::string_view name, const std::filesystem::path& file);
 
 private:
     // What the file looked like when last seen: none when there was no file.
@@ -90,14 +110,20 @@ private:
 
     // Reads the file again when it changed, setting an unusable one aside first.
     void refresh();
-    void checkFile();
-    // Writes QSettings' changes to the file.
-    void save();
+    void readFile();
+    // Writes the values to the file.
+    void write();
+    void removeDebris();
     void report(std::string problem);
     void deliverReports();
 
     std::filesystem::path m_file;
-    std::unique_ptr<QSettings> m_settings;
+    base::PosixFiles m_files;
+    // The file's top-level object, with the changes made since.
+    base::json::Value m_values;
+    // Changes a failed write left: written with the next write, also over a
+    // file changed by hand meanwhile. None removes the key.
+    std::map<std::string, std::optional<base::json::Value>, std::less<>> m_unwritten;
     std::optional<Stamp> m_seen;
     bool m_firstLook = true;
     // The file cannot be used and cannot be set aside: writing would lose it.

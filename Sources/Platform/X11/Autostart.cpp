@@ -189,6 +189,12 @@ base::Status AutostartLoginItems::registerItem()
     const auto program = m_options.ownPath ? m_options.ownPath() : std::nullopt;
     if (!program)
         return base::Error { "The program's own file could not be found." };
+    // A desktop entry is UTF-8 text: launchers refuse one that is not, and the
+    // program would never start at login.
+    const std::string path = program->string();
+    if (QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())).toStdString() != path)
+        return base::Error { "The program's own file has a path that is not valid UTF-8, which an autostart entry "
+                             "cannot hold." };
     if (m_options.folder.empty())
         return base::Error { "There is no autostart folder: neither XDG_CONFIG_HOME nor HOME is set." };
     std::error_code error;
@@ -198,7 +204,7 @@ base::Status AutostartLoginItems::registerItem()
 
     // Written whole or not at all, so a half-written entry never starts anything.
     QSaveFile file(QString::fromStdString(entryPath().string()));
-    const std::string text = entry(m_options.appName, program->string());
+    const std::string text = entry(m_options.appName, path);
     if (!file.open(QIODevice::WriteOnly)
         || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
         || !file.commit())

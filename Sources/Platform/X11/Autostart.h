@@ -3,7 +3,8 @@
 // login item while "<app id>.desktop" exists in the user's autostart folder and
 // is not marked Hidden=true. The entry's Exec line is the program's own path,
 // quoted so that the session starts exactly that file whatever characters its
-// path holds. The folder, the own path and the way a folder is opened come in
+// path holds; a path that is not valid UTF-8 cannot be written in an entry and
+// is refused. The folder, the own path and the way a folder is opened come in
 // from outside, so tests run without touching the user's session. Main thread.
 
 #include "Platform/LoginItems.h"

@@ -32,6 +32,11 @@ TEST(ScanStats, LineNamesOnlyWhatHappened)
             "scan: 1 windows, 2 apps, 0 ms, 0 AX reads, 0 apps read, 1 skipped (not answering), full" },
         { "names without a time-out count are left out", { .slowApps = { "org.mail" } },
             "scan: 0 windows, 0 apps, 0 ms, 0 AX reads, 0 apps read" },
+        // Regression: "a b" and "c" read the same as "a" and "b c".
+        { "names that would blur the list are quoted",
+            { .timedOut = 4, .slowApps = { "org.my app", "c", "say \"hi\"", "a\\b)", "" } },
+            "scan: 0 windows, 0 apps, 0 ms, 0 AX reads, 0 apps read, 4 timed out "
+            "(\"org.my app\" c \"say \\\"hi\\\"\" \"a\\\\b)\" \"\")" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,9 +2,13 @@
 
 #include "Base/Json.h"
 #include "Base/MemoryFiles.h"
+#include "Base/PosixFiles.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +51,10 @@ RestoreState sampleState(bool withUndo)
 // looking at what is left.
 class RestoreStoreTest : public ::testing::Test {
 protected:
-    RestoreStore store(const fs::path& url = stateURL) const { return RestoreStore(url, m_files); }
+    RestoreStore store(const fs::path& url = stateURL, std::uint64_t sizeLimit = RestoreStore::maxFileSize) const
+    {
+        return RestoreStore(url, m_files, sizeLimit);
+    }
     MemoryFiles& disk() { return *m_files; }
     std::vector<std::string> namesInFolder() const
     {
@@ -147,15 +154,58 @@ TEST_F(RestoreStoreTest, UndecodableFileIsCopiedAsideAndGivesTheDefaultState)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        disk().put(stateURL, row.bytes);
-        disk().put(asideURL, "an older copy");
-        const auto loaded = store().load();
+        const auto files = std::make_shared<MemoryFiles>();
+        files->put(stateURL, row.bytes);
+        const auto loaded = RestoreStore(stateURL, files).load();
         EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
         EXPECT_FALSE(loaded.error.empty());
         EXPECT_EQ(loaded.state, RestoreState {});
-        EXPECT_EQ(disk().contents(asideURL), row.bytes);
-        EXPECT_EQ(disk().contents(stateURL), row.bytes); // stays in place until the next save
+        EXPECT_EQ(loaded.setAsideAs, asideURL);
+        EXPECT_EQ(files->contents(asideURL), row.bytes);
+        EXPECT_EQ(files->contents(stateURL), row.bytes); // stays in place until the next save
     }
+}
+
+// Regression: the copy of a second unusable file replaced the copy of the first.
+TEST_F(RestoreStoreTest, EarlierCopiesAsideAreNeverReplaced)
+{
+    disk().put(asideURL, "the first");
+    disk().put(folder / "state.unreadable.2.json", "the second");
+    disk().createFolders(folder / "state.unreadable.3.json"); // a name taken by something else
+    disk().put(stateURL, "the fourth");
+    const auto loaded = store().load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
+    EXPECT_EQ(loaded.setAsideAs, folder / "state.unreadable.4.json");
+    EXPECT_EQ(disk().contents(folder / "state.unreadable.4.json"), "the fourth");
+    EXPECT_EQ(disk().contents(asideURL), "the first");
+    EXPECT_EQ(disk().contents(folder / "state.unreadable.2.json"), "the second");
+
+    // The same file again (no save came between): its copy is already kept.
+    EXPECT_EQ(store().load().setAsideAs, folder / "state.unreadable.4.json");
+    EXPECT_FALSE(disk().contents(folder / "state.unreadable.5.json"));
+
+    // A save of a store that set its file aside replaces the file, not a copy.
+    RestoreStore keeper = store();
+    keeper.load();
+    ASSERT_TRUE(keeper.save(sampleState(false)).ok());
+    EXPECT_EQ(store().load().state, sampleState(false));
+    EXPECT_EQ(disk().contents(folder / "state.unreadable.4.json"), "the fourth");
+}
+
+// Regression: a 200 MB state file was decoded for 26 s in 1.4 GB of memory.
+TEST_F(RestoreStoreTest, AFileLargerThanAnyStateIsSetAsideUndecoded)
+{
+    // A small limit keeps the test quick; the program's is `maxFileSize`.
+    const std::string huge = "[" + std::string(1000, ' ') + "]";
+    disk().put(stateURL, huge);
+    RestoreStore keeper = store(stateURL, 1001);
+    const auto loaded = keeper.load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
+    EXPECT_NE(loaded.error.find("larger than"), std::string::npos) << loaded.error;
+    EXPECT_EQ(loaded.setAsideAs, asideURL);
+    EXPECT_EQ(disk().contents(asideURL), huge);
+    ASSERT_TRUE(keeper.save(sampleState(false)).ok());
+    EXPECT_EQ(store().load().state, sampleState(false));
 }
 
 TEST_F(RestoreStoreTest, SaveCreatesTheFolderOrFailsWithoutWriting)
@@ -311,7 +361,8 @@ TEST_F(RestoreStoreTest, AFileThatCouldNotBeCopiedAsideWhollyIsNeverReplaced)
     EXPECT_EQ(disk().contents(stateURL), undecodable);
 
     ASSERT_TRUE(keeper.save(sampleState(false)).ok());
-    EXPECT_EQ(disk().contents(asideURL), undecodable);
+    EXPECT_EQ(disk().contents(asideURL), "an older copy");
+    EXPECT_EQ(disk().contents(folder / "state.unreadable.2.json"), undecodable);
     EXPECT_EQ(store().load().state, sampleState(false));
 }
 
@@ -429,4 +480,94 @@ TEST_F(RestoreStoreOnDisk, AReadThatFailsPartWayIsUnreadableNotUndecodable)
     EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
     EXPECT_FALSE(loaded.error.empty());
     EXPECT_EQ(loaded.state, RestoreState {});
+}
+
+// What is at the state file's place on a real disk, and what the store does
+// with it. Tests run as root in CI, and root reads a file of mode 000 and writes
+// into a read-only folder: there those rows must load and save as usual,
+// elsewhere the file must be kept (the in-memory disk covers unreadable files
+// for every user).
+TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
+{
+    enum class Then { setAside, leftAsItIs, loadedAndSaved, saveRefused };
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        Then then;
+    };
+    const bool root = ::geteuid() == 0;
+    const std::string usable = json::write(sampleState(false).toJson());
+    const Row rows[] = {
+        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::leftAsItIs },
+        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::leftAsItIs },
+        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::leftAsItIs },
+        { "a file of mode 000",
+            [&](const fs::path& at) {
+                write(at, usable);
+                fs::permissions(at, fs::perms::none);
+            },
+            root ? Then::loadedAndSaved : Then::leftAsItIs },
+        { "a read-only folder",
+            [&](const fs::path& at) {
+                write(at, usable);
+                fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+            },
+            root ? Then::loadedAndSaved : Then::saveRefused },
+        { "a truncated file", [&](const fs::path& at) { write(at, usable.substr(0, usable.size() / 2)); },
+            Then::setAside },
+        // Nothing in the store walks a value recursively: a nesting far deeper
+        // than any stack allows is merely undecodable.
+        { "deep nesting",
+            [](const fs::path& at) {
+                write(
+                    at, "{\"version\": 1, \"memory\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}");
+            },
+            Then::setAside },
+        { "a file larger than any state (the limit lowered to 1000 bytes)",
+            [](const fs::path& at) { write(at, "[" + std::string(1000, '\n') + "]"); }, Then::setAside },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const fs::path at = folder.path() / "Brantle" / "state.json";
+        fs::create_directories(at.parent_path());
+        row.make(at);
+        const auto before = fs::symlink_status(at).type();
+        const std::string bytes = before == fs::file_type::regular ? read(at) : "";
+
+        RestoreStore store(at, std::make_shared<base::PosixFiles>(), 1000);
+        const auto loaded = store.load();
+        const base::Status saved = store.save(sampleState(true));
+        switch (row.then) {
+        case Then::setAside:
+            EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
+            EXPECT_EQ(loaded.setAsideAs, store.unreadableURL());
+            EXPECT_EQ(read(store.unreadableURL()), bytes);
+            EXPECT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
+            break;
+        case Then::leftAsItIs:
+            EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::unreadable);
+            EXPECT_FALSE(loaded.setAsideAs);
+            EXPECT_FALSE(loaded.notSetAside.empty());
+            EXPECT_FALSE(saved.ok());
+            EXPECT_EQ(fs::symlink_status(at).type(), before);
+            if (before == fs::file_type::regular) {
+                EXPECT_EQ(read(at), bytes);
+            }
+            break;
+        case Then::loadedAndSaved:
+            EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
+            EXPECT_EQ(loaded.state, sampleState(false));
+            EXPECT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
+            break;
+        case Then::saveRefused:
+            EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
+            EXPECT_FALSE(saved.ok());
+            EXPECT_EQ(read(at), bytes);
+            break;
+        }
+        fs::permissions(at.parent_path(), fs::perms::owner_all);
+    }
 }

@@ -118,6 +118,9 @@ TEST_F(StateFileTest, LoadFallsBackToTheStarterStateAndSaysWhy)
         { "not JSON", "{\"stages\": [", Outcome::undecodable, starterNames, true },
         { "a rule without stage", json::write(badRule), Outcome::undecodable, starterNames, true },
         { "a JSON array", "[]", Outcome::undecodable, starterNames, true },
+        // Nothing walks the value recursively: far deeper than any stack allows is merely undecodable.
+        { "nested 300,000 levels deep", "{\"stages\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}",
+            Outcome::undecodable, starterNames, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -261,6 +261,22 @@ TEST_F(AutostartTest, WithoutItsOwnPathTheProgramIsNotFoundAndWritesNothing)
     EXPECT_EQ(loginItems.status(), LoginItems::Status::notFound);
 }
 
+// Regression: the entry for such a path was written and reported registered,
+// but launchers refuse an entry that is not UTF-8.
+TEST_F(AutostartTest, APathThatIsNotUtf8IsRefusedAndWritesNothing)
+{
+    ownPath = fs::path("/opt/caf\xE9/brantle");
+    auto loginItems = items();
+    const auto result = loginItems.registerItem();
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().find("not valid UTF-8"), std::string::npos) << result.error();
+    EXPECT_FALSE(fs::exists(entryFile()));
+    EXPECT_EQ(loginItems.status(), LoginItems::Status::notRegistered);
+
+    ownPath = fs::path("/opt/caf\xC3\xA9/brantle");
+    EXPECT_TRUE(items().registerItem().ok());
+}
+
 TEST_F(AutostartTest, AFolderThatCannotBeMadeIsAnError)
 {
     writeFile(root() / "config", "a file where the folder should be");
