@@ -4,20 +4,19 @@
 
 #include <vector>
 
-using brantle::ScreenScale::Screen;
-using brantle::ScreenScale::toDeviceIndependent;
-
 namespace {
+
+using ScaledScreen = brantle::ScreenScale::Screen;
 
 TEST(ScreenScale, FromTheXServersPixelsByTheScreenHoldingTheRectangle)
 {
     // Two 1920 x 1080 monitors side by side in device pixels; Qt keeps each
     // one's corner and halves its size at ratio 2.
-    const std::vector<Screen> doubled { { QRect(0, 0, 1920, 1080), 2 }, { QRect(1920, 0, 1920, 1080), 2 } };
-    const std::vector<Screen> mixed { { QRect(0, 0, 1920, 1080), 1 }, { QRect(1920, 0, 3840, 2160), 2 } };
+    const std::vector<ScaledScreen> doubled { { QRect(0, 0, 1920, 1080), 2 }, { QRect(1920, 0, 1920, 1080), 2 } };
+    const std::vector<ScaledScreen> mixed { { QRect(0, 0, 1920, 1080), 1 }, { QRect(1920, 0, 3840, 2160), 2 } };
     struct Row {
         const char* name;
-        std::vector<Screen> screens;
+        std::vector<ScaledScreen> screens;
         QRect devicePixels;
         QRect deviceIndependent;
     };
@@ -36,7 +35,7 @@ TEST(ScreenScale, FromTheXServersPixelsByTheScreenHoldingTheRectangle)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(toDeviceIndependent(row.devicePixels, row.screens), row.deviceIndependent);
+        EXPECT_EQ(brantle::ScreenScale::toDeviceIndependent(row.devicePixels, row.screens), row.deviceIndependent);
     }
 }
 

@@ -109,7 +109,7 @@ private:
 };
 
 // Waits until `condition` holds, at most `seconds`; whether it held.
-bool waitUntil(const std::function<bool()>& condition, double seconds)
+bool waitForState(const std::function<bool()>& condition, double seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
@@ -141,13 +141,13 @@ protected:
                                              "--width", "120", "--height", "24" },
             desk->display());
         ASSERT_GT(tray, 0) << "trayer";
-        ASSERT_TRUE(waitUntil([this] { return screen->trayOwned(); }, 10)) << "trayer took no tray selection";
+        ASSERT_TRUE(waitForState([this] { return screen->trayOwned(); }, 10)) << "trayer took no tray selection";
     }
     void stopTray()
     {
         testsupport::stopProcess(tray);
         tray = -1;
-        ASSERT_TRUE(waitUntil([this] { return !screen->trayOwned(); }, 10));
+        ASSERT_TRUE(waitForState([this] { return !screen->trayOwned(); }, 10));
     }
 
     std::unique_ptr<X11Desk> desk;
@@ -169,13 +169,13 @@ TEST_F(ProgramTrayTest, TheMenuStaysReachableWhenTheTrayGoesAndComesBack)
     EXPECT_FALSE(screen->brantleWindowShown());
 
     stopTray();
-    EXPECT_TRUE(waitUntil([this] { return screen->brantleWindowShown(); }, 30))
+    EXPECT_TRUE(waitForState([this] { return screen->brantleWindowShown(); }, 30))
         << "no Brantle window after the tray went\n"
         << trayRunLog(*run);
     EXPECT_TRUE(run->traces("status menu: no system tray found"));
 
     startTray();
-    EXPECT_TRUE(waitUntil([this] { return !screen->brantleWindowShown(); }, 30))
+    EXPECT_TRUE(waitForState([this] { return !screen->brantleWindowShown(); }, 30))
         << "the Brantle window stays with a tray back\n"
         << trayRunLog(*run);
     EXPECT_EQ(run->terminate(10), 0) << trayRunLog(*run);
