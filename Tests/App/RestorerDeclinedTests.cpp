@@ -116,6 +116,22 @@ TEST_F(RestorerDeclinedTest, ADeclinedRestoreKeepsTheRememberedPlacesInBothConfi
     }
 }
 
+// A display change within 5 s of a snapshot writes the snapshot before it back
+// into the memory: that one showed the held windows where they were parked.
+TEST_F(RestorerDeclinedTest, ARollbackKeepsTheHeldWindowsOutOfTheMemory)
+{
+    open(false);
+    detach();
+    world->desktop.moveWindow(inbox, Rect(120, 120, 800, 600));
+    world->desktop.advance(5.5); // snapshot and commit of the move
+    world->desktop.setDisplays({ builtIn(), dell() });
+    world->desktop.runUntilIdle();
+    ASSERT_TRUE(contains(world->traced(), "freeze: displayChange"));
+    EXPECT_EQ(remembered(inbox, builtInKey), inboxHome) << "rolled back";
+    EXPECT_EQ(remembered(report, builtInKey), std::nullopt);
+    EXPECT_EQ(remembered(notes, builtInKey), std::nullopt);
+}
+
 TEST_F(RestorerDeclinedTest, AnAcceptedRestoreHoldsNothingBack)
 {
     open(true);

@@ -79,7 +79,7 @@ void Restorer::freeze(FreezeReason reason)
     if (frozen.droppedPending)
         trace([&] { return TraceText::pendingSnapshotDropped(reason); });
     if (const std::optional<Snapshot>& rollback = frozen.rollback) {
-        m_memory.record(rollback->windows, rollback->config, rollback->taken);
+        m_memory.record(m_declined.unheld(rollback->windows, rollback->config), rollback->config, rollback->taken);
         scheduleSave();
         trace([&] { return TraceText::rolledBack(reason, rollback->taken); });
     }

@@ -18,16 +18,22 @@ void DeclinedRestore::decline(
 velmor::DisplayMemory::LiveWindows DeclinedRestore::learnable(
     velmor::DisplayMemory::LiveWindows snapshot, const std::string& configKey)
 {
+    for (const auto& [id, live] : snapshot) {
+        const auto held = windows.find(id);
+        if (held != windows.end() && live.frame && velmor::DisplaySettle::moved(*live.frame, held->second.frame))
+            windows.erase(held);
+    }
+    return unheld(std::move(snapshot), configKey);
+}
+
+velmor::DisplayMemory::LiveWindows DeclinedRestore::unheld(
+    velmor::DisplayMemory::LiveWindows snapshot, const std::string& configKey) const
+{
     std::erase_if(snapshot, [&](const auto& window) {
         const auto held = windows.find(window.first);
         const auto& frame = window.second.frame;
-        if (held == windows.end() || !frame)
-            return false;
-        if (velmor::DisplaySettle::moved(*frame, held->second.frame)) {
-            windows.erase(held);
-            return false;
-        }
-        return held->second.configs.contains(configKey);
+        return held != windows.end() && held->second.configs.contains(configKey) && frame
+            && !velmor::DisplaySettle::moved(*frame, held->second.frame);
     });
     return snapshot;
 }

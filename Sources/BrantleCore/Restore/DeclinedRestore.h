@@ -40,6 +40,10 @@ struct DeclinedRestore {
     // configurations.
     velmor::DisplayMemory::LiveWindows learnable(
         velmor::DisplayMemory::LiveWindows snapshot, const std::string& configKey);
+    // An earlier snapshot of `configKey` recorded once more (a rollback): the
+    // held windows in it that stand where they were declined are left out.
+    velmor::DisplayMemory::LiveWindows unheld(
+        velmor::DisplayMemory::LiveWindows snapshot, const std::string& configKey) const;
 
     friend bool operator==(const DeclinedRestore&, const DeclinedRestore&) = default;
 };

@@ -78,3 +78,13 @@ TEST(DeclinedRestore, ASecondDeclineKeepsTheConfigurationsAndTakesTheNewFrame)
     declined.clear();
     EXPECT_EQ(declined, DeclinedRestore {});
 }
+
+TEST(DeclinedRestore, ARolledBackSnapshotLeavesOutTheHeldWindowsWithoutReleasingAny)
+{
+    DeclinedRestore declined;
+    declined.decline({ { WindowId { 1 }, heldParked }, { WindowId { 2 }, heldParked } }, heldDockedKey, heldLaptopKey);
+    const auto earlier = heldSnapshot({ { 1, heldParked }, { 2, Rect(0, 0, 500, 400) }, { 3, heldParked } });
+    EXPECT_EQ(learnedIds(declined.unheld(earlier, heldLaptopKey)), (std::vector<std::uint64_t> { 2, 3 }));
+    EXPECT_EQ(learnedIds(declined.unheld(earlier, heldElsewhereKey)), (std::vector<std::uint64_t> { 1, 2, 3 }));
+    EXPECT_EQ(declined.windows.size(), 2u) << "an earlier frame says nothing about a move since";
+}
