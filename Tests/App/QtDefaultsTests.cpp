@@ -271,7 +271,7 @@ TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
     const std::vector<std::string> debris { "Brantle.json.lock", "Brantle.json.lock.aB3dE5", "Brantle.json.rmlock",
         "Brantle.json.rmlock.x1Y2z3", "Brantle.json.Q8w7E6", ".Brantle.json.a1B2c3" };
     const std::vector<std::string> others { "Brantle.unreadable.json", "Brantle.unreadable.2.json", "Brantle.json.bak",
-        "Brantle.json.abcdefg", "notes.txt", "Other.json.lock" };
+        "Brantle.json.abcdefg", "Brantle.json.backup", "notes.txt", "Other.json.lock" };
     for (const std::string& name : debris)
         TemporaryFolder::write(file().parent_path() / name, "");
     for (const std::string& name : others)

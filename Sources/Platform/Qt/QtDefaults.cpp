@@ -96,11 +96,15 @@ bool isLetterOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// `name` is `prefix` followed by six letters or digits.
+// `name` is `prefix` followed by six random letters or digits: a word such as
+// "backup" (all small letters) is a name the user gave, and stays.
 bool isPrefixAndSix(std::string_view name, std::string_view prefix)
 {
-    return name.size() == prefix.size() + 6 && name.starts_with(prefix)
-        && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isLetterOrDigit);
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+        return false;
+    const std::string_view six = name.substr(prefix.size());
+    return std::all_of(six.begin(), six.end(), isLetterOrDigit)
+        && std::any_of(six.begin(), six.end(), [](char c) { return c < 'a' || c > 'z'; });
 }
 
 } // namespace
