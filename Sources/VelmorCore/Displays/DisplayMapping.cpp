@@ -84,6 +84,18 @@ Span carry(std::int64_t start, std::int64_t length, std::int64_t k, std::int64_t
     return { low, high };
 }
 
+// A whole-number origin for a span of whole-number `length` that keeps it
+// between `low` and `high`, nearest to `origin`.
+double wholeOrigin(double origin, double length, double low, double high)
+{
+    double whole = base::roundHalfAwayFromZero(std::min(std::max(origin, low), high - length));
+    if (whole + length > high)
+        whole = std::floor(high - length);
+    if (whole < low)
+        whole = std::ceil(low);
+    return whole;
+}
+
 } // namespace
 
 bool operator==(const DisplayMapping::Display& a, const DisplayMapping::Display& b)
@@ -168,11 +180,14 @@ Rect DisplayMapping::proportional(const Rect& frame, const Rect& from, const Rec
     width = std::min(width, to.width());
     height = std::min(height, to.height());
 
-    double x = to.minX() + (frame.minX() - from.minX()) * kx;
-    double y = to.minY() + (frame.minY() - from.minY()) * ky;
-    x = std::min(std::max(x, to.minX()), to.maxX() - width);
-    y = std::min(std::max(y, to.minY()), to.maxY() - height);
-    return Rect(x, y, width, height).integral();
+    // Size and origin are rounded each on its own: the integral rectangle of a
+    // frame at a fractional origin is a point wider and taller, so a window
+    // that keeps its size would grow with every display change.
+    width = std::min(base::roundHalfAwayFromZero(width), std::floor(to.width()));
+    height = std::min(base::roundHalfAwayFromZero(height), std::floor(to.height()));
+    const double x = wholeOrigin(to.minX() + (frame.minX() - from.minX()) * kx, width, to.minX(), to.maxX());
+    const double y = wholeOrigin(to.minY() + (frame.minY() - from.minY()) * ky, height, to.minY(), to.maxY());
+    return Rect(x, y, width, height);
 }
 
 std::ostream& operator<<(std::ostream& os, const DisplayMapping::GridCell& c)

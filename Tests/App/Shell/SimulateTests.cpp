@@ -206,7 +206,7 @@ TEST_F(SimulateTest, OneDisplayComingHereFromTwoAndTheWayBack)
             "  2 com.example.notes -> (964.0, 33.0, 948.0, 1039.0) tidied",
             "display change to 5137A5E0-0000-4000-8000-000000000003@0,0,1440x900: 2 to move",
             "  1 com.example.mail -> move to (0.0, 25.0, 700.0, 500.0) (tied)",
-            "  2 com.example.notes -> move to (675.0, 258.0, 675.0, 577.0) (proportional)",
+            "  2 com.example.notes -> move to (675.0, 259.0, 675.0, 575.0) (proportional)",
             "and back: 2 of 2 windows exactly home",
             "SIMULATE OK",
         });
@@ -267,7 +267,7 @@ TEST_F(SimulateTest, EverySkipReason)
             "  1 com.example.mail -> skipped (minimized) (tied)",
             "  2 com.example.notes -> skipped (excluded) (proportional)",
             "  3 com.example.video -> skipped (full screen) (proportional)",
-            "  4 com.example.new -> move to (225.0, 258.0, 480.0, 361.0) (proportional)",
+            "  4 com.example.new -> move to (225.0, 259.0, 480.0, 360.0) (proportional)",
             "and back: 4 of 4 windows exactly home",
             "SIMULATE OK",
         });

@@ -128,9 +128,9 @@ TEST(DisplayMapping, ProportionalScalesAndKeepsTheMinimumSize)
         Rect frame, from, to, expected;
     };
     const Row rows[] = {
-        { "onto a larger area", { 100, 125, 800, 600 }, laptopArea, bigArea, { 177, 186, 1423, 971 } },
-        { "width stops at 480", { 100, 125, 800, 600 }, bigArea, laptopArea, { 56, 86, 481, 372 } },
-        { "a small window keeps its size", { 100, 125, 300, 200 }, bigArea, laptopArea, { 56, 86, 301, 201 } },
+        { "onto a larger area", { 100, 125, 800, 600 }, laptopArea, bigArea, { 178, 187, 1422, 970 } },
+        { "width stops at 480", { 100, 125, 800, 600 }, bigArea, laptopArea, { 56, 87, 480, 371 } },
+        { "a small window keeps its size", { 100, 125, 300, 200 }, bigArea, laptopArea, { 56, 87, 300, 200 } },
         { "pushed back onto the target", { 2000, 1000, 500, 400 }, bigArea, laptopArea, { 960, 540, 480, 360 } },
         { "larger than the target after scaling", { -100, 0, 3000, 2000 }, laptopArea, laptopArea, laptopArea },
         { "empty source area falls back to fitting", { 3000, 3000, 800, 600 }, { 0, 0, 0, 0 }, laptopArea,
@@ -139,6 +139,31 @@ TEST(DisplayMapping, ProportionalScalesAndKeepsTheMinimumSize)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DisplayMapping::proportional(row.frame, row.from, row.to), row.expected);
+    }
+}
+
+TEST(DisplayMapping, AWindowCarriedToAFractionalSpotKeepsItsSize)
+{
+    // The integral rectangle of a fractional origin used to make every window
+    // carried this way a point wider and taller ("keepSpot" made each restore a resize).
+    const Rect from(0, 0, 1000, 1000);
+    const Rect to(0, 0, 500, 500);
+    struct Row {
+        const char* name;
+        Rect frame, expected;
+    };
+    const Row rows[] = {
+        { "a kept size at a whole origin", { 100, 100, 300, 200 }, { 50, 50, 300, 200 } },
+        { "a kept size at an origin of exactly a half: rounds up", { 101, 101, 300, 200 }, { 51, 51, 300, 200 } },
+        { "a kept size at an origin just under a half: rounds down", { 100.98, 100.98, 300, 200 },
+            { 50, 50, 300, 200 } },
+        { "a scaled size of exactly a half: rounds up", { 0, 0, 961, 723 }, { 0, 0, 481, 362 } },
+        { "a scaled size just under a half: rounds down", { 0, 0, 960.98, 722.98 }, { 0, 0, 480, 361 } },
+        { "a size rounded up is still kept on the target", { 990, 990, 961, 723 }, { 19, 138, 481, 362 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DisplayMapping::proportional(row.frame, from, to), row.expected);
     }
 }
 
@@ -160,7 +185,7 @@ TEST(DisplayMapping, MapPicksSourceAndTargetDisplays)
             { display("W", { 0, 0, 1920, 1080 }, GridSize { 3, 1 }) },
             DisplayPlacement { { 0, 25, 1280, 1055 }, PlacementSource::grid } },
         { "not a cell goes proportional", { 100, 125, 800, 600 }, { laptop }, { bigMonitor },
-            DisplayPlacement { { 177, 186, 1423, 971 }, PlacementSource::proportional } },
+            DisplayPlacement { { 178, 187, 1422, 970 }, PlacementSource::proportional } },
         { "follows its display by id", { 1920, 25, 720, 875 }, { wideMonitor, laptopAt1920 },
             { wideMonitor, display("L", { -1440, 0, 1440, 900 }) },
             DisplayPlacement { { -1440, 25, 720, 875 }, PlacementSource::grid } },
