@@ -194,13 +194,13 @@ void AppDelegate::requestQuit(TerminationController::Reason reason)
 
 void AppDelegate::quitWithoutAsking()
 {
-    m_quitWithoutAsking = true;
-    m_termination->requestTerminate(TerminationController::Reason::user);
+    m_termination->requestTerminate(TerminationController::Reason::unasked);
 }
 
 TerminationController::Reply AppDelegate::shouldTerminate(TerminationController::Reason reason)
 {
-    const bool interactive = QuitRule::isInteractive(TerminationController::quitReason(reason)) && !m_quitWithoutAsking;
+    const bool interactive = QuitRule::isInteractive(TerminationController::quitReason(reason))
+        && reason != TerminationController::Reason::unasked;
     QuitHandler::Arrangement arrangement;
     arrangement.undoDate = ask(m_controllers.organizeUndoDate, std::optional<base::Date> {});
     arrangement.canUndo = [canUndo = m_controllers.canUndoOrganize] { return ask(canUndo, false); };
@@ -219,6 +219,7 @@ TerminationController::Reply AppDelegate::shouldTerminate(TerminationController:
 
 void AppDelegate::willTerminate()
 {
+    m_quit.programEnding();
     if (!m_controllers.saveState)
         return;
     if (const std::optional<std::string> error = m_controllers.saveState())

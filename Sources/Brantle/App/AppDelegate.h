@@ -170,7 +170,6 @@ private:
     std::vector<QMetaObject::Connection> m_subscriptions;
     std::vector<platform::TimerRef> m_timers;
     bool m_menuBar = false;
-    bool m_quitWithoutAsking = false;
 };
 
 void PrintTo(AppDelegate::Launched launched, std::ostream* os);

@@ -27,6 +27,8 @@ TerminationController::Reply QuitHandler::shouldTerminate(
 
     if (action == QuitAction::ask) {
         const QuitPrompt::Result result = m_services.prompt.ask();
+        if (m_ending)
+            return TerminationController::Reply::now;
         // Always written, also when the choice stays what it was.
         prefs.setQuitChoice(QuitRule::remembered(result.answer, result.remember, prefs.quitChoice()));
         m_services.trace.log([&result] { return TraceText::quitAsked(result.answer, result.remember); });

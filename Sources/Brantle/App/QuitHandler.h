@@ -60,6 +60,9 @@ public:
     // called once afterwards, on the main thread.
     TerminationController::Reply shouldTerminate(
         bool interactive, const Arrangement& arrangement, std::function<void()> reply);
+    // The program is ending (a quit that never asks came while the prompt was
+    // open): an answer the prompt gives afterwards is not carried out.
+    void programEnding() { m_ending = true; }
 
 private:
     TerminationController::Reply quitNow(bool interactive, const Arrangement& arrangement);
@@ -67,6 +70,7 @@ private:
 
     Services m_services;
     MainTimer m_timer;
+    bool m_ending = false;
 };
 
 } // namespace brantle

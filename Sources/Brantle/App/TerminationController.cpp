@@ -31,8 +31,18 @@ std::optional<std::uint32_t> TerminationController::quitReason(Reason reason)
 
 void TerminationController::requestTerminate(Reason reason)
 {
-    if (m_state != State::running)
+    if (m_state == State::ended)
         return;
+    if (m_state != State::running) {
+        if (reason == Reason::user)
+            return;
+        // Heard for what it keeps (the arrangement), but it never waits.
+        if (m_handlers.shouldTerminate)
+            m_handlers.shouldTerminate(reason);
+        if (m_state != State::ended)
+            terminate();
+        return;
+    }
     m_state = State::deciding;
     // Deciding may run a modal prompt; requests arriving meanwhile are dropped above.
     const Reply reply = m_handlers.shouldTerminate ? m_handlers.shouldTerminate(reason) : Reply::now;
@@ -71,7 +81,17 @@ void TerminationController::terminate()
 
 void PrintTo(TerminationController::Reason reason, std::ostream* os)
 {
-    *os << (reason == TerminationController::Reason::user ? "user" : "sessionEnding");
+    switch (reason) {
+    case TerminationController::Reason::user:
+        *os << "user";
+        return;
+    case TerminationController::Reason::unasked:
+        *os << "unasked";
+        return;
+    case TerminationController::Reason::sessionEnding:
+        *os << "sessionEnding";
+        return;
+    }
 }
 
 void PrintTo(TerminationController::State state, std::ostream* os)

@@ -7,8 +7,12 @@
 // program, false takes the request back; no reply within `replyLimit` seconds
 // counts as true, so a quit never hangs. Ending runs `willTerminate` (the
 // state file is saved there), then `exit`, which ends the event loop with
-// status 0. Requests that come while one is being decided or waits for its
-// reply, and after the end, are dropped; replies nobody waits for too.
+// status 0. A quit that never asks (a termination signal, the demo's end, the
+// session ending) that comes while another is being decided (its prompt is
+// open) or waits for its reply (windows going back) is decided too, then ends
+// the program at once: it neither asks nor puts back, and a logout never
+// waits for an answer. Other requests that come meanwhile, and every request
+// after the end, are dropped; replies nobody waits for too.
 //
 // Made with `create` (timers hold it weakly). Main thread only.
 
@@ -30,7 +34,8 @@ public:
     static constexpr double replyTolerance = 0.5;
 
     enum class Reason : std::uint8_t {
-        user, // the Quit command, a signal or the demo's end: the program's own quit
+        user, // the Quit command: the program's own quit, which may ask
+        unasked, // a termination signal or the demo's end: the program's own quit that never asks
         sessionEnding, // logging out, restarting or shutting down
     };
     enum class Reply : std::uint8_t { now, later };

@@ -394,6 +394,59 @@ TEST_F(AppDelegateTest, TheSessionEndingNeverAsksNorPutsBack)
     EXPECT_EQ(prefs.keptArrangement(), organized);
 }
 
+TEST_F(AppDelegateTest, ASignalOrALogoutWhileTheQuitPromptIsOpenEndsWithoutAskingOrPuttingBack)
+{
+    // They were dropped: the logout waited on the prompt, and its answer then
+    // put the windows back.
+    struct Row {
+        const char* name;
+        std::function<void(AppDelegate&)> second;
+    };
+    const Row rows[] = {
+        { "a termination signal", [](AppDelegate& d) { d.quitWithoutAsking(); } },
+        { "the session ending", [](AppDelegate& d) { d.requestQuit(Reason::sessionEnding); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t tracedBefore = traced().size();
+        calls.clear();
+        exits.clear();
+        prefs.setQuitChoice(QuitChoice::ask);
+        prefs.writeKeptArrangement(base::Date(0));
+        launch();
+        undoDate = organized;
+        prompt.answer = { QuitAnswer::putThemBack, brantle::QuitRule::Remember::yes };
+        prompt.whileShown = [&] { row.second(*delegate); };
+        delegate->requestQuit();
+        desktop.advance(20);
+        EXPECT_EQ(exits, std::vector<int> { 0 });
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "undoOrganize"), calls.end());
+        EXPECT_EQ(prefs.quitChoice(), QuitChoice::ask) << "the answer after the end is not carried out";
+        EXPECT_EQ(prefs.keptArrangement(), organized);
+        const std::vector<std::string> all = traced();
+        const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(tracedBefore), all.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "quit: arrangement kept (system or signal)"), lines.end());
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "quit: putting windows back first"), lines.end());
+        prompt.whileShown = nullptr;
+    }
+}
+
+TEST_F(AppDelegateTest, ALogoutWhileWindowsGoBackEndsAtOnce)
+{
+    launch();
+    undoDate = organized;
+    prefs.setQuitChoice(QuitChoice::putBack);
+    delegate->requestQuit();
+    desktop.runUntilIdle();
+    ASSERT_EQ(calls.back(), "undoOrganize");
+    ASSERT_TRUE(exits.empty());
+    delegate->requestQuit(Reason::sessionEnding);
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    pendingUndo();
+    desktop.advance(20);
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+}
+
 TEST_F(AppDelegateTest, TheStateIsSavedAtTheEndAndAFailureIsTraced)
 {
     launch();

@@ -5,6 +5,8 @@
 #include "Base/Date.h"
 #include "Brantle/App/QuitPrompt.h"
 
+#include <functional>
+
 namespace quit_test {
 
 inline const base::Date organized(757382400.125);
@@ -14,10 +16,14 @@ public:
     Result ask() override
     {
         ++shown;
+        if (whileShown)
+            whileShown();
         return answer;
     }
     Result answer;
     int shown = 0;
+    // Runs while the prompt is open, as the events its modal loop delivers do.
+    std::function<void()> whileShown;
 };
 
 } // namespace quit_test

@@ -61,8 +61,8 @@ TEST_F(TerminationTest, ALaterQuitWaitsForItsReply)
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(controller->state(), State::waiting);
 
-    // A second request while waiting is not asked about.
-    controller->requestTerminate(Reason::sessionEnding);
+    // A second Quit command while waiting is not asked about.
+    controller->requestTerminate(Reason::user);
     EXPECT_EQ(asked.size(), 1u);
 
     controller->replyToTerminate(true);
@@ -104,13 +104,63 @@ TEST_F(TerminationTest, ANoTakesTheRequestBackAndALaterRequestIsAskedAgain)
 
 TEST_F(TerminationTest, RequestsWhileDecidingAreDropped)
 {
-    // The quit prompt runs a nested loop: a signal arriving then asks nothing more.
+    // The quit prompt runs a nested loop: a second Quit command then asks nothing more.
     std::shared_ptr<TerminationController> controller;
     during = [&] { controller->requestTerminate(Reason::user); };
     controller = make();
     controller->requestTerminate(Reason::user);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(events, (std::vector<std::string> { "save", "exit" }));
+}
+
+TEST_F(TerminationTest, AQuitThatNeverAsksEndsAQuitThatIsDecidedOrWaiting)
+{
+    // A termination signal or a logout that came while the quit prompt was open
+    // or windows were going back was dropped: the logout waited on the prompt.
+    struct Row {
+        const char* name;
+        State during;
+        Reason second;
+        std::vector<Reason> asked;
+        std::vector<std::string> events;
+    };
+    const Row rows[] = {
+        { "a signal while the prompt is open", State::deciding, Reason::unasked, { Reason::user, Reason::unasked },
+            { "save", "exit" } },
+        { "a logout while the prompt is open", State::deciding, Reason::sessionEnding,
+            { Reason::user, Reason::sessionEnding }, { "save", "exit" } },
+        { "a signal while windows go back", State::waiting, Reason::unasked, { Reason::user, Reason::unasked },
+            { "save", "exit" } },
+        { "a logout while windows go back", State::waiting, Reason::sessionEnding,
+            { Reason::user, Reason::sessionEnding }, { "save", "exit" } },
+        { "a second Quit command while windows go back", State::waiting, Reason::user, { Reason::user }, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        asked.clear();
+        events.clear();
+        reply = Reply::later;
+        std::shared_ptr<TerminationController> controller;
+        bool inside = false;
+        during = [&] {
+            if (row.during == State::deciding && !inside) {
+                inside = true;
+                controller->requestTerminate(row.second);
+            }
+        };
+        controller = make();
+        controller->requestTerminate(Reason::user);
+        if (row.during == State::waiting) {
+            ASSERT_EQ(controller->state(), State::waiting);
+            controller->requestTerminate(row.second);
+        }
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_EQ(events, row.events);
+        // The first quit's own answer or time limit coming later changes nothing.
+        controller->replyToTerminate(true);
+        desktop.advance(TerminationController::replyLimit + 1);
+        EXPECT_EQ(events.size(), row.events.empty() ? 2u : row.events.size());
+    }
 }
 
 TEST_F(TerminationTest, RepliesNobodyWaitsForAreIgnored)
@@ -125,6 +175,7 @@ TEST_F(TerminationTest, OnlyTheSessionEndingCarriesAQuitReason)
 {
     EXPECT_TRUE(brantle::QuitRule::isInteractive(TerminationController::quitReason(Reason::user)));
     EXPECT_FALSE(brantle::QuitRule::isInteractive(TerminationController::quitReason(Reason::sessionEnding)));
+    EXPECT_TRUE(brantle::QuitRule::isInteractive(TerminationController::quitReason(Reason::unasked)));
 }
 
 TEST_F(TerminationTest, AGoneControllerLeavesItsTimeLimitHarmless)
