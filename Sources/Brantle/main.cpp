@@ -9,6 +9,7 @@
 // status menu is made by the launch itself (a diagnostic run has none).
 
 #include "Brantle/App/AppDelegate.h"
+#include "Brantle/App/AppVersion.h"
 #include "Brantle/App/HotKeys.h"
 #include "Brantle/App/LaunchCheck.h"
 #include "Brantle/App/LaunchOptions.h"
@@ -30,6 +31,7 @@
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
+#include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/Trace.h"
 #include "BrantleCore/Restore/Coexistence.h"
 #include "BrantleCore/State/RestoreStore.h"
@@ -47,6 +49,7 @@
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Session.h"
 #include "Platform/X11/X11Windows.h"
+#include "QuorvelUI/OrganizeUIText.h"
 #include "QuorvelUI/OrganizerHomes.h"
 #include "SharedUI/StandardMainMenu.h"
 #include "TolvaL10n/TolvaL10n.h"
@@ -149,6 +152,7 @@ int main(int argc, char** argv)
 
     platform::qt::QtBundle bundle;
     tolva::TolvaL10n::configure({ bundle.resourceFolders(), bundle.preferredLanguages(), std::nullopt });
+    QApplication::setApplicationVersion(QString::fromStdString(brantle::AppVersion::text(bundle))); // the About box
 
     if (options.mode == brantle::LaunchOptions::Mode::launchCheck) {
         runLaunchCheck(options.launchCheckFolder);
@@ -177,9 +181,11 @@ int main(int argc, char** argv)
     brantle::AX ax(x11.accessibility(), clock);
     brantle::Backoff backoff(clock);
     brantle::Backoff::install(&backoff);
-    const bool readOnly = options.mode == brantle::LaunchOptions::Mode::simulation;
-    brantle::Prefs prefs(
-        defaults, loginItems, trace, readOnly ? brantle::Prefs::Run::readOnly : brantle::Prefs::Run::normal, {});
+    // A demo or a simulation never rewrites the settings; any other start turns
+    // legacy pins into homes on the displays attached now.
+    brantle::Prefs prefs(defaults, loginItems, trace,
+        brantle::Prefs::readOnlyRun() ? brantle::Prefs::Run::readOnly : brantle::Prefs::Run::normal,
+        brantle::DisplaySetup::current(x11.screens()).homeDisplays());
     const brantle::Prefs::Installation sharedPrefs(prefs);
     brantle::HotKeys hotKeys(hotKeyService, trace);
     const brantle::HotKeys::Installation sharedHotKeys(hotKeys);
@@ -257,6 +263,7 @@ int main(int argc, char** argv)
     std::unique_ptr<brantle::MenuBar> bar;
 
     brantle::AppDelegate::Views views;
+    views.installTextHooks = [] { quorvel::OrganizeUIText::installProgramHooks(); };
     views.installMainMenu = [&quit] {
         brantle::StandardMainMenu::install(QStringLiteral("Brantle"), quit,
             { [](std::string_view key) { return tolva::TolvaL10n::string(key); },

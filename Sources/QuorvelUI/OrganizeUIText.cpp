@@ -8,6 +8,13 @@ std::function<std::string(std::string_view)> lookup;
 std::function<icu::Locale()> locale;
 std::function<std::string()> noGridHelp;
 
+void installProgramHooks()
+{
+    lookup = [](std::string_view key) { return tolva::TolvaL10n::string(key); };
+    locale = [] { return tolva::TolvaL10n::locale(); };
+    noGridHelp = [] { return tolva::TolvaL10n::string("This display has no grid. Pick one in Ostrand's grid map."); };
+}
+
 std::string string(std::string_view key)
 {
     return lookup ? lookup(key) : tolva::TolvaL10n::string(key);

@@ -24,6 +24,10 @@ extern std::function<icu::Locale()> locale;
 // The help of a grid chip on a display without a grid.
 extern std::function<std::string()> noGridHelp;
 
+// Installs the program's hooks, as its launch does first: lookups and the
+// locale of TolvaL10n, and the long no-grid help from the strings table.
+void installProgramHooks();
+
 // `lookup` when installed, else the strings table's text (the key when it has none).
 std::string string(std::string_view key);
 // `locale` when installed, else the default locale.

@@ -4,6 +4,8 @@
 #include "QuorvelUI/OrganizeUIText.h"
 #include "QuorvelUI/SizeChips.h"
 
+#include "TolvaL10n/TolvaL10n.h"
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -165,6 +167,15 @@ TEST(SizeChips, ValuesFollowTheLiveRectHome)
     EXPECT_EQ(mail.chips.back().help, "This display has no grid.");
     OrganizeUIText::noGridHelp = [] { return std::string("Pick a grid first."); };
     EXPECT_EQ(SizeChips::values(TwoDisplays::mail, model, homes).chips.back().help, "Pick a grid first.");
+    OrganizeUIText::noGridHelp = nullptr;
+    // The program's launch installs the long help (the short one was all it showed).
+    OrganizeUIText::installProgramHooks();
+    EXPECT_EQ(SizeChips::values(TwoDisplays::mail, model, homes).chips.back().help,
+        "This display has no grid. Pick one in Ostrand's grid map.");
+    EXPECT_EQ(OrganizeUIText::string("Auto"), tolva::TolvaL10n::string("Auto"));
+    EXPECT_EQ(OrganizeUIText::currentLocale(), tolva::TolvaL10n::locale());
+    OrganizeUIText::lookup = nullptr;
+    OrganizeUIText::locale = nullptr;
     OrganizeUIText::noGridHelp = nullptr;
 
     const auto gone = SizeChips::values("chips.gone", model, homes);

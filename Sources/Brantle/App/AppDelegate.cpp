@@ -63,6 +63,7 @@ AppDelegate::~AppDelegate()
 
 AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
 {
+    call(m_views.installTextHooks);
     if (options.mode == LaunchOptions::Mode::launchCheck) {
         call(m_views.launchCheck, options.launchCheckFolder);
         call(m_services.exit, 0);

@@ -93,6 +93,8 @@ public:
 
     // The program's windows and menus.
     struct Views {
+        // The planner's text hooks: its lookups and formats go through the program's strings.
+        std::function<void()> installTextHooks;
         std::function<void()> installMainMenu;
         std::function<void(MenuActions)> createMenuBar;
         std::function<void()> updateMenuIcon;

@@ -85,6 +85,7 @@ protected:
     AppDelegate::Views views()
     {
         AppDelegate::Views v;
+        v.installTextHooks = note("installTextHooks");
         v.installMainMenu = note("installMainMenu");
         v.createMenuBar = [this](brantle::MenuActions a) {
             calls.push_back("createMenuBar");
@@ -189,8 +190,9 @@ const KeyCombo keyP { 35, KeyCombo::control | KeyCombo::option };
 TEST_F(AppDelegateTest, TheLaunchWiresEverythingInItsOrder)
 {
     EXPECT_EQ(launch(), Launched::running);
-    const std::vector<std::string> expected { "installMainMenu", "createMenuBar", "setShowPlanner", "setAsk",
-        "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start", "showOnboarding" };
+    const std::vector<std::string> expected { "installTextHooks", "installMainMenu", "createMenuBar", "setShowPlanner",
+        "setAsk", "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start",
+        "showOnboarding" };
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(exits.empty());
 }
@@ -205,12 +207,12 @@ TEST_F(AppDelegateTest, TheDiagnosticModesEndTheLaunchEarly)
     };
     const std::vector<Row> rows {
         { "launch check", { { "TOLVA_LAUNCH_CHECK", "/tmp/check" } }, Launched::launchCheck,
-            { "launchCheck /tmp/check" } },
+            { "installTextHooks", "launchCheck /tmp/check" } },
         { "the check wins over the simulation",
             { { "TOLVA_LAUNCH_CHECK", "/tmp/check" }, { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::launchCheck,
-            { "launchCheck /tmp/check" } },
+            { "installTextHooks", "launchCheck /tmp/check" } },
         { "simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::simulation,
-            { "installMainMenu", "simulate k" } },
+            { "installTextHooks", "installMainMenu", "simulate k" } },
     };
     prefs.setShortcut(ShortcutKey::restoreKey, keyR);
     for (const Row& row : rows) {

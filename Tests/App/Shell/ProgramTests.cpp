@@ -150,4 +150,34 @@ TEST_F(ProgramTest, TheLaunchCheckReportsAndDrawsTheOnboardingContent)
     EXPECT_FALSE(std::filesystem::exists(run->traceFile()));
 }
 
+TEST_F(ProgramTest, LegacyPinsBecomeHomesAtTheStartButNeverInADemo)
+{
+    // The start made the settings store with no displays, so pins waited for the
+    // first organize run; and a demo run migrated them, rewriting the settings.
+    const std::filesystem::path settings = folder.path() / "config" / "Brantle" / "Brantle.json";
+    const QByteArray pins = QByteArray(R"({"com.example.pinned": {"display": 0}})").toBase64();
+    const std::string planted
+        = R"({"onboardingDone": true, "organizePins": {"$data": ")" + pins.toStdString() + "\"}}\n";
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << planted;
+
+    const auto demo = start({ "BRANTLE_DEMO_MENU=1" });
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(waitForEnd(*demo, 20), 0) << readAll(demo->logFile());
+    EXPECT_EQ(readAll(settings), planted) << "a demo run writes no settings";
+
+    const auto run = start();
+    ASSERT_NE(run, nullptr);
+    // Launched once it catches SIGTERM; the settings store writes its file on its own time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (run->running()
+        && (!catchesSigterm(run->pid()) || readAll(settings).find(pins.toStdString()) != std::string::npos)
+        && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string written = readAll(settings);
+    EXPECT_NE(written.find("organizeHomes"), std::string::npos) << written;
+    EXPECT_EQ(written.find(pins.toStdString()), std::string::npos) << "the pin is a home now: " << written;
+    EXPECT_EQ(run->terminate(10), 0) << readAll(run->logFile());
+}
+
 } // namespace
