@@ -100,7 +100,7 @@ const DisplayMapping::Display* displayOf(const Rect& frame, std::span<const Disp
 
 // A whole-number origin for a span of whole-number `length` that keeps it
 // between `low` and `high`, nearest to `origin`.
-double onto(double origin, double length, double low, double high)
+double wholeOrigin(double origin, double length, double low, double high)
 {
     double whole = base::roundHalfAwayFromZero(std::min(std::max(origin, low), high - length));
     if (whole + length > high)
@@ -209,8 +209,8 @@ Rect DisplayMapping::proportional(const Rect& frame, const Rect& from, const Rec
     // that keeps its size would grow with every display change.
     width = std::min(base::roundHalfAwayFromZero(width), std::floor(to.width()));
     height = std::min(base::roundHalfAwayFromZero(height), std::floor(to.height()));
-    const double x = onto(to.minX() + (frame.minX() - from.minX()) * kx, width, to.minX(), to.maxX());
-    const double y = onto(to.minY() + (frame.minY() - from.minY()) * ky, height, to.minY(), to.maxY());
+    const double x = wholeOrigin(to.minX() + (frame.minX() - from.minX()) * kx, width, to.minX(), to.maxX());
+    const double y = wholeOrigin(to.minY() + (frame.minY() - from.minY()) * ky, height, to.minY(), to.maxY());
     return Rect(x, y, width, height);
 }
 
