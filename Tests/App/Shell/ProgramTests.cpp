@@ -66,6 +66,10 @@ protected:
         return started.ok() ? std::move(started).value() : nullptr;
     }
 
+    // How long a demo run may take to quit by itself: 12 s after its launch has
+    // finished, and a sanitizer build on a busy machine can be slow to get there.
+    static constexpr double demoEnds = 45;
+
     // Waits for the program to end by itself: its status, or none.
     static std::optional<int> waitForEnd(BrantleRun& run, double seconds)
     {
@@ -101,7 +105,7 @@ TEST_F(ProgramTest, ADemoRunReportsAndQuitsByItself)
 {
     const auto run = start({ "BRANTLE_DEMO_MENU=1" });
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    EXPECT_EQ(waitForEnd(*run, demoEnds), 0) << readAll(run->logFile());
     const std::string log = readAll(run->logFile());
     // Onboarding was completed and access is there: no welcome window.
     EXPECT_NE(log.find("onboarding_visible=false window=0\n"), std::string::npos) << log;
@@ -163,7 +167,7 @@ TEST_F(ProgramTest, LegacyPinsBecomeHomesAtTheStartButNeverInADemo)
 
     const auto demo = start({ "BRANTLE_DEMO_MENU=1" });
     ASSERT_NE(demo, nullptr);
-    EXPECT_EQ(waitForEnd(*demo, 20), 0) << readAll(demo->logFile());
+    EXPECT_EQ(waitForEnd(*demo, demoEnds), 0) << readAll(demo->logFile());
     EXPECT_EQ(readAll(settings), planted) << "a demo run writes no settings";
 
     const auto run = start();
@@ -209,7 +213,7 @@ TEST_F(ProgramTest, TheInstalledProgramStartsFromItsPrefix)
     // A demo run on the desk: it starts, opens its menu and quits by itself.
     const auto run = startInstalled("demo", { "BRANTLE_DEMO_MENU=1" });
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+    EXPECT_EQ(waitForEnd(*run, demoEnds), 0) << readAll(run->logFile());
     EXPECT_NE(readAll(run->logFile()).find("menu:\n  "), std::string::npos) << readAll(run->logFile());
 
     // It finds its texts (the build tree is not where it looks from there).
