@@ -74,6 +74,29 @@ TEST_F(RestorerRestoreTest, AManualRequestRestoresFromMemoryAndReports)
     EXPECT_TRUE(restorer->snapshots().reasons.empty());
 }
 
+TEST_F(RestorerRestoreTest, AWindowLearnedMaximizedComesBackMaximized)
+{
+    // Regression: once something had taken the state off (the unplug tidy, a
+    // restart), a maximized window came back at its frame but plain.
+    const SimWindowId full = window(mail, "Full", { 0, 0, 1920, 1080 });
+    desktop.setMaximized(full, true);
+    startAndLearn();
+    desktop.lock();
+    desktop.runUntilIdle();
+    desktop.setMaximized(full, false);
+    desktop.moveWindow(full, { 200, 150, 900, 700 });
+    desktop.moveWindow(inbox, { 400, 100, 800, 600 });
+    desktop.unlock();
+    desktop.runUntilIdle();
+
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(frame(full), Rect(0, 0, 1920, 1080));
+    EXPECT_TRUE(desktop.window(full).maximized);
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_FALSE(desktop.window(inbox).maximized);
+}
+
 TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
 {
     const auto notes = app(502, "com.example.notes");

@@ -92,8 +92,8 @@ TEST_F(WindowListTest, ThreeRequestsDuringAScanGetOneFollowUpThatIsForcedWhenAny
     EXPECT_EQ(list->latest.size(), 3u);
     EXPECT_EQ(traced(),
         (std::vector<std::string> {
-            "scan: 3 windows, 2 apps, 0 ms, 41 AX reads, 2 apps read",
-            "scan: 3 windows, 2 apps, 0 ms, 17 AX reads, 2 apps read, full",
+            "scan: 3 windows, 2 apps, 0 ms, 44 AX reads, 2 apps read",
+            "scan: 3 windows, 2 apps, 0 ms, 20 AX reads, 2 apps read, full",
         }));
 }
 
@@ -113,7 +113,7 @@ TEST_F(WindowListTest, AQueuedBaselineOutranksLaterPlainRequestsButNotALaterRetr
     runScan();
     runScan();
     // A retry without a baseline plan merges nothing; it read one application.
-    EXPECT_EQ(traced().back(), "scan: 3 windows, 1 apps, 0 ms, 6 AX reads, 1 apps read, full");
+    EXPECT_EQ(traced().back(), "scan: 3 windows, 1 apps, 0 ms, 7 AX reads, 1 apps read, full");
 }
 
 TEST_F(WindowListTest, ABaselineScanInWhichEveryApplicationAnsweredEndsAtOnce)
@@ -199,7 +199,7 @@ TEST_F(WindowListTest, TheSummaryReportsTheLastTenMinutesOnlyWhenScansRan)
     list->refresh(Force::no, {}, {});
     desktop.runUntilIdle();
     desktop.advance(600);
-    EXPECT_EQ(traced().back(), "last 10 min scans: 2, avg 0 ms, slowest 0 ms, 41 AX reads, 0 timeouts");
+    EXPECT_EQ(traced().back(), "last 10 min scans: 2, avg 0 ms, slowest 0 ms, 44 AX reads, 0 timeouts");
     const auto before = traced().size();
     desktop.advance(600);
     EXPECT_EQ(traced().size(), before);
@@ -213,7 +213,7 @@ TEST_F(WindowListTest, ABlockingScanReadsEverythingAndLeavesTheGateAlone)
     EXPECT_EQ(list->latest, windows);
     EXPECT_FALSE(list->gate.inFlight);
     EXPECT_FALSE(list->gate.finishedAt.has_value());
-    EXPECT_EQ(traced(), std::vector<std::string> { "scan: 3 windows, 2 apps, 0 ms, 41 AX reads, 2 apps read, full" });
+    EXPECT_EQ(traced(), std::vector<std::string> { "scan: 3 windows, 2 apps, 0 ms, 44 AX reads, 2 apps read, full" });
     ASSERT_NE(list->find(windows.begin()->first), nullptr);
     EXPECT_EQ(list->find(base::WindowId { 999 }), nullptr);
 }
@@ -232,7 +232,7 @@ TEST_F(WindowListTest, DirtyApplicationsAreReadInFullByTheNextScanOnly)
     desktop.runUntilIdle();
     const auto lines = traced();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "scan: 3 windows, 2 apps, 0 ms, 6 AX reads, 1 apps read");
+    EXPECT_EQ(lines[1], "scan: 3 windows, 2 apps, 0 ms, 7 AX reads, 1 apps read");
     EXPECT_EQ(lines[2], "scan: 3 windows, 2 apps, 0 ms, 0 AX reads, 0 apps read");
 }
 

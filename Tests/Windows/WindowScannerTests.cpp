@@ -55,13 +55,14 @@ TEST_F(Scanner, AnUnchangedApplicationCostsNoReadAndKeepsItsWindows)
     EXPECT_EQ(second.stats.line(), "scan: 3 windows, 2 apps, 0 ms, 0 AX reads, 0 apps read");
 }
 
-TEST_F(Scanner, AMovedTiedWindowCostsThreeReads)
+TEST_F(Scanner, AMovedTiedWindowCostsFourReads)
 {
     standardDesktop();
     const auto first = scan();
     desktop.moveWindow(inbox, Rect(40, 60, 820, 610));
     const auto second = scan();
-    EXPECT_EQ(second.stats.axReads, 3);
+    // Position, size, full screen and maximized.
+    EXPECT_EQ(second.stats.axReads, 4);
     EXPECT_EQ(second.stats.fullApps, 0);
     const ScannedWindow& moved = scanned(second, inbox);
     EXPECT_EQ(moved.frame, Rect(40, 60, 820, 610));
@@ -146,7 +147,7 @@ TEST_F(Scanner, WindowsAreTiedByTheirFrames)
     standardDesktop();
     scan();
     desktop.moveWindow(draft, Rect(310, 210, 600, 400));
-    EXPECT_EQ(scan().stats.axReads, 3);
+    EXPECT_EQ(scan().stats.axReads, 4);
 }
 
 TEST_F(Scanner, TwoWindowsWithOneFrameAreLeftUntiedByFrames)
@@ -171,7 +172,7 @@ TEST_F(Scanner, TheWindowNumberFunctionTiesWhatFramesLeftOpen)
     desktop.moveWindow(a, Rect(10, 25, 800, 600));
     const auto second = scan();
     EXPECT_EQ(second.stats.fullApps, 0);
-    EXPECT_EQ(second.stats.axReads, 3);
+    EXPECT_EQ(second.stats.axReads, 4);
 }
 
 TEST_F(Scanner, ATieIsDroppedWhenTheServerFrameDisagreesByMoreThanOnePoint)
@@ -342,7 +343,7 @@ TEST_F(Scanner, AFrameReReadThatTimesOutKeepsTheFramesReadAndSeesTheMoveAgain)
     desktop.windowKnobs(three[1]).answer.reset();
     desktop.advance(5);
     const auto again = scan();
-    EXPECT_EQ(again.stats.axReads, 9);
+    EXPECT_EQ(again.stats.axReads, 12);
     EXPECT_EQ(scanned(again, three[1]).frame, Rect(500, 45, 500, 400));
     EXPECT_EQ(scanned(again, three[2]).frame, Rect(500, 65, 500, 400));
 }

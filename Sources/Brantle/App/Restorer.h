@@ -212,6 +212,10 @@ public:
     // exactly, else position and size. False when the write timed out (a
     // position write's timeout strikes the process here; setFrame strikes it itself).
     bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target);
+    // Maximizes a window just put at `target` when the memory of `key` holds it
+    // maximized there.
+    void maximizeAsRemembered(
+        const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target);
 
     // Snapshots and saving.
     void framesChanged();

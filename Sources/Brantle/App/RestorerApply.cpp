@@ -39,6 +39,19 @@ bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& fr
     return false;
 }
 
+void Restorer::maximizeAsRemembered(
+    const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target)
+{
+    // Put back at its maximized frame: maximized again, so that it stays the
+    // window manager's maximized window (a tidy or a detach may have taken the
+    // state off).
+    const std::optional<base::Rect> remembered = m_memory.frame(id, key);
+    if (!m_memory.maximized(id, key) || !remembered || velmor::DisplaySettle::moved(*remembered, target))
+        return;
+    if (m_services.ax.set(window.element(), "AXMaximized", true).timedOut)
+        m_services.backoff.timedOut(window.pid());
+}
+
 void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
 {
     m_snapshots.freeze(FreezeReason::restoring, plan.key, now());
@@ -89,6 +102,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
             notAnswering();
             continue;
         }
+        maximizeAsRemembered(window, facts.id, plan.key, target);
         const RestoreOutcome outcome = RestoreOutcome::check(target, readFrame(window));
         if (facts.frame)
             m_undo.note(facts.id, *facts.frame, readFrame(window).value_or(target));

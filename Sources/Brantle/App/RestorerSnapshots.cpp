@@ -96,7 +96,9 @@ Snapshot Restorer::snapshot(const ScannedWindows& scan) const
             continue;
         if (!velmor::Geometry::shows(*window.frame, displays, sliver))
             continue;
-        windows.emplace(id, velmor::DisplayMemory::Live(window.signature, window.frame));
+        windows.emplace(id,
+            velmor::DisplayMemory::Live(window.signature, window.frame,
+                window.maximized ? velmor::DisplayMemory::Maximized::yes : velmor::DisplayMemory::Maximized::no));
     }
     return Snapshot { m_setup.key(), std::move(windows), now() };
 }

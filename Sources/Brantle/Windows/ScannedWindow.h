@@ -27,6 +27,8 @@ struct ScannedWindow {
     std::optional<base::Rect> frame;
     bool minimized = false;
     bool fullScreen = false;
+    // Maximized by the window manager ("AXMaximized"; false where there is none).
+    bool maximized = false;
     bool listed = false;
 
     friend bool operator==(const ScannedWindow&, const ScannedWindow&) = default;

@@ -170,6 +170,7 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
                 .frame = entry.frame,
                 .minimized = entry.minimized,
                 .fullScreen = entry.fullScreen,
+                .maximized = entry.maximized,
                 .listed = entry.listed,
             });
     }
@@ -193,10 +194,12 @@ bool WindowScanner::readFrames(const std::vector<WindowId>& ids, const std::set<
             continue;
         const std::optional<base::Rect> frame = readFrame(entry.window.element());
         const bool fullScreen = ax.flag(entry.window.element(), "AXFullScreen");
+        const bool maximized = ax.flag(entry.window.element(), "AXMaximized");
         if (timedOutSince(timeoutsBefore))
             return false;
         entry.frame = frame;
         entry.fullScreen = fullScreen;
+        entry.maximized = maximized;
     }
     return true;
 }

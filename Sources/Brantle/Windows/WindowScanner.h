@@ -79,6 +79,7 @@ private:
         std::optional<base::Rect> frame;
         bool minimized = false;
         bool fullScreen = false;
+        bool maximized = false;
         bool listed = false;
         std::optional<base::WindowNumber> number;
         std::vector<platform::ElementRef> hidden; // the other tabs of a tab group fronted by this window

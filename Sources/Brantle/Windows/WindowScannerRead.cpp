@@ -111,6 +111,7 @@ bool WindowScanner::readApp(
         const std::optional<base::Rect> frame = readFrame(element);
         const bool minimized = ax.flag(element, "AXMinimized");
         const bool fullScreen = ax.flag(element, "AXFullScreen");
+        const bool maximized = ax.flag(element, "AXMaximized");
 
         if (timedOutSince(timeoutsBefore)) {
             // A window met for the first time in this read goes: nothing of it is known.
@@ -127,6 +128,7 @@ bool WindowScanner::readApp(
         entry.frame = frame;
         entry.minimized = minimized;
         entry.fullScreen = fullScreen;
+        entry.maximized = maximized;
         entry.listed = true;
         seen.push_back(*id);
     }
@@ -141,11 +143,13 @@ bool WindowScanner::readApp(
             const std::optional<base::Rect> frame = readFrame(entry.window.element());
             const bool minimized = ax.flag(entry.window.element(), "AXMinimized");
             const bool fullScreen = ax.flag(entry.window.element(), "AXFullScreen");
+            const bool maximized = ax.flag(entry.window.element(), "AXMaximized");
             if (timedOutSince(timeoutsBefore))
                 break;
             entry.frame = frame;
             entry.minimized = minimized;
             entry.fullScreen = fullScreen;
+            entry.maximized = maximized;
             entry.listed = false;
             seen.push_back(id);
         }

@@ -122,6 +122,8 @@ AXRead readWindow(World& world, AppState& app, WindowState& window, std::string_
         return value(window.minimized);
     if (attribute == "AXFullScreen")
         return value(window.fullScreen);
+    if (attribute == "AXMaximized")
+        return value(window.maximized);
     if (attribute == "AXDocument")
         return window.document ? value(*window.document) : value({});
     if (attribute == "AXMain")
@@ -187,9 +189,11 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
         if (!point || !isFinite(*point))
             return AXError::other;
         armMovesAgain(world, window);
-        // A full-screen window stays where it is.
-        if (!window.fullScreen)
+        // A full-screen window stays where it is; a maximized one is no longer.
+        if (!window.fullScreen) {
+            window.maximized = false;
             world.setFrame(window, base::Rect(*point, window.frame.size));
+        }
         return AXError::success;
     }
     if (attribute == "AXSize") {
@@ -208,18 +212,21 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
             clamped.width = std::min(clamped.width, most->width);
             clamped.height = std::min(clamped.height, most->height);
         }
+        window.maximized = false;
         world.setFrame(window, base::Rect(window.frame.origin, clamped));
         return AXError::success;
     }
     const auto flag = v.flag();
-    if (attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused"
-        || attribute == "AXFullScreen") {
+    if (attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused" || attribute == "AXFullScreen"
+        || attribute == "AXMaximized") {
         if (!flag)
             return AXError::other;
         if (attribute == "AXMinimized")
             world.setMinimized(window, *flag);
         else if (attribute == "AXFullScreen")
             window.fullScreen = *flag;
+        else if (attribute == "AXMaximized")
+            window.maximized = *flag;
         else if (*flag && attribute == "AXMain")
             app.mainWindow = window.id;
         else if (*flag)

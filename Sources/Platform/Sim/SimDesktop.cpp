@@ -183,6 +183,7 @@ SimWindowId SimDesktop::addWindow(base::ProcessId pid, NewWindow request)
     window.frame = request.frame;
     window.minimized = request.minimized;
     window.fullScreen = request.fullScreen;
+    window.maximized = request.maximized;
     window.role = std::move(request.role);
     window.subrole = std::move(request.subrole);
     window.document = std::move(request.document);
@@ -220,6 +221,11 @@ void SimDesktop::setMinimized(SimWindowId id, bool minimized)
 void SimDesktop::setFullScreen(SimWindowId id, bool fullScreen)
 {
     m_world->windowOrDie(id).fullScreen = fullScreen;
+}
+
+void SimDesktop::setMaximized(SimWindowId id, bool maximized)
+{
+    m_world->windowOrDie(id).maximized = maximized;
 }
 
 void SimDesktop::setTitle(SimWindowId id, std::string title)

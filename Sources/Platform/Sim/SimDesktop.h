@@ -102,6 +102,8 @@ public:
     void moveWindow(SimWindowId id, base::Rect frame); // the user or the application moves it
     void setMinimized(SimWindowId id, bool minimized);
     void setFullScreen(SimWindowId id, bool fullScreen);
+    // The window manager's maximized state ("AXMaximized"); the frame stays as set.
+    void setMaximized(SimWindowId id, bool maximized);
     void setTitle(SimWindowId id, std::string title);
     void setDocument(SimWindowId id, std::optional<std::string> document);
     void setWindowDesktop(SimWindowId id, std::optional<int> desktop, Sticky sticky = Sticky::no);

@@ -88,6 +88,7 @@ struct NewWindow {
     base::Rect frame {}; // top-left, primary-relative
     bool minimized = false;
     bool fullScreen = false;
+    bool maximized = false; // by the window manager: a frame write takes it off
     std::string role = "AXWindow";
     std::string subrole = "AXStandardWindow";
     std::optional<std::string> document {}; // the "AXDocument" URL text
@@ -131,6 +132,7 @@ struct WindowState {
     base::Rect frame {};
     bool minimized = false;
     bool fullScreen = false;
+    bool maximized = false;
     std::string role {};
     std::string subrole {};
     std::optional<std::string> document {};
