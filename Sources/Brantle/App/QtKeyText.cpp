@@ -11,6 +11,8 @@ namespace brantle {
 
 namespace {
 
+using platform::KeyMapping;
+
 // Qt's keys for the keysyms outside Latin-1 that the key table names.
 const std::map<std::uint32_t, int>& qtKeys()
 {

@@ -135,7 +135,10 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
 // places, and that was what the next start found remembered.
 TEST(ProgramRestoreTest, ASecondStartAfterTheMonitorAtTheLeftWentBringsEveryWindowBack)
 {
-    auto opened = X11Desk::open({ 12, std::nullopt, X11Desk::Layout::secondLeft });
+    auto opened = X11Desk::open({ .windows = 12,
+        .monitors = std::nullopt,
+        .windowManager = testsupport::WindowManager::openbox,
+        .layout = X11Desk::Layout::secondLeft });
     ASSERT_TRUE(opened.ok()) << opened.error();
     X11Desk& desk = *opened.value();
     TemporaryFolder folder;
