@@ -78,6 +78,7 @@ brantle_unity(X11Tests)
 brantle_unity(QuorvelUITests ALONE HomeEditsTests.cpp)
 # The fixtures' `using platform::sim::Display` meets Xlib's Display once a file
 # has included a Qt GUI header.
-brantle_unity(UITests ALONE MenuBarTests.cpp MenuModelTests.cpp OverviewTests.cpp PlannerWindowTests.cpp)
+brantle_unity(UITests ALONE MenuBarTests.cpp MenuModelTests.cpp OverviewTests.cpp OverviewPlacementTests.cpp
+  PlannerWindowTests.cpp)
 brantle_unity(AppTests ALONE main.cpp RestorerEventTests.cpp Shell/HotKeyTableTests.cpp)
 brantle_unity(EndToEndTests)
