@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -71,6 +72,17 @@ std::vector<std::string> BrantleRun::traced() const
             messages.push_back(line.substr(stampLength));
     }
     return messages;
+}
+
+std::string BrantleRun::report() const
+{
+    std::ifstream in(logFile());
+    std::ostringstream text;
+    // Not through rdbuf(): an empty output would leave `text` failed and drop the trace.
+    text << std::string(std::istreambuf_iterator<char>(in), {}) << "\ntrace:\n";
+    for (const std::string& line : traced())
+        text << "  " << line << "\n";
+    return text.str();
 }
 
 bool BrantleRun::traces(const std::string& prefix) const

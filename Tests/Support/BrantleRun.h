@@ -44,6 +44,8 @@ public:
     // The trace log's messages, without their time stamps.
     std::vector<std::string> traced() const;
     bool traces(const std::string& prefix) const;
+    // The program's output and its trace, for a failure message.
+    std::string report() const;
     // The state file, when there is one that reads.
     std::optional<brantle::RestoreState> state() const;
     // Windows remembered for the most recent configuration of the state file.

@@ -14,6 +14,7 @@
 // unless given) and the time from its start to its first scan line.
 
 #include "BrantleRun.h"
+#include "Waiting.h"
 #include "X11Desk.h"
 
 #include <QImage>
@@ -37,6 +38,7 @@
 namespace fs = std::filesystem;
 using testsupport::BrantleRun;
 using testsupport::DeskRect;
+using testsupport::waitUntil;
 using testsupport::X11Desk;
 
 namespace {
@@ -46,17 +48,6 @@ using Clock = std::chrono::steady_clock;
 void say(const std::string& text)
 {
     std::cout << "- " << text << std::endl;
-}
-
-bool waitUntil(const std::function<bool()>& condition, double seconds)
-{
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (Clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 void heading(const std::string& text)

@@ -1,5 +1,7 @@
 #include "X11Desk.h"
 
+#include "Waiting.h"
+
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -12,17 +14,6 @@
 namespace testsupport {
 
 namespace {
-
-template <class Condition> bool waitUntil(Condition condition, double seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // Gravity static (10): the coordinates are the client's own, not the frame's.
 constexpr std::uint32_t staticGravity = 10;

@@ -10,6 +10,7 @@
 
 #include "BrantleRun.h"
 #include "TemporaryFolder.h"
+#include "Waiting.h"
 #include "X11Desk.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace {
 
 using testsupport::BrantleRun;
 using testsupport::DeskRect;
+using testsupport::waitUntil;
 using testsupport::WindowManager;
 using testsupport::X11Desk;
 
@@ -49,17 +51,6 @@ std::string nameOfRow(const testing::TestParamInfo<Row>& info)
     return std::string(testsupport::nameOf(info.param.manager));
 }
 
-bool waitUntil(const std::function<bool()>& condition, double seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 std::size_t restoresTraced(const BrantleRun& run)
 {
     std::size_t count = 0;
@@ -68,17 +59,6 @@ std::size_t restoresTraced(const BrantleRun& run)
             ++count;
     }
     return count;
-}
-
-std::string logOf(const BrantleRun& run)
-{
-    std::ifstream in(run.logFile());
-    std::ostringstream text;
-    // An empty log would leave `text` failed and drop the rest.
-    text << std::string(std::istreambuf_iterator<char>(in), {}) << "\ntrace:\n";
-    for (const std::string& line : run.traced())
-        text << "  " << line << "\n";
-    return text.str();
 }
 
 // Where each window is against where it should be, for a failure message.
@@ -129,15 +109,15 @@ TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwo
     // Learned and saved within seconds; the limit leaves room for a loaded machine
     // running the other window managers' rows beside this one.
     ASSERT_TRUE(waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 90))
-        << logOf(run) << framesOf(desk, maximized);
-    ASSERT_TRUE(run.running()) << logOf(run);
+        << run.report() << framesOf(desk, maximized);
+    ASSERT_TRUE(run.running()) << run.report();
 
     ASSERT_TRUE(desk.detachSecond());
     // The second monitor's windows are tidied onto the first, which also takes
     // the maximized state off; then the monitor comes back.
-    ASSERT_TRUE(waitUntil([&] { return restoresTraced(run) >= 1; }, 40)) << logOf(run);
+    ASSERT_TRUE(waitUntil([&] { return restoresTraced(run) >= 1; }, 40)) << run.report();
     ASSERT_TRUE(desk.attachSecond());
-    ASSERT_TRUE(waitUntil([&] { return restoresTraced(run) >= 2; }, 40)) << logOf(run);
+    ASSERT_TRUE(waitUntil([&] { return restoresTraced(run) >= 2; }, 40)) << run.report();
     waitUntil(
         [&] {
             for (std::size_t i = 0; i < desk.windowCount(); ++i) {
@@ -157,8 +137,8 @@ TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwo
                                        << framesOf(desk, maximized);
     }
     if (HasFailure())
-        ADD_FAILURE() << logOf(run);
-    EXPECT_EQ(run.terminate(20), 0) << logOf(run);
+        ADD_FAILURE() << run.report();
+    EXPECT_EQ(run.terminate(20), 0) << run.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerRestoreTest, testing::ValuesIn(rows), nameOfRow);

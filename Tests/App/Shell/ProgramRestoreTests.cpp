@@ -6,6 +6,7 @@
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
+#include "Waiting.h"
 #include "X11Desk.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +19,10 @@
 #include <thread>
 
 using testsupport::BrantleRun;
+using testsupport::waitUntil;
 using testsupport::X11Desk;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, double seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string logOf(const BrantleRun& run)
-{
-    std::ifstream in(run.logFile());
-    std::ostringstream text;
-    text << in.rdbuf() << "\ntrace:\n";
-    for (const std::string& line : run.traced())
-        text << "  " << line << "\n";
-    return text.str();
-}
 
 // The settings a run starts with: onboarding done and the restore mode.
 void writeSettings(const TemporaryFolder& folder, const std::string& mode)
@@ -77,19 +58,19 @@ TEST(ProgramRestoreTest, EveryWindowComesBackWhenAMonitorReturnsAndSigtermSavesT
     auto run = startOn(desk, folder);
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(waitUntil([&] { return run->rememberedWindows() >= desk.windowCount() || !run->running(); }, 60))
-        << logOf(*run);
-    ASSERT_TRUE(run->running()) << logOf(*run);
+        << run->report();
+    ASSERT_TRUE(run->running()) << run->report();
 
     ASSERT_TRUE(desk.detachSecond()) << "detach";
     // Tidied onto the remaining monitor, or at least seen gone, before it returns.
     waitUntil([&] { return desk.allOnPrimary(); }, 40);
     ASSERT_TRUE(desk.attachSecond()) << "attach";
-    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*run);
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << run->report();
 
     std::filesystem::remove(run->stateFile());
-    EXPECT_EQ(run->terminate(20), 0) << logOf(*run);
+    EXPECT_EQ(run->terminate(20), 0) << run->report();
     EXPECT_TRUE(std::filesystem::exists(run->stateFile())) << "saved on the way out";
-    EXPECT_EQ(run->rememberedWindows(), desk.windowCount()) << logOf(*run);
+    EXPECT_EQ(run->rememberedWindows(), desk.windowCount()) << run->report();
 }
 
 TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
@@ -102,9 +83,9 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
     auto first = startOn(desk, folder);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
-        << logOf(*first);
-    ASSERT_EQ(first->terminate(20), 0) << logOf(*first);
-    ASSERT_EQ(first->rememberedWindows(), desk.windowCount()) << logOf(*first);
+        << first->report();
+    ASSERT_EQ(first->terminate(20), 0) << first->report();
+    ASSERT_EQ(first->rememberedWindows(), desk.windowCount()) << first->report();
 
     // While nothing watches: the second monitor goes and every window is
     // piled on the primary, so only the state file knows where they were.
@@ -115,8 +96,8 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
     auto second = startOn(desk, folder);
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
-        << logOf(*second);
-    ASSERT_TRUE(second->running()) << logOf(*second);
+        << second->report();
+    ASSERT_TRUE(second->running()) << second->report();
     const auto lines = second->traced();
     const auto started = std::find_if(
         lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("start: 1 displays"); });
@@ -125,8 +106,8 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
     EXPECT_FALSE(desk.allHome(2)) << "the windows were moved away before the second start";
 
     ASSERT_TRUE(desk.attachSecond()) << "attach";
-    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
-    EXPECT_EQ(second->terminate(20), 0) << logOf(*second);
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << second->report();
+    EXPECT_EQ(second->terminate(20), 0) << second->report();
 }
 
 // The primary right of the second monitor: when the second goes, the primary
@@ -146,7 +127,7 @@ TEST(ProgramRestoreTest, ASecondStartAfterTheMonitorAtTheLeftWentBringsEveryWind
     auto first = startOn(desk, folder);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
-        << logOf(*first);
+        << first->report();
 
     ASSERT_TRUE(desk.detachSecond()) << "detach";
     const std::size_t half = desk.windowCount() / 2;
@@ -160,16 +141,16 @@ TEST(ProgramRestoreTest, ASecondStartAfterTheMonitorAtTheLeftWentBringsEveryWind
         }
         return true;
     };
-    EXPECT_TRUE(waitUntil(primaryWindowsAtHome, 40)) << logOf(*first);
-    ASSERT_EQ(first->terminate(20), 0) << logOf(*first);
+    EXPECT_TRUE(waitUntil(primaryWindowsAtHome, 40)) << first->report();
+    ASSERT_EQ(first->terminate(20), 0) << first->report();
 
     auto second = startOn(desk, folder);
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
-        << logOf(*second);
+        << second->report();
     ASSERT_TRUE(desk.attachSecond()) << "attach";
-    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
-    EXPECT_EQ(second->terminate(20), 0) << logOf(*second);
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << second->report();
+    EXPECT_EQ(second->terminate(20), 0) << second->report();
 }
 
 // In mode "ask" the prompt went unanswered when the second monitor went and
@@ -186,16 +167,16 @@ TEST(ProgramRestoreTest, ASecondStartAfterAnUnansweredPromptBringsEveryWindowBac
     auto first = startOn(desk, folder);
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
-        << logOf(*first);
+        << first->report();
 
     ASSERT_TRUE(desk.detachSecond()) << "detach";
-    ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 1; }, 60)) << logOf(*first);
+    ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 1; }, 60)) << first->report();
     ASSERT_TRUE(desk.attachSecond()) << "attach";
-    ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 2; }, 60)) << logOf(*first);
+    ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 2; }, 60)) << first->report();
     EXPECT_FALSE(desk.allHome(2)) << "the window manager left the windows where it parked them";
     // Long enough for the quiet period, the snapshot's commit and the save.
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    ASSERT_EQ(first->terminate(20), 0) << logOf(*first);
+    ASSERT_EQ(first->terminate(20), 0) << first->report();
 
     // A start learns the windows where they are: it starts without the
     // second monitor, whose return then brings the saved layout back.
@@ -204,10 +185,10 @@ TEST(ProgramRestoreTest, ASecondStartAfterAnUnansweredPromptBringsEveryWindowBac
     auto second = startOn(desk, folder);
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
-        << logOf(*second);
+        << second->report();
     ASSERT_TRUE(desk.attachSecond()) << "attach";
-    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << logOf(*second);
-    EXPECT_EQ(second->terminate(20), 0) << logOf(*second);
+    EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << second->report();
+    EXPECT_EQ(second->terminate(20), 0) << second->report();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
+#include "Waiting.h"
 #include "X11Desk.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,12 @@
 #include <thread>
 
 using testsupport::BrantleRun;
+using testsupport::waitUntil;
 using testsupport::X11Desk;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, double seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string outputOf(const BrantleRun& run)
-{
-    std::ostringstream text;
-    // Not through rdbuf(): an empty log would leave the stream failed.
-    text << TemporaryFolder::read(run.logFile()) << "\ntrace:\n";
-    for (const std::string& line : run.traced())
-        text << "  " << line << "\n";
-    return text.str();
-}
 
 class ProgramStateFile : public ::testing::Test {
 protected:
@@ -81,10 +62,10 @@ protected:
         const auto run = start();
         if (!run)
             return std::nullopt;
-        EXPECT_TRUE(waitFor([&] { return run->traces("watching ") || !run->running(); }, 30)) << outputOf(*run);
-        EXPECT_TRUE(run->running()) << outputOf(*run);
+        EXPECT_TRUE(waitUntil([&] { return run->traces("watching ") || !run->running(); }, 30)) << run->report();
+        EXPECT_TRUE(run->running()) << run->report();
         const std::optional<int> status = run->terminate(20);
-        m_output = outputOf(*run);
+        m_output = run->report();
         return status;
     }
 
