@@ -101,6 +101,39 @@ TEST_F(OrganizerUndoTest, AfterARestartTheWindowsAreFoundByTheirSignatures)
     EXPECT_EQ(frame(drafts), Rect(300, 200, 500, 500));
 }
 
+TEST_F(OrganizerUndoTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)
+{
+    // The undo used to trace a skipped window as put back and drop the record
+    // with it: the window stayed where the run put it for good.
+    startOrganizer();
+    organizeAndSettle();
+    for (const auto& [id, frame] : before)
+        ASSERT_NE(this->frame(id), frame);
+    const Rect organizedTodo = frame(todo);
+    markTrace();
+
+    backoff.timedOut(desk.notes);
+    EXPECT_TRUE(undoAndSettle());
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "auto-organize: 1 windows skipped, app not answering",
+            "auto-organize undo: 2 windows put back",
+            "auto-organize undo: 1 windows of apps not answering kept for the next undo" }));
+    EXPECT_TRUE(near(frame(inbox), before.at(inbox)));
+    EXPECT_TRUE(near(frame(sent), before.at(sent)));
+    EXPECT_EQ(frame(todo), organizedTodo);
+    EXPECT_TRUE(organizer->canUndo());
+    EXPECT_FALSE(organizer->busy());
+
+    desktop.advance(6); // the back-off is over
+    markTrace();
+    EXPECT_TRUE(undoAndSettle());
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "auto-organize undo: 1 windows put back" });
+    for (const auto& [id, frame] : before)
+        EXPECT_TRUE(near(this->frame(id), frame)) << desktop.window(id).title << " at " << this->frame(id);
+    EXPECT_FALSE(restorer->organizeUndo());
+    EXPECT_FALSE(organizer->canUndo());
+}
+
 TEST(OrganizerUndo, WhenNothingCanBeUndoneOnlyTheCompletionIsCalled)
 {
     struct Row {

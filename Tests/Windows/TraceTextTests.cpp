@@ -143,6 +143,8 @@ TEST(TraceText, EveryMessageOfTheTable)
         { "organize skipped", T::organizeSkippedNotAnswering(2),
             "auto-organize: 2 windows skipped, app not answering" },
         { "organize undo", T::organizeUndo(7), "auto-organize undo: 7 windows put back" },
+        { "organize undo kept", T::organizeUndoKept(2),
+            "auto-organize undo: 2 windows of apps not answering kept for the next undo" },
         { "hot key taken", T::hotKeyTaken("Ctrl+R", 10), "hotkey Ctrl+R is taken by another app (10)" },
         { "launch at login", T::launchAtLoginFailed("no autostart folder"),
             "launch at login change failed: no autostart folder" },

@@ -11,6 +11,9 @@
 #include "Platform/Pointer.h"
 #include "VelmorCore/Displays/DisplaySettle.h"
 
+#include <set>
+#include <vector>
+
 namespace brantle {
 
 std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<Restorer> restorer)
@@ -128,28 +131,40 @@ OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const D
 
 void Organizer::place(Targets targets, const ScannedWindows& scan, std::function<void()> done)
 {
-    if (targets.empty()) {
-        m_busy = false;
-        if (done)
-            done();
-        return;
-    }
+    moveWindows(targets, scan);
+    checkLater(std::move(targets), std::move(done));
+}
+
+std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
+{
+    std::set<base::WindowId> skipped;
+    if (targets.empty())
+        return skipped;
     freezeForPlacing();
 
     Backoff& backoff = services().backoff;
-    std::int64_t skipped = 0;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
         if (found == scan.end())
             continue;
         const ScannedWindow& window = found->second;
         if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target))
-            ++skipped;
+            skipped.insert(id);
     }
     m_restorer->list().gate.invalidate();
-    if (skipped > 0)
-        trace([&] { return TraceText::organizeSkippedNotAnswering(skipped); });
+    if (!skipped.empty())
+        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(skipped.size())); });
+    return skipped;
+}
 
+void Organizer::checkLater(Targets targets, std::function<void()> done)
+{
+    if (targets.empty()) {
+        m_busy = false;
+        if (done)
+            done();
+        return;
+    }
     platform::invalidate(m_check);
     m_check = m_timer.once(now() + checkDelay, timerTolerance,
         weakly([targets = std::move(targets), done = std::move(done)](Organizer& o) {
@@ -232,14 +247,26 @@ void Organizer::undo(std::function<void()> then)
         std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
         Targets targets
             = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
-        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size())); });
-
-        record.reset();
+        const std::set<base::WindowId> skipped = o.moveWindows(targets, scan);
+        // Only windows that moved count as put back; those of an application
+        // that is not answering stay in the record for a later undo.
+        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size() - skipped.size())); });
+        if (skipped.empty()) {
+            record.reset();
+            o.m_undoFromThisRun = false;
+        } else {
+            o.trace([&] { return TraceText::organizeUndoKept(static_cast<std::int64_t>(skipped.size())); });
+            // Kept under the live ids, which hold for the rest of this run.
+            std::vector<OrganizeUndo::Entry> left;
+            for (base::WindowId id : skipped)
+                left.push_back({ id, scan.at(id).signature, targets.at(id) });
+            record = OrganizeUndo(record->config, record->at, std::move(left));
+            o.m_undoFromThisRun = true;
+        }
         o.m_restorer->scheduleSave();
-        o.m_undoFromThisRun = false;
         o.publish(o.m_plan, std::optional<OrganizePlan>(), Property::plan);
         o.m_cycles.clear();
-        o.place(std::move(targets), scan, then);
+        o.checkLater(std::move(targets), then);
     });
 }
 

@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -115,8 +116,10 @@ public:
     // Starts an organize run (after a fresh scan).
     void organize();
     // Puts the windows back where the last run found them, then calls `then`
-    // (after the check pass). When that cannot happen now `then` is called at
-    // once; a newer run starting during its scan drops it without a call.
+    // (after the check pass). Windows of an application that is not answering
+    // stay in the undo record for a later undo. When that cannot happen now
+    // `then` is called at once; a newer run starting during its scan drops it
+    // without a call.
     void undo(std::function<void()> then = {});
     // Organizing is possible and the stored undo record is for these displays.
     bool canUndo() const;
@@ -175,6 +178,13 @@ private:
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
     // Moves the windows of `targets` found in `scan`; the check pass follows.
     void place(Targets targets, const ScannedWindows& scan, std::function<void()> done);
+    // Moves the windows of `targets` found in `scan` (none: nothing happens);
+    // returns those it could not move: their application is backed off or a
+    // write timed out.
+    std::set<base::WindowId> moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // The check pass for `targets` after `checkDelay`, then `done`; with no
+    // targets the run ends and `done` is called at once.
+    void checkLater(Targets targets, std::function<void()> done);
     void freezeForPlacing();
     void checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done);
     // The published plan, else one made for this call from `facts` and the current displays.

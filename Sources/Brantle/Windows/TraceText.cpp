@@ -331,6 +331,11 @@ std::string organizeUndo(std::int64_t putBack)
     return "auto-organize undo: " + n(putBack) + " windows put back";
 }
 
+std::string organizeUndoKept(std::int64_t notAnswering)
+{
+    return "auto-organize undo: " + n(notAnswering) + " windows of apps not answering kept for the next undo";
+}
+
 // MARK: - Hot keys, settings, quitting
 
 std::string hotKeyTaken(std::string_view keyText, std::int32_t status)

@@ -118,6 +118,8 @@ std::string organizeDropped();
 std::string organized(std::int64_t areas, std::int64_t displays, std::int64_t moved, std::int64_t leftAlone);
 std::string organizeSkippedNotAnswering(std::int64_t windows);
 std::string organizeUndo(std::int64_t putBack);
+// Windows an organize undo could not put back because their application was not answering.
+std::string organizeUndoKept(std::int64_t notAnswering);
 
 // MARK: - Hot keys, settings, quitting
 
