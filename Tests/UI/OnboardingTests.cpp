@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -177,22 +176,11 @@ TEST_F(OnboardingTest, TheCloseButtonOnlyHidesAndThePollGoesOn)
 
 TEST_F(OnboardingTest, EscapeAndCtrlWHideItAsTheCloseButtonDoes)
 {
-    struct Row {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    };
-    const Row rows[] = {
-        { "Escape", Qt::Key_Escape, Qt::NoModifier },
-        { "Ctrl+W", Qt::Key_W, Qt::ControlModifier },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const CloseKey& key : closeKeys) {
+        SCOPED_TRACE(key.name);
         onboarding.show(false);
         QWidget* shown = window();
-        shown->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
-        QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, row.key, row.modifiers);
+        press(*shown, key);
         EXPECT_FALSE(shown->isVisible());
         EXPECT_EQ(window(), shown) << "hidden, not closed";
         EXPECT_EQ(closes, 0);

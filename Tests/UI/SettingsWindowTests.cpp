@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTest>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -84,22 +83,11 @@ TEST_F(SettingsTest, OneFixedWindowWithItsFourTabsCentredOnTheScreen)
 
 TEST_F(SettingsTest, EscapeAndCtrlWCloseTheWindowAsItsCloseButtonDoes)
 {
-    struct Row {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    };
-    const Row rows[] = {
-        { "Escape", Qt::Key_Escape, Qt::NoModifier },
-        { "Ctrl+W", Qt::Key_W, Qt::ControlModifier },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const CloseKey& key : closeKeys) {
+        SCOPED_TRACE(key.name);
         settings.show();
         QWidget* window = settings.window();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, row.key, row.modifiers);
+        press(*window, key);
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(settings.window(), window) << "hidden, kept for the next show";
     }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,25 @@ protected:
         QCoreApplication::sendPostedEvents();
         const bool saved = widget.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/") + name + QStringLiteral(".png"));
         EXPECT_TRUE(saved) << name.toStdString();
+    }
+
+    // The keys that close a window as its close button does.
+    struct CloseKey {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    static constexpr CloseKey closeKeys[] = {
+        { "Escape", Qt::Key_Escape, Qt::NoModifier },
+        { "Ctrl+W", Qt::Key_W, Qt::ControlModifier },
+    };
+
+    // Activates the window and presses the key where its focus is, as a user would.
+    static void press(QWidget& window, const CloseKey& key)
+    {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, key.key, key.modifiers);
     }
 
     platform::sim::SimDesktop desktop;
