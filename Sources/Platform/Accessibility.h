@@ -1,9 +1,10 @@
 #pragma once
 // Reading and writing other applications' windows (`Accessibility`, `AXObservers`, `Trust`): the
-// accessibility interface as the window access layer sees it. Attributes and
-// actions are named by the texts the callers use ("AXWindows", "AXTitle",
-// "AXPosition", "AXSize", "AXMinimized", "AXRaise", ...); a backend answers the
-// ones it can and reports the others unsupported.
+// accessibility interface as the window access layer sees it. Attributes,
+// actions and notifications are named by texts ("AXWindows", "AXPosition",
+// "AXRaise", "AXWindowMoved", ...), spelt once in `platform::ax` below and used
+// from there by callers and backends alike; a backend answers the names it can
+// and reports the others unsupported.
 //
 // Coordinates: "AXPosition" and "AXSize" are the window's outer frame in
 // top-left coordinates relative to the primary display's top-left corner, y down.
@@ -32,6 +33,69 @@
 #include <vector>
 
 namespace platform {
+
+// The names the interface knows. Each is a character array, the very type of
+// the text it stands for, so it goes wherever the text went (a string_view
+// argument, a std::string, a map key, a const char* result) without a copy.
+// The texts are stored and traced: they never change.
+namespace ax {
+
+namespace attribute {
+// Of applications.
+inline constexpr char windows[] = "AXWindows";
+inline constexpr char frontmost[] = "AXFrontmost";
+inline constexpr char focusedWindow[] = "AXFocusedWindow";
+inline constexpr char mainWindow[] = "AXMainWindow";
+inline constexpr char enhancedUserInterface[] = "AXEnhancedUserInterface";
+// Of the system-wide element.
+inline constexpr char focusedApplication[] = "AXFocusedApplication";
+// Of windows and other elements.
+inline constexpr char role[] = "AXRole";
+inline constexpr char subrole[] = "AXSubrole";
+inline constexpr char title[] = "AXTitle";
+inline constexpr char position[] = "AXPosition";
+inline constexpr char size[] = "AXSize";
+inline constexpr char minimized[] = "AXMinimized";
+inline constexpr char fullScreen[] = "AXFullScreen";
+inline constexpr char maximized[] = "AXMaximized";
+inline constexpr char main[] = "AXMain";
+inline constexpr char focused[] = "AXFocused";
+inline constexpr char document[] = "AXDocument";
+inline constexpr char children[] = "AXChildren";
+inline constexpr char tabs[] = "AXTabs";
+} // namespace attribute
+
+namespace action {
+inline constexpr char raise[] = "AXRaise";
+} // namespace action
+
+namespace notification {
+inline constexpr char windowCreated[] = "AXWindowCreated";
+inline constexpr char uiElementDestroyed[] = "AXUIElementDestroyed";
+inline constexpr char windowMoved[] = "AXWindowMoved";
+inline constexpr char windowResized[] = "AXWindowResized";
+inline constexpr char windowMiniaturized[] = "AXWindowMiniaturized";
+inline constexpr char windowDeminiaturized[] = "AXWindowDeminiaturized";
+} // namespace notification
+
+// Values of attribute::role.
+namespace role {
+inline constexpr char application[] = "AXApplication";
+inline constexpr char systemWide[] = "AXSystemWide";
+inline constexpr char window[] = "AXWindow";
+inline constexpr char tabGroup[] = "AXTabGroup";
+inline constexpr char radioButton[] = "AXRadioButton";
+} // namespace role
+
+// Values of attribute::subrole.
+namespace subrole {
+inline constexpr char standardWindow[] = "AXStandardWindow";
+inline constexpr char dialog[] = "AXDialog";
+inline constexpr char floatingWindow[] = "AXFloatingWindow";
+inline constexpr char unknown[] = "AXUnknown";
+} // namespace subrole
+
+} // namespace ax
 
 enum class AXError : std::int32_t {
     success = 0,

@@ -28,7 +28,8 @@ std::size_t sizeWrites(const OrganizerWorld& world, SimWindowId window)
     const platform::ElementRef element = world.desktop.element(window);
     return static_cast<std::size_t>(
         std::count_if(world.desktop.axJournal().begin(), world.desktop.axJournal().end(), [&](const AXCall& call) {
-            return call.kind == AXCall::Kind::set && call.element == element && call.name == "AXSize";
+            return call.kind == AXCall::Kind::set && call.element == element
+                && call.name == platform::ax::attribute::size;
         }));
 }
 

@@ -176,8 +176,8 @@ public:
     std::optional<Rect> frame(std::size_t window)
     {
         platform::Accessibility& ax = m_x11->accessibility();
-        const auto position = ax.copy(element(window), "AXPosition").value.point();
-        const auto size = ax.copy(element(window), "AXSize").value.size();
+        const auto position = ax.copy(element(window), platform::ax::attribute::position).value.point();
+        const auto size = ax.copy(element(window), platform::ax::attribute::size).value.size();
         if (!position || !size)
             return std::nullopt;
         return Rect(*position, *size);
@@ -186,9 +186,9 @@ public:
     bool place(std::size_t window, const Rect& to)
     {
         platform::Accessibility& ax = m_x11->accessibility();
-        ax.set(element(window), "AXSize", to.size);
-        ax.set(element(window), "AXPosition", to.origin);
-        ax.set(element(window), "AXSize", to.size);
+        ax.set(element(window), platform::ax::attribute::size, to.size);
+        ax.set(element(window), platform::ax::attribute::position, to.origin);
+        ax.set(element(window), platform::ax::attribute::size, to.size);
         return waitUntil(
             [&] {
                 const auto now = frame(window);

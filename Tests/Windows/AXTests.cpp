@@ -36,7 +36,7 @@ TEST_F(AXCalls, ASlowFailureToCompleteCountsAsATimeoutAndAQuickOneOnlyAsARead)
         desktop.appKnobs(pid).latency = row.latency;
         ax.applyLimit(desktop.element(notes));
         const AX::Counts before = ax.counts();
-        const platform::AXRead read = ax.copy(desktop.element(notes), "AXTitle");
+        const platform::AXRead read = ax.copy(desktop.element(notes), platform::ax::attribute::title);
         EXPECT_EQ(ax.counts().reads, before.reads + 1);
         EXPECT_EQ(ax.counts().timeouts, before.timeouts + (row.timedOut ? 1 : 0));
         EXPECT_EQ(read.ok(), row.answer == Answer::normally);
@@ -52,9 +52,9 @@ TEST_F(AXCalls, TheLimitGovernsTheRule)
     desktop.appKnobs(pid).latency = 0.5;
     ax.setLimit(1.0f);
     ax.applyLimit(desktop.element(notes));
-    EXPECT_FALSE(ax.set(desktop.element(notes), "AXPosition", base::Point { 5, 5 }).timedOut);
+    EXPECT_FALSE(ax.set(desktop.element(notes), platform::ax::attribute::position, base::Point { 5, 5 }).timedOut);
     ax.setLimit(0.6f);
-    EXPECT_TRUE(ax.set(desktop.element(notes), "AXPosition", base::Point { 5, 5 }).timedOut);
+    EXPECT_TRUE(ax.set(desktop.element(notes), platform::ax::attribute::position, base::Point { 5, 5 }).timedOut);
 }
 
 TEST_F(AXCalls, WritesReportOnlyTimeoutsAndAreNotCounted)
@@ -63,14 +63,14 @@ TEST_F(AXCalls, WritesReportOnlyTimeoutsAndAreNotCounted)
     const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
     const AX::Counts before = ax.counts();
 
-    const AX::Call refused = ax.set(desktop.element(notes), "AXTitle", "Renamed");
+    const AX::Call refused = ax.set(desktop.element(notes), platform::ax::attribute::title, "Renamed");
     EXPECT_EQ(refused.error, AXError::other);
     EXPECT_FALSE(refused.timedOut);
 
     desktop.windowKnobs(notes).answer = Answer::hangs;
     ax.applyLimit(desktop.element(notes));
-    EXPECT_TRUE(ax.set(desktop.element(notes), "AXPosition", base::Point { 5, 5 }).timedOut);
-    EXPECT_TRUE(ax.perform(desktop.element(notes), "AXRaise").timedOut);
+    EXPECT_TRUE(ax.set(desktop.element(notes), platform::ax::attribute::position, base::Point { 5, 5 }).timedOut);
+    EXPECT_TRUE(ax.perform(desktop.element(notes), platform::ax::action::raise).timedOut);
     EXPECT_EQ(ax.counts(), before);
 }
 
@@ -79,12 +79,12 @@ TEST_F(AXCalls, TypedReadsGiveNothingForAnotherType)
     const ProcessId pid = app(10, "org.example.Notes");
     const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
     const auto element = desktop.element(notes);
-    EXPECT_EQ(ax.point(element, "AXPosition"), (base::Point { 0, 25 }));
-    EXPECT_EQ(ax.size(element, "AXSize"), (base::Size { 800, 600 }));
-    EXPECT_EQ(ax.point(element, "AXSize"), std::nullopt);
-    EXPECT_EQ(ax.size(element, "AXTitle"), std::nullopt);
-    EXPECT_EQ(ax.string(element, "AXTitle"), "Notes");
-    EXPECT_FALSE(ax.flag(element, "AXMinimized"));
+    EXPECT_EQ(ax.point(element, platform::ax::attribute::position), (base::Point { 0, 25 }));
+    EXPECT_EQ(ax.size(element, platform::ax::attribute::size), (base::Size { 800, 600 }));
+    EXPECT_EQ(ax.point(element, platform::ax::attribute::size), std::nullopt);
+    EXPECT_EQ(ax.size(element, platform::ax::attribute::title), std::nullopt);
+    EXPECT_EQ(ax.string(element, platform::ax::attribute::title), "Notes");
+    EXPECT_FALSE(ax.flag(element, platform::ax::attribute::minimized));
     EXPECT_EQ(ax.counts().reads, 6);
 }
 

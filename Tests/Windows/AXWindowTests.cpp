@@ -191,10 +191,10 @@ TEST_F(AXWindowMoves, IsStandardReadsTheSubroleOnlyForAWindowRole)
         std::size_t reads;
     };
     const Row rows[] = {
-        { "standard window", "AXWindow", "AXStandardWindow", true, 2 },
-        { "dialog", "AXWindow", "AXDialog", false, 2 },
-        { "floating panel", "AXWindow", "AXFloatingWindow", false, 2 },
-        { "a sheet is no window role", "AXSheet", "AXStandardWindow", false, 1 },
+        { "standard window", platform::ax::role::window, platform::ax::subrole::standardWindow, true, 2 },
+        { "dialog", platform::ax::role::window, platform::ax::subrole::dialog, false, 2 },
+        { "floating panel", platform::ax::role::window, platform::ax::subrole::floatingWindow, false, 2 },
+        { "a sheet is no window role", "AXSheet", platform::ax::subrole::standardWindow, false, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -263,7 +263,7 @@ TEST_F(Scanner, AWindowListThatFailsQuicklyKeepsEveryWindowUnlisted)
 {
     standardDesktop();
     const auto first = scan();
-    desktop.appKnobs(mail).unsupported = { "AXWindows" };
+    desktop.appKnobs(mail).unsupported = { platform::ax::attribute::windows };
     const auto second = scan(Force::yes);
     EXPECT_EQ(second.stats.timedOut, 0);
     EXPECT_EQ(second.windows.size(), 3u);
@@ -304,7 +304,8 @@ TEST_F(Scanner, AWindowThatIsNoStandardWindowNeverGetsAnId)
 {
     mail = app(10, "com.example.mail");
     inbox = window(mail, "Inbox", Rect(0, 25, 800, 600));
-    desktop.addWindow(mail, { .title = "Preferences", .frame = Rect(100, 100, 300, 200), .subrole = "AXDialog" });
+    desktop.addWindow(
+        mail, { .title = "Preferences", .frame = Rect(100, 100, 300, 200), .subrole = platform::ax::subrole::dialog });
     const auto result = scan();
     ASSERT_EQ(result.windows.size(), 1u);
     EXPECT_EQ(scanned(result, inbox).id, WindowId { 1 });

@@ -127,15 +127,15 @@ TEST_F(Watcher, APartlyRegisteredApplicationCountsAsWatchedAndIsBackedOffForRegi
 {
     const ProcessId mail = app(10, "com.example.mail");
     window(mail, "Inbox", Rect(0, 25, 800, 600));
-    desktop.appKnobs(mail).notificationAnswers = { { "AXWindowMoved", Answer::hangs } };
+    desktop.appKnobs(mail).notificationAnswers = { { platform::ax::notification::windowMoved, Answer::hangs } };
     watcher->watchAll();
     EXPECT_TRUE(watcher->isWatching(mail));
     EXPECT_TRUE(watcher->registerBackoff().isSkipped(mail, desktop.now()));
     EXPECT_FALSE(backoff.isSkipped(mail));
-    post(mail, "AXWindowCreated");
-    post(mail, "AXUIElementDestroyed");
-    post(mail, "AXWindowMoved");
-    post(mail, "AXWindowResized");
+    post(mail, platform::ax::notification::windowCreated);
+    post(mail, platform::ax::notification::uiElementDestroyed);
+    post(mail, platform::ax::notification::windowMoved);
+    post(mail, platform::ax::notification::windowResized);
     EXPECT_EQ(heard, (std::vector<std::string> { "10 AXWindowCreated", "10 AXUIElementDestroyed" }));
 }
 
@@ -143,11 +143,12 @@ TEST_F(Watcher, ANotificationThatFailsQuicklyIsSkippedAndTheOthersAreRegistered)
 {
     const ProcessId mail = app(10, "com.example.mail");
     window(mail, "Inbox", Rect(0, 25, 800, 600));
-    desktop.appKnobs(mail).notificationAnswers = { { "AXWindowMiniaturized", Answer::failsQuickly } };
+    desktop.appKnobs(mail).notificationAnswers
+        = { { platform::ax::notification::windowMiniaturized, Answer::failsQuickly } };
     watcher->watchAll();
     EXPECT_FALSE(watcher->registerBackoff().isSkipped(mail, desktop.now()));
-    post(mail, "AXWindowMiniaturized");
-    post(mail, "AXWindowDeminiaturized");
+    post(mail, platform::ax::notification::windowMiniaturized);
+    post(mail, platform::ax::notification::windowDeminiaturized);
     EXPECT_EQ(heard, std::vector<std::string> { "10 AXWindowDeminiaturized" });
 }
 
@@ -163,7 +164,7 @@ TEST_F(Watcher, AnApplicationWithNoRegisteredNotificationIsNotWatched)
 TEST_F(Watcher, ABackedOffApplicationIsNotRegisteredUntilItsTimeIsOver)
 {
     const ProcessId mail = app(10, "com.example.mail");
-    desktop.appKnobs(mail).notificationAnswers = { { "AXWindowCreated", Answer::hangs } };
+    desktop.appKnobs(mail).notificationAnswers = { { platform::ax::notification::windowCreated, Answer::hangs } };
     watcher->watchAll();
     EXPECT_FALSE(watcher->isWatching(mail));
     desktop.appKnobs(mail).notificationAnswers.clear();
@@ -185,15 +186,15 @@ TEST_F(Watcher, NothingIsHeardAfterStopAllUntilWatchAllRegistersAgain)
     window(mail, "Inbox", Rect(0, 25, 800, 600));
     watcher->watchAll();
     // On its way when everything stops.
-    desktop.postNotification(mail, platform::ElementRef::window(mail, 1), "AXWindowMoved");
+    desktop.postNotification(mail, platform::ElementRef::window(mail, 1), platform::ax::notification::windowMoved);
     watcher->stopAll();
     desktop.runUntilIdle();
-    post(mail, "AXWindowResized");
+    post(mail, platform::ax::notification::windowResized);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(desktop.observerCount(mail), 0u);
 
     watcher->watchAll();
-    post(mail, "AXWindowResized");
+    post(mail, platform::ax::notification::windowResized);
     EXPECT_EQ(heard, std::vector<std::string> { "10 AXWindowResized" });
 }
 
@@ -204,9 +205,9 @@ TEST_F(Watcher, AnUnwatchedApplicationIsNoLongerHeard)
     window(mail, "Inbox", Rect(0, 25, 800, 600));
     window(notes, "Shopping", Rect(0, 25, 800, 600));
     watcher->watchAll();
-    desktop.postNotification(mail, platform::ElementRef::window(mail, 1), "AXWindowMoved");
+    desktop.postNotification(mail, platform::ElementRef::window(mail, 1), platform::ax::notification::windowMoved);
     watcher->unwatch(mail);
     desktop.runUntilIdle();
-    post(notes, "AXWindowMoved");
+    post(notes, platform::ax::notification::windowMoved);
     EXPECT_EQ(heard, std::vector<std::string> { "20 AXWindowMoved" });
 }

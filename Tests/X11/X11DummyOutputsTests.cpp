@@ -66,8 +66,8 @@ protected:
 
     std::optional<Rect> frameOf(const ElementRef& e)
     {
-        const auto position = desk->accessibility().copy(e, "AXPosition").value.point();
-        const auto size = desk->accessibility().copy(e, "AXSize").value.size();
+        const auto position = desk->accessibility().copy(e, platform::ax::attribute::position).value.point();
+        const auto size = desk->accessibility().copy(e, platform::ax::attribute::size).value.size();
         if (!position || !size)
             return std::nullopt;
         return Rect(*position, *size);

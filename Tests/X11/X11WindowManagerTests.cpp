@@ -186,8 +186,8 @@ TEST_F(X11DesktopPerMonitorTest, WindowsOnTheUnfocusedMonitorAreOnTheCurrentSpac
     const ElementRef app = desk->accessibility().application(ProcessId { ::getpid() });
     const ElementRef leftElement = ElementRef::window(ProcessId { ::getpid() }, left);
     const ElementRef rightElement = ElementRef::window(ProcessId { ::getpid() }, right);
-    EXPECT_EQ(
-        desk->accessibility().copy(app, "AXWindows").value, AXValue(AXValue::Elements { leftElement, rightElement }));
+    EXPECT_EQ(desk->accessibility().copy(app, platform::ax::attribute::windows).value,
+        AXValue(AXValue::Elements { leftElement, rightElement }));
     const auto onScreen = desk->windowServer().onScreenWindows();
     EXPECT_TRUE(std::any_of(onScreen.begin(), onScreen.end(), [&](const platform::WindowServerRecord& record) {
         return record.number == static_cast<std::int64_t>(right);

@@ -24,8 +24,10 @@ protected:
             base::ProcessId { static_cast<std::int32_t>(pid) }, [this](const ElementRef& e, const std::string& name) {
                 notes.push_back({ e, name });
             });
-        for (const char* name : { "AXWindowCreated", "AXUIElementDestroyed", "AXWindowMoved", "AXWindowResized",
-                 "AXWindowMiniaturized", "AXWindowDeminiaturized" })
+        for (const char* name :
+            { platform::ax::notification::windowCreated, platform::ax::notification::uiElementDestroyed,
+                platform::ax::notification::windowMoved, platform::ax::notification::windowResized,
+                platform::ax::notification::windowMiniaturized, platform::ax::notification::windowDeminiaturized })
             EXPECT_EQ(
                 observer->addNotification(ax().application(base::ProcessId { static_cast<std::int32_t>(pid) }), name),
                 AXError::success);
@@ -51,17 +53,17 @@ TEST_F(X11ObserversTest, ReportEveryChangeOfTheApplicationsWindows)
     testsupport::TestWindow wanted;
     wanted.pid = pid;
     const xcb_window_t w = client->create(wanted);
-    EXPECT_TRUE(noted("AXWindowCreated", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowCreated, w, pid));
     client->move(w, 333, 222);
-    EXPECT_TRUE(noted("AXWindowMoved", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowMoved, w, pid));
     client->resize(w, 500, 350);
-    EXPECT_TRUE(noted("AXWindowResized", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowResized, w, pid));
     client->minimize(w);
-    EXPECT_TRUE(noted("AXWindowMiniaturized", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowMiniaturized, w, pid));
     client->activate(w);
-    EXPECT_TRUE(noted("AXWindowDeminiaturized", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowDeminiaturized, w, pid));
     client->destroy(w);
-    EXPECT_TRUE(noted("AXUIElementDestroyed", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::uiElementDestroyed, w, pid));
 
     // Another process's windows are not this observer's business.
     testsupport::TestWindow other;
@@ -76,7 +78,8 @@ TEST_F(X11ObserversTest, DeliverNothingBeforeAttachOrAfterTheObserverIsGone)
 {
     constexpr std::uint32_t pid = 525252;
     auto observer = observe(pid);
-    EXPECT_EQ(observer->addNotification(ax().application(base::ProcessId { pid }), "AXWindowMoved"),
+    EXPECT_EQ(
+        observer->addNotification(ax().application(base::ProcessId { pid }), platform::ax::notification::windowMoved),
         AXError::notificationAlreadyRegistered);
     EXPECT_EQ(observer->addNotification(ax().application(base::ProcessId { pid }), "AXTitleChanged"), AXError::other);
 
@@ -88,7 +91,7 @@ TEST_F(X11ObserversTest, DeliverNothingBeforeAttachOrAfterTheObserverIsGone)
 
     observer->attach();
     client->move(w, 10, 10);
-    EXPECT_TRUE(noted("AXWindowMoved", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowMoved, w, pid));
     observer.reset();
     notes.clear();
     client->move(w, 20, 20);
@@ -113,9 +116,9 @@ TEST_F(X11ObserversTest, WindowsCreatedBeforeAnyoneObservedReachTheFirstObserver
     auto observer = observe(pid);
     observer->attach();
     EXPECT_TRUE(notes.empty()) << "not inside attach: its caller is still setting up";
-    EXPECT_TRUE(noted("AXWindowCreated", w, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowCreated, w, pid));
     x11test::spin(0.1);
-    const std::vector<Note> once { { element(w, pid), "AXWindowCreated" } };
+    const std::vector<Note> once { { element(w, pid), platform::ax::notification::windowCreated } };
     EXPECT_EQ(notes, once);
 
     observer.reset();
@@ -142,8 +145,9 @@ TEST_F(X11ObserversTest, AnObserverGoneWhileHearingLeavesTheRestForTheNext)
         ++heard;
         shortLived.reset();
     });
-    ASSERT_EQ(
-        shortLived->addNotification(ax().application(base::ProcessId { pid }), "AXWindowCreated"), AXError::success);
+    ASSERT_EQ(shortLived->addNotification(
+                  ax().application(base::ProcessId { pid }), platform::ax::notification::windowCreated),
+        AXError::success);
     shortLived->attach();
     x11test::spin(0.1);
     EXPECT_EQ(heard, 1);
@@ -151,9 +155,9 @@ TEST_F(X11ObserversTest, AnObserverGoneWhileHearingLeavesTheRestForTheNext)
 
     auto next = observe(pid);
     next->attach();
-    EXPECT_TRUE(noted("AXWindowCreated", second, pid));
+    EXPECT_TRUE(noted(platform::ax::notification::windowCreated, second, pid));
     x11test::spin(0.1);
-    const std::vector<Note> rest { { element(second, pid), "AXWindowCreated" } };
+    const std::vector<Note> rest { { element(second, pid), platform::ax::notification::windowCreated } };
     EXPECT_EQ(notes, rest) << "window " << first << " was heard by the first observer";
 }
 
@@ -314,7 +318,8 @@ TEST_F(X11AppsTest, ActivatingAnApplicationMakesItFrontmost)
         const auto front = desk().workspace().frontmostApplication();
         return front && base::raw(front->pid) == 676767;
     }));
-    EXPECT_EQ(ax().copy(ax().application(base::ProcessId { 676767 }), "AXFrontmost").value, platform::AXValue(true));
+    EXPECT_EQ(ax().copy(ax().application(base::ProcessId { 676767 }), platform::ax::attribute::frontmost).value,
+        platform::AXValue(true));
     EXPECT_FALSE(desk().workspace().activate(base::ProcessId { 999999 }));
 }
 

@@ -22,8 +22,9 @@ bool sameSize(const base::Rect& a, const base::Rect& b)
 
 std::optional<base::Rect> Restorer::readFrame(const AXWindow& window)
 {
-    const std::optional<base::Point> position = m_services.ax.point(window.element(), "AXPosition");
-    const std::optional<base::Size> size = m_services.ax.size(window.element(), "AXSize");
+    const std::optional<base::Point> position
+        = m_services.ax.point(window.element(), platform::ax::attribute::position);
+    const std::optional<base::Size> size = m_services.ax.size(window.element(), platform::ax::attribute::size);
     if (!position || !size)
         return std::nullopt;
     return base::Rect(*position, *size);
@@ -33,7 +34,7 @@ bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& fr
 {
     if (!frame || !sameSize(*frame, target))
         return window.setFrame(target);
-    if (!m_services.ax.set(window.element(), "AXPosition", target.origin).timedOut)
+    if (!m_services.ax.set(window.element(), platform::ax::attribute::position, target.origin).timedOut)
         return true;
     m_services.backoff.timedOut(window.pid());
     return false;
@@ -48,7 +49,7 @@ void Restorer::maximizeAsRemembered(
     const std::optional<base::Rect> remembered = m_memory.frame(id, key);
     if (!m_memory.maximized(id, key) || !remembered || velmor::DisplaySettle::moved(*remembered, target))
         return;
-    if (m_services.ax.set(window.element(), "AXMaximized", true).timedOut)
+    if (m_services.ax.set(window.element(), platform::ax::attribute::maximized, true).timedOut)
         m_services.backoff.timedOut(window.pid());
 }
 
@@ -69,7 +70,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
             continue;
         const AXWindow& window = found->second.window;
         bool answering = !backoff.isSkipped(window.pid());
-        if (answering && m_services.ax.set(window.element(), "AXMinimized", false).timedOut) {
+        if (answering && m_services.ax.set(window.element(), platform::ax::attribute::minimized, false).timedOut) {
             backoff.timedOut(window.pid());
             answering = false;
         }
@@ -127,7 +128,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
                 continue;
             const AXWindow& window = scanned.window;
             bool minimized = !backoff.isSkipped(window.pid());
-            if (minimized && m_services.ax.set(window.element(), "AXMinimized", true).timedOut) {
+            if (minimized && m_services.ax.set(window.element(), platform::ax::attribute::minimized, true).timedOut) {
                 backoff.timedOut(window.pid());
                 minimized = false;
             }

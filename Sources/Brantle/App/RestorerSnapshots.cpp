@@ -13,8 +13,9 @@ void Restorer::windowsChanged(base::ProcessId pid, const std::string& name)
 {
     if (isPaused())
         return;
-    const bool created = name == "AXWindowCreated" || name == WindowWatcher::watchedName;
-    if (created || name == "AXWindowMiniaturized" || name == "AXWindowDeminiaturized")
+    const bool created = name == platform::ax::notification::windowCreated || name == WindowWatcher::watchedName;
+    if (created || name == platform::ax::notification::windowMiniaturized
+        || name == platform::ax::notification::windowDeminiaturized)
         m_list->dirty.insert(pid);
     markScanStale();
     framesChanged();

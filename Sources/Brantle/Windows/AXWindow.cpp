@@ -35,14 +35,14 @@ void AXWindow::bringToFront() const
     if (d.access.backoff.isSkipped(d.pid))
         return;
     const platform::ElementRef app = d.access.ax.application(d.pid);
-    if (d.access.ax.set(app, "AXFrontmost", true).timedOut) {
+    if (d.access.ax.set(app, platform::ax::attribute::frontmost, true).timedOut) {
         d.access.backoff.timedOut(d.pid);
         return;
     }
     d.access.workspace.activate(d.pid);
     if (!raise())
         return;
-    if (d.access.ax.set(d.element, "AXFocused", true).timedOut)
+    if (d.access.ax.set(d.element, platform::ax::attribute::focused, true).timedOut)
         d.access.backoff.timedOut(d.pid);
 }
 
@@ -53,11 +53,11 @@ bool AXWindow::raise() const
         return false;
     // Any answer other than a timeout goes on: some windows refuse the action
     // yet still take the main-window flag.
-    if (d.access.ax.perform(d.element, "AXRaise").timedOut) {
+    if (d.access.ax.perform(d.element, platform::ax::action::raise).timedOut) {
         d.access.backoff.timedOut(d.pid);
         return false;
     }
-    if (d.access.ax.set(d.element, "AXMain", true).timedOut) {
+    if (d.access.ax.set(d.element, platform::ax::attribute::main, true).timedOut) {
         d.access.backoff.timedOut(d.pid);
         return false;
     }
@@ -67,14 +67,14 @@ bool AXWindow::raise() const
 bool AXWindow::isStandard() const
 {
     AX& ax = m_data->access.ax;
-    if (ax.string(m_data->element, "AXRole") != "AXWindow")
+    if (ax.string(m_data->element, platform::ax::attribute::role) != platform::ax::role::window)
         return false;
-    return ax.string(m_data->element, "AXSubrole") == "AXStandardWindow";
+    return ax.string(m_data->element, platform::ax::attribute::subrole) == platform::ax::subrole::standardWindow;
 }
 
 std::optional<std::string> AXWindow::documentPath() const
 {
-    const std::optional<std::string> url = m_data->access.ax.string(m_data->element, "AXDocument");
+    const std::optional<std::string> url = m_data->access.ax.string(m_data->element, platform::ax::attribute::document);
     return url ? filePath(*url) : std::nullopt;
 }
 
@@ -87,23 +87,23 @@ bool AXWindow::setFrame(const base::Rect& rect) const
 
     // Applications with the enhanced interface on (switched on by assistive
     // tools) animate a move and then refuse the size: it is off for the move.
-    const bool enhanced = ax.copy(app, "AXEnhancedUserInterface").value.flag().value_or(false);
+    const bool enhanced = ax.copy(app, platform::ax::attribute::enhancedUserInterface).value.flag().value_or(false);
     if (enhanced)
-        platformAX.set(app, "AXEnhancedUserInterface", false);
+        platformAX.set(app, platform::ax::attribute::enhancedUserInterface, false);
     const auto restoreEnhanced = [&] {
         if (enhanced)
-            platformAX.set(app, "AXEnhancedUserInterface", true);
+            platformAX.set(app, platform::ax::attribute::enhancedUserInterface, true);
     };
 
     // Size, position, then size again: a size that did not fit where the window
     // was may fit where it lands.
-    if (ax.set(d.element, "AXSize", rect.size).timedOut) {
+    if (ax.set(d.element, platform::ax::attribute::size, rect.size).timedOut) {
         d.access.backoff.timedOut(d.pid);
         restoreEnhanced();
         return false;
     }
-    ax.set(d.element, "AXPosition", rect.origin);
-    ax.set(d.element, "AXSize", rect.size);
+    ax.set(d.element, platform::ax::attribute::position, rect.origin);
+    ax.set(d.element, platform::ax::attribute::size, rect.size);
     restoreEnhanced();
 
     // Some applications settle a frame of their own a moment after a write.
@@ -115,12 +115,12 @@ bool AXWindow::setFrame(const base::Rect& rect) const
 void AXWindow::recheck(const base::Rect& rect) const
 {
     AX& ax = m_data->access.ax;
-    const std::optional<base::Point> position = ax.point(m_data->element, "AXPosition");
-    const std::optional<base::Size> size = ax.size(m_data->element, "AXSize");
+    const std::optional<base::Point> position = ax.point(m_data->element, platform::ax::attribute::position);
+    const std::optional<base::Size> size = ax.size(m_data->element, platform::ax::attribute::size);
     if (!position || !size || !needsRewrite(rect, *position, *size))
         return;
-    ax.set(m_data->element, "AXPosition", rect.origin);
-    ax.set(m_data->element, "AXSize", rect.size);
+    ax.set(m_data->element, platform::ax::attribute::position, rect.origin);
+    ax.set(m_data->element, platform::ax::attribute::size, rect.size);
 }
 
 bool AXWindow::needsRewrite(const base::Rect& target, base::Point position, base::Size size)

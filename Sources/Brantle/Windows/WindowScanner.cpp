@@ -161,7 +161,8 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
         velmor::WindowSignature signature = entry.signature
             ? *entry.signature
             : velmor::WindowSignature(entry.window.bundleID(),
-                ax.string(entry.window.element(), "AXTitle").value_or(std::string()), std::nullopt);
+                ax.string(entry.window.element(), platform::ax::attribute::title).value_or(std::string()),
+                std::nullopt);
         result.windows.emplace(id,
             ScannedWindow {
                 .id = id,
@@ -193,8 +194,8 @@ bool WindowScanner::readFrames(const std::vector<WindowId>& ids, const std::set<
         if (!entry.number || !numbers.contains(*entry.number))
             continue;
         const std::optional<base::Rect> frame = readFrame(entry.window.element());
-        const bool fullScreen = ax.flag(entry.window.element(), "AXFullScreen");
-        const bool maximized = ax.flag(entry.window.element(), "AXMaximized");
+        const bool fullScreen = ax.flag(entry.window.element(), platform::ax::attribute::fullScreen);
+        const bool maximized = ax.flag(entry.window.element(), platform::ax::attribute::maximized);
         if (timedOutSince(timeoutsBefore))
             return false;
         entry.frame = frame;
@@ -207,10 +208,10 @@ bool WindowScanner::readFrames(const std::vector<WindowId>& ids, const std::set<
 std::optional<base::Rect> WindowScanner::readFrame(const platform::ElementRef& element)
 {
     AX& ax = m_access.ax;
-    const std::optional<base::Point> position = ax.point(element, "AXPosition");
+    const std::optional<base::Point> position = ax.point(element, platform::ax::attribute::position);
     if (!position)
         return std::nullopt;
-    const std::optional<base::Size> size = ax.size(element, "AXSize");
+    const std::optional<base::Size> size = ax.size(element, platform::ax::attribute::size);
     if (!size)
         return std::nullopt;
     return base::Rect(*position, *size);

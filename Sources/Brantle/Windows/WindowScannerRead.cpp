@@ -26,28 +26,32 @@ AXWindow WindowScanner::makeWindow(const ElementRef& element, const App& app)
 std::int64_t WindowScanner::tabCount(const ElementRef& element)
 {
     AX& ax = m_access.ax;
-    const auto children = ax.copy(element, "AXChildren").value.elements().value_or(platform::AXValue::Elements());
-    const auto group = std::find_if(children.begin(), children.end(),
-        [&](const ElementRef& child) { return ax.string(child, "AXRole") == "AXTabGroup"; });
+    const auto children
+        = ax.copy(element, platform::ax::attribute::children).value.elements().value_or(platform::AXValue::Elements());
+    const auto group = std::find_if(children.begin(), children.end(), [&](const ElementRef& child) {
+        return ax.string(child, platform::ax::attribute::role) == platform::ax::role::tabGroup;
+    });
     if (group == children.end())
         return 0;
-    const auto tabs = ax.copy(*group, "AXTabs").value.elements();
+    const auto tabs = ax.copy(*group, platform::ax::attribute::tabs).value.elements();
     if (tabs && !tabs->empty())
         return static_cast<std::int64_t>(tabs->size());
-    const auto buttons = ax.copy(*group, "AXChildren").value.elements().value_or(platform::AXValue::Elements());
-    return std::count_if(buttons.begin(), buttons.end(),
-        [&](const ElementRef& button) { return ax.string(button, "AXRole") == "AXRadioButton"; });
+    const auto buttons
+        = ax.copy(*group, platform::ax::attribute::children).value.elements().value_or(platform::AXValue::Elements());
+    return std::count_if(buttons.begin(), buttons.end(), [&](const ElementRef& button) {
+        return ax.string(button, platform::ax::attribute::role) == platform::ax::role::radioButton;
+    });
 }
 
 std::optional<NativeTabs::Look> WindowScanner::look(const ElementRef& element)
 {
     AX& ax = m_access.ax;
-    if (ax.copy(element, "AXRole").error == AXError::invalidElement)
+    if (ax.copy(element, platform::ax::attribute::role).error == AXError::invalidElement)
         return std::nullopt; // gone
     NativeTabs::Look look;
     look.frame = readFrame(element);
     look.tabs = tabCount(element);
-    look.minimized = ax.flag(element, "AXMinimized");
+    look.minimized = ax.flag(element, platform::ax::attribute::minimized);
     return look;
 }
 
@@ -57,7 +61,7 @@ bool WindowScanner::readApp(
     AX& ax = m_access.ax;
     const std::int64_t timeoutsBefore = ax.counts().timeouts;
     const ElementRef appElement = ax.application(app.pid);
-    const platform::AXRead windowsRead = ax.copy(appElement, "AXWindows");
+    const platform::AXRead windowsRead = ax.copy(appElement, platform::ax::attribute::windows);
     if (!windowsRead.ok()) {
         // Keep every window, unlisted: a quick failure still counts as a read.
         unlist(known);
@@ -107,11 +111,11 @@ bool WindowScanner::readApp(
         const ElementRef& element = entry.window.element();
         const std::optional<std::string> documentPath
             = entry.documentPath ? *entry.documentPath : entry.window.documentPath();
-        std::string title = ax.string(element, "AXTitle").value_or(std::string());
+        std::string title = ax.string(element, platform::ax::attribute::title).value_or(std::string());
         const std::optional<base::Rect> frame = readFrame(element);
-        const bool minimized = ax.flag(element, "AXMinimized");
-        const bool fullScreen = ax.flag(element, "AXFullScreen");
-        const bool maximized = ax.flag(element, "AXMaximized");
+        const bool minimized = ax.flag(element, platform::ax::attribute::minimized);
+        const bool fullScreen = ax.flag(element, platform::ax::attribute::fullScreen);
+        const bool maximized = ax.flag(element, platform::ax::attribute::maximized);
 
         if (timedOutSince(timeoutsBefore)) {
             // A window met for the first time in this read goes: nothing of it is known.
@@ -141,9 +145,9 @@ bool WindowScanner::readApp(
                 continue;
             Entry& entry = found->second;
             const std::optional<base::Rect> frame = readFrame(entry.window.element());
-            const bool minimized = ax.flag(entry.window.element(), "AXMinimized");
-            const bool fullScreen = ax.flag(entry.window.element(), "AXFullScreen");
-            const bool maximized = ax.flag(entry.window.element(), "AXMaximized");
+            const bool minimized = ax.flag(entry.window.element(), platform::ax::attribute::minimized);
+            const bool fullScreen = ax.flag(entry.window.element(), platform::ax::attribute::fullScreen);
+            const bool maximized = ax.flag(entry.window.element(), platform::ax::attribute::maximized);
             if (timedOutSince(timeoutsBefore))
                 break;
             entry.frame = frame;

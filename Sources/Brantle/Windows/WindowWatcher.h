@@ -36,8 +36,10 @@ class WindowWatcher : public std::enable_shared_from_this<WindowWatcher> {
 public:
     using OnChange = std::function<void(base::ProcessId pid, const std::string& name)>;
 
-    static constexpr std::array<std::string_view, 6> notifications { "AXWindowCreated", "AXUIElementDestroyed",
-        "AXWindowMoved", "AXWindowResized", "AXWindowMiniaturized", "AXWindowDeminiaturized" };
+    static constexpr std::array<std::string_view, 6> notifications { platform::ax::notification::windowCreated,
+        platform::ax::notification::uiElementDestroyed, platform::ax::notification::windowMoved,
+        platform::ax::notification::windowResized, platform::ax::notification::windowMiniaturized,
+        platform::ax::notification::windowDeminiaturized };
     // Seconds after a launch at which a failed registration is tried again.
     static constexpr std::array<double, 3> launchRetries { 0.5, 1.5, 4.0 };
     static constexpr double retryTolerance = 0.2;

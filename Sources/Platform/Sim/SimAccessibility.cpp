@@ -80,11 +80,11 @@ AXRead readApp(World& world, AppState& app, std::string_view attribute)
             return value({});
         return value(windowElement(*window));
     };
-    if (attribute == "AXRole")
-        return value("AXApplication");
-    if (attribute == "AXTitle")
+    if (attribute == ax::attribute::role)
+        return value(ax::role::application);
+    if (attribute == ax::attribute::title)
         return app.info.name ? value(*app.info.name) : value({});
-    if (attribute == "AXWindows") {
+    if (attribute == ax::attribute::windows) {
         AXValue::Elements elements;
         for (SimWindowId id : world.appWindows(pid)) {
             if (world.isListed(world.windows.at(id)))
@@ -92,13 +92,13 @@ AXRead readApp(World& world, AppState& app, std::string_view attribute)
         }
         return value(std::move(elements));
     }
-    if (attribute == "AXFrontmost")
+    if (attribute == ax::attribute::frontmost)
         return value(world.frontmost == pid);
-    if (attribute == "AXFocusedWindow")
+    if (attribute == ax::attribute::focusedWindow)
         return listedWindow(app.focusedWindow);
-    if (attribute == "AXMainWindow")
+    if (attribute == ax::attribute::mainWindow)
         return listedWindow(app.mainWindow);
-    if (attribute == "AXEnhancedUserInterface") {
+    if (attribute == ax::attribute::enhancedUserInterface) {
         if (!app.knobs.enhancedUserInterface)
             return failure(AXError::attributeUnsupported);
         return value(*app.knobs.enhancedUserInterface);
@@ -108,29 +108,29 @@ AXRead readApp(World& world, AppState& app, std::string_view attribute)
 
 AXRead readWindow(World& world, AppState& app, WindowState& window, std::string_view attribute)
 {
-    if (attribute == "AXRole")
+    if (attribute == ax::attribute::role)
         return value(window.role);
-    if (attribute == "AXSubrole")
+    if (attribute == ax::attribute::subrole)
         return value(window.subrole);
-    if (attribute == "AXTitle")
+    if (attribute == ax::attribute::title)
         return value(window.title);
-    if (attribute == "AXPosition")
+    if (attribute == ax::attribute::position)
         return value(window.frame.origin);
-    if (attribute == "AXSize")
+    if (attribute == ax::attribute::size)
         return value(window.frame.size);
-    if (attribute == "AXMinimized")
+    if (attribute == ax::attribute::minimized)
         return value(window.minimized);
-    if (attribute == "AXFullScreen")
+    if (attribute == ax::attribute::fullScreen)
         return value(window.fullScreen);
-    if (attribute == "AXMaximized")
+    if (attribute == ax::attribute::maximized)
         return value(window.maximized);
-    if (attribute == "AXDocument")
+    if (attribute == ax::attribute::document)
         return window.document ? value(*window.document) : value({});
-    if (attribute == "AXMain")
+    if (attribute == ax::attribute::main)
         return value(app.mainWindow == window.id);
-    if (attribute == "AXFocused")
+    if (attribute == ax::attribute::focused)
         return value(app.focusedWindow == window.id);
-    if (attribute == "AXChildren") {
+    if (attribute == ax::attribute::children) {
         AXValue::Elements children;
         if (tabCount(world, window) >= 2)
             children.push_back(ElementRef::child(window.pid, childId(window.id, 0)));
@@ -150,17 +150,17 @@ AXRead readChild(World& world, WindowState& window, std::uint64_t child, std::st
         return elements;
     };
     if (child == 0) {
-        if (attribute == "AXRole")
-            return value("AXTabGroup");
-        if (attribute == "AXChildren")
+        if (attribute == ax::attribute::role)
+            return value(ax::role::tabGroup);
+        if (attribute == ax::attribute::children)
             return value(buttons());
-        if (attribute == "AXTabs" && group.style == TabStyle::tabsAttribute)
+        if (attribute == ax::attribute::tabs && group.style == TabStyle::tabsAttribute)
             return value(buttons());
         return failure(AXError::attributeUnsupported);
     }
-    if (attribute == "AXRole")
-        return value("AXRadioButton");
-    if (attribute == "AXTitle")
+    if (attribute == ax::attribute::role)
+        return value(ax::role::radioButton);
+    if (attribute == ax::attribute::title)
         return value(world.windows.at(group.tabs[child - 1]).title);
     return failure(AXError::attributeUnsupported);
 }
@@ -184,7 +184,7 @@ void armMovesAgain(World& world, WindowState& window)
 
 AXError writeWindow(World& world, AppState& app, WindowState& window, std::string_view attribute, const AXValue& v)
 {
-    if (attribute == "AXPosition") {
+    if (attribute == ax::attribute::position) {
         const auto point = v.point();
         if (!point || !isFinite(*point))
             return AXError::other;
@@ -196,7 +196,7 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
         }
         return AXError::success;
     }
-    if (attribute == "AXSize") {
+    if (attribute == ax::attribute::size) {
         const auto size = v.size();
         if (!size || !std::isfinite(size->width) || !std::isfinite(size->height) || size->width < 0 || size->height < 0)
             return AXError::other;
@@ -217,24 +217,24 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
         return AXError::success;
     }
     const auto flag = v.flag();
-    if (attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused" || attribute == "AXFullScreen"
-        || attribute == "AXMaximized") {
+    if (attribute == ax::attribute::minimized || attribute == ax::attribute::main || attribute == ax::attribute::focused
+        || attribute == ax::attribute::fullScreen || attribute == ax::attribute::maximized) {
         if (!flag)
             return AXError::other;
-        if (attribute == "AXMinimized")
+        if (attribute == ax::attribute::minimized)
             world.setMinimized(window, *flag);
-        else if (attribute == "AXFullScreen")
+        else if (attribute == ax::attribute::fullScreen)
             window.fullScreen = *flag;
-        else if (attribute == "AXMaximized")
+        else if (attribute == ax::attribute::maximized)
             window.maximized = *flag;
-        else if (*flag && attribute == "AXMain")
+        else if (*flag && attribute == ax::attribute::main)
             app.mainWindow = window.id;
         else if (*flag)
             app.focusedWindow = window.id;
         return AXError::success;
     }
-    if (attribute == "AXRole" || attribute == "AXSubrole" || attribute == "AXTitle" || attribute == "AXDocument"
-        || attribute == "AXChildren")
+    if (attribute == ax::attribute::role || attribute == ax::attribute::subrole || attribute == ax::attribute::title
+        || attribute == ax::attribute::document || attribute == ax::attribute::children)
         return AXError::other; // not settable
     return AXError::attributeUnsupported;
 }
@@ -242,14 +242,14 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
 AXError writeApp(World& world, AppState& app, std::string_view attribute, const AXValue& v)
 {
     const auto flag = v.flag();
-    if (attribute == "AXFrontmost") {
+    if (attribute == ax::attribute::frontmost) {
         if (!flag)
             return AXError::other;
         if (*flag)
             world.frontmost = app.info.pid;
         return AXError::success;
     }
-    if (attribute == "AXEnhancedUserInterface") {
+    if (attribute == ax::attribute::enhancedUserInterface) {
         if (!app.knobs.enhancedUserInterface)
             return AXError::attributeUnsupported;
         if (!flag)
@@ -257,7 +257,7 @@ AXError writeApp(World& world, AppState& app, std::string_view attribute, const 
         app.knobs.enhancedUserInterface = *flag;
         return AXError::success;
     }
-    if (attribute == "AXRole" || attribute == "AXTitle" || attribute == "AXWindows")
+    if (attribute == ax::attribute::role || attribute == ax::attribute::title || attribute == ax::attribute::windows)
         return AXError::other;
     return AXError::attributeUnsupported;
 }
@@ -277,9 +277,9 @@ AXRead SimAccessibility::copy(const ElementRef& element, std::string_view attrib
     AXRead read { {}, enter(m_world, element, target) };
     if (read.ok()) {
         if (!target.app) {
-            if (attribute == "AXRole")
-                read = value("AXSystemWide");
-            else if (attribute == "AXFocusedApplication")
+            if (attribute == ax::attribute::role)
+                read = value(ax::role::systemWide);
+            else if (attribute == ax::attribute::focusedApplication)
                 read = m_world.frontmost && m_world.liveApp(*m_world.frontmost)
                     ? value(ElementRef::application(*m_world.frontmost))
                     : value({});
@@ -320,7 +320,7 @@ AXError SimAccessibility::perform(const ElementRef& element, std::string_view ac
     Target target;
     AXError error = enter(m_world, element, target);
     if (error == AXError::success) {
-        if (target.window && !target.child && action == "AXRaise")
+        if (target.window && !target.child && action == ax::action::raise)
             m_world.raise(*target.window);
         else
             error = AXError::other; // no such action here

@@ -196,7 +196,7 @@ SimWindowId SimDesktop::addWindow(base::ProcessId pid, NewWindow request)
         app->mainWindow = id;
         app->focusedWindow = id;
     }
-    w.notify(pid, ElementRef::window(pid, raw(id)), "AXWindowCreated");
+    w.notify(pid, ElementRef::window(pid, raw(id)), ax::notification::windowCreated);
     return id;
 }
 
@@ -205,7 +205,7 @@ void SimDesktop::closeWindow(SimWindowId id)
     World& w = *m_world;
     const base::ProcessId pid = w.windowOrDie(id).pid;
     w.removeWindow(id);
-    w.notify(pid, ElementRef::window(pid, raw(id)), "AXUIElementDestroyed");
+    w.notify(pid, ElementRef::window(pid, raw(id)), ax::notification::uiElementDestroyed);
 }
 
 void SimDesktop::moveWindow(SimWindowId id, base::Rect frame)

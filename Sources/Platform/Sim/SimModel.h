@@ -89,8 +89,8 @@ struct NewWindow {
     bool minimized = false;
     bool fullScreen = false;
     bool maximized = false; // by the window manager: a frame write takes it off
-    std::string role = "AXWindow";
-    std::string subrole = "AXStandardWindow";
+    std::string role = ax::role::window;
+    std::string subrole = ax::subrole::standardWindow;
     std::optional<std::string> document {}; // the "AXDocument" URL text
     std::optional<int> desktop {}; // its virtual desktop; none: the current one
     Sticky sticky = Sticky::no;

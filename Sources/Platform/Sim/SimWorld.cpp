@@ -120,9 +120,9 @@ void World::setFrame(WindowState& window, base::Rect frame)
     }
     const ElementRef element = ElementRef::window(window.pid, raw(window.id));
     if (old.origin != frame.origin)
-        notify(window.pid, element, "AXWindowMoved");
+        notify(window.pid, element, ax::notification::windowMoved);
     if (old.size != frame.size)
-        notify(window.pid, element, "AXWindowResized");
+        notify(window.pid, element, ax::notification::windowResized);
 }
 
 void World::setMinimized(WindowState& window, bool minimized)
@@ -133,7 +133,7 @@ void World::setMinimized(WindowState& window, bool minimized)
     if (!minimized)
         raise(window);
     notify(window.pid, ElementRef::window(window.pid, raw(window.id)),
-        minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+        minimized ? ax::notification::windowMiniaturized : ax::notification::windowDeminiaturized);
 }
 
 void World::raise(WindowState& window)

@@ -156,9 +156,9 @@ AXRead X11Accessibility::copyApplication(
     X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline)
 {
     const std::int32_t pid = base::raw(element.pid);
-    if (attribute == "AXRole")
-        return { AXValue("AXApplication"), AXError::success };
-    if (attribute == "AXFrontmost") {
+    if (attribute == ax::attribute::role)
+        return { AXValue(ax::role::application), AXError::success };
+    if (attribute == ax::attribute::frontmost) {
         const RootState root = readRoot(c, RootFields::activeWindow, deadline);
         if (root.status != ReadStatus::ok)
             return failed(errorOf(root.status));
@@ -171,7 +171,7 @@ AXRead X11Accessibility::copyApplication(
         }
         return { AXValue(frontmost), AXError::success };
     }
-    if (attribute != "AXWindows")
+    if (attribute != ax::attribute::windows)
         return failed(AXError::attributeUnsupported);
 
     const RootState root = readRoot(c, RootFields::clients | RootFields::currentDesktop, deadline);
@@ -229,8 +229,10 @@ AXRead X11Accessibility::copyWindow(
 {
     const Atoms& a = c.atoms();
     const xcb_window_t window = windowOf(element);
-    static constexpr std::string_view windowAttributes[] = { "AXRole", "AXChildren", "AXSubrole", "AXTitle",
-        "AXPosition", "AXSize", "AXMinimized", "AXFullScreen", "AXMain", "AXFocused", "AXMaximized" };
+    static constexpr std::string_view windowAttributes[]
+        = { ax::attribute::role, ax::attribute::children, ax::attribute::subrole, ax::attribute::title,
+              ax::attribute::position, ax::attribute::size, ax::attribute::minimized, ax::attribute::fullScreen,
+              ax::attribute::main, ax::attribute::focused, ax::attribute::maximized };
     const auto known = std::find(std::begin(windowAttributes), std::end(windowAttributes), attribute);
     if (known == std::end(windowAttributes))
         return failed(AXError::attributeUnsupported);
@@ -238,42 +240,42 @@ AXRead X11Accessibility::copyWindow(
     if (info.status != ReadStatus::ok)
         return failed(errorOf(info.status));
 
-    if (attribute == "AXRole")
-        return { AXValue("AXWindow"), AXError::success };
-    if (attribute == "AXChildren")
+    if (attribute == ax::attribute::role)
+        return { AXValue(ax::role::window), AXError::success };
+    if (attribute == ax::attribute::children)
         return { AXValue(AXValue::Elements {}), AXError::success };
-    if (attribute == "AXSubrole") {
+    if (attribute == ax::attribute::subrole) {
         switch (info.kind(a)) {
         case WindowKind::normal:
-            return { AXValue("AXStandardWindow"), AXError::success };
+            return { AXValue(ax::subrole::standardWindow), AXError::success };
         case WindowKind::untyped:
-            return { AXValue(info.transientFor ? "AXDialog" : "AXStandardWindow"), AXError::success };
+            return { AXValue(info.transientFor ? ax::subrole::dialog : ax::subrole::standardWindow), AXError::success };
         case WindowKind::dialog:
-            return { AXValue("AXDialog"), AXError::success };
+            return { AXValue(ax::subrole::dialog), AXError::success };
         case WindowKind::utility:
-            return { AXValue("AXFloatingWindow"), AXError::success };
+            return { AXValue(ax::subrole::floatingWindow), AXError::success };
         case WindowKind::dock:
         case WindowKind::desktop:
         case WindowKind::other:
-            return { AXValue("AXUnknown"), AXError::success };
+            return { AXValue(ax::subrole::unknown), AXError::success };
         }
     }
-    if (attribute == "AXTitle")
+    if (attribute == ax::attribute::title)
         return { AXValue(info.title.value_or(std::string())), AXError::success };
-    if (attribute == "AXPosition" || attribute == "AXSize") {
+    if (attribute == ax::attribute::position || attribute == ax::attribute::size) {
         const auto frame = info.frame();
         if (!frame)
             return failed(AXError::other);
         const base::Rect r = m_screens.layout()->coordinates.frameFromRoot(*frame);
-        if (attribute == "AXPosition")
+        if (attribute == ax::attribute::position)
             return { AXValue(r.origin), AXError::success };
         return { AXValue(r.size), AXError::success };
     }
-    if (attribute == "AXMinimized")
+    if (attribute == ax::attribute::minimized)
         return { AXValue(info.hasState(a.NET_WM_STATE_HIDDEN)), AXError::success };
-    if (attribute == "AXFullScreen")
+    if (attribute == ax::attribute::fullScreen)
         return { AXValue(info.hasState(a.NET_WM_STATE_FULLSCREEN)), AXError::success };
-    if (attribute == "AXMaximized")
+    if (attribute == ax::attribute::maximized)
         return { AXValue(maximizedIn(info, a)), AXError::success };
     // "AXMain", "AXFocused": the window manager's active window.
     const RootState root = readRoot(c, RootFields::activeWindow, deadline);
@@ -325,7 +327,7 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
     const Atoms& a = c->atoms();
 
     if (element.kind == ElementRef::Kind::application) {
-        if (attribute != "AXFrontmost")
+        if (attribute != ax::attribute::frontmost)
             return AXError::attributeUnsupported;
         const auto flag = value.flag();
         if (!flag)
@@ -352,19 +354,20 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
 
     const xcb_window_t window = windowOf(element);
     forgetSnapshot(window);
-    if (attribute == "AXPosition") {
+    if (attribute == ax::attribute::position) {
         const auto point = value.point();
         return point ? move(*c, element, *point, std::nullopt, deadline) : AXError::other;
     }
-    if (attribute == "AXSize") {
+    if (attribute == ax::attribute::size) {
         const auto size = value.size();
         return size ? move(*c, element, std::nullopt, *size, deadline) : AXError::other;
     }
-    if (attribute == "AXMaximized") {
+    if (attribute == ax::attribute::maximized) {
         const auto flag = value.flag();
         return flag ? setMaximized(*c, window, *flag, deadline) : AXError::other;
     }
-    if (attribute != "AXMinimized" && attribute != "AXMain" && attribute != "AXFocused" && attribute != "AXFullScreen")
+    if (attribute != ax::attribute::minimized && attribute != ax::attribute::main && attribute != ax::attribute::focused
+        && attribute != ax::attribute::fullScreen)
         return AXError::attributeUnsupported;
     const auto flag = value.flag();
     if (!flag)
@@ -372,12 +375,12 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
     const ClientInfo info = readClient(*c, window, ClientFields::mapState, deadline);
     if (info.status != ReadStatus::ok)
         return errorOf(info.status);
-    if (attribute == "AXMinimized") {
+    if (attribute == ax::attribute::minimized) {
         if (*flag)
             sendToWindowManager(*c, window, a.WM_CHANGE_STATE, { iconicState });
         else
             activate(*c, window); // shows it again, maximized or not as it was
-    } else if (attribute == "AXFullScreen") {
+    } else if (attribute == ax::attribute::fullScreen) {
         sendToWindowManager(
             *c, window, a.NET_WM_STATE, { *flag ? stateAdd : stateRemove, a.NET_WM_STATE_FULLSCREEN, 0, sourcePager });
     } else if (*flag) {
@@ -391,7 +394,7 @@ AXError X11Accessibility::perform(const ElementRef& element, std::string_view ac
 {
     if (element.kind != ElementRef::Kind::window)
         return element.kind == ElementRef::Kind::child ? AXError::invalidElement : AXError::other;
-    if (action != "AXRaise")
+    if (action != ax::action::raise)
         return AXError::other;
     X11Connection* c = m_connections.forThisThread();
     if (!c)

@@ -15,17 +15,17 @@ const char* nameOf(ClientChange change)
 {
     switch (change) {
     case ClientChange::created:
-        return "AXWindowCreated";
+        return ax::notification::windowCreated;
     case ClientChange::destroyed:
-        return "AXUIElementDestroyed";
+        return ax::notification::uiElementDestroyed;
     case ClientChange::moved:
-        return "AXWindowMoved";
+        return ax::notification::windowMoved;
     case ClientChange::resized:
-        return "AXWindowResized";
+        return ax::notification::windowResized;
     case ClientChange::minimized:
-        return "AXWindowMiniaturized";
+        return ax::notification::windowMiniaturized;
     case ClientChange::deminimized:
-        return "AXWindowDeminiaturized";
+        return ax::notification::windowDeminiaturized;
     }
     return "";
 }

@@ -39,7 +39,7 @@ struct WorldFixture : ::testing::Test {
     }
     AXValue::Elements listed(base::ProcessId pid)
     {
-        return *ax.copy(ax.application(pid), "AXWindows").value.elements();
+        return *ax.copy(ax.application(pid), platform::ax::attribute::windows).value.elements();
     }
     std::vector<std::int64_t> serverNumbers()
     {
@@ -77,45 +77,46 @@ TEST_F(WorldFixture, CallsTakeTheApplicationsTimeAndAHungOneTheElementsLimit)
     const base::Date start = desktop.now();
 
     desktop.appKnobs(mailPid).latency = 0.05;
-    EXPECT_EQ(*ax.copy(element, "AXTitle").value.string(), "Inbox");
+    EXPECT_EQ(*ax.copy(element, platform::ax::attribute::title).value.string(), "Inbox");
     EXPECT_NEAR(desktop.now() - start, 0.05, 1e-6);
 
     desktop.appKnobs(mailPid).answer = Answer::hangs;
     ax.setMessagingTimeout(element, 0.25f);
-    EXPECT_EQ(ax.copy(element, "AXTitle").error, AXError::cannotComplete);
+    EXPECT_EQ(ax.copy(element, platform::ax::attribute::title).error, AXError::cannotComplete);
     EXPECT_NEAR(desktop.now() - start, 0.30, 1e-6);
     // Without a limit of its own, the application element waits the system-wide one.
     ax.setMessagingTimeout(ax.systemWide(), 1.0f);
-    EXPECT_EQ(ax.copy(ax.application(mailPid), "AXWindows").error, AXError::cannotComplete);
+    EXPECT_EQ(ax.copy(ax.application(mailPid), platform::ax::attribute::windows).error, AXError::cannotComplete);
     EXPECT_NEAR(desktop.now() - start, 1.30, 1e-6);
 
     desktop.appKnobs(mailPid).answer = Answer::failsQuickly;
-    EXPECT_EQ(ax.set(element, "AXMain", true), AXError::cannotComplete);
+    EXPECT_EQ(ax.set(element, platform::ax::attribute::main, true), AXError::cannotComplete);
     EXPECT_NEAR(desktop.now() - start, 1.35, 1e-6);
 
     // One window can hang while its application answers.
     desktop.appKnobs(mailPid) = {};
     desktop.windowKnobs(inbox).answer = Answer::hangs;
-    EXPECT_TRUE(ax.copy(ax.application(mailPid), "AXWindows").ok());
-    EXPECT_EQ(ax.copy(element, "AXPosition").error, AXError::cannotComplete);
+    EXPECT_TRUE(ax.copy(ax.application(mailPid), platform::ax::attribute::windows).ok());
+    EXPECT_EQ(ax.copy(element, platform::ax::attribute::position).error, AXError::cannotComplete);
 }
 
 TEST_F(WorldFixture, GoneElementsUnsupportedAttributesAndMissingTrust)
 {
     const auto inbox = window(mailPid, "Inbox", { 0, 25, 800, 600 });
     const ElementRef element = desktop.element(inbox);
-    desktop.appKnobs(mailPid).unsupported.insert("AXDocument");
-    EXPECT_EQ(ax.copy(element, "AXDocument").error, AXError::attributeUnsupported);
-    EXPECT_EQ(ax.copy(ax.application(mailPid), "AXEnhancedUserInterface").error, AXError::attributeUnsupported);
+    desktop.appKnobs(mailPid).unsupported.insert(platform::ax::attribute::document);
+    EXPECT_EQ(ax.copy(element, platform::ax::attribute::document).error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax.copy(ax.application(mailPid), platform::ax::attribute::enhancedUserInterface).error,
+        AXError::attributeUnsupported);
 
     desktop.setTrusted(false);
-    EXPECT_EQ(ax.copy(element, "AXTitle").error, AXError::other);
+    EXPECT_EQ(ax.copy(element, platform::ax::attribute::title).error, AXError::other);
     desktop.setTrusted(true);
 
     desktop.closeWindow(inbox);
-    EXPECT_EQ(ax.copy(element, "AXTitle").error, AXError::invalidElement);
+    EXPECT_EQ(ax.copy(element, platform::ax::attribute::title).error, AXError::invalidElement);
     desktop.quit(notesPid);
-    EXPECT_EQ(ax.copy(ax.application(notesPid), "AXWindows").error, AXError::invalidElement);
+    EXPECT_EQ(ax.copy(ax.application(notesPid), platform::ax::attribute::windows).error, AXError::invalidElement);
 }
 
 TEST_F(WorldFixture, SizeWritesKeepToTheWindowsLimits)
@@ -124,12 +125,12 @@ TEST_F(WorldFixture, SizeWritesKeepToTheWindowsLimits)
     const ElementRef element = desktop.element(inbox);
     desktop.windowKnobs(inbox).minSize = base::Size { 500, 400 };
     desktop.windowKnobs(inbox).maxSize = base::Size { 1000, 700 };
-    EXPECT_EQ(ax.set(element, "AXSize", base::Size { 300, 900 }), AXError::success);
+    EXPECT_EQ(ax.set(element, platform::ax::attribute::size, base::Size { 300, 900 }), AXError::success);
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(0, 25, 500, 700));
 
     desktop.windowKnobs(inbox).refusesSize = true;
-    EXPECT_EQ(ax.set(element, "AXSize", base::Size { 800, 600 }), AXError::success);
-    EXPECT_EQ(ax.set(element, "AXPosition", base::Point { 40, 60 }), AXError::success);
+    EXPECT_EQ(ax.set(element, platform::ax::attribute::size, base::Size { 800, 600 }), AXError::success);
+    EXPECT_EQ(ax.set(element, platform::ax::attribute::position, base::Point { 40, 60 }), AXError::success);
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(40, 60, 500, 700));
 }
 
@@ -141,19 +142,20 @@ TEST_F(WorldFixture, AnApplicationMovesAWindowAgainAfterOurWrite)
     auto observer = services.observers.createObserver(
         mailPid, [&](const ElementRef&, const std::string& name) { heard.push_back(name); });
     ASSERT_NE(observer, nullptr);
-    EXPECT_EQ(observer->addNotification(ax.application(mailPid), "AXWindowMoved"), AXError::success);
+    EXPECT_EQ(
+        observer->addNotification(ax.application(mailPid), platform::ax::notification::windowMoved), AXError::success);
     observer->attach();
 
-    ax.set(desktop.element(inbox), "AXPosition", base::Point { 10, 30 });
+    ax.set(desktop.element(inbox), platform::ax::attribute::position, base::Point { 10, 30 });
     desktop.runUntilIdle();
-    EXPECT_EQ(heard, (std::vector<std::string> { "AXWindowMoved" }));
+    EXPECT_EQ(heard, (std::vector<std::string> { platform::ax::notification::windowMoved }));
     desktop.advance(0.99);
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(10, 30, 800, 600));
     desktop.advance(0.01);
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(300, 300, 800, 600));
     EXPECT_EQ(heard.size(), 2u);
     // Spent: the next write stays.
-    ax.set(desktop.element(inbox), "AXPosition", base::Point { 10, 30 });
+    ax.set(desktop.element(inbox), platform::ax::attribute::position, base::Point { 10, 30 });
     desktop.advance(5);
     EXPECT_EQ(desktop.window(inbox).frame.origin, (base::Point { 10, 30 }));
 }
@@ -163,13 +165,14 @@ TEST_F(WorldFixture, ObserversHearWorldChangesAtTheNextTurnAndNothingOnceDropped
     std::vector<std::string> heard;
     auto observer = services.observers.createObserver(
         mailPid, [&](const ElementRef&, const std::string& name) { heard.push_back(name); });
-    desktop.appKnobs(mailPid).notificationAnswers["AXWindowMoved"] = Answer::hangs;
+    desktop.appKnobs(mailPid).notificationAnswers[platform::ax::notification::windowMoved] = Answer::hangs;
     const base::Date start = desktop.now();
-    for (const char* name : { "AXWindowCreated", "AXWindowMoved", "AXWindowMiniaturized" })
+    for (const char* name : { platform::ax::notification::windowCreated, platform::ax::notification::windowMoved,
+             platform::ax::notification::windowMiniaturized })
         observer->addNotification(ax.application(mailPid), name);
     EXPECT_EQ(desktop.now() - start, 6.0); // the hung registration waited the default limit
-    EXPECT_EQ(
-        observer->addNotification(ax.application(mailPid), "AXWindowCreated"), AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(observer->addNotification(ax.application(mailPid), platform::ax::notification::windowCreated),
+        AXError::notificationAlreadyRegistered);
     observer->attach();
 
     const auto inbox = window(mailPid, "Inbox", { 0, 25, 800, 600 });
@@ -177,10 +180,12 @@ TEST_F(WorldFixture, ObserversHearWorldChangesAtTheNextTurnAndNothingOnceDropped
     desktop.setMinimized(inbox, true);
     EXPECT_TRUE(heard.empty());
     desktop.runUntilIdle();
-    EXPECT_EQ(heard, (std::vector<std::string> { "AXWindowCreated", "AXWindowMiniaturized" }));
+    EXPECT_EQ(heard,
+        (std::vector<std::string> {
+            platform::ax::notification::windowCreated, platform::ax::notification::windowMiniaturized }));
 
     desktop.setMinimized(inbox, false);
-    desktop.postNotification(mailPid, desktop.element(inbox), "AXWindowCreated");
+    desktop.postNotification(mailPid, desktop.element(inbox), platform::ax::notification::windowCreated);
     observer.reset();
     desktop.runUntilIdle();
     EXPECT_EQ(heard.size(), 2u);
@@ -195,17 +200,21 @@ TEST_F(WorldFixture, TabGroupsShowTheirTabsAsTheTabBarDoes)
     desktop.groupTabs({ third, window(mailPid, "Four", {}) }, TabStyle::radioButtons);
 
     auto tabCount = [&](SimWindowId id) -> std::size_t {
-        const auto children
-            = ax.copy(desktop.element(id), "AXChildren").value.elements().value_or(AXValue::Elements {});
+        const auto children = ax.copy(desktop.element(id), platform::ax::attribute::children)
+                                  .value.elements()
+                                  .value_or(AXValue::Elements {});
         for (const ElementRef& child : children) {
-            if (ax.copy(child, "AXRole").value.string() != "AXTabGroup")
+            if (ax.copy(child, platform::ax::attribute::role).value.string() != platform::ax::role::tabGroup)
                 continue;
-            if (const auto tabs = ax.copy(child, "AXTabs").value.elements(); tabs && !tabs->empty())
+            if (const auto tabs = ax.copy(child, platform::ax::attribute::tabs).value.elements();
+                tabs && !tabs->empty())
                 return tabs->size();
             std::size_t buttons = 0;
-            const auto buttonList = ax.copy(child, "AXChildren").value.elements().value_or(AXValue::Elements {});
+            const auto buttonList
+                = ax.copy(child, platform::ax::attribute::children).value.elements().value_or(AXValue::Elements {});
             for (const ElementRef& button : buttonList)
-                buttons += ax.copy(button, "AXRole").value.string() == "AXRadioButton";
+                buttons
+                    += ax.copy(button, platform::ax::attribute::role).value.string() == platform::ax::role::radioButton;
             return buttons;
         }
         return 0;
@@ -267,14 +276,15 @@ TEST_F(WorldFixture, LaunchAndQuitAreHeardAndChangeTheRunningList)
 TEST_F(WorldFixture, TheJournalKeepsTheOrderOfCallsWhenAskedTo)
 {
     const auto inbox = window(mailPid, "Inbox", { 0, 25, 800, 600 });
-    ax.copy(desktop.element(inbox), "AXTitle");
+    ax.copy(desktop.element(inbox), platform::ax::attribute::title);
     desktop.startAXJournal();
-    ax.set(desktop.element(inbox), "AXSize", base::Size { 640, 480 });
-    ax.perform(desktop.element(inbox), "AXRaise");
+    ax.set(desktop.element(inbox), platform::ax::attribute::size, base::Size { 640, 480 });
+    ax.perform(desktop.element(inbox), platform::ax::action::raise);
     ASSERT_EQ(desktop.axJournal().size(), 2u);
     EXPECT_EQ(desktop.axJournal()[0],
-        (AXCall { AXCall::Kind::set, desktop.element(inbox), "AXSize", base::Size { 640, 480 }, AXError::success }));
-    EXPECT_EQ(desktop.axJournal()[1].name, "AXRaise");
+        (AXCall { AXCall::Kind::set, desktop.element(inbox), platform::ax::attribute::size, base::Size { 640, 480 },
+            AXError::success }));
+    EXPECT_EQ(desktop.axJournal()[1].name, platform::ax::action::raise);
 }
 
 TEST_F(WorldFixture, HotKeysTakenByOthersFailAndPressesReachTheHandler)
