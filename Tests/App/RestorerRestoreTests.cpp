@@ -312,7 +312,7 @@ TEST_F(RestorerRestoreTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
     EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
 }
 
-TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
+TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefusedWhenItDidNotMove)
 {
     struct Row {
         const char* name;
@@ -329,6 +329,19 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         { "stops answering before the move", none,
             [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; }, "refused", 0,
             { { "com.example.mail", SkipReason::refusedSize } } },
+        // Regression: a window whose move landed but that its window manager
+        // kept more than 40 points off was called refused and counted skipped.
+        { "its window manager keeps it 60 points lower", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.shifted = { 0, 60 };
+            },
+            "nearestSize", 1, {} },
+        { "does not move at all", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.refusesPosition = true;
+                k.refusesSize = true;
+            },
+            "refused", 0, { { "com.example.mail", SkipReason::refusedSize } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

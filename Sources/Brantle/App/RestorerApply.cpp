@@ -104,7 +104,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
             continue;
         }
         maximizeAsRemembered(window, facts.id, plan.key, target);
-        const RestoreOutcome outcome = RestoreOutcome::check(target, readFrame(window));
+        const RestoreOutcome outcome = RestoreOutcome::check(target, readFrame(window), facts.frame);
         if (facts.frame)
             m_undo.note(facts.id, *facts.frame, readFrame(window).value_or(target));
         trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome); });

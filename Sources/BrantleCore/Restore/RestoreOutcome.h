@@ -1,7 +1,8 @@
 #pragma once
-// How a move turned out, read back from the window afterwards: many
-// applications refuse a size or nudge a window. Frames are screen points,
-// top-left origin.
+// How a move turned out, judged on the frame read back once the write is in
+// force: many applications refuse a size, and window managers nudge or clamp a
+// window. Only a window that did not move at all refused. Frames are screen
+// points, top-left origin.
 
 #include "Base/CaseNames.h"
 
@@ -16,8 +17,9 @@ namespace brantle {
 
 class RestoreOutcome {
 public:
-    // placed: took the target frame. nearestSize: took (about) the target
-    // position but not the size. refused: did not go there, or cannot be read back.
+    // placed: took the target frame. nearestSize: moved, but not (quite) to the
+    // target: the application gave it the nearest size it allows, or the window
+    // manager adjusted where it went. refused: did not move, or cannot be read back.
     enum Case : std::uint8_t { placed, nearestSize, refused };
 
     // Points by which position or size may differ and still count as taken.
@@ -32,8 +34,12 @@ public:
     }
     constexpr operator Case() const { return m_case; }
 
-    // `actual` is absent when the frame could not be read back.
-    static RestoreOutcome check(const base::Rect& target, const std::optional<base::Rect>& actual);
+    // `actual` is absent when the frame could not be read back; `before` is the
+    // frame the window had before the write, absent when unknown. Without it a
+    // window off the target's position by more than `nearby`, or off it at the
+    // target size, counts as refused.
+    static RestoreOutcome check(
+        const base::Rect& target, const std::optional<base::Rect>& actual, const std::optional<base::Rect>& before);
 
     std::string_view raw() const;
 

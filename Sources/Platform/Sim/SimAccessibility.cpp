@@ -182,6 +182,17 @@ void armMovesAgain(World& world, WindowState& window)
     });
 }
 
+void maximizeLate(World& world, WindowState& window, const MaximizesLate& late)
+{
+    world.setFrame(window, late.between);
+    world.loop.scheduleWorldEvent(world.clock.now() + late.after, [&world, id = window.id, late] {
+        if (WindowState* found = world.findWindow(id)) {
+            found->maximized = true;
+            world.setFrame(*found, late.maximized);
+        }
+    });
+}
+
 AXError writeWindow(World& world, AppState& app, WindowState& window, std::string_view attribute, const AXValue& v)
 {
     if (attribute == ax::attribute::position) {
@@ -190,9 +201,11 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
             return AXError::other;
         armMovesAgain(world, window);
         // A full-screen window stays where it is; a maximized one is no longer.
-        if (!window.fullScreen) {
+        if (!window.fullScreen && !window.knobs.refusesPosition) {
             window.maximized = false;
-            world.setFrame(window, base::Rect(*point, window.frame.size));
+            const base::Point shifted = window.knobs.shifted;
+            world.setFrame(
+                window, base::Rect(base::Point { point->x + shifted.x, point->y + shifted.y }, window.frame.size));
         }
         return AXError::success;
     }
@@ -225,6 +238,8 @@ AXError writeWindow(World& world, AppState& app, WindowState& window, std::strin
             world.setMinimized(window, *flag);
         else if (attribute == ax::attribute::fullScreen)
             window.fullScreen = *flag;
+        else if (attribute == ax::attribute::maximized && *flag && !window.maximized && window.knobs.maximizesLate)
+            maximizeLate(world, window, *window.knobs.maximizesLate);
         else if (attribute == ax::attribute::maximized)
             window.maximized = *flag;
         else if (*flag && attribute == ax::attribute::main)

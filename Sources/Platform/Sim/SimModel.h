@@ -105,13 +105,29 @@ struct MovesAgain {
     friend bool operator==(const MovesAgain&, const MovesAgain&) = default;
 };
 
+// The window manager answers a maximize write in two steps: at once the frame
+// becomes `between` with the state still off, and `after` seconds later the
+// state is on and the frame `maximized`. Not spent by a write.
+struct MaximizesLate {
+    double after = 0;
+    base::Rect between {};
+    base::Rect maximized {};
+
+    friend bool operator==(const MaximizesLate&, const MaximizesLate&) = default;
+};
+
 // What a test may turn on one window.
 struct WindowKnobs {
     std::optional<Answer> answer {}; // overrides the application's, for this window and its children
     std::optional<base::Size> minSize {};
     std::optional<base::Size> maxSize {};
     bool refusesSize = false; // size writes succeed and change nothing
+    bool refusesPosition = false; // position writes succeed and change nothing
+    // The window manager puts the window this far from every position written
+    // (as one that clamps a window or keeps its title bar clear).
+    base::Point shifted {};
     std::optional<MovesAgain> movesAgain {};
+    std::optional<MaximizesLate> maximizesLate {};
     // What the window server (and screen capture) report instead of the frame.
     std::optional<base::Rect> serverBounds {};
     std::int64_t layer = 0; // the window-server layer

@@ -14,9 +14,19 @@ bool DisplaySettle::moved(const Rect& frame, const Rect& from)
     return !base::within(frame, from, tolerance, base::Bound::inclusive);
 }
 
-void DisplaySettle::begin(Frames targets, std::set<WindowId> known, base::Date now)
+bool DisplaySettle::maximizedAt(const Rect& frame, const Rect& target)
+{
+    // The window manager's maximized frame need not be the remembered one (its
+    // work area or frame extents differ by a few points), but it lies on one monitor.
+    return frame.isFinite() && target.contains(base::Point { frame.midX(), frame.midY() });
+}
+
+void DisplaySettle::begin(
+    Frames targets, std::set<WindowId> known, base::Date now, Frames taken, std::set<WindowId> maximized)
 {
     m_targets = std::move(targets);
+    m_taken = std::move(taken);
+    m_maximized = std::move(maximized);
     m_known = std::move(known);
     m_released.clear();
     m_presses.clear();
@@ -45,7 +55,7 @@ std::optional<base::Date> DisplaySettle::nextCheck() const
     return *m_started + checks[static_cast<std::size_t>(m_passes)];
 }
 
-DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass)
+DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass, const std::set<WindowId>& liveMaximized)
 {
     Check result;
     for (const auto& entry : m_targets) {
@@ -57,14 +67,18 @@ DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass)
             continue;
         ++result.checked;
         const Rect& frame = found->second;
-        if (!moved(frame, target))
+        const bool maximize = m_maximized.contains(id);
+        if (maximize ? liveMaximized.contains(id) && maximizedAt(frame, target) : !drifted(id, frame, target))
             continue;
         const bool grabbed
             = std::ranges::any_of(m_presses, [&](base::Point p) { return frame.contains(p) || target.contains(p); });
-        if (grabbed)
+        if (grabbed) {
             result.released.push_back(id);
-        else
-            result.putBack.emplace(id, target);
+            continue;
+        }
+        result.putBack.emplace(id, target);
+        if (maximize)
+            result.maximize.push_back(id);
     }
     for (WindowId id : result.released)
         release(id);
@@ -79,10 +93,20 @@ DisplaySettle::Check DisplaySettle::check(const Frames& live, Pass pass)
     return result;
 }
 
+bool DisplaySettle::drifted(WindowId id, const Rect& frame, const Rect& target) const
+{
+    if (!moved(frame, target))
+        return false;
+    const auto taken = m_taken.find(id);
+    return taken == m_taken.end() || moved(frame, taken->second);
+}
+
 void DisplaySettle::end()
 {
     m_started.reset();
     m_targets.clear();
+    m_taken.clear();
+    m_maximized.clear();
     m_released.clear();
     m_known.clear();
     m_presses.clear();
@@ -91,9 +115,13 @@ void DisplaySettle::end()
 
 void DisplaySettle::add(const Frames& frames)
 {
-    for (const auto& [id, frame] : frames)
-        if (!m_released.contains(id))
-            m_targets.insert_or_assign(id, frame);
+    for (const auto& [id, frame] : frames) {
+        if (m_released.contains(id))
+            continue;
+        m_targets.insert_or_assign(id, frame);
+        m_taken.erase(id);
+        m_maximized.erase(id);
+    }
 }
 
 void DisplaySettle::release(WindowId id)
@@ -102,6 +130,8 @@ void DisplaySettle::release(WindowId id)
         return;
     m_released.insert(id);
     m_targets.erase(id);
+    m_taken.erase(id);
+    m_maximized.erase(id);
 }
 
 void PrintTo(DisplaySettle::Pass pass, std::ostream* os)
@@ -117,7 +147,10 @@ void PrintTo(const DisplaySettle::Check& check, std::ostream* os)
     *os << "; released:";
     for (base::WindowId id : check.released)
         *os << " " << id;
-    *os << "; checked: " << check.checked << "; last: " << (check.last ? "yes" : "no") << "}";
+    *os << "; checked: " << check.checked << "; last: " << (check.last ? "yes" : "no") << "; maximize:";
+    for (base::WindowId id : check.maximize)
+        *os << " " << id;
+    *os << "}";
 }
 
 } // namespace velmor

@@ -5,6 +5,15 @@
 // the window or its target). Frames and press points in top-left-origin points.
 // A plain value: the caller passes the time and arms its timers at `nextCheck`.
 // Also home of `moved`, the program-wide test that a frame changed.
+//
+// A target is what the restore asked for, never a frame read while the write
+// was still going on. Two kinds of window sit where they should without being
+// at their target: one that took another frame once its write was in force
+// (an application's nearest size, a window manager's adjustment: its `taken`
+// frame), and one the restore maximized, which sits where it should while its
+// window manager keeps it maximized on the target's monitor, whatever frame
+// that gives it (`maximizedAt`). A maximized one that lost the state has
+// drifted, even at its target frame, and is maximized again once back.
 
 #include "Base/Date.h"
 #include "Base/Ids.h"
@@ -37,6 +46,7 @@ public:
         std::vector<base::WindowId> released; // ascending
         int checked = 0;
         bool last = false;
+        std::vector<base::WindowId> maximize; // of putBack, ascending: to be maximized again there
 
         friend bool operator==(const Check&, const Check&) = default;
     };
@@ -44,21 +54,33 @@ public:
     // More than `tolerance` apart in min x, min y, width or height (standardised);
     // a frame that is not a number has moved.
     static bool moved(const base::Rect& frame, const base::Rect& from);
+    // Whether a maximized window's `frame` is its window manager's maximized
+    // frame on the monitor of `target`: its centre lies inside the target.
+    static bool maximizedAt(const base::Rect& frame, const base::Rect& target);
 
     bool isActive() const { return m_started.has_value(); }
 
-    void begin(Frames targets, std::set<base::WindowId> known, base::Date now);
+    // `taken`: where windows went instead of their targets once their writes
+    // were in force; `maximized`: the targets at which the restore maximized
+    // the window.
+    void begin(Frames targets, std::set<base::WindowId> known, base::Date now, Frames taken = {},
+        std::set<base::WindowId> maximized = {});
     void restart(base::Date now);
     void pressed(base::Point at);
     std::optional<base::Date> nextCheck() const;
-    Check check(const Frames& live, Pass pass);
+    // `live`: the watched windows' frames now; `liveMaximized`: those of them
+    // maximized by their window manager.
+    Check check(const Frames& live, Pass pass, const std::set<base::WindowId>& liveMaximized = {});
     void end();
 
+    // Plain targets: replace any taken frame or maximized state of the windows.
     void add(const Frames& frames);
     template <class Ids> void noteKnown(const Ids& ids) { m_known.insert(std::begin(ids), std::end(ids)); }
     void release(base::WindowId id);
 
     const Frames& targets() const { return m_targets; }
+    const Frames& taken() const { return m_taken; }
+    const std::set<base::WindowId>& maximized() const { return m_maximized; }
     const std::set<base::WindowId>& released() const { return m_released; }
     const std::set<base::WindowId>& known() const { return m_known; }
     std::optional<base::Date> started() const { return m_started; }
@@ -66,7 +88,12 @@ public:
     const std::vector<base::Point>& presses() const { return m_presses; }
 
 private:
+    // Moved from its target, and from the frame it took instead if any.
+    bool drifted(base::WindowId id, const base::Rect& frame, const base::Rect& target) const;
+
     Frames m_targets;
+    Frames m_taken;
+    std::set<base::WindowId> m_maximized;
     std::set<base::WindowId> m_released;
     std::set<base::WindowId> m_known;
     std::optional<base::Date> m_started;

@@ -11,7 +11,7 @@ using brantle::RestoreReport;
 using brantle::RestoreTrigger;
 using brantle::SkipReason;
 
-TEST(RestoreOutcome, ClassifiesTheFrameReadBack)
+TEST(RestoreOutcome, ClassifiesTheFrameReadBackWhenTheFrameBeforeIsUnknown)
 {
     const Rect target(100, 100, 800, 600);
     struct Row {
@@ -37,7 +37,38 @@ TEST(RestoreOutcome, ClassifiesTheFrameReadBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(RestoreOutcome::check(target, row.actual), row.expected);
+        EXPECT_EQ(RestoreOutcome::check(target, row.actual, std::nullopt), row.expected);
+    }
+}
+
+TEST(RestoreOutcome, AWindowThatMovedIsNeverRefused)
+{
+    // Regression: a window whose move landed but that ended more than 40 points
+    // off (its window manager adjusted it, or a maximized window was read back
+    // while its state changed) was called refused and reported as skipped.
+    const Rect target(100, 100, 800, 600);
+    const Rect before(1000, 500, 640, 480);
+    struct Row {
+        const char* name;
+        std::optional<Rect> actual;
+        RestoreOutcome::Case expected;
+    };
+    const Row rows[] = {
+        { "did not move at all", before, RestoreOutcome::refused },
+        { "moved 2 points, no more", Rect(1002, 498, 642, 478), RestoreOutcome::refused },
+        { "not read back", std::nullopt, RestoreOutcome::refused },
+        { "not finite", Rect(100, 100, 800, INFINITY), RestoreOutcome::refused },
+        { "exactly there", target, RestoreOutcome::placed },
+        { "at the position, 100 points narrower", Rect(100, 100, 700, 600), RestoreOutcome::nearestSize },
+        { "kept 30 points right with the exact size", Rect(130, 100, 800, 600), RestoreOutcome::nearestSize },
+        { "2.5 points right with the exact size", Rect(102.5, 100, 800, 600), RestoreOutcome::nearestSize },
+        { "50 points lower and smaller", Rect(100, 150, 700, 500), RestoreOutcome::nearestSize },
+        { "moved to another spot altogether", Rect(1900, 40, 800, 600), RestoreOutcome::nearestSize },
+        { "only its size changed", Rect(1000, 500, 800, 600), RestoreOutcome::nearestSize },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RestoreOutcome::check(target, row.actual, before), row.expected);
     }
 }
 

@@ -105,18 +105,19 @@ TEST(DisplaySettle, DriftedWindowsGoBackAndGrabbedOnesAreReleased)
     };
     const Rect drifted1(40, 40, 800, 600);
     const Row rows[] = {
-        { "within the tolerance", {}, { { w1, { 2, 2, 802, 602 } } }, { {}, {}, 1, false } },
-        { "drifted", {}, { { w1, drifted1 } }, { { { w1, target1 } }, {}, 1, false } },
-        { "press inside the current frame", { { 820, 50 } }, { { w1, drifted1 } }, { {}, { w1 }, 1, false } },
-        { "press inside the target", { { 10, 10 } }, { { w1, drifted1 } }, { {}, { w1 }, 1, false } },
+        { "within the tolerance", {}, { { w1, { 2, 2, 802, 602 } } }, { {}, {}, 1, false, {} } },
+        { "drifted", {}, { { w1, drifted1 } }, { { { w1, target1 } }, {}, 1, false, {} } },
+        { "press inside the current frame", { { 820, 50 } }, { { w1, drifted1 } }, { {}, { w1 }, 1, false, {} } },
+        { "press inside the target", { { 10, 10 } }, { { w1, drifted1 } }, { {}, { w1 }, 1, false, {} } },
         { "press on the frame's max edge is outside", { { 840, 300 } }, { { w1, drifted1 } },
-            { { { w1, target1 } }, {}, 1, false } },
-        { "press on an unmoved window releases nothing", { { 10, 10 } }, { { w1, target1 } }, { {}, {}, 1, false } },
-        { "missing from the live frames: not counted", {}, { { w2, target2 } }, { {}, {}, 1, false } },
+            { { { w1, target1 } }, {}, 1, false, {} } },
+        { "press on an unmoved window releases nothing", { { 10, 10 } }, { { w1, target1 } },
+            { {}, {}, 1, false, {} } },
+        { "missing from the live frames: not counted", {}, { { w2, target2 } }, { {}, {}, 1, false, {} } },
         { "live windows that are not targets are ignored", {}, { { WindowId { 99 }, drifted1 } },
-            { {}, {}, 0, false } },
+            { {}, {}, 0, false, {} } },
         { "two grabbed at once, in ascending id", { { 950, 50 }, { 450, 50 } },
-            { { w3, { 450, 0, 400, 300 } }, { w2, { 950, 50, 400, 300 } } }, { {}, { w2, w3 }, 2, false } },
+            { { w3, { 450, 0, 400, 300 } }, { w2, { 950, 50, 400, 300 } } }, { {}, { w2, w3 }, 2, false, {} } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -134,7 +135,7 @@ TEST(DisplaySettle, DriftedWindowsGoBackAndGrabbedOnesAreReleased)
 TEST(DisplaySettle, AWindowMissingFromOneCheckIsCheckedAtTheNext)
 {
     DisplaySettle settle = watching({ { w1, target1 } });
-    EXPECT_EQ(settle.check({}, Pass::counting), (DisplaySettle::Check { {}, {}, 0, false }));
+    EXPECT_EQ(settle.check({}, Pass::counting), (DisplaySettle::Check { {}, {}, 0, false, {} }));
     EXPECT_TRUE(settle.targets().contains(w1));
     const auto next = settle.check({ { w1, Rect(300, 300, 800, 600) } }, Pass::counting);
     EXPECT_EQ(next.putBack, (DisplaySettle::Frames { { w1, target1 } }));
@@ -192,4 +193,81 @@ TEST(DisplaySettle, BeginReplacesTheEarlierWatch)
     EXPECT_TRUE(settle.presses().empty());
     EXPECT_EQ(settle.known(), (std::set { w2 }));
     EXPECT_EQ(settle.nextCheck(), t0 + 22);
+}
+
+TEST(DisplaySettle, AMaximizedWindowSitsWhereItsWindowManagerMaximizesItOnTheTargetsMonitor)
+{
+    // Regression: a window maximized a step after its move was read back in
+    // between; that frame became the target, and the check un-maximized the
+    // window to put it back there.
+    const Rect monitor(0, 25, 1440, 875);
+    const Rect other(1440, 0, 1920, 1080);
+    struct Row {
+        const char* name;
+        Rect live;
+        bool maximized;
+        std::vector<Point> presses;
+        DisplaySettle::Check expected;
+    };
+    const Row rows[] = {
+        { "maximized at its target", monitor, true, {}, { {}, {}, 1, false, {} } },
+        { "maximized at a frame 1 point off and 6 taller", { 1, 26, 1440, 881 }, true, {}, { {}, {}, 1, false, {} } },
+        { "maximized on another monitor", other, true, {}, { { { w1, monitor } }, {}, 1, false, { w1 } } },
+        { "no longer maximized, at its target", monitor, false, {}, { { { w1, monitor } }, {}, 1, false, { w1 } } },
+        { "no longer maximized, elsewhere", { 200, 150, 900, 700 }, false, {},
+            { { { w1, monitor } }, {}, 1, false, { w1 } } },
+        { "no longer maximized, grabbed", { 200, 150, 900, 700 }, false, { { 300, 300 } },
+            { {}, { w1 }, 1, false, {} } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplaySettle settle;
+        settle.begin({ { w1, monitor } }, {}, t0, {}, { w1 });
+        for (Point p : row.presses)
+            settle.pressed(p);
+        const std::set<WindowId> maximized = row.maximized ? std::set { w1 } : std::set<WindowId> {};
+        EXPECT_EQ(settle.check({ { w1, row.live } }, Pass::counting, maximized), row.expected);
+    }
+}
+
+TEST(DisplaySettle, APlainWindowThatIsMaximizedNowIsJudgedByItsFrame)
+{
+    DisplaySettle settle = watching({ { w1, target1 } });
+    EXPECT_EQ(
+        settle.check({ { w1, target1 } }, Pass::counting, { w1 }), (DisplaySettle::Check { {}, {}, 1, false, {} }));
+    EXPECT_EQ(settle.check({ { w1, { 1, 26, 1440, 875 } } }, Pass::counting, { w1 }),
+        (DisplaySettle::Check { { { w1, target1 } }, {}, 1, false, {} }));
+}
+
+TEST(DisplaySettle, AWindowAtTheFrameItTookHasNotDriftedAndOneThatDidGoesBackToItsTarget)
+{
+    const Rect took(0, 0, 806, 597); // the application's size steps
+    struct Row {
+        const char* name;
+        Rect live;
+        DisplaySettle::Frames putBack;
+    };
+    const Row rows[] = {
+        { "at the frame it took", took, {} },
+        { "at its target after all", target1, {} },
+        { "moved again", { 300, 300, 806, 597 }, { { w1, target1 } } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplaySettle settle;
+        settle.begin({ { w1, target1 } }, {}, t0, { { w1, took } });
+        EXPECT_EQ(settle.check({ { w1, row.live } }, Pass::counting).putBack, row.putBack);
+    }
+}
+
+TEST(DisplaySettle, AddedFramesArePlainTargetsAndReleasesForgetWhatTheWindowTook)
+{
+    DisplaySettle settle;
+    settle.begin({ { w1, target1 }, { w2, target2 } }, {}, t0, { { w2, Rect(900, 0, 410, 300) } }, { w1 });
+    settle.add({ { w1, target1 } });
+    EXPECT_TRUE(settle.maximized().empty());
+    settle.release(w2);
+    EXPECT_TRUE(settle.taken().empty());
+    settle.end();
+    EXPECT_TRUE(settle.targets().empty());
 }
