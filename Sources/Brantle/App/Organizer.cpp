@@ -4,7 +4,9 @@
 #include "Brantle/App/Organizer.h"
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/OrganizeFacts.h"
 #include "Brantle/Windows/TraceText.h"
+#include "Brantle/Windows/ZOrder.h"
 #include "BrantleCore/Organize/AutoOrganize.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
 #include "BrantleCore/Restore/FreezeReason.h"
@@ -30,6 +32,11 @@ Organizer::Organizer(std::shared_ptr<Restorer> restorer)
 bool Organizer::mouseButtonDown() const
 {
     return services().pointer.pressedMouseButtons() != 0;
+}
+
+std::vector<OrganizeWindow> Organizer::organizeFacts(const ScannedWindows& scan) const
+{
+    return brantle::organizeFacts(scan, ZOrder::current(services().windowServer));
 }
 
 // MARK: - The organize command
@@ -87,7 +94,7 @@ void Organizer::organize()
 
 void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 {
-    OrganizePlan plan = layout(m_restorer->organizeFacts(scan), setup);
+    OrganizePlan plan = layout(organizeFacts(scan), setup);
 
     Targets moved;
     std::vector<OrganizeUndo::Entry> entries;
@@ -282,12 +289,12 @@ void Organizer::refreshHomes()
     // The last known windows at once, so the planner has something to draw.
     const ScannedWindows& latest = m_restorer->list().latest;
     if (!latest.empty())
-        publish(m_homesFacts, std::optional(m_restorer->organizeFacts(latest)), Property::homesFacts);
+        publish(m_homesFacts, std::optional(organizeFacts(latest)), Property::homesFacts);
     publish(m_homesLoading, true, Property::homesLoading);
     recentScan([](Organizer& o, const ScannedWindows& scan) {
         o.publish(o.m_homesLoading, false, Property::homesLoading);
         o.publish(o.m_homesFacts,
-            o.m_restorer->canOrganize() ? std::optional(o.m_restorer->organizeFacts(scan))
+            o.m_restorer->canOrganize() ? std::optional(o.organizeFacts(scan))
                                         : std::optional<std::vector<OrganizeWindow>>(),
             Property::homesFacts);
     });

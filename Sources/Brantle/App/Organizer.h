@@ -166,6 +166,8 @@ private:
     template <class Action> void recentScan(Action action);
     bool mouseButtonDown() const;
     DisplaySetup currentSetup() const { return DisplaySetup::current(services().screens); }
+    // The scan's windows for the planner, in the window server's front-to-back order now.
+    std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
 
     template <class T> void publish(T& field, T value, Property property)
     {

@@ -7,8 +7,6 @@
 #include "BrantleCore/Restore/Coexistence.h"
 #include "Platform/Pointer.h"
 
-#include <limits>
-
 namespace brantle {
 
 Restorer::Services Restorer::Services::over(
@@ -95,39 +93,6 @@ void Restorer::start()
 bool Restorer::canOrganize() const
 {
     return !isPaused() && !m_topology.isChanging() && m_gate.isClear();
-}
-
-std::vector<OrganizeWindow> Restorer::organizeFacts(const ScannedWindows& scan, const std::vector<ZOrder::Entry>& order)
-{
-    std::vector<bool> taken(order.size(), false);
-    std::vector<OrganizeWindow> facts;
-    facts.reserve(scan.size());
-    for (const auto& [id, window] : scan) {
-        std::int64_t place = OrganizeWindow::notInFrontToBackList;
-        if (window.frame) {
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                if (taken[i] || order[i].pid != window.window.pid()
-                    || velmor::DisplaySettle::moved(order[i].bounds, *window.frame))
-                    continue;
-                taken[i] = true;
-                place = static_cast<std::int64_t>(i);
-                break;
-            }
-        }
-        facts.push_back(OrganizeWindow { WindowFacts { .id = id,
-                                             .bundleID = window.signature.bundleID,
-                                             .frame = window.frame,
-                                             .minimized = window.minimized,
-                                             .fullScreen = window.fullScreen,
-                                             .otherSpace = !window.listed },
-            place });
-    }
-    return facts;
-}
-
-std::vector<OrganizeWindow> Restorer::organizeFacts(const ScannedWindows& scan) const
-{
-    return organizeFacts(scan, ZOrder::current(m_services.windowServer));
 }
 
 bool Restorer::screenIsLocked(const platform::SessionInfo& session)

@@ -18,7 +18,6 @@
 // that the shell can re-register hot keys.
 
 #include "Brantle/App/NamedTimers.h"
-#include "Brantle/App/ZOrder.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
@@ -179,12 +178,6 @@ public:
     // Not paused, no display change in progress and the session gate clear.
     bool canOrganize() const;
 
-    // The windows of a scan for the organize planner, in window-id order, each
-    // with its place in the front-to-back `order` (the first free entry of its
-    // process within 2 points of its frame).
-    static std::vector<OrganizeWindow> organizeFacts(
-        const ScannedWindows& scan, const std::vector<ZOrder::Entry>& order);
-    std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
     // Whether the session's screen is locked: locked when it says so, else when
     // the session is known not to be on the console.
     static bool screenIsLocked(const platform::SessionInfo& session);
