@@ -1,4 +1,5 @@
-// The restore controller's state, start-up and the helpers every part uses.
+// The restore controller's state, start-up, the helpers every part uses and
+// what the organizer coordinates on.
 
 #include "Brantle/App/Restorer.h"
 
@@ -35,6 +36,8 @@ std::shared_ptr<Restorer> Restorer::create(Services services, RestoreStore store
 
 Restorer::Restorer(Services services, RestoreStore store)
     : m_services(services)
+    , m_shared { services.clock, services.loop, services.pointer, services.screens, services.workspace,
+        services.windowServer, services.backoff, services.trace }
     , m_timer(services.loop)
     , m_trusted(services.trust.isTrusted(platform::Trust::Prompt::no))
     , m_store(std::move(store))
@@ -124,6 +127,49 @@ void Restorer::updateWaitingText()
     const auto blocked = m_gate.blockedBy();
     setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
 }
+
+// MARK: - What the organizer coordinates on
+
+DisplaySetup Restorer::currentSetup() const
+{
+    return DisplaySetup::current(m_services.screens);
+}
+
+void Restorer::refreshList(WindowList::Force force, WindowList::Completion completion)
+{
+    m_list->refresh(force, WindowList::ScanRequest {}, std::move(completion));
+}
+
+void Restorer::holdLearning()
+{
+    if (m_settle.isActive())
+        m_settle.end();
+    m_timers.stop("settle");
+    m_snapshots.thaw(FreezeReason::restoring);
+    m_snapshots.freeze(FreezeReason::restoring, m_setup.key(), now());
+}
+
+void Restorer::releaseLearning()
+{
+    m_snapshots.thaw(FreezeReason::restoring);
+    if (!m_snapshots.isFrozen())
+        framesChanged();
+    scheduleSave();
+}
+
+void Restorer::keepOrganizeUndo(OrganizeUndo record)
+{
+    m_organizeUndo = std::move(record);
+    scheduleSave();
+}
+
+void Restorer::dropOrganizeUndo()
+{
+    m_organizeUndo.reset();
+    scheduleSave();
+}
+
+// MARK: - Printing
 
 void PrintTo(Restorer::Property property, std::ostream* os)
 {
