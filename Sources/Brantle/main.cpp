@@ -313,8 +313,7 @@ int main(int argc, char** argv)
     views.simulate = [&](const std::string& target) {
         const brantle::Simulate::Lines lines = brantle::Simulate::run(target,
             { clock, loop, scanQueue, x11.trust(), x11.workspace(), x11.screens(), x11.windowServer(), ax, backoff,
-                trace, prefs, *store,
-                [&restorer](const brantle::ScannedWindows& scan) { return restorer->organizeFacts(scan); } });
+                trace, prefs, *store });
         std::string text;
         for (const std::string& line : lines)
             text += line + '\n';

@@ -7,12 +7,12 @@ namespace quorvel {
 
 std::optional<HomesModel> homesModel(const brantle::Organizer& organizer)
 {
-    brantle::Restorer& restorer = organizer.restorer();
+    const brantle::RestoreCoordination& restorer = organizer.restorer();
     const std::optional<std::vector<brantle::OrganizeWindow>>& facts = organizer.homesFacts();
     if (!restorer.canOrganize() || !facts)
         return std::nullopt;
     // Planned now, so the areas follow the homes and settings as they are at this draw.
-    const brantle::DisplaySetup setup = brantle::DisplaySetup::current(restorer.services().screens);
+    const brantle::DisplaySetup setup = restorer.currentSetup();
     const brantle::OrganizePlan plan = organizer.layout(*facts, setup);
     const brantle::Prefs& prefs = restorer.prefs();
     return HomesModel::build(setup, plan.areas, *facts, prefs.organizeExcluded(), prefs.exclusions());

@@ -4,7 +4,7 @@
 
 #include "OrganizerFixture.h"
 
-#include "Brantle/App/ZOrder.h"
+#include "Brantle/Windows/ZOrder.h"
 
 namespace organizer_test {
 namespace {

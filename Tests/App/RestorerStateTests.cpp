@@ -224,40 +224,5 @@ TEST_F(RestorerTest, AStateFileThatCannotBeUsedIsSaidOnceWithWhereItWent)
     }
 }
 
-TEST_F(RestorerTest, OrganizeFactsTakeTheirPlaceFrontToBack)
-{
-    const auto mail = app(501, "com.example.mail");
-    window(mail, "A", { 0, 0, 400, 300 });
-    window(mail, "B", { 0, 0, 400, 300 });
-    window(mail, "C", { 600, 0, 400, 300 });
-    start();
-    desktop.runUntilIdle();
-    const brantle::ScannedWindows& scan = restorer->list().latest;
-    ASSERT_EQ(scan.size(), 3u);
-
-    // A and B have the same frame; a stranger's window at the front and an
-    // entry 3 points off C match nothing.
-    const std::vector<brantle::ZOrder::Entry> order {
-        { ProcessId { 999 }, { 0, 0, 400, 300 } },
-        { mail, { 0, 0, 400, 300 } },
-        { mail, { 0, 0, 400, 300 } },
-        { mail, { 603, 0, 400, 300 } },
-    };
-    const std::vector<brantle::OrganizeWindow> facts = Restorer::organizeFacts(scan, order);
-    ASSERT_EQ(facts.size(), 3u);
-    std::map<std::string, std::int64_t> orders;
-    std::map<std::string, base::WindowId> ids;
-    for (const brantle::OrganizeWindow& fact : facts) {
-        EXPECT_EQ(fact.bundleID, "com.example.mail");
-        orders[scan.at(fact.id).signature.title] = fact.order;
-        ids[scan.at(fact.id).signature.title] = fact.id;
-    }
-    const bool aFirst = ids["A"] < ids["B"];
-    EXPECT_EQ(orders["A"], aFirst ? 1 : 2) << "the lower id takes the frontmost matching entry";
-    EXPECT_EQ(orders["B"], aFirst ? 2 : 1);
-    EXPECT_EQ(orders["C"], brantle::OrganizeWindow::notInFrontToBackList);
-    EXPECT_TRUE(Restorer::organizeFacts({}, order).empty());
-}
-
 } // namespace
 } // namespace restorer_test

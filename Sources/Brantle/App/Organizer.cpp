@@ -4,10 +4,14 @@
 #include "Brantle/App/Organizer.h"
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/Backoff.h"
+#include "Brantle/Windows/OrganizeFacts.h"
+#include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/TraceText.h"
+#include "Brantle/Windows/ZOrder.h"
 #include "BrantleCore/Organize/AutoOrganize.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
-#include "BrantleCore/Restore/FreezeReason.h"
+#include "Platform/Clock.h"
 #include "Platform/Pointer.h"
 #include "VelmorCore/Displays/DisplaySettle.h"
 
@@ -16,20 +20,25 @@
 
 namespace brantle {
 
-std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<Restorer> restorer)
+std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<RestoreCoordination> restorer)
 {
     return std::shared_ptr<Organizer>(new Organizer(std::move(restorer)));
 }
 
-Organizer::Organizer(std::shared_ptr<Restorer> restorer)
+Organizer::Organizer(std::shared_ptr<RestoreCoordination> restorer)
     : m_restorer(std::move(restorer))
-    , m_timer(m_restorer->services().loop)
+    , m_timer(m_restorer->shared().loop)
 {
 }
 
 bool Organizer::mouseButtonDown() const
 {
     return services().pointer.pressedMouseButtons() != 0;
+}
+
+std::vector<OrganizeWindow> Organizer::organizeFacts(const ScannedWindows& scan) const
+{
+    return brantle::organizeFacts(scan, ZOrder::current(services().windowServer));
 }
 
 // MARK: - The organize command
@@ -87,7 +96,7 @@ void Organizer::organize()
 
 void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 {
-    OrganizePlan plan = layout(m_restorer->organizeFacts(scan), setup);
+    OrganizePlan plan = layout(organizeFacts(scan), setup);
 
     Targets moved;
     std::vector<OrganizeUndo::Entry> entries;
@@ -104,8 +113,7 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 
     const base::Date at = now();
     if (!moved.empty()) {
-        m_restorer->organizeUndo() = OrganizeUndo(setup.key(), at, std::move(entries));
-        m_restorer->scheduleSave();
+        m_restorer->keepOrganizeUndo(OrganizeUndo(setup.key(), at, std::move(entries)));
         m_undoFromThisRun = true;
     }
 
@@ -140,9 +148,9 @@ std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const Sc
     std::set<base::WindowId> skipped;
     if (targets.empty())
         return skipped;
-    freezeForPlacing();
+    m_restorer->holdLearning();
 
-    Backoff& backoff = services().backoff;
+    const Backoff& backoff = services().backoff;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
         if (found == scan.end())
@@ -151,7 +159,7 @@ std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const Sc
         if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target))
             skipped.insert(id);
     }
-    m_restorer->list().gate.invalidate();
+    m_restorer->windowsMoved();
     if (!skipped.empty())
         trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(skipped.size())); });
     return skipped;
@@ -174,21 +182,9 @@ void Organizer::checkLater(Targets targets, std::function<void()> done)
         }));
 }
 
-void Organizer::freezeForPlacing()
-{
-    // No snapshot may learn the windows while they move; the check pass thaws.
-    velmor::DisplaySettle& settle = m_restorer->settle();
-    if (settle.isActive())
-        settle.end();
-    m_restorer->stopTimer("settle");
-    SnapshotGuard& snapshots = m_restorer->snapshots();
-    snapshots.thaw(FreezeReason::restoring);
-    snapshots.freeze(FreezeReason::restoring, m_restorer->setup().key(), now());
-}
-
 void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done)
 {
-    Backoff& backoff = services().backoff;
+    const Backoff& backoff = services().backoff;
     std::int64_t placedAgain = 0;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
@@ -201,14 +197,10 @@ void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, co
             ++placedAgain;
     }
     if (placedAgain > 0)
-        m_restorer->list().gate.invalidate();
+        m_restorer->windowsMoved();
 
-    SnapshotGuard& snapshots = m_restorer->snapshots();
-    snapshots.thaw(FreezeReason::restoring);
     // The arrangement is learned like any move the user makes.
-    if (!snapshots.isFrozen())
-        m_restorer->framesChanged();
-    m_restorer->scheduleSave();
+    m_restorer->releaseLearning();
     m_busy = false;
     if (done)
         done();
@@ -244,7 +236,7 @@ void Organizer::undo(std::function<void()> then)
         for (const auto& [id, window] : scan)
             if (window.listed)
                 live.push_back({ id, window.signature, window.frame });
-        std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
+        const std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
         Targets targets
             = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
         const std::set<base::WindowId> skipped = o.moveWindows(targets, scan);
@@ -252,7 +244,7 @@ void Organizer::undo(std::function<void()> then)
         // that is not answering stay in the record for a later undo.
         o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size() - skipped.size())); });
         if (skipped.empty()) {
-            record.reset();
+            o.m_restorer->dropOrganizeUndo();
             o.m_undoFromThisRun = false;
         } else {
             o.trace([&] { return TraceText::organizeUndoKept(static_cast<std::int64_t>(skipped.size())); });
@@ -260,10 +252,9 @@ void Organizer::undo(std::function<void()> then)
             std::vector<OrganizeUndo::Entry> left;
             for (base::WindowId id : skipped)
                 left.push_back({ id, scan.at(id).signature, targets.at(id) });
-            record = OrganizeUndo(record->config, record->at, std::move(left));
+            o.m_restorer->keepOrganizeUndo(OrganizeUndo(record->config, record->at, std::move(left)));
             o.m_undoFromThisRun = true;
         }
-        o.m_restorer->scheduleSave();
         o.publish(o.m_plan, std::optional<OrganizePlan>(), Property::plan);
         o.m_cycles.clear();
         o.checkLater(std::move(targets), then);
@@ -282,12 +273,12 @@ void Organizer::refreshHomes()
     // The last known windows at once, so the planner has something to draw.
     const ScannedWindows& latest = m_restorer->list().latest;
     if (!latest.empty())
-        publish(m_homesFacts, std::optional(m_restorer->organizeFacts(latest)), Property::homesFacts);
+        publish(m_homesFacts, std::optional(organizeFacts(latest)), Property::homesFacts);
     publish(m_homesLoading, true, Property::homesLoading);
     recentScan([](Organizer& o, const ScannedWindows& scan) {
         o.publish(o.m_homesLoading, false, Property::homesLoading);
         o.publish(o.m_homesFacts,
-            o.m_restorer->canOrganize() ? std::optional(o.m_restorer->organizeFacts(scan))
+            o.m_restorer->canOrganize() ? std::optional(o.organizeFacts(scan))
                                         : std::optional<std::vector<OrganizeWindow>>(),
             Property::homesFacts);
     });

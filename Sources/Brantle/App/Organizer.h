@@ -7,19 +7,20 @@
 // hands the piles to the overview and gathers the windows the planner's view
 // model is drawn from (`homesModel` in QuorvelUI/OrganizerHomes.h).
 //
-// Made over the restore controller, whose window list, settings, display
-// setup, snapshot guard, settle watch and platform services it shares. One per
-// process, in a std::shared_ptr made by `create`; every timer and scan
-// completion holds it weakly and does nothing once it is gone. `generation`
-// and `busy` keep a run from acting once a newer one has started. Main thread
-// only; the scans run on the window list's queue and come back on the main
-// thread.
+// Made over the restore controller as far as the two coordinate
+// (RestoreCoordination.h): its window list, settings and platform services, a
+// window's placing, holding learning back while windows move, and the organize
+// undo record; the views read it through `restorer()`. One per process, in a
+// std::shared_ptr made by `create`; every timer and scan completion holds it
+// weakly and does nothing once it is gone. `generation` and `busy` keep a run
+// from acting once a newer one has started. Main thread only; the scans run on
+// the window list's queue and come back on the main thread.
 //
 // Frames are top-left coordinates relative to the primary display, y down.
 // Published properties announce their changes through `changed` (only when a
 // value really changes).
 
-#include "Brantle/App/Restorer.h"
+#include "Brantle/App/RestoreCoordination.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
@@ -80,7 +81,7 @@ public:
     using Piles = std::vector<Pile>;
     using Targets = std::map<base::WindowId, base::Rect>;
 
-    static std::shared_ptr<Organizer> create(std::shared_ptr<Restorer> restorer);
+    static std::shared_ptr<Organizer> create(std::shared_ptr<RestoreCoordination> restorer);
     Organizer(const Organizer&) = delete;
     Organizer& operator=(const Organizer&) = delete;
 
@@ -106,7 +107,8 @@ public:
     bool undoFromThisRun() const { return m_undoFromThisRun; }
     // Rotation state per plan area; emptied by every run and every undo.
     const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
-    Restorer& restorer() const { return *m_restorer; }
+    // The restore controller, read-only, for the views.
+    const RestoreCoordination& restorer() const { return *m_restorer; }
 
     // MARK: Organize runs and undo
 
@@ -150,9 +152,9 @@ public:
     void refreshHomes();
 
 private:
-    explicit Organizer(std::shared_ptr<Restorer> restorer);
+    explicit Organizer(std::shared_ptr<RestoreCoordination> restorer);
 
-    const Restorer::Services& services() const { return m_restorer->services(); }
+    const RestoreCoordination::Shared& services() const { return m_restorer->shared(); }
     base::Date now() const { return services().clock.now(); }
     template <class Message> void trace(Message&& message) { services().trace.log(std::forward<Message>(message)); }
     template <class Action> MainTimer::Callback weakly(Action action)
@@ -165,7 +167,9 @@ private:
     // The list's latest scan when it is under 1 s old and none runs, else a new unforced scan.
     template <class Action> void recentScan(Action action);
     bool mouseButtonDown() const;
-    DisplaySetup currentSetup() const { return DisplaySetup::current(services().screens); }
+    DisplaySetup currentSetup() const { return m_restorer->currentSetup(); }
+    // The scan's windows for the planner, in the window server's front-to-back order now.
+    std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
 
     template <class T> void publish(T& field, T value, Property property)
     {
@@ -185,14 +189,13 @@ private:
     // The check pass for `targets` after `checkDelay`, then `done`; with no
     // targets the run ends and `done` is called at once.
     void checkLater(Targets targets, std::function<void()> done);
-    void freezeForPlacing();
     void checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done);
     // The published plan, else one made for this call from `facts` and the current displays.
     OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
     // The mouse in top-left coordinates.
     base::Point mousePoint() const;
 
-    std::shared_ptr<Restorer> m_restorer;
+    std::shared_ptr<RestoreCoordination> m_restorer;
     MainTimer m_timer;
 
     std::optional<OrganizePlan> m_plan;
@@ -209,8 +212,8 @@ private:
 
 template <class Action> void Organizer::scan(WindowList::Force force, Action action)
 {
-    m_restorer->list().refresh(force, WindowList::ScanRequest {},
-        [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
+    m_restorer->refreshList(
+        force, [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
             if (const std::shared_ptr<Organizer> self = weak.lock())
                 action(*self, windows);
         });
@@ -218,7 +221,7 @@ template <class Action> void Organizer::scan(WindowList::Force force, Action act
 
 template <class Action> void Organizer::recentScan(Action action)
 {
-    WindowList& list = m_restorer->list();
+    const WindowList& list = m_restorer->list();
     if (list.gate.isFresh(now(), ScanGate::freshFor)) {
         action(*this, list.latest);
         return;

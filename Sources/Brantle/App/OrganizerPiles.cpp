@@ -40,7 +40,7 @@ OrganizePlan Organizer::pilePlan(const std::vector<OrganizeWindow>& facts) const
 
 Organizer::Piles Organizer::withMembers(const ScannedWindows& scan) const
 {
-    const std::vector<OrganizeWindow> facts = m_restorer->organizeFacts(scan);
+    const std::vector<OrganizeWindow> facts = organizeFacts(scan);
     const OrganizePlan plan = pilePlan(facts);
     Piles piles;
     piles.reserve(plan.areas.size());
@@ -76,7 +76,7 @@ void Organizer::cycle(PileCycle::Direction direction)
     recentScan([direction, front, mouse](Organizer& o, const ScannedWindows& scan) {
         if (!o.m_restorer->canOrganize())
             return;
-        const std::vector<OrganizeWindow> facts = o.m_restorer->organizeFacts(scan);
+        const std::vector<OrganizeWindow> facts = o.organizeFacts(scan);
         const OrganizePlan plan = o.pilePlan(facts);
         std::optional<std::size_t> index = front ? plan.areaForApp(*front) : std::nullopt;
         if (!index)
@@ -103,7 +103,7 @@ void Organizer::bring(std::int64_t area)
     recentScan([area](Organizer& o, const ScannedWindows& scan) {
         if (!o.m_restorer->canOrganize())
             return;
-        const std::vector<OrganizeWindow> facts = o.m_restorer->organizeFacts(scan);
+        const std::vector<OrganizeWindow> facts = o.organizeFacts(scan);
         const OrganizePlan plan = o.pilePlan(facts);
         if (area < 0 || static_cast<std::uint64_t>(area) >= plan.areas.size())
             return;

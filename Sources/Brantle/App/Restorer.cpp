@@ -1,4 +1,5 @@
-// The restore controller's state, start-up and the helpers every part uses.
+// The restore controller's state, start-up, the helpers every part uses and
+// what the organizer coordinates on.
 
 #include "Brantle/App/Restorer.h"
 
@@ -6,8 +7,6 @@
 #include "Brantle/Windows/TraceText.h"
 #include "BrantleCore/Restore/Coexistence.h"
 #include "Platform/Pointer.h"
-
-#include <limits>
 
 namespace brantle {
 
@@ -37,6 +36,8 @@ std::shared_ptr<Restorer> Restorer::create(Services services, RestoreStore store
 
 Restorer::Restorer(Services services, RestoreStore store)
     : m_services(services)
+    , m_shared { services.clock, services.loop, services.pointer, services.screens, services.workspace,
+        services.windowServer, services.backoff, services.trace }
     , m_timer(services.loop)
     , m_trusted(services.trust.isTrusted(platform::Trust::Prompt::no))
     , m_store(std::move(store))
@@ -97,39 +98,6 @@ bool Restorer::canOrganize() const
     return !isPaused() && !m_topology.isChanging() && m_gate.isClear();
 }
 
-std::vector<OrganizeWindow> Restorer::organizeFacts(const ScannedWindows& scan, const std::vector<ZOrder::Entry>& order)
-{
-    std::vector<bool> taken(order.size(), false);
-    std::vector<OrganizeWindow> facts;
-    facts.reserve(scan.size());
-    for (const auto& [id, window] : scan) {
-        std::int64_t place = OrganizeWindow::notInFrontToBackList;
-        if (window.frame) {
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                if (taken[i] || order[i].pid != window.window.pid()
-                    || velmor::DisplaySettle::moved(order[i].bounds, *window.frame))
-                    continue;
-                taken[i] = true;
-                place = static_cast<std::int64_t>(i);
-                break;
-            }
-        }
-        facts.push_back(OrganizeWindow { WindowFacts { .id = id,
-                                             .bundleID = window.signature.bundleID,
-                                             .frame = window.frame,
-                                             .minimized = window.minimized,
-                                             .fullScreen = window.fullScreen,
-                                             .otherSpace = !window.listed },
-            place });
-    }
-    return facts;
-}
-
-std::vector<OrganizeWindow> Restorer::organizeFacts(const ScannedWindows& scan) const
-{
-    return organizeFacts(scan, ZOrder::current(m_services.windowServer));
-}
-
 bool Restorer::screenIsLocked(const platform::SessionInfo& session)
 {
     if (session.screenIsLocked == true)
@@ -159,6 +127,49 @@ void Restorer::updateWaitingText()
     const auto blocked = m_gate.blockedBy();
     setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
 }
+
+// MARK: - What the organizer coordinates on
+
+DisplaySetup Restorer::currentSetup() const
+{
+    return DisplaySetup::current(m_services.screens);
+}
+
+void Restorer::refreshList(WindowList::Force force, WindowList::Completion completion)
+{
+    m_list->refresh(force, WindowList::ScanRequest {}, std::move(completion));
+}
+
+void Restorer::holdLearning()
+{
+    if (m_settle.isActive())
+        m_settle.end();
+    m_timers.stop("settle");
+    m_snapshots.thaw(FreezeReason::restoring);
+    m_snapshots.freeze(FreezeReason::restoring, m_setup.key(), now());
+}
+
+void Restorer::releaseLearning()
+{
+    m_snapshots.thaw(FreezeReason::restoring);
+    if (!m_snapshots.isFrozen())
+        framesChanged();
+    scheduleSave();
+}
+
+void Restorer::keepOrganizeUndo(OrganizeUndo record)
+{
+    m_organizeUndo = std::move(record);
+    scheduleSave();
+}
+
+void Restorer::dropOrganizeUndo()
+{
+    m_organizeUndo.reset();
+    scheduleSave();
+}
+
+// MARK: - Printing
 
 void PrintTo(Restorer::Property property, std::ostream* os)
 {

@@ -16,9 +16,14 @@
 // Published properties announce their changes through `changed` (only when a
 // value really changes); `onStateChange` is told after every pause update so
 // that the shell can re-register hot keys.
+//
+// The organize controller and the views see it only as a RestoreCoordination
+// (RestoreCoordination.h); the members that serve that interface alone are
+// private here. The shell and the tests see the rest; the controller's
+// decision values are theirs to read, the snapshot guard also to set up.
 
 #include "Brantle/App/NamedTimers.h"
-#include "Brantle/App/ZOrder.h"
+#include "Brantle/App/RestoreCoordination.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
@@ -72,7 +77,7 @@ namespace brantle {
 
 class Prefs;
 
-class Restorer : public std::enable_shared_from_this<Restorer> {
+class Restorer : public RestoreCoordination, public std::enable_shared_from_this<Restorer> {
 public:
     // The Accessibility time limit the controller works under, in seconds.
     static constexpr float axLimit = 0.25f;
@@ -176,26 +181,23 @@ public:
 
     // Paused while the sibling product runs or access is missing.
     bool isPaused() const { return m_mirelleRunning || !m_trusted; }
-    // Not paused, no display change in progress and the session gate clear.
-    bool canOrganize() const;
+    bool canOrganize() const override;
 
-    // The windows of a scan for the organize planner, in window-id order, each
-    // with its place in the front-to-back `order` (the first free entry of its
-    // process within 2 points of its frame).
-    static std::vector<OrganizeWindow> organizeFacts(
-        const ScannedWindows& scan, const std::vector<ZOrder::Entry>& order);
-    std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
     // Whether the session's screen is locked: locked when it says so, else when
     // the session is known not to be on the console.
     static bool screenIsLocked(const platform::SessionInfo& session);
 
-    // What the organizer and the shell share with the controller.
-    WindowList& list() { return *m_list; }
-    Prefs& prefs() { return m_services.prefs; }
+    // Of the RestoreCoordination, what the shell and the tests read too.
+    const WindowList& list() const override { return *m_list; }
+    const Prefs& prefs() const override { return m_services.prefs; }
+    Prefs& prefs() override { return m_services.prefs; }
+    const std::optional<OrganizeUndo>& organizeUndo() const override { return m_organizeUndo; }
+
+    // The controller's state, to inspect.
     const DisplaySetup& setup() const { return m_setup; }
     const std::optional<DisplaySetup>& restoreFrom() const { return m_restoreFrom; }
     SnapshotGuard& snapshots() { return m_snapshots; }
-    velmor::DisplaySettle& settle() { return m_settle; }
+    const velmor::DisplaySettle& settle() const { return m_settle; }
     const velmor::DisplayMemory& memory() const { return m_memory; }
     const SessionGate& gate() const { return m_gate; }
     const TopologyWatch& topology() const { return m_topology; }
@@ -203,22 +205,10 @@ public:
     const FollowUp& followUp() const { return m_followUp; }
     const GoneMinimized& goneMinimized() const { return m_goneMinimized; }
     const DeclinedRestore& declined() const { return m_declined; }
-    std::optional<OrganizeUndo>& organizeUndo() { return m_organizeUndo; }
     const NamedTimers& timers() const { return m_timers; }
     void stopTimer(std::string_view name) { m_timers.stop(name); }
-    // The services it was made with; the organizer works through the same ones.
-    const Services& services() const { return m_services; }
-    // Writes the target: only the position when the size already matches
-    // exactly, else position and size. False when the write timed out (a
-    // position write's timeout strikes the process here; setFrame strikes it itself).
-    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target);
-    // Maximizes a window just put at `target` when the memory of `key` holds it
-    // maximized there.
-    void maximizeAsRemembered(
-        const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target);
 
     // Snapshots and saving.
-    void framesChanged();
     void saveNow();
     void scheduleSave();
     // Writes the state file now (version 1, the memory, the organize undo)
@@ -250,6 +240,17 @@ public:
 
 private:
     Restorer(Services services, RestoreStore store);
+
+    // What the organizer coordinates on (RestoreCoordination.h).
+    const Shared& shared() const override { return m_shared; }
+    DisplaySetup currentSetup() const override;
+    void refreshList(WindowList::Force force, WindowList::Completion completion) override;
+    void windowsMoved() override { markScanStale(); }
+    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) override;
+    void holdLearning() override;
+    void releaseLearning() override;
+    void keepOrganizeUndo(OrganizeUndo record) override;
+    void dropOrganizeUndo() override;
 
     base::Date now() const { return m_services.clock.now(); }
     template <class Message> void trace(Message&& message) { m_services.trace.log(std::forward<Message>(message)); }
@@ -283,6 +284,7 @@ private:
     void updateWaitingText();
 
     // Snapshots and saving.
+    void framesChanged();
     void windowsChanged(base::ProcessId pid, const std::string& name);
     void sweep();
     void takeSnapshot();
@@ -328,6 +330,10 @@ private:
 
     // Applying a restore.
     void apply(const Plan& plan, RestoreTrigger trigger);
+    // Maximizes a window just put at `target` when the memory of `key` holds it
+    // maximized there.
+    void maximizeAsRemembered(
+        const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target);
     std::optional<base::Rect> readFrame(const AXWindow& window);
 
     // After a restore.
@@ -342,6 +348,7 @@ private:
     void spacePass();
 
     Services m_services;
+    Shared m_shared;
     MainTimer m_timer;
 
     bool m_trusted = false;

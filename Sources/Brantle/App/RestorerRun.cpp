@@ -4,6 +4,7 @@
 #include "Brantle/App/Restorer.h"
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/OrganizeFacts.h"
 #include "Brantle/Windows/TraceText.h"
 #include "BrantleCore/Restore/RestoreMode.h"
 
@@ -171,8 +172,8 @@ Restorer::Plan Restorer::plan(RestoreTrigger trigger, const DisplaySetup& from, 
                     base::toInteger<std::int64_t>(display.frame.height()).value_or(0) });
             visible.push_back(display.visible);
         }
-        plan.tidy = UnplugTidy::plan(organizeFacts(scan), placements, visible, m_services.prefs.organizeSettings(homes),
-            m_services.prefs.goneDisplay());
+        plan.tidy = UnplugTidy::plan(organizeFacts(scan, ZOrder::current(m_services.windowServer)), placements, visible,
+            m_services.prefs.organizeSettings(homes), m_services.prefs.goneDisplay());
         plan.targets = plan.tidy->targets;
     }
 

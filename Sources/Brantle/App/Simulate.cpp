@@ -1,7 +1,9 @@
 #include "Brantle/App/Simulate.h"
 
+#include "Brantle/Windows/OrganizeFacts.h"
 #include "Brantle/Windows/TraceText.h"
 #include "Brantle/Windows/WindowList.h"
+#include "Brantle/Windows/ZOrder.h"
 #include "BrantleCore/Restore/Coexistence.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
@@ -301,8 +303,8 @@ std::vector<std::string> run(const std::string& target, const Services& services
         const auto list = WindowList::create(
             { { services.ax, services.backoff, p.loop, p.workspace }, p.windowServer, p.scanQueue, services.trace });
         facts.scan = list->refreshBlocking();
-        if (services.organizeFacts)
-            facts.organizeWindows = services.organizeFacts(facts.scan);
+        facts.organizeWindows = services.organizeFacts ? services.organizeFacts(facts.scan)
+                                                       : organizeFacts(facts.scan, ZOrder::current(p.windowServer));
         facts.goneDisplay = services.prefs.goneDisplay();
         facts.organizeSettings = [&prefs = services.prefs](const std::vector<quorvel::HomeDisplay>& displays) {
             return prefs.organizeSettings(displays);

@@ -98,8 +98,9 @@ struct Services {
     Trace& trace;
     Prefs& prefs;
     RestoreStore store; // read, never written
-    // The scan's windows for the organize planner, with their front-to-back order.
-    std::function<std::vector<OrganizeWindow>(const ScannedWindows&)> organizeFacts;
+    // The scan's windows for the organize planner, with their front-to-back
+    // order; when empty, `organizeFacts` over the window server's order now.
+    std::function<std::vector<OrganizeWindow>(const ScannedWindows&)> organizeFacts = {};
 };
 
 // The report over the desktop: one blocking scan on a window list of its own.

@@ -175,7 +175,7 @@ void OverviewPanel::bringPile(std::int64_t index)
 void OverviewPanel::bringWindow(base::WindowId id)
 {
     close();
-    Restorer& restorer = m_organizer->restorer();
+    const RestoreCoordination& restorer = m_organizer->restorer();
     if (!restorer.canOrganize())
         return;
     if (const ScannedWindow* window = restorer.list().find(id))

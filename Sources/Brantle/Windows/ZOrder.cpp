@@ -1,4 +1,4 @@
-#include "Brantle/App/ZOrder.h"
+#include "Brantle/Windows/ZOrder.h"
 
 #include <cstdint>
 #include <limits>
