@@ -214,7 +214,7 @@ Program::SettingsProblems::~SettingsProblems()
         m_set(nullptr);
 }
 
-Program::Program(platform::Platform& platform, RestoreStore store, Hooks hooks)
+Program::Program(const platform::Platform& platform, RestoreStore store, Hooks hooks)
     : m_platform(platform)
     , m_hooks(std::move(hooks))
     , m_store(store)

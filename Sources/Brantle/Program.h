@@ -69,7 +69,7 @@ public:
         std::ostream* err = &std::cerr;
     };
 
-    Program(platform::Platform& platform, RestoreStore store, Hooks hooks);
+    Program(const platform::Platform& platform, RestoreStore store, Hooks hooks);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -130,7 +130,7 @@ private:
         platform::SerialQueue& m_queue;
     };
 
-    platform::Platform& m_platform;
+    const platform::Platform m_platform; // references to the services
     Hooks m_hooks;
     RestoreStore m_store; // the simulation reads it; the restorer has its own
     Trace m_trace;

@@ -53,8 +53,7 @@ int main(int argc, char** argv)
     auto desktop = brantle::X11Platform::open(bundle, *settingsFile);
     if (!desktop.ok())
         return fail("cannot open the X11 display: " + desktop.error());
-    platform::Platform services = desktop.value()->platform();
-    brantle::Program program(services, *store, desktop.value()->hooks());
+    brantle::Program program(desktop.value()->platform(), *store, desktop.value()->hooks());
 
     // Logging out, restarting or shutting down: a quit that never asks.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -62,7 +62,7 @@ protected:
         Program::Hooks hooks;
         hooks.exit = [this](int status) { exits.push_back(status); };
         hooks.err = &err;
-        program = std::make_unique<Program>(services, brantle::RestoreStore(statePath()), hooks);
+        program = std::make_unique<Program>(desktop.platform(), brantle::RestoreStore(statePath()), hooks);
     }
 
     Rect frame(SimWindowId id) const { return desktop.window(id).frame; }
@@ -88,7 +88,6 @@ protected:
     const Rect todoHome { 300, 200, 700, 500 };
     TemporaryFolder folder;
     platform::sim::SimDesktop desktop { { builtInDisplay(), externalDisplay() } };
-    platform::Platform services = desktop.platform();
     SimWindowId inbox {};
     SimWindowId report {};
     SimWindowId todo {};
