@@ -9,7 +9,7 @@
 // in the reverse order: the delegate and its hooks into the controllers and
 // the windows go first, then the status menu; a scan still running on the scan
 // queue is let end before the windows, the controllers and the services it uses
-// go; the timeout backoff is uninstalled last but for the trace log.
+// go; the timeout backoff is uninstalled once nothing that uses it is left.
 //
 // The platform, the settings store in it and the state folder outlive the
 // program. Nothing shows and nothing starts until `launch`. Main thread only;
