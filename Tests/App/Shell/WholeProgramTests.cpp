@@ -1,7 +1,7 @@
 // The program main() makes, made over the simulated desktop and driven on its
 // loop: a display goes and comes back, the windows are organized with the hot
-// key, and a quit saves the state file; and the launch check runs through the
-// same program's delegate.
+// key, and a quit saves the state file; and the diagnostic modes run through
+// the same program's delegate.
 
 #include "Brantle/Program.h"
 
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -62,6 +61,7 @@ protected:
         Program::Hooks hooks;
         hooks.exit = [this](int status) { exits.push_back(status); };
         hooks.err = &err;
+        program.reset(); // one program at a time: each installs the process-wide objects
         program = std::make_unique<Program>(desktop.platform(), brantle::RestoreStore(statePath()), hooks);
     }
 
@@ -128,23 +128,41 @@ TEST_F(WholeProgramTest, AnUnplugAnOrganizeAndAQuitRunThroughTheWholeProgram)
     const std::string state = TemporaryFolder::read(statePath());
     EXPECT_NE(state.find(builtInOnlyKey), std::string::npos) << state;
     EXPECT_NE(state.find(bothDisplaysKey), std::string::npos) << state;
-    program.reset();
 }
 
-TEST_F(WholeProgramTest, TheLaunchCheckRunsThroughTheDelegateAndStartsNothing)
+TEST_F(WholeProgramTest, TheDiagnosticModesRunThroughTheProgramsDelegateAndStartNothing)
 {
-    make();
+    struct Row {
+        const char* name;
+        LaunchOptions::Environment environment;
+        AppDelegate::Launched launched;
+        std::vector<std::string> lines; // in its report
+        bool traces; // the simulation's scans write their lines
+    };
     const std::filesystem::path pictures = folder.path() / "pictures";
-    EXPECT_EQ(program->launch(LaunchOptions::from({ { "TOLVA_LAUNCH_CHECK", pictures.string() } })),
-        AppDelegate::Launched::launchCheck);
-    desktop.advance(10);
-    EXPECT_EQ(exits, std::vector<int> { 0 });
-    EXPECT_NE(err.str().find("launch_check app=Brantle "), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("launch_check ok\n"), std::string::npos) << err.str();
+    const Row rows[] = {
+        { "the launch check", { { "TOLVA_LAUNCH_CHECK", pictures.string() } }, AppDelegate::Launched::launchCheck,
+            { "launch_check app=Brantle ", "launch_check ok\n" }, false },
+        { "the simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "somewhere" } }, AppDelegate::Launched::simulation,
+            { "accessibility_trusted=true\n", "\nrestore now: ", "SIMULATE OK\n" }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        err.str("");
+        exits.clear();
+        make();
+        EXPECT_EQ(program->launch(LaunchOptions::from(row.environment)), row.launched);
+        desktop.advance(10);
+        EXPECT_EQ(exits, std::vector<int> { 0 });
+        for (const std::string& line : row.lines)
+            EXPECT_NE(err.str().find(line), std::string::npos) << line << " in\n" << err.str();
+        EXPECT_TRUE(desktop.hotKeys().registered().empty());
+        EXPECT_FALSE(std::filesystem::exists(statePath()));
+        EXPECT_EQ(std::filesystem::exists(tracePath()), row.traces);
+        std::filesystem::remove(tracePath());
+        EXPECT_EQ(frame(report), reportHome);
+    }
     EXPECT_FALSE(QImage(QString::fromStdString((pictures / "brantle-en.png").string())).isNull());
-    EXPECT_TRUE(desktop.hotKeys().registered().empty());
-    EXPECT_FALSE(std::filesystem::exists(tracePath()));
-    EXPECT_FALSE(std::filesystem::exists(statePath()));
 }
 
 } // namespace
