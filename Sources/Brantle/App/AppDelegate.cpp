@@ -19,16 +19,11 @@ template <class F, class... Args> void call(const F& f, Args&&... args)
         f(std::forward<Args>(args)...);
 }
 
-template <class R, class... Args> R ask(const std::function<R(Args...)>& f, R otherwise)
-{
-    return f ? f() : otherwise;
-}
-
 } // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::create(Services services, Controllers controllers, Views views)
+std::shared_ptr<AppDelegate> AppDelegate::create(Services services, Controls controls)
 {
-    auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(services, std::move(controllers), std::move(views)));
+    auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(services, controls));
     // Every quit comes through the controller; its handlers hold the delegate weakly.
     std::weak_ptr<AppDelegate> weak = delegate;
     delegate->m_termination = TerminationController::create(services.clock, services.loop,
@@ -44,10 +39,9 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Services services, Controllers 
     return delegate;
 }
 
-AppDelegate::AppDelegate(Services services, Controllers controllers, Views views)
+AppDelegate::AppDelegate(Services services, Controls controls)
     : m_services(services)
-    , m_controllers(std::move(controllers))
-    , m_views(std::move(views))
+    , m_controls(controls)
     , m_timer(services.loop)
     , m_quit({ services.prefs, services.trace, services.clock, services.loop, services.quitPrompt })
 {
@@ -63,55 +57,50 @@ AppDelegate::~AppDelegate()
 
 AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
 {
-    call(m_views.installTextHooks);
+    ShellViews& views = m_controls.views;
+    RestoreControls& restore = m_controls.restore;
+    views.installTextHooks();
     if (options.mode == LaunchOptions::Mode::launchCheck) {
-        call(m_views.launchCheck, options.launchCheckFolder);
+        m_controls.modes.launchCheck(options.launchCheckFolder);
         call(m_services.exit, 0);
         return Launched::launchCheck;
     }
-    call(m_views.installMainMenu);
+    views.installMainMenu();
     if (options.mode == LaunchOptions::Mode::simulation) {
         m_timers.push_back(m_timer.once(m_services.clock.now() + simulateAfter, demoTolerance,
             weakly([target = options.simulationTarget](AppDelegate& self) {
-                call(self.m_views.simulate, target);
+                self.m_controls.modes.simulate(target);
                 call(self.m_services.exit, 0);
             })));
         return Launched::simulation;
     }
     const bool demo = options.demo == LaunchOptions::Demo::yes;
 
-    if (m_views.createMenuBar) {
-        m_views.createMenuBar(
-            { weakly([](AppDelegate& self) { call(self.m_views.showSettings); }), weakly([](AppDelegate& self) {
-                 call(self.m_views.showOnboarding, ask(self.m_controllers.mirelleRunning, false));
-             }),
-                weakly([](AppDelegate& self) { call(self.m_views.toggleOverview); }) });
-        m_menuBar = true;
-    }
-    call(m_controllers.setShowPlanner, weakly([](AppDelegate& self) { call(self.m_views.showPlanner); }));
-    call(m_controllers.setAsk,
-        [weak = weak_from_this()](int moves, const std::string& setupName, Controllers::Answer answer) {
-            if (const auto self = weak.lock())
-                call(self->m_views.askRestore, moves, setupName, std::move(answer));
-        });
-    call(m_controllers.setOnStateChange, weakly([](AppDelegate& self) {
+    views.createMenuBar({ weakly([](AppDelegate& self) { self.m_controls.views.showSettings(); }),
+        weakly(
+            [](AppDelegate& self) { self.m_controls.views.showOnboarding(self.m_controls.restore.mirelleRunning()); }),
+        weakly([](AppDelegate& self) { self.m_controls.views.toggleOverview(); }) });
+    m_controls.organize.setShowPlanner(weakly([](AppDelegate& self) { self.m_controls.views.showPlanner(); }));
+    restore.setAsk([weak = weak_from_this()](int moves, const std::string& setupName, RestoreControls::Answer answer) {
+        if (const auto self = weak.lock())
+            self->m_controls.views.askRestore(moves, setupName, std::move(answer));
+    });
+    restore.setOnStateChange(weakly([](AppDelegate& self) {
         self.registerHotKeys();
-        if (self.m_menuBar)
-            call(self.m_views.updateMenuIcon);
+        self.m_controls.views.updateMenuIcon();
     }));
-    call(m_views.setRecorderResume, weakly([](AppDelegate& self) { self.registerHotKeys(); }));
+    views.setRecorderResume(weakly([](AppDelegate& self) { self.registerHotKeys(); }));
     subscribeToShortcuts();
-    call(
-        m_views.setOnboardingOnClose, weakly([](AppDelegate& self) { self.m_services.prefs.setOnboardingDone(true); }));
-    call(m_views.setOnboardingQuiet, demo);
+    views.setOnboardingOnClose(weakly([](AppDelegate& self) { self.m_services.prefs.setOnboardingDone(true); }));
+    views.setOnboardingQuiet(demo);
 
     m_signal = TerminationSignal::watch(weakly([](AppDelegate& self) { self.quitWithoutAsking(); }));
-    call(m_controllers.start);
+    restore.start();
     registerHotKeys();
 
     // The trust check only matters once onboarding was completed.
-    if (!m_services.prefs.onboardingDone() || !ask(m_controllers.trusted, true))
-        call(m_views.showOnboarding, ask(m_controllers.mirelleRunning, false));
+    if (!m_services.prefs.onboardingDone() || !restore.trusted())
+        views.showOnboarding(restore.mirelleRunning());
 
     if (demo) {
         const base::Date now = m_services.clock.now();
@@ -139,8 +128,8 @@ void AppDelegate::subscribeToShortcuts()
 
 void AppDelegate::registerHotKeys()
 {
-    const HotKeyTable::Conditions conditions { ask(m_controllers.mirelleRunning, false),
-        ask(m_controllers.trusted, true), ask(m_views.recording, false) };
+    const HotKeyTable::Conditions conditions { m_controls.restore.mirelleRunning(), m_controls.restore.trusted(),
+        m_controls.views.recording() };
     const HotKeyTable::Plan plan
         = HotKeyTable::plan(conditions, [&prefs = m_services.prefs](ShortcutKey key) { return prefs.shortcut(key); });
     if (plan.off) {
@@ -158,32 +147,32 @@ void AppDelegate::runHotKey(ShortcutKey command)
 {
     switch (command) {
     case ShortcutKey::restoreKey:
-        call(m_controllers.restoreNow);
+        m_controls.restore.restoreNow();
         return;
     case ShortcutKey::saveKey:
-        call(m_controllers.saveNow);
+        m_controls.restore.saveNow();
         return;
     case ShortcutKey::organizeKey:
-        call(m_controllers.organizeFromShortcut);
+        m_controls.organize.organizeFromShortcut();
         return;
     case ShortcutKey::plannerKey:
-        if (!ask(m_controllers.canOrganize, false))
+        if (!m_controls.restore.canOrganize())
             return;
         m_services.trace.log([] { return TraceText::plannerOpened(); });
-        call(m_controllers.refreshHomes);
-        call(m_views.showPlanner);
+        m_controls.organize.refreshHomes();
+        m_controls.views.showPlanner();
         return;
     case ShortcutKey::cycleKey:
-        call(m_controllers.cycle, false);
+        m_controls.organize.cycle(PileCycle::Direction::forwards);
         return;
     case ShortcutKey::cycleBackKey:
-        call(m_controllers.cycle, true);
+        m_controls.organize.cycle(PileCycle::Direction::backwards);
         return;
     case ShortcutKey::undoOrganizeKey:
-        call(m_controllers.undoOrganize, std::function<void()> {});
+        m_controls.organize.undo({});
         return;
     case ShortcutKey::overviewKey:
-        call(m_views.toggleOverview);
+        m_controls.views.toggleOverview();
         return;
     }
 }
@@ -203,14 +192,10 @@ TerminationController::Reply AppDelegate::shouldTerminate(TerminationController:
     const bool interactive = QuitRule::isInteractive(TerminationController::quitReason(reason))
         && reason != TerminationController::Reason::unasked;
     QuitHandler::Arrangement arrangement;
-    arrangement.undoDate = ask(m_controllers.organizeUndoDate, std::optional<base::Date> {});
-    arrangement.canUndo = [canUndo = m_controllers.canUndoOrganize] { return ask(canUndo, false); };
-    arrangement.undo = [undo = m_controllers.undoOrganize](std::function<void()> then) {
-        if (undo)
-            undo(std::move(then));
-        else
-            then();
-    };
+    OrganizeControls& organize = m_controls.organize;
+    arrangement.undoDate = organize.undoDate();
+    arrangement.canUndo = [&organize] { return organize.canUndo(); };
+    arrangement.undo = [&organize](std::function<void()> then) { organize.undo(std::move(then)); };
     return m_quit.shouldTerminate(
         interactive, arrangement, [weak = std::weak_ptr<TerminationController>(m_termination)] {
             if (const auto termination = weak.lock())
@@ -221,20 +206,17 @@ TerminationController::Reply AppDelegate::shouldTerminate(TerminationController:
 void AppDelegate::willTerminate()
 {
     m_quit.programEnding();
-    if (!m_controllers.saveState)
-        return;
-    if (const std::optional<std::string> error = m_controllers.saveState())
+    if (const std::optional<std::string> error = m_controls.restore.saveState())
         m_services.trace.log([&error] { return TraceText::saveFailed(*error); });
 }
 
 void AppDelegate::demoShow()
 {
-    const bool visible = ask(m_views.onboardingVisible, false);
-    const std::uint64_t window = m_views.onboardingWindow ? m_views.onboardingWindow() : 0;
+    const bool visible = m_controls.views.onboardingVisible();
+    const std::uint64_t window = m_controls.views.onboardingWindow();
     m_services.err << "onboarding_visible=" << (visible ? "true" : "false") << " window=" << window << '\n';
     m_services.err.flush();
-    if (m_menuBar)
-        call(m_views.demoOpenMenu, demoMenuFor);
+    m_controls.views.demoOpenMenu(demoMenuFor);
 }
 
 void PrintTo(AppDelegate::Launched launched, std::ostream* os)

@@ -8,10 +8,10 @@
 // signal, the restorer's start, the hot keys, the onboarding window at launch
 // and, in a demo run, the demo's two timers.
 //
-// The controllers and the views are reached through records of callbacks that
-// main() fills: the views live in a module above this one, and a piece that is
-// not part of the build leaves its callbacks empty (an empty command does
-// nothing; an empty query answers as noted).
+// The controllers and the views are reached through the four small interfaces
+// below, which the program implements over its objects (the views live in a
+// module above this one); each method is pure, so a program that leaves one
+// out does not compile. They outlive the delegate.
 //
 // Quitting goes through `requestQuit` (the Quit commands, the session ending);
 // a termination signal and the end of the demo run quit without asking. Made
@@ -23,6 +23,7 @@
 #include "Brantle/App/TerminationController.h"
 #include "Brantle/App/TerminationSignal.h"
 #include "Brantle/Windows/MainTimer.h"
+#include "BrantleCore/Organize/PileCycle.h"
 
 #include "Base/Date.h"
 
@@ -56,6 +57,71 @@ struct MenuActions {
     std::function<void()> openOverview;
 };
 
+// What the delegate asks of the restore controller.
+class RestoreControls {
+public:
+    // The restorer's prompt hook: (windows to move, setup name, answer).
+    using Answer = std::function<void(bool restore)>;
+    using Ask = std::function<void(int moves, const std::string& setupName, Answer answer)>;
+
+    virtual ~RestoreControls() = default;
+    virtual void start() = 0;
+    virtual bool trusted() const = 0;
+    virtual bool mirelleRunning() const = 0;
+    virtual bool canOrganize() const = 0;
+    virtual void setAsk(Ask ask) = 0;
+    virtual void setOnStateChange(std::function<void()> changed) = 0;
+    virtual void restoreNow() = 0; // a manual restore request
+    virtual void saveNow() = 0;
+    // Writes the state file (display memory and organize undo); an error text when it failed.
+    virtual std::optional<std::string> saveState() = 0;
+};
+
+// What the delegate asks of the organize controller.
+class OrganizeControls {
+public:
+    virtual ~OrganizeControls() = default;
+    virtual void setShowPlanner(std::function<void()> showPlanner) = 0;
+    virtual void organizeFromShortcut() = 0;
+    virtual void refreshHomes() = 0;
+    virtual void cycle(PileCycle::Direction direction) = 0;
+    // Puts the organized windows back, then calls `then`.
+    virtual void undo(std::function<void()> then) = 0;
+    virtual bool canUndo() const = 0;
+    virtual std::optional<base::Date> undoDate() const = 0;
+};
+
+// The program's windows and menus.
+class ShellViews {
+public:
+    virtual ~ShellViews() = default;
+    // The planner's text hooks: its lookups and formats go through the program's strings.
+    virtual void installTextHooks() = 0;
+    virtual void installMainMenu() = 0;
+    virtual void createMenuBar(MenuActions actions) = 0;
+    virtual void updateMenuIcon() = 0;
+    virtual void demoOpenMenu(double seconds) = 0;
+    virtual void showSettings() = 0;
+    virtual void toggleOverview() = 0;
+    virtual void showPlanner() = 0;
+    virtual void askRestore(int moves, const std::string& setupName, RestoreControls::Answer answer) = 0;
+    virtual void showOnboarding(bool mirelleRunning) = 0;
+    virtual void setOnboardingOnClose(std::function<void()> onClose) = 0;
+    virtual void setOnboardingQuiet(bool quiet) = 0;
+    virtual bool onboardingVisible() const = 0;
+    virtual std::uint64_t onboardingWindow() const = 0; // 0: none
+    virtual bool recording() const = 0; // a shortcut is being recorded
+    virtual void setRecorderResume(std::function<void()> resume) = 0;
+};
+
+// The diagnostic modes; each returns when its report is written.
+class DiagnosticModes {
+public:
+    virtual ~DiagnosticModes() = default;
+    virtual void launchCheck(const std::filesystem::path& folder) = 0;
+    virtual void simulate(const std::string& target) = 0;
+};
+
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 public:
     // Seconds after launch at which a demo run shows its menu, and quits.
@@ -66,53 +132,12 @@ public:
     // Seconds after launch at which the simulation reports.
     static constexpr double simulateAfter = 0.5;
 
-    // The restore controller (first block) and the organize controller.
-    struct Controllers {
-        std::function<void()> start;
-        std::function<bool()> trusted; // empty: true
-        std::function<bool()> mirelleRunning; // empty: false
-        std::function<bool()> canOrganize; // empty: false
-        // The restorer's prompt hook: (windows to move, setup name, answer).
-        using Answer = std::function<void(bool restore)>;
-        using Ask = std::function<void(int moves, const std::string& setupName, Answer answer)>;
-        std::function<void(Ask)> setAsk;
-        std::function<void(std::function<void()>)> setOnStateChange;
-        std::function<void()> restoreNow; // a manual restore request
-        std::function<void()> saveNow;
-        // Writes the state file (display memory and organize undo); an error text when it failed.
-        std::function<std::optional<std::string>()> saveState;
-
-        std::function<void(std::function<void()>)> setShowPlanner;
-        std::function<void()> organizeFromShortcut;
-        std::function<void()> refreshHomes;
-        std::function<void(bool backwards)> cycle;
-        std::function<void(std::function<void()> then)> undoOrganize;
-        std::function<bool()> canUndoOrganize; // empty: false
-        std::function<std::optional<base::Date>()> organizeUndoDate; // empty: none
-    };
-
-    // The program's windows and menus.
-    struct Views {
-        // The planner's text hooks: its lookups and formats go through the program's strings.
-        std::function<void()> installTextHooks;
-        std::function<void()> installMainMenu;
-        std::function<void(MenuActions)> createMenuBar;
-        std::function<void()> updateMenuIcon;
-        std::function<void(double seconds)> demoOpenMenu;
-        std::function<void()> showSettings;
-        std::function<void()> toggleOverview;
-        std::function<void()> showPlanner;
-        Controllers::Ask askRestore;
-        std::function<void(bool mirelleRunning)> showOnboarding;
-        std::function<void(std::function<void()>)> setOnboardingOnClose;
-        std::function<void(bool quiet)> setOnboardingQuiet;
-        std::function<bool()> onboardingVisible; // empty: false
-        std::function<std::uint64_t()> onboardingWindow; // empty: 0
-        std::function<bool()> recording; // a shortcut is being recorded; empty: false
-        std::function<void(std::function<void()>)> setRecorderResume;
-        // The diagnostic modes; each returns when its report is written.
-        std::function<void(const std::filesystem::path& folder)> launchCheck;
-        std::function<void(const std::string& target)> simulate;
+    // What the delegate drives.
+    struct Controls {
+        RestoreControls& restore;
+        OrganizeControls& organize;
+        ShellViews& views;
+        DiagnosticModes& modes;
     };
 
     struct Services {
@@ -130,7 +155,7 @@ public:
     // How far `launch` went.
     enum class Launched : std::uint8_t { launchCheck, simulation, running };
 
-    static std::shared_ptr<AppDelegate> create(Services services, Controllers controllers, Views views);
+    static std::shared_ptr<AppDelegate> create(Services services, Controls controls);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -150,7 +175,7 @@ public:
     const TerminationController& termination() const { return *m_termination; }
 
 private:
-    AppDelegate(Services services, Controllers controllers, Views views);
+    AppDelegate(Services services, Controls controls);
 
     template <class Action> std::function<void()> weakly(Action action)
     {
@@ -163,15 +188,13 @@ private:
     void demoShow();
 
     Services m_services;
-    Controllers m_controllers;
-    Views m_views;
+    Controls m_controls;
     MainTimer m_timer;
     QuitHandler m_quit;
     std::shared_ptr<TerminationController> m_termination;
     std::unique_ptr<TerminationSignal> m_signal;
     std::vector<QMetaObject::Connection> m_subscriptions;
     std::vector<platform::TimerRef> m_timers;
-    bool m_menuBar = false;
 };
 
 void PrintTo(AppDelegate::Launched launched, std::ostream* os);

@@ -41,90 +41,115 @@ protected:
             prefs.setShortcut(key, std::nullopt);
     }
 
-    std::function<void()> note(std::string name)
-    {
-        return [this, name = std::move(name)] { calls.push_back(name); };
-    }
-
-    AppDelegate::Controllers controllers()
-    {
-        AppDelegate::Controllers c;
-        c.start = note("start");
-        c.trusted = [this] { return trusted; };
-        c.mirelleRunning = [this] { return mirelleRunning; };
-        c.canOrganize = [this] { return canOrganize; };
-        c.setAsk = [this](AppDelegate::Controllers::Ask a) {
-            calls.push_back("setAsk");
-            restorerAsk = std::move(a);
-        };
-        c.setOnStateChange = [this](std::function<void()> f) {
-            calls.push_back("setOnStateChange");
-            onStateChange = std::move(f);
-        };
-        c.restoreNow = note("restoreNow");
-        c.saveNow = note("saveNow");
-        c.saveState = [this]() -> std::optional<std::string> {
-            calls.push_back("saveState");
-            return saveError;
-        };
-        c.setShowPlanner = [this](std::function<void()> f) {
-            calls.push_back("setShowPlanner");
-            showPlanner = std::move(f);
-        };
-        c.organizeFromShortcut = note("organize");
-        c.refreshHomes = note("refreshHomes");
-        c.cycle = [this](bool backwards) { calls.push_back(backwards ? "cycleBack" : "cycle"); };
-        c.undoOrganize = [this](std::function<void()> then) {
-            calls.push_back("undoOrganize");
-            pendingUndo = std::move(then);
-        };
-        c.canUndoOrganize = [this] { return undoDate.has_value(); };
-        c.organizeUndoDate = [this] { return undoDate; };
-        return c;
-    }
-
-    AppDelegate::Views views()
-    {
-        AppDelegate::Views v;
-        v.installTextHooks = note("installTextHooks");
-        v.installMainMenu = note("installMainMenu");
-        v.createMenuBar = [this](brantle::MenuActions a) {
-            calls.push_back("createMenuBar");
-            menuActions = std::move(a);
-        };
-        v.updateMenuIcon = note("updateMenuIcon");
-        v.demoOpenMenu = [this](double seconds) { calls.push_back("demoOpenMenu " + std::to_string(int(seconds))); };
-        v.showSettings = note("showSettings");
-        v.toggleOverview = note("toggleOverview");
-        v.showPlanner = note("showPlanner");
-        v.askRestore = [this](int moves, const std::string& setup, AppDelegate::Controllers::Answer) {
-            calls.push_back("askRestore " + std::to_string(moves) + " " + setup);
-        };
-        v.showOnboarding
-            = [this](bool paused) { calls.push_back(paused ? "showOnboarding paused" : "showOnboarding"); };
-        v.setOnboardingOnClose = [this](std::function<void()> f) {
-            calls.push_back("setOnboardingOnClose");
-            onboardingClosed = std::move(f);
-        };
-        v.setOnboardingQuiet = [this](bool quiet) { calls.push_back(quiet ? "quiet" : "not quiet"); };
-        v.onboardingVisible = [] { return true; };
-        v.onboardingWindow = [] { return std::uint64_t { 4242 }; };
-        v.recording = [this] { return recording; };
-        v.setRecorderResume = [this](std::function<void()> f) {
-            calls.push_back("setRecorderResume");
-            recorderResume = std::move(f);
-        };
-        v.launchCheck
-            = [this](const std::filesystem::path& folder) { calls.push_back("launchCheck " + folder.string()); };
-        v.simulate = [this](const std::string& target) { calls.push_back("simulate " + target); };
-        return v;
-    }
+    // The controllers, the views and the modes: each call is noted in `calls`.
+    struct Restore final : brantle::RestoreControls {
+        explicit Restore(AppDelegateTest& test)
+            : t(test)
+        {
+        }
+        void start() override { t.calls.push_back("start"); }
+        bool trusted() const override { return t.trusted; }
+        bool mirelleRunning() const override { return t.mirelleRunning; }
+        bool canOrganize() const override { return t.canOrganize; }
+        void setAsk(Ask a) override
+        {
+            t.calls.push_back("setAsk");
+            t.restorerAsk = std::move(a);
+        }
+        void setOnStateChange(std::function<void()> f) override
+        {
+            t.calls.push_back("setOnStateChange");
+            t.onStateChange = std::move(f);
+        }
+        void restoreNow() override { t.calls.push_back("restoreNow"); }
+        void saveNow() override { t.calls.push_back("saveNow"); }
+        std::optional<std::string> saveState() override
+        {
+            t.calls.push_back("saveState");
+            return t.saveError;
+        }
+        AppDelegateTest& t;
+    };
+    struct Organize final : brantle::OrganizeControls {
+        explicit Organize(AppDelegateTest& test)
+            : t(test)
+        {
+        }
+        void setShowPlanner(std::function<void()> f) override
+        {
+            t.calls.push_back("setShowPlanner");
+            t.showPlanner = std::move(f);
+        }
+        void organizeFromShortcut() override { t.calls.push_back("organize"); }
+        void refreshHomes() override { t.calls.push_back("refreshHomes"); }
+        void cycle(brantle::PileCycle::Direction direction) override
+        {
+            t.calls.push_back(direction == brantle::PileCycle::Direction::backwards ? "cycleBack" : "cycle");
+        }
+        void undo(std::function<void()> then) override
+        {
+            t.calls.push_back("undoOrganize");
+            t.pendingUndo = std::move(then);
+        }
+        bool canUndo() const override { return t.undoDate.has_value(); }
+        std::optional<base::Date> undoDate() const override { return t.undoDate; }
+        AppDelegateTest& t;
+    };
+    struct Views final : brantle::ShellViews, brantle::DiagnosticModes {
+        explicit Views(AppDelegateTest& test)
+            : t(test)
+        {
+        }
+        void installTextHooks() override { t.calls.push_back("installTextHooks"); }
+        void installMainMenu() override { t.calls.push_back("installMainMenu"); }
+        void createMenuBar(brantle::MenuActions a) override
+        {
+            t.calls.push_back("createMenuBar");
+            t.menuActions = std::move(a);
+        }
+        void updateMenuIcon() override { t.calls.push_back("updateMenuIcon"); }
+        void demoOpenMenu(double seconds) override
+        {
+            t.calls.push_back("demoOpenMenu " + std::to_string(int(seconds)));
+        }
+        void showSettings() override { t.calls.push_back("showSettings"); }
+        void toggleOverview() override { t.calls.push_back("toggleOverview"); }
+        void showPlanner() override { t.calls.push_back("showPlanner"); }
+        void askRestore(int moves, const std::string& setup, brantle::RestoreControls::Answer) override
+        {
+            t.calls.push_back("askRestore " + std::to_string(moves) + " " + setup);
+        }
+        void showOnboarding(bool paused) override
+        {
+            t.calls.push_back(paused ? "showOnboarding paused" : "showOnboarding");
+        }
+        void setOnboardingOnClose(std::function<void()> f) override
+        {
+            t.calls.push_back("setOnboardingOnClose");
+            t.onboardingClosed = std::move(f);
+        }
+        void setOnboardingQuiet(bool quiet) override { t.calls.push_back(quiet ? "quiet" : "not quiet"); }
+        bool onboardingVisible() const override { return true; }
+        std::uint64_t onboardingWindow() const override { return 4242; }
+        bool recording() const override { return t.recording; }
+        void setRecorderResume(std::function<void()> f) override
+        {
+            t.calls.push_back("setRecorderResume");
+            t.recorderResume = std::move(f);
+        }
+        void launchCheck(const std::filesystem::path& folder) override
+        {
+            t.calls.push_back("launchCheck " + folder.string());
+        }
+        void simulate(const std::string& target) override { t.calls.push_back("simulate " + target); }
+        AppDelegateTest& t;
+    };
 
     std::shared_ptr<AppDelegate> make()
     {
         return AppDelegate::create({ prefs, hotKeys, trace, desktop.clock(), desktop.loop(), prompt, err,
                                        [this](int status) { exits.push_back(status); } },
-            controllers(), views());
+            { restore, organize, views, views });
     }
 
     Launched launch(const LaunchOptions::Environment& environment = {})
@@ -167,13 +192,16 @@ protected:
 
     std::vector<std::string> calls;
     std::vector<int> exits;
-    AppDelegate::Controllers::Ask restorerAsk;
+    brantle::RestoreControls::Ask restorerAsk;
     std::function<void()> onStateChange;
     std::function<void()> showPlanner;
     std::function<void()> recorderResume;
     std::function<void()> onboardingClosed;
     std::function<void()> pendingUndo;
     brantle::MenuActions menuActions;
+    Restore restore { *this };
+    Organize organize { *this };
+    Views views { *this };
     std::shared_ptr<AppDelegate> delegate;
 };
 

@@ -1,0 +1,300 @@
+#include "Brantle/Program.h"
+
+#include "Brantle/App/AppVersion.h"
+#include "Brantle/App/LaunchCheck.h"
+#include "Brantle/App/Simulate.h"
+#include "Brantle/UI/MenuBar.h"
+#include "Brantle/UI/OnboardingModel.h"
+#include "Brantle/UI/OnboardingView.h"
+#include "Brantle/Windows/DisplaySetup.h"
+#include "Brantle/Windows/TraceText.h"
+#include "Platform/Bundle.h"
+#include "QuorvelUI/OrganizeUIText.h"
+#include "QuorvelUI/OrganizerHomes.h"
+#include "SharedUI/Icons.h"
+#include "SharedUI/StandardMainMenu.h"
+#include "TolvaL10n/TolvaL10n.h"
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+#include <QWindow>
+
+namespace brantle {
+
+namespace {
+
+constexpr const char* appId = "org.brantle.Brantle";
+
+} // namespace
+
+// The restore controller as the delegate drives it. The hooks it sets go with it.
+class Program::RestoreSide final : public RestoreControls {
+public:
+    explicit RestoreSide(Restorer& restorer)
+        : m_restorer(restorer)
+    {
+    }
+    ~RestoreSide() override
+    {
+        m_restorer.ask = nullptr;
+        m_restorer.onStateChange = nullptr;
+    }
+    RestoreSide(const RestoreSide&) = delete;
+    RestoreSide& operator=(const RestoreSide&) = delete;
+
+    void start() override { m_restorer.start(); }
+    bool trusted() const override { return m_restorer.trusted(); }
+    bool mirelleRunning() const override { return m_restorer.mirelleRunning(); }
+    bool canOrganize() const override { return m_restorer.canOrganize(); }
+    void setAsk(Ask ask) override { m_restorer.ask = std::move(ask); }
+    void setOnStateChange(std::function<void()> changed) override { m_restorer.onStateChange = std::move(changed); }
+    void restoreNow() override { m_restorer.request(RestoreTrigger::manual); }
+    void saveNow() override { m_restorer.saveNow(); }
+    // Through the restorer's store, which loaded the file: a copy of it would not
+    // know that the file could not be used, and would replace it.
+    std::optional<std::string> saveState() override
+    {
+        if (const base::Status saved = m_restorer.saveState(); !saved.ok())
+            return saved.error();
+        return std::nullopt;
+    }
+
+private:
+    Restorer& m_restorer;
+};
+
+// The organize controller as the delegate drives it. The hook it sets goes with it.
+class Program::OrganizeSide final : public OrganizeControls {
+public:
+    OrganizeSide(Organizer& organizer, Restorer& restorer)
+        : m_organizer(organizer)
+        , m_restorer(restorer)
+    {
+    }
+    ~OrganizeSide() override { m_organizer.showPlanner = nullptr; }
+    OrganizeSide(const OrganizeSide&) = delete;
+    OrganizeSide& operator=(const OrganizeSide&) = delete;
+
+    void setShowPlanner(std::function<void()> showPlanner) override
+    {
+        m_organizer.showPlanner = std::move(showPlanner);
+    }
+    void organizeFromShortcut() override { m_organizer.requestOrganize(Organizer::Source::shortcut); }
+    void refreshHomes() override { m_organizer.refreshHomes(); }
+    void cycle(PileCycle::Direction direction) override { m_organizer.cycle(direction); }
+    void undo(std::function<void()> then) override { m_organizer.undo(std::move(then)); }
+    bool canUndo() const override { return m_organizer.canUndo(); }
+    std::optional<base::Date> undoDate() const override
+    {
+        if (const auto& undo = m_restorer.organizeUndo())
+            return undo->at;
+        return std::nullopt;
+    }
+
+private:
+    Organizer& m_organizer;
+    Restorer& m_restorer;
+};
+
+// The program's windows and menus, and the diagnostic modes. The status menu
+// is made by the launch (a diagnostic run has none) and goes with the views.
+class Program::Views final : public ShellViews, public DiagnosticModes {
+public:
+    explicit Views(Program& program)
+        : m_program(program)
+    {
+    }
+    ~Views() override
+    {
+        m_program.m_recorder.setResume(nullptr);
+        m_program.m_onboarding.setOnClose(nullptr);
+    }
+    Views(const Views&) = delete;
+    Views& operator=(const Views&) = delete;
+
+    void installTextHooks() override { quorvel::OrganizeUIText::installProgramHooks(); }
+    void installMainMenu() override
+    {
+        StandardMainMenu::install(QStringLiteral("Brantle"), quit(),
+            { [](std::string_view key) { return tolva::TolvaL10n::string(key); },
+                [](std::string_view key, const std::string& argument) {
+                    return tolva::TolvaL10n::format(key, argument);
+                } });
+    }
+    void createMenuBar(MenuActions actions) override
+    {
+        const platform::Platform& platform = m_program.m_platform;
+        m_bar = std::make_unique<MenuBar>(m_program.m_restorer, m_program.m_organizer,
+            MenuBar::Actions {
+                std::move(actions.openSettings), std::move(actions.openOnboarding), std::move(actions.openOverview) },
+            MenuBar::Services {
+                platform.workspace, platform.screens, platform.loop, platform.clock, m_program.m_trace });
+        QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), quit());
+    }
+    void updateMenuIcon() override
+    {
+        if (m_bar)
+            m_bar->updateIcon();
+    }
+    void demoOpenMenu(double seconds) override
+    {
+        if (m_bar)
+            m_bar->demoOpen(seconds);
+    }
+    void showSettings() override { m_program.m_settings.show(); }
+    void toggleOverview() override { m_program.m_overview.toggle(); }
+    void showPlanner() override { m_program.m_planner.show(); }
+    void askRestore(int moves, const std::string& setupName, RestoreControls::Answer answer) override
+    {
+        m_program.m_askPanel.show(moves, setupName, std::move(answer));
+    }
+    void showOnboarding(bool mirelleRunning) override { m_program.m_onboarding.show(mirelleRunning); }
+    void setOnboardingOnClose(std::function<void()> onClose) override
+    {
+        m_program.m_onboarding.setOnClose(std::move(onClose));
+    }
+    void setOnboardingQuiet(bool quiet) override { m_program.m_onboarding.setQuiet(quiet); }
+    bool onboardingVisible() const override
+    {
+        const QWidget* window = m_program.m_onboarding.window();
+        return window && window->isVisible();
+    }
+    std::uint64_t onboardingWindow() const override
+    {
+        const QWidget* window = m_program.m_onboarding.window();
+        return window ? static_cast<std::uint64_t>(window->winId()) : 0;
+    }
+    bool recording() const override { return m_program.m_recorder.active().has_value(); }
+    void setRecorderResume(std::function<void()> resume) override { m_program.m_recorder.setResume(std::move(resume)); }
+
+    void launchCheck(const std::filesystem::path& folder) override
+    {
+        const platform::Platform& platform = m_program.m_platform;
+        runLaunchCheck(folder, platform.trust, platform.clock, platform.loop, *m_program.m_hooks.err);
+    }
+    void simulate(const std::string& target) override
+    {
+        Program& p = m_program;
+        const platform::Platform& platform = p.m_platform;
+        const Simulate::Lines lines = Simulate::run(target,
+            { platform.clock, platform.loop, platform.scanQueue, platform.trust, platform.workspace, platform.screens,
+                platform.windowServer, p.m_ax, p.m_backoff, p.m_trace, p.m_prefs, p.m_store });
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
+        *p.m_hooks.err << text << std::flush; // one write
+    }
+
+private:
+    // The Quit commands.
+    std::function<void()> quit()
+    {
+        return [&program = m_program] { program.requestQuit(); };
+    }
+
+    Program& m_program;
+    std::unique_ptr<MenuBar> m_bar;
+};
+
+Program::SettingsProblems::SettingsProblems(const Hooks& hooks, Trace& trace)
+    : m_set(hooks.settingsProblems)
+{
+    // Problems with the settings file (found from the first read on) are traced, once each.
+    if (m_set)
+        m_set([&trace](const std::string& problem) {
+            trace.log([&problem] { return TraceText::settingsFileUnusable(problem); });
+        });
+}
+
+Program::SettingsProblems::~SettingsProblems()
+{
+    if (m_set)
+        m_set(nullptr);
+}
+
+Program::Program(const platform::Platform& platform, RestoreStore store, Hooks hooks)
+    : m_platform(platform)
+    , m_hooks(std::move(hooks))
+    , m_store(store)
+    , m_trace(platform.defaults, platform.clock, store.folder() / Trace::fileName)
+    , m_settingsProblems(m_hooks, m_trace)
+    , m_ax(platform.accessibility, platform.clock)
+    , m_backoff(platform.clock)
+    , m_backoffInstalled(m_backoff)
+    // A demo or a simulation never rewrites the settings; any other start turns
+    // legacy pins into homes on the displays attached now.
+    , m_prefs(platform.defaults, platform.loginItems, m_trace,
+          Prefs::readOnlyRun() ? Prefs::Run::readOnly : Prefs::Run::normal,
+          DisplaySetup::current(platform.screens).homeDisplays())
+    , m_sharedPrefs(m_prefs)
+    , m_hotKeys(platform.hotKeys, m_trace)
+    , m_sharedHotKeys(m_hotKeys)
+    , m_restorer(Restorer::create(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs), store))
+    , m_organizer(Organizer::create(m_restorer))
+    , m_recorder(platform.keyMonitor)
+    , m_sharedRecorder(m_recorder)
+    , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
+    , m_settings({ m_prefs, platform.loginItems, platform.workspace, platform.bundle, m_recorder, m_mainScreen,
+          AppsTab::fileDialog(),
+          { [&organizer = *m_organizer] { return quorvel::homesModel(organizer); },
+              [&organizer = *m_organizer] { return organizer.homesLoading(); },
+              [&organizer = *m_organizer] { organizer.refreshHomes(); } } })
+    , m_organizerChanged(
+          m_organizer->changed.connect([&settings = m_settings](Organizer::Property) { settings.organizerChanged(); }))
+    , m_overview(m_organizer, { platform.screens, platform.capture, platform.workspace, m_mainScreen })
+    , m_planner(m_organizer)
+    , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
+    , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
+    , m_scanEnds(platform.scanQueue)
+    , m_views(std::make_unique<Views>(*this))
+    , m_restoreSide(std::make_unique<RestoreSide>(*m_restorer))
+    , m_organizeSide(std::make_unique<OrganizeSide>(*m_organizer, *m_restorer))
+    , m_delegate(AppDelegate::create(
+          { m_prefs, m_hotKeys, m_trace, platform.clock, platform.loop, m_quitPrompt, *m_hooks.err, m_hooks.exit },
+          { *m_restoreSide, *m_organizeSide, *m_views, *m_views }))
+{
+}
+
+Program::~Program() = default;
+
+void Program::describeApplication(const platform::Bundle& bundle)
+{
+    QApplication::setApplicationName("Brantle");
+    QApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(Icons::application());
+    QApplication::setQuitOnLastWindowClosed(false);
+    tolva::TolvaL10n::configure({ bundle.resourceFolders(), bundle.preferredLanguages(), std::nullopt });
+    QApplication::setApplicationVersion(QString::fromStdString(AppVersion::text(bundle))); // the About box
+}
+
+void Program::runLaunchCheck(const std::filesystem::path& folder, platform::Trust& trust, const platform::Clock& clock,
+    platform::MainLoop& loop, std::ostream& out)
+{
+    LaunchCheck::run(
+        folder,
+        [&]() -> std::unique_ptr<QWidget> {
+            auto* model = new OnboardingModel(trust, clock, MainTimer(loop));
+            auto view = std::make_unique<OnboardingView>(*model, OnboardingView::Mirelle::notRunning, [] {});
+            model->setParent(view.get()); // goes with the view, after it
+            return view;
+        },
+        out);
+}
+
+AppDelegate::Launched Program::launch(const LaunchOptions& options)
+{
+    return m_delegate->launch(options);
+}
+
+void Program::requestQuit(TerminationController::Reason reason)
+{
+    m_delegate->requestQuit(reason);
+}
+
+void Program::exitLoop(int status)
+{
+    QCoreApplication::exit(status);
+}
+
+} // namespace brantle

@@ -1,0 +1,168 @@
+#pragma once
+// The whole program over one platform: the trace log, the window access layer,
+// the settings, the hot-key registrar, the restore and organize controllers,
+// the windows over them and the application delegate that wires them at
+// launch. main() makes one over the user's X11 session; a test makes the same
+// one over the simulated desktop and drives it on the simulated loop.
+//
+// Everything is a member, made in the order of declaration and so destroyed
+// in the reverse order: the delegate and its hooks into the controllers and
+// the windows go first, then the status menu; a scan still running on the scan
+// queue is let end before the windows, the controllers and the services it uses
+// go; the timeout backoff is uninstalled once nothing that uses it is left.
+//
+// The platform, the settings store in it and the state folder outlive the
+// program. Nothing shows and nothing starts until `launch`. Main thread only;
+// a QApplication must exist.
+
+#include "Brantle/App/AppDelegate.h"
+#include "Brantle/App/HotKeys.h"
+#include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Prefs.h"
+#include "Brantle/App/QuitAlert.h"
+#include "Brantle/App/Restorer.h"
+#include "Brantle/App/TerminationController.h"
+#include "Brantle/UI/AskPanel.h"
+#include "Brantle/UI/OnboardingWindow.h"
+#include "Brantle/UI/OverviewPanel.h"
+#include "Brantle/UI/OverviewView.h" // the panel's inline view accessor needs it whole
+#include "Brantle/UI/PlannerWindow.h"
+#include "Brantle/UI/ScreenPlacement.h"
+#include "Brantle/UI/SettingsWindow.h"
+#include "Brantle/UI/ShortcutRecorder.h"
+#include "Brantle/Windows/AX.h"
+#include "Brantle/Windows/Backoff.h"
+#include "Brantle/Windows/Trace.h"
+#include "BrantleCore/State/RestoreStore.h"
+#include "Platform/Platform.h"
+#include "Platform/Signal.h"
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace platform {
+class Bundle;
+} // namespace platform
+
+namespace brantle {
+
+class Program {
+public:
+    // What only some desktops have, and where the program's end and its
+    // report lines go.
+    struct Hooks {
+        // Keeps a window of ours on every virtual desktop (the restore prompt);
+        // empty where the desktop needs nothing for that.
+        AskPanel::MakeSticky onEveryDesktop = {};
+        // Sets what hears the problems the settings store finds with its file,
+        // in words for the trace log; called again with an empty handler when
+        // the program ends. Empty for a store that finds none.
+        std::function<void(std::function<void(const std::string&)>)> settingsProblems = {};
+        // Ends the event loop with this status.
+        std::function<void(int status)> exit = exitLoop;
+        // The demo's and the diagnostic modes' lines.
+        std::ostream* err = &std::cerr;
+    };
+
+    Program(const platform::Platform& platform, RestoreStore store, Hooks hooks);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The application's name, desktop entry, icon and texts, for every run.
+    static void describeApplication(const platform::Bundle& bundle);
+    // The launch check's report and picture, with access as `trust` answers;
+    // needs no program, so a launch check opens no settings, state or trace.
+    static void runLaunchCheck(const std::filesystem::path& folder, platform::Trust& trust,
+        const platform::Clock& clock, platform::MainLoop& loop, std::ostream& out);
+
+    // The launch sequence; the loop's first turn runs it.
+    AppDelegate::Launched launch(const LaunchOptions& options);
+    // The Quit commands, and the session ending: a quit that never asks.
+    void requestQuit(TerminationController::Reason reason = TerminationController::Reason::user);
+
+private:
+    class RestoreSide;
+    class OrganizeSide;
+    class Views;
+
+    static void exitLoop(int status);
+
+    // Sets the settings store's problem handler for the program's life.
+    class SettingsProblems {
+    public:
+        SettingsProblems(const Hooks& hooks, Trace& trace);
+        ~SettingsProblems();
+        SettingsProblems(const SettingsProblems&) = delete;
+        SettingsProblems& operator=(const SettingsProblems&) = delete;
+
+    private:
+        std::function<void(std::function<void(const std::string&)>)> m_set;
+    };
+    // Installs the timeout backoff for the program's life.
+    class BackoffInstallation {
+    public:
+        explicit BackoffInstallation(Backoff& backoff) { Backoff::install(&backoff); }
+        ~BackoffInstallation() { Backoff::install(nullptr); }
+        BackoffInstallation(const BackoffInstallation&) = delete;
+        BackoffInstallation& operator=(const BackoffInstallation&) = delete;
+    };
+    // Lets a scan still running end before what it uses goes.
+    class ScanEnds {
+    public:
+        explicit ScanEnds(platform::SerialQueue& queue)
+            : m_queue(queue)
+        {
+        }
+        ~ScanEnds()
+        {
+            m_queue.sync([] {});
+        }
+        ScanEnds(const ScanEnds&) = delete;
+        ScanEnds& operator=(const ScanEnds&) = delete;
+
+    private:
+        platform::SerialQueue& m_queue;
+    };
+
+    const platform::Platform m_platform; // references to the services
+    Hooks m_hooks;
+    RestoreStore m_store; // the simulation reads it; the restorer has its own
+    Trace m_trace;
+    SettingsProblems m_settingsProblems;
+    AX m_ax;
+    Backoff m_backoff;
+    BackoffInstallation m_backoffInstalled;
+    Prefs m_prefs;
+    Prefs::Installation m_sharedPrefs;
+    HotKeys m_hotKeys;
+    HotKeys::Installation m_sharedHotKeys;
+    QuitAlert m_quitPrompt;
+    std::shared_ptr<Restorer> m_restorer;
+    std::shared_ptr<Organizer> m_organizer;
+
+    // The windows: made here, shown when the delegate asks.
+    ShortcutRecorder m_recorder;
+    ShortcutRecorder::Installation m_sharedRecorder;
+    ScreenProvider m_mainScreen;
+    SettingsWindow m_settings;
+    platform::Connection m_organizerChanged;
+    OverviewPanel m_overview;
+    PlannerWindow m_planner;
+    OnboardingWindow m_onboarding;
+    AskPanel m_askPanel;
+
+    ScanEnds m_scanEnds;
+    // What the delegate drives; the views own the status menu.
+    std::unique_ptr<Views> m_views;
+    std::unique_ptr<RestoreSide> m_restoreSide;
+    std::unique_ptr<OrganizeSide> m_organizeSide;
+    std::shared_ptr<AppDelegate> m_delegate;
+};
+
+} // namespace brantle

@@ -1,0 +1,112 @@
+#include "Brantle/X11Platform.h"
+
+#include "Platform/X11/X11Accessibility.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Windows.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <iostream>
+
+namespace brantle {
+
+namespace {
+
+constexpr const char* appId = "org.brantle.Brantle";
+
+// Puts a window of ours on every virtual desktop once it is on screen: the
+// window manager takes the request only for a window it manages, which an
+// exposed window is.
+class OnEveryDesktop final : public QObject {
+public:
+    OnEveryDesktop(platform::x11::X11Connection& connection, QWindow& window)
+        : QObject(&window)
+        , m_connection(connection)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            platform::x11::showOnEveryDesktop(
+                m_connection, static_cast<xcb_window_t>(static_cast<QWindow*>(watched)->winId()));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    platform::x11::X11Connection& m_connection;
+};
+
+// Access as the launch check's picture shows it when there is no desktop to ask.
+class NoDesktopTrust final : public platform::Trust {
+public:
+    bool isTrusted(Prompt) override { return false; }
+    void openAccessibilitySettings() override { }
+};
+
+} // namespace
+
+base::Result<std::unique_ptr<X11Platform>> X11Platform::open(
+    platform::Bundle& bundle, const std::filesystem::path& settingsFile)
+{
+    auto desktop = platform::x11::X11Desktop::open("");
+    if (!desktop.ok())
+        return base::Error { desktop.error() };
+    return std::unique_ptr<X11Platform>(new X11Platform(std::move(desktop).value(), bundle, settingsFile));
+}
+
+X11Platform::X11Platform(std::unique_ptr<platform::x11::X11Desktop> desktop, platform::Bundle& bundle,
+    const std::filesystem::path& settingsFile)
+    : m_desktop(std::move(desktop))
+    , m_bundle(bundle)
+    , m_loop(m_clock)
+    , m_scanQueue("org.brantle.Brantle.scan")
+    , m_defaults(settingsFile)
+    , m_loginItems(platform::x11::AutostartLoginItems::standardOptions(appId, "Brantle"))
+    , m_hotKeys(m_desktop->connection())
+    , m_session(platform::x11::X11Session::standardSources(&m_desktop->connection()))
+    , m_capture(m_desktop->connection(), m_desktop->windowServer())
+{
+}
+
+platform::Platform X11Platform::platform()
+{
+    platform::x11::X11Desktop& x11 = *m_desktop;
+    return platform::Platform { m_clock, m_loop, m_scanQueue, x11.accessibility(), x11.observers(), x11.trust(),
+        x11.windowServer(), x11.screens(), x11.pointer(), x11.workspace(), m_session, m_defaults, m_loginItems,
+        m_hotKeys, m_keyMonitor, m_capture, m_bundle };
+}
+
+Program::Hooks X11Platform::hooks()
+{
+    Program::Hooks hooks;
+    hooks.onEveryDesktop = [&connection = m_desktop->connection()](QWidget& panel) {
+        panel.winId(); // makes the window handle
+        if (QWindow* window = panel.windowHandle())
+            new OnEveryDesktop(connection, *window); // owned by the window
+    };
+    hooks.settingsProblems = [&defaults = m_defaults](std::function<void(const std::string&)> handler) {
+        defaults.setProblemHandler(std::move(handler));
+    };
+    return hooks;
+}
+
+void X11Platform::runLaunchCheck(const std::filesystem::path& folder)
+{
+    platform::qt::SystemClock clock;
+    platform::qt::QtMainLoop loop(clock);
+    auto connection = platform::x11::X11Connection::open("", platform::x11::X11Connection::Events::ignored);
+    std::unique_ptr<platform::Trust> trust;
+    if (connection.ok())
+        trust = std::make_unique<platform::x11::X11Trust>(*connection.value());
+    else
+        trust = std::make_unique<NoDesktopTrust>();
+    Program::runLaunchCheck(folder, *trust, clock, loop, std::cerr);
+}
+
+} // namespace brantle

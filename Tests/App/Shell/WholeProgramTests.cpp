@@ -1,0 +1,168 @@
+// The program main() makes, made over the simulated desktop and driven on its
+// loop: a display goes and comes back, the windows are organized with the hot
+// key, and a quit saves the state file; and the diagnostic modes run through
+// the same program's delegate.
+
+#include "Brantle/Program.h"
+
+#include "Brantle/App/Prefs.h"
+#include "Platform/Sim/SimDesktop.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using base::Rect;
+using brantle::AppDelegate;
+using brantle::LaunchOptions;
+using brantle::Program;
+using platform::sim::Display;
+using platform::sim::SimWindowId;
+
+// The built-in display, 1440 x 900, and an external one to its right, 1920 x 1080.
+Display builtInDisplay()
+{
+    return Display::make(1, Rect(0, 0, 1440, 900), "Built-in Display");
+}
+Display externalDisplay()
+{
+    return Display::make(2, Rect(1440, -180, 1920, 1080), "DELL U2720Q");
+}
+const std::string builtInOnlyKey = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900";
+const std::string bothDisplaysKey
+    = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900|5137A5E0-0000-4000-8000-000000000002@1440,0,1920x1080";
+
+// Mail's inbox on the built-in display and its report on the external one.
+class WholeProgramTest : public ::testing::Test {
+protected:
+    WholeProgramTest()
+    {
+        desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::withLoop);
+        desktop.defaults().set("onboardingDone", true);
+        desktop.defaults().set("quitChoice", "keep");
+        desktop.defaults().set("organizePlannerSeen", true); // the hot key organizes at once
+        const base::ProcessId mail { 501 };
+        desktop.addApp({ mail, "com.example.mail", "Mail" });
+        inbox = desktop.addWindow(mail, { .title = "Inbox", .frame = inboxHome });
+        report = desktop.addWindow(mail, { .title = "Report", .frame = reportHome });
+        const base::ProcessId notes { 502 };
+        desktop.addApp({ notes, "com.example.notes", "Notes" });
+        todo = desktop.addWindow(notes, { .title = "To Do", .frame = todoHome });
+    }
+
+    void make()
+    {
+        Program::Hooks hooks;
+        hooks.exit = [this](int status) { exits.push_back(status); };
+        hooks.err = &err;
+        program.reset(); // one program at a time: each installs the process-wide objects
+        program = std::make_unique<Program>(desktop.platform(), brantle::RestoreStore(statePath()), hooks);
+    }
+
+    Rect frame(SimWindowId id) const { return desktop.window(id).frame; }
+    std::filesystem::path statePath() const { return folder.path() / "state.json"; }
+    std::filesystem::path tracePath() const { return folder.path() / "trace.log"; }
+    bool traced(const std::string& start) const
+    {
+        std::istringstream lines(TemporaryFolder::read(tracePath()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 24 && line.substr(24).starts_with(start))
+                return true;
+        return false;
+    }
+    void pressShortcut(brantle::ShortcutKey key)
+    {
+        const std::optional<velmor::KeyCombo> combo = brantle::Prefs::defaultShortcut(key);
+        ASSERT_TRUE(combo);
+        ASSERT_TRUE(desktop.hotKeys().press(combo->keyCode, combo->modifiers));
+    }
+
+    const Rect inboxHome { 100, 100, 800, 600 };
+    const Rect reportHome { 1600, 100, 900, 700 };
+    const Rect todoHome { 300, 200, 700, 500 };
+    TemporaryFolder folder;
+    platform::sim::SimDesktop desktop { { builtInDisplay(), externalDisplay() } };
+    SimWindowId inbox {};
+    SimWindowId report {};
+    SimWindowId todo {};
+    std::vector<int> exits;
+    std::ostringstream err;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(WholeProgramTest, AnUnplugAnOrganizeAndAQuitRunThroughTheWholeProgram)
+{
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({})), AppDelegate::Launched::running);
+    desktop.advance(10);
+
+    // The external display goes: its window is tidied onto the built-in one.
+    desktop.setDisplays({ builtInDisplay() });
+    desktop.advance(15);
+    EXPECT_TRUE(Rect(0, 0, 1440, 900).contains(frame(report))) << frame(report);
+    EXPECT_TRUE(traced("unplug tidy: ")) << TemporaryFolder::read(tracePath());
+    // It comes back: every window is where it was.
+    desktop.setDisplays({ builtInDisplay(), externalDisplay() });
+    desktop.advance(15);
+    EXPECT_EQ(frame(report), reportHome);
+    EXPECT_EQ(frame(inbox), inboxHome);
+    EXPECT_EQ(frame(todo), todoHome);
+
+    pressShortcut(brantle::ShortcutKey::organizeKey);
+    desktop.advance(5);
+    EXPECT_TRUE(traced("auto-organize: ")) << TemporaryFolder::read(tracePath());
+    EXPECT_TRUE(frame(inbox) != inboxHome || frame(todo) != todoHome) << "the two applications share no area\n"
+                                                                      << TemporaryFolder::read(tracePath());
+
+    // The quit writes the state file afresh.
+    std::filesystem::remove(statePath());
+    program->requestQuit();
+    desktop.runUntilIdle();
+    EXPECT_EQ(exits, std::vector<int> { 0 });
+    const std::string state = TemporaryFolder::read(statePath());
+    EXPECT_NE(state.find(builtInOnlyKey), std::string::npos) << state;
+    EXPECT_NE(state.find(bothDisplaysKey), std::string::npos) << state;
+}
+
+TEST_F(WholeProgramTest, TheDiagnosticModesRunThroughTheProgramsDelegateAndStartNothing)
+{
+    struct Row {
+        const char* name;
+        LaunchOptions::Environment environment;
+        AppDelegate::Launched launched;
+        std::vector<std::string> lines; // in its report
+        bool traces; // the simulation's scans write their lines
+    };
+    const std::filesystem::path pictures = folder.path() / "pictures";
+    const Row rows[] = {
+        { "the launch check", { { "TOLVA_LAUNCH_CHECK", pictures.string() } }, AppDelegate::Launched::launchCheck,
+            { "launch_check app=Brantle ", "launch_check ok\n" }, false },
+        { "the simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "somewhere" } }, AppDelegate::Launched::simulation,
+            { "accessibility_trusted=true\n", "\nrestore now: ", "SIMULATE OK\n" }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        err.str("");
+        exits.clear();
+        make();
+        EXPECT_EQ(program->launch(LaunchOptions::from(row.environment)), row.launched);
+        desktop.advance(10);
+        EXPECT_EQ(exits, std::vector<int> { 0 });
+        for (const std::string& line : row.lines)
+            EXPECT_NE(err.str().find(line), std::string::npos) << line << " in\n" << err.str();
+        EXPECT_TRUE(desktop.hotKeys().registered().empty());
+        EXPECT_FALSE(std::filesystem::exists(statePath()));
+        EXPECT_EQ(std::filesystem::exists(tracePath()), row.traces);
+        std::filesystem::remove(tracePath());
+        EXPECT_EQ(frame(report), reportHome);
+    }
+    EXPECT_FALSE(QImage(QString::fromStdString((pictures / "brantle-en.png").string())).isNull());
+}
+
+} // namespace
