@@ -145,6 +145,48 @@ TEST_F(RestorerRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMa
     }
 }
 
+TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInstead)
+{
+    // A window its window manager kept 60 points lower at first. Regression:
+    // the frame read back became the target, so a window that then reached
+    // the frame asked for was put back to the one read in between.
+    struct Row {
+        const char* name;
+        std::optional<Rect> meanwhile; // where the window goes 1 s after the restore
+        Rect frame;
+        bool putBack;
+    };
+    const Row rows[] = {
+        { "stays where its window manager kept it", std::nullopt, { 100, 160, 800, 600 }, false },
+        { "reaches its target after all", Rect(100, 100, 800, 600), { 100, 100, 800, 600 }, false },
+        { "is moved again", Rect(600, 300, 800, 600), { 100, 100, 800, 600 }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.desktop.lock();
+        world.desktop.runUntilIdle();
+        world.desktop.moveWindow(window, { 400, 100, 800, 600 });
+        world.desktop.unlock();
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(window).shifted = { 0, 60 };
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(window).shifted = {};
+        world.markTrace();
+
+        world.desktop.advance(1);
+        if (row.meanwhile)
+            world.desktop.moveWindow(window, *row.meanwhile);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(window), row.frame);
+        EXPECT_EQ(
+            countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
+    }
+}
+
 TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
 {
     const auto notes = app(502, "com.example.notes");
