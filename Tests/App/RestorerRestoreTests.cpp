@@ -97,6 +97,96 @@ TEST_F(RestorerRestoreTest, AWindowLearnedMaximizedComesBackMaximized)
     EXPECT_FALSE(desktop.window(inbox).maximized);
 }
 
+TEST_F(RestorerRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaximizedIt)
+{
+    // Regression: a window maximized a step after its move was read back in
+    // between; the settle check at 2 s "put back" that frame, took the
+    // maximized state off and left the window 1 point off the monitor's corner.
+    const Rect maximized(0, 25, 1440, 875);
+    const Rect between(1, 45, 1438, 836);
+    using platform::sim::MaximizesLate;
+    struct Row {
+        const char* name;
+        std::optional<MaximizesLate> late;
+        std::function<void(RestorerWorld&, SimWindowId)> meanwhile; // 1 s after the restore
+        Rect frame;
+    };
+    const auto nothing = [](RestorerWorld&, SimWindowId) {};
+    const Row rows[] = {
+        { "maximized a step late, read back in between", MaximizesLate { 0.5, between, maximized }, nothing,
+            maximized },
+        { "maximized at a frame 5 points shorter than the remembered one",
+            MaximizesLate { 0.5, maximized, { 0, 25, 1440, 870 } }, nothing, { 0, 25, 1440, 870 } },
+        { "loses the state during the watch", std::nullopt,
+            [](RestorerWorld& world, SimWindowId full) { world.desktop.setMaximized(full, false); }, maximized },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId full = world.window(world.app(501, "com.example.mail"), "Full", maximized);
+        world.desktop.setMaximized(full, true);
+        world.startAndLearn();
+        world.desktop.lock();
+        world.desktop.runUntilIdle();
+        world.desktop.setMaximized(full, false);
+        world.desktop.moveWindow(full, { 200, 150, 900, 700 });
+        world.desktop.unlock();
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(full).maximizesLate = row.late;
+
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        world.desktop.advance(1);
+        row.meanwhile(world, full);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(full), row.frame);
+        EXPECT_TRUE(world.desktop.window(full).maximized);
+        EXPECT_FALSE(world.restorer->settle().isActive());
+    }
+}
+
+TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInstead)
+{
+    // A window its window manager kept 60 points lower at first. Regression:
+    // the frame read back became the target, so a window that then reached
+    // the frame asked for was put back to the one read in between.
+    struct Row {
+        const char* name;
+        std::optional<Rect> meanwhile; // where the window goes 1 s after the restore
+        Rect frame;
+        bool putBack;
+    };
+    const Row rows[] = {
+        { "stays where its window manager kept it", std::nullopt, { 100, 160, 800, 600 }, false },
+        { "reaches its target after all", Rect(100, 100, 800, 600), { 100, 100, 800, 600 }, false },
+        { "is moved again", Rect(600, 300, 800, 600), { 100, 100, 800, 600 }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.desktop.lock();
+        world.desktop.runUntilIdle();
+        world.desktop.moveWindow(window, { 400, 100, 800, 600 });
+        world.desktop.unlock();
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(window).shifted = { 0, 60 };
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(window).shifted = {};
+        world.markTrace();
+
+        world.desktop.advance(1);
+        if (row.meanwhile)
+            world.desktop.moveWindow(window, *row.meanwhile);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(window), row.frame);
+        EXPECT_EQ(
+            countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
+    }
+}
+
 TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
 {
     const auto notes = app(502, "com.example.notes");
@@ -473,6 +563,46 @@ TEST_F(RestorerRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenU
     desktop.advance(12);
     EXPECT_TRUE(restorer->followUp().seen.contains(base::WindowId { scanId(unknown) }));
     EXPECT_EQ(frame(unknown), Rect(600, 350, 400, 300));
+}
+
+TEST_F(RestorerRestoreTest, ALateWindowRememberedMaximizedIsMaximizedAgainAndOneMaximizedAlreadyIsLeftAlone)
+{
+    // Regression: a late window came back at its maximized frame but plain, and
+    // one its window manager had maximized already was un-maximized when the
+    // maximized frame was a few points off the remembered one.
+    const Rect maximized(0, 25, 1440, 875);
+    struct Row {
+        const char* name;
+        Rect opens;
+        bool opensMaximized;
+        Rect frame;
+        bool placed;
+    };
+    const Row rows[] = {
+        { "opens plain elsewhere", { 500, 300, 800, 600 }, false, maximized, true },
+        { "opens plain at its maximized frame", maximized, false, maximized, true },
+        { "opens maximized 5 points shorter", { 0, 25, 1440, 870 }, true, { 0, 25, 1440, 870 }, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const ProcessId mail = world.app(501, "com.example.mail");
+        const SimWindowId full = world.window(mail, "Full", maximized);
+        world.window(mail, "Drafts", { 300, 200, 600, 400 });
+        world.desktop.setMaximized(full, true);
+        world.startAndLearn();
+        world.desktop.closeWindow(full);
+        world.desktop.advance(6); // the memory keeps its place, unbound
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+
+        const SimWindowId reopened
+            = world.desktop.addWindow(mail, { .title = "Full", .frame = row.opens, .maximized = row.opensMaximized });
+        world.desktop.advance(1.01);
+        EXPECT_EQ(world.frame(reopened), row.frame);
+        EXPECT_TRUE(world.desktop.window(reopened).maximized);
+        EXPECT_EQ(world.restorer->lastReport()->placed, row.placed ? 1 : 0);
+    }
 }
 
 TEST_F(RestorerRestoreTest, AWindowOnAnotherDesktopIsPlacedWhenItsDesktopIsShown)

@@ -2,7 +2,8 @@
 // private X server with two monitors: windows on both, one of the second
 // monitor's maximized; the second monitor is detached (its windows are tidied
 // onto the first) and attached again; every window goes back within 2 px and
-// the maximized one comes back maximized on the second monitor.
+// the maximized one comes back maximized on the second monitor, and there they
+// stay through the settle checks.
 //
 // One test per window manager, named after it: CTest runs each as an entry of
 // its own. A window manager that is not installed or does not start fails its
@@ -59,6 +60,20 @@ std::size_t restoresTraced(const BrantleRun& run)
             ++count;
     }
     return count;
+}
+
+// Whether the settle checks of the last restore are done (a restore that
+// placed nothing has none).
+bool settledAfterLastRestore(const BrantleRun& run)
+{
+    bool settled = false;
+    for (const std::string& line : run.traced()) {
+        if (line.starts_with("restore (displayChange) on "))
+            settled = line.find(": 0 placed, ") != std::string::npos;
+        else if (line == "settle: done")
+            settled = true;
+    }
+    return settled;
 }
 
 // Where each window is against where it should be, for a failure message.
@@ -135,6 +150,13 @@ TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwo
     if (row.maximizes) {
         EXPECT_TRUE(isBack(maximized)) << desk.title(maximized) << " is not back maximized on the second monitor\n"
                                        << framesOf(desk, maximized);
+    }
+    // The settle checks after the restore leave every window where it is, the
+    // maximized one maximized (they used to put back a frame read while the
+    // window manager was maximizing it).
+    EXPECT_TRUE(waitUntil([&] { return settledAfterLastRestore(run); }, 20)) << run.report();
+    for (std::size_t i = 0; i < desk.windowCount(); ++i) {
+        EXPECT_TRUE(isBack(i)) << desk.title(i) << " moved during the settle checks\n" << framesOf(desk, maximized);
     }
     if (HasFailure())
         ADD_FAILURE() << run.report();

@@ -331,10 +331,16 @@ private:
     // Applying a restore.
     void apply(const Plan& plan, RestoreTrigger trigger);
     // Maximizes a window just put at `target` when the memory of `key` holds it
-    // maximized there.
-    void maximizeAsRemembered(
+    // maximized there. True when it asked and the window manager took the
+    // request (one without the state, or a write that timed out, did not).
+    bool maximizeAsRemembered(
         const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target);
     std::optional<base::Rect> readFrame(const AXWindow& window);
+    // Whether the memory of `key` holds the window maximized at `target`.
+    bool rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const;
+    // Asks the window manager to maximize the window: true when it took the
+    // request; a write that timed out strikes the process.
+    bool maximize(const AXWindow& window);
 
     // After a restore.
     void finish();
@@ -346,6 +352,11 @@ private:
     void latePass();
     void placeLateWindows(const ScannedWindows& scan);
     void spacePass();
+    // Puts a window that shows up after the restore (late, or on a desktop
+    // shown again) at its target in the current configuration, maximized again
+    // when the memory holds it maximized there.
+    enum class Placing : std::uint8_t { inPlace, notPlaced, placed };
+    Placing placeAsRemembered(const ScannedWindow& window, base::WindowId id, const base::Rect& target);
 
     Services m_services;
     Shared m_shared;

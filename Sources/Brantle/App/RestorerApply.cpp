@@ -40,17 +40,27 @@ bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& fr
     return false;
 }
 
-void Restorer::maximizeAsRemembered(
+bool Restorer::rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const
+{
+    const std::optional<base::Rect> remembered = m_memory.frame(id, key);
+    return m_memory.maximized(id, key) && remembered && !velmor::DisplaySettle::moved(*remembered, target);
+}
+
+bool Restorer::maximize(const AXWindow& window)
+{
+    const AX::Call call = m_services.ax.set(window.element(), platform::ax::attribute::maximized, true);
+    if (call.timedOut)
+        m_services.backoff.timedOut(window.pid());
+    return call.error == platform::AXError::success;
+}
+
+bool Restorer::maximizeAsRemembered(
     const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target)
 {
     // Put back at its maximized frame: maximized again, so that it stays the
     // window manager's maximized window (a tidy or a detach may have taken the
     // state off).
-    const std::optional<base::Rect> remembered = m_memory.frame(id, key);
-    if (!m_memory.maximized(id, key) || !remembered || velmor::DisplaySettle::moved(*remembered, target))
-        return;
-    if (m_services.ax.set(window.element(), platform::ax::attribute::maximized, true).timedOut)
-        m_services.backoff.timedOut(window.pid());
+    return rememberedMaximized(id, key, target) && maximize(window);
 }
 
 void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
@@ -60,6 +70,8 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
     m_undo.begin(start);
     RestoreReport report { .at = start, .trigger = trigger, .placed = 0, .skipped = {} };
     velmor::DisplaySettle::Frames settleTargets;
+    velmor::DisplaySettle::Frames settleTaken;
+    std::set<base::WindowId> settleMaximized;
     std::map<base::WindowId, base::Rect> otherSpace;
     Backoff& backoff = m_services.backoff;
     auto appName = [&](const std::string& bundleID) { return AppNames::name(m_services.workspace, bundleID); };
@@ -103,8 +115,9 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
             notAnswering();
             continue;
         }
-        maximizeAsRemembered(window, facts.id, plan.key, target);
-        const RestoreOutcome outcome = RestoreOutcome::check(target, readFrame(window), facts.frame);
+        const bool maximized = maximizeAsRemembered(window, facts.id, plan.key, target);
+        const std::optional<base::Rect> actual = readFrame(window);
+        const RestoreOutcome outcome = RestoreOutcome::check(target, actual, facts.frame);
         if (facts.frame)
             m_undo.note(facts.id, *facts.frame, readFrame(window).value_or(target));
         trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome); });
@@ -113,7 +126,14 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
             continue;
         }
         ++report.placed;
-        settleTargets[facts.id] = outcome == RestoreOutcome::refused ? target : readFrame(window).value_or(target);
+        // The settle checks guard what was asked for; where the window went
+        // instead counts as settled too, unless it was maximized (a frame read
+        // then may be one the window manager passes through).
+        settleTargets[facts.id] = target;
+        if (maximized)
+            settleMaximized.insert(facts.id);
+        else if (outcome != RestoreOutcome::refused && actual && velmor::DisplaySettle::moved(*actual, target))
+            settleTaken[facts.id] = *actual;
     }
 
     if (plan.tidy) {
@@ -159,7 +179,8 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
     m_lateSeen.clear();
 
     const bool guarded = !settleTargets.empty();
-    m_settle.begin(std::move(settleTargets), std::move(known), start);
+    m_settle.begin(
+        std::move(settleTargets), std::move(known), start, std::move(settleTaken), std::move(settleMaximized));
     scheduleSettleCheck();
     if (m_settle.isActive() && guarded)
         return;

@@ -50,15 +50,19 @@ void Restorer::settleCheck(velmor::DisplaySettle::Pass pass)
 void Restorer::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWindows& scan)
 {
     velmor::DisplaySettle::Frames current;
+    std::set<base::WindowId> maximized;
     for (const auto& [id, target] : m_settle.targets()) {
         const auto found = scan.find(id);
         if (found == scan.end())
             continue;
         const ScannedWindow& window = found->second;
-        if (window.listed && !window.minimized && !window.fullScreen && window.frame)
-            current.emplace(id, *window.frame);
+        if (!window.listed || window.minimized || window.fullScreen || !window.frame)
+            continue;
+        current.emplace(id, *window.frame);
+        if (window.maximized)
+            maximized.insert(id);
     }
-    const velmor::DisplaySettle::Check check = m_settle.check(current, pass);
+    const velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
     for (const auto& [id, target] : check.putBack) {
         const auto found = scan.find(id);
         if (found == scan.end())
@@ -66,8 +70,14 @@ void Restorer::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWindow
         const ScannedWindow& window = found->second;
         const base::Rect frame = current.at(id);
         trace([&] { return TraceText::settleMovedAgain(id, window.signature.bundleID, frame, target); });
-        if (!m_services.backoff.isSkipped(window.window.pid()))
-            place(window.window, frame, target);
+        if (!m_services.backoff.isSkipped(window.window.pid())) {
+            // A window the restore maximized goes back maximized; one at its
+            // target that only lost the state needs no frame write.
+            const bool again = std::ranges::binary_search(check.maximize, id);
+            const bool back = again && !velmor::DisplaySettle::moved(frame, target);
+            if ((back || place(window.window, frame, target)) && again)
+                maximize(window.window);
+        }
         m_undo.note(id, frame, target);
     }
     if (!check.putBack.empty())
@@ -174,9 +184,7 @@ void Restorer::placeLateWindows(const ScannedWindows& scan)
         const ScannedWindow& window = scan.at(id);
         if (!velmor::Geometry::shows(target, displays, sliver) || window.minimized || window.fullScreen)
             continue;
-        if (window.frame && !velmor::DisplaySettle::moved(*window.frame, target))
-            continue;
-        if (m_services.backoff.isSkipped(window.window.pid()) || !place(window.window, window.frame, target))
+        if (placeAsRemembered(window, id, target) != Placing::placed)
             continue;
         ++placed;
         trace([&] { return TraceText::lateWindow(id, window.signature.bundleID, target); });
@@ -221,15 +229,31 @@ void Restorer::spacePass()
             if (found == scan.end() || found->second.minimized || found->second.fullScreen)
                 continue;
             const ScannedWindow& window = found->second;
-            if (window.frame && !velmor::DisplaySettle::moved(*window.frame, target))
-                continue;
-            if (r.m_services.backoff.isSkipped(window.window.pid()) || !r.place(window.window, window.frame, target))
+            if (r.placeAsRemembered(window, id, target) != Placing::placed)
                 continue;
             r.trace([&] { return TraceText::spaceShown(id, window.signature.bundleID, target); });
         }
         if (!shown.empty())
             r.markScanStale();
     });
+}
+
+Restorer::Placing Restorer::placeAsRemembered(const ScannedWindow& window, base::WindowId id, const base::Rect& target)
+{
+    // A window its window manager keeps maximized on the target's monitor is
+    // where it should be, whatever maximized frame it has there.
+    const bool maximized = rememberedMaximized(id, m_setup.key(), target);
+    const bool atTarget = window.frame && !velmor::DisplaySettle::moved(*window.frame, target);
+    if (maximized ? window.maximized && window.frame && velmor::DisplaySettle::maximizedAt(*window.frame, target)
+                  : atTarget)
+        return Placing::inPlace;
+    if (m_services.backoff.isSkipped(window.window.pid()))
+        return Placing::notPlaced;
+    if (!atTarget && !place(window.window, window.frame, target))
+        return Placing::notPlaced;
+    if (maximized && !maximize(window.window) && atTarget)
+        return Placing::notPlaced;
+    return Placing::placed;
 }
 
 } // namespace brantle
