@@ -224,29 +224,6 @@ TEST_P(X11FrameWritesTest, EveryWindowOfABatchReadsAtItsFrameWhenTheCallReturns)
     }
 }
 
-TEST_P(X11FrameWritesTest, AWindowThatGoesDuringABatchFailsAloneAndTheOthersLand)
-{
-    const Rect monitor = desk->screens().layout()->visibleFrames()[0];
-    std::vector<xcb_window_t> windows;
-    for (int i = 0; i < 5; ++i)
-        windows.push_back(windowOn(monitor));
-    std::vector<platform::AXFrameChange> changes;
-    for (int i = 0; i < 5; ++i) {
-        const Rect target = gridFrame(monitor, i);
-        changes.push_back({ element(windows[static_cast<std::size_t>(i)]), target.origin, target.size });
-    }
-    const WriteJournal journal(desk->connection().displayName(), windows[2]);
-
-    const auto errors = ax().setFrames(changes);
-    EXPECT_EQ(errors,
-        (std::vector<AXError> {
-            AXError::success, AXError::success, AXError::invalidElement, AXError::success, AXError::success }));
-    for (std::size_t i : { 0u, 1u, 3u, 4u }) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(frameOf(changes[i].window), Rect(changes[i].position, *changes[i].size));
-    }
-}
-
 // Windows the window manager does not move (openbox keeps a full-screen window
 // where it is): each gets the other form once, all of them after every first
 // write and together, so the batch waits once for all of them and once for
@@ -282,6 +259,33 @@ TEST_P(X11FrameRetryTest, WindowsThatChangeNothingGetTheOtherFormOnceAndTogether
             { windows[1], 10 }, { windows[3], 10 } }));
     EXPECT_EQ(frameOf(changes[0].window), Rect(changes[0].position, *changes[0].size));
     EXPECT_EQ(frameOf(changes[1].window), monitor) << "refused: left where it was";
+}
+
+TEST_P(X11FrameRetryTest, AWindowThatGoesDuringABatchFailsAloneAndTheOthersLand)
+{
+    const Rect monitor = desk->screens().layout()->visibleFrames()[0];
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 5; ++i)
+        windows.push_back(windowOn(monitor));
+    std::vector<platform::AXFrameChange> changes;
+    for (int i = 0; i < 5; ++i) {
+        const Rect target = gridFrame(monitor, i);
+        changes.push_back({ element(windows[static_cast<std::size_t>(i)]), target.origin, target.size });
+    }
+    // One the window manager leaves where it is, so that the batch is still
+    // waiting for it when it goes.
+    client->changeState(windows[2], true, "_NET_WM_STATE_FULLSCREEN");
+    ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(element(windows[2])) == monitor; }));
+    const WriteJournal journal(desk->connection().displayName(), windows[2]);
+
+    const auto errors = ax().setFrames(changes);
+    EXPECT_EQ(errors,
+        (std::vector<AXError> {
+            AXError::success, AXError::success, AXError::invalidElement, AXError::success, AXError::success }));
+    for (std::size_t i : { 0u, 1u, 3u, 4u }) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frameOf(changes[i].window), Rect(changes[i].position, *changes[i].size));
+    }
 }
 
 std::string nameOfManager(const testing::TestParamInfo<WindowManager>& info)
