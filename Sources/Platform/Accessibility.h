@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -178,6 +179,16 @@ struct AXRead {
     bool ok() const { return error == AXError::success; }
 };
 
+// One window's share of a batch of frame writes: the frame's new top-left
+// corner and, unless none, its new size (none: the size it has).
+struct AXFrameChange {
+    ElementRef window;
+    base::Point position;
+    std::optional<base::Size> size;
+
+    friend bool operator==(const AXFrameChange&, const AXFrameChange&) = default;
+};
+
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
@@ -185,6 +196,19 @@ public:
     virtual AXRead copy(const ElementRef& element, std::string_view attribute) = 0;
     virtual AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) = 0;
     virtual AXError perform(const ElementRef& element, std::string_view action) = 0;
+
+    // Moves (and, where a size is given, resizes) several windows at once:
+    // what "AXSize", "AXPosition" and "AXSize" writes (or an "AXPosition" write
+    // alone, without a size) would do to each, with every write sent before
+    // any wait. Returns one error per change, in order, each what that
+    // window's writes would have reported: a window that is gone, or goes
+    // during the batch, fails alone (invalidElement); a hung application fails
+    // with cannotComplete. Where the platform applies writes later, the call
+    // waits for all of them together against one deadline for the whole batch
+    // (a window that answers nothing does not hold up the others beyond it), so
+    // a read right after it sees each window's result, maximized state
+    // included. Windows must be distinct.
+    virtual std::vector<AXError> setFrames(std::span<const AXFrameChange> changes) = 0;
 
     virtual ElementRef application(base::ProcessId pid) = 0;
     virtual ElementRef systemWide() = 0;

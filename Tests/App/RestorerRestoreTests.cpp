@@ -6,6 +6,7 @@
 #include "BrantleCore/Restore/RestoreMode.h"
 #include "Platform/Pointer.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace restorer_test {
@@ -185,6 +186,37 @@ TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookI
         EXPECT_EQ(
             countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
     }
+}
+
+TEST_F(RestorerRestoreTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
+{
+    const ProcessId notes = app(502, "com.example.notes");
+    const SimWindowId note = window(notes, "Note", { 900, 200, 400, 300 });
+    startAndLearn();
+    moveWhileLocked({ { inbox, { 400, 100, 800, 600 } }, { note, { 950, 250, 300, 200 } } });
+    desktop.startAXJournal();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    desktop.stopAXJournal();
+
+    // The moves go out as one batch: both windows' writes come before the
+    // first read-back of either.
+    const auto& calls = desktop.axJournal();
+    const auto firstWrite = std::find_if(calls.begin(), calls.end(), [](const platform::sim::AXCall& call) {
+        return call.kind == platform::sim::AXCall::Kind::set && call.name == platform::ax::attribute::position;
+    });
+    ASSERT_NE(firstWrite, calls.end());
+    const auto firstReadBack = std::find_if(firstWrite, calls.end(), [](const platform::sim::AXCall& call) {
+        return call.kind == platform::sim::AXCall::Kind::copy && call.name == platform::ax::attribute::position;
+    });
+    EXPECT_EQ(std::count_if(firstWrite, firstReadBack,
+                  [](const platform::sim::AXCall& call) {
+                      return call.kind == platform::sim::AXCall::Kind::set
+                          && call.name == platform::ax::attribute::position;
+                  }),
+        2);
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(frame(note), Rect(900, 200, 400, 300));
 }
 
 TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)

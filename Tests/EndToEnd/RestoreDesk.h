@@ -303,21 +303,30 @@ private:
     }
 
     // Half the windows on the primary monitor, half on the second, each in a
-    // cell of its monitor's grid.
+    // cell of its monitor's grid; more than 15 on a monitor overlap, 400 x 280
+    // each, spread over a 10-column grid.
     Rect home(int i, int windows) const
     {
         const int half = (windows + 1) / 2;
-        const int columns = half <= 6 ? 3 : 5;
-        const int rows = (half + columns - 1) / columns;
         const int k = i % half;
         const bool primary = i < half;
-        const int cellWidth = (primary ? primaryWidth : secondWidth) / columns;
-        const int cellHeight = (primary ? primaryHeight : secondHeight) / rows;
+        const int width = primary ? primaryWidth : secondWidth;
+        const int height = primary ? primaryHeight : secondHeight;
         const int secondX = m_layout == Layout::secondRight ? primaryWidth : -secondWidth;
-        return Rect((primary ? 0 : secondX) + (k % columns) * cellWidth + 20, (k / columns) * cellHeight + 40,
-            cellWidth - 80, cellHeight - 100);
+        const int left = primary ? 0 : secondX;
+        if (half > 15) {
+            const int rows = (half + 9) / 10;
+            const int stepX = (width - 440) / 9;
+            const int stepY = rows > 1 ? (height - 340) / (rows - 1) : 0;
+            return Rect(left + 20 + (k % 10) * stepX, 40 + (k / 10) * stepY, 400, 280);
+        }
+        const int columns = half <= 6 ? 3 : 5;
+        const int rows = (half + columns - 1) / columns;
+        const int cellWidth = width / columns;
+        const int cellHeight = height / rows;
+        return Rect(
+            left + (k % columns) * cellWidth + 20, (k / columns) * cellHeight + 40, cellWidth - 80, cellHeight - 100);
     }
-
     bool addMonitors()
     {
         if (m_dummy) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using base::ProcessId;
@@ -140,6 +141,39 @@ TEST_F(AXWindowMoves, TheRecheckWritesAgainOnlyWhenTheWindowSettledMoreThanFourP
         EXPECT_EQ(desktop.window(notes).frame, row.rewrite ? target : row.settled);
         desktop.clearAXJournal();
     }
+}
+
+TEST_F(AXWindowMoves, ABatchMovesEveryWindowAndAHungApplicationHoldsItUpOnceAndIsStruckOnce)
+{
+    const ProcessId hung = app(20, "org.example.Hung");
+    const auto first = window(hung, "First", Rect(0, 25, 600, 400));
+    const auto second = window(hung, "Second", Rect(50, 75, 600, 400));
+    const auto other = window(pid, "Other", Rect(200, 125, 640, 480));
+    desktop.appKnobs(hung).answer = Answer::hangs;
+    for (const auto id : { first, second })
+        ax.applyLimit(desktop.element(id));
+    const AXWindow::FrameChange changes[] = {
+        { handle(notes), target.origin, target.size },
+        { handle(first), { 10, 30 }, base::Size(500, 300) },
+        { handle(other), { 700, 40 }, std::nullopt }, // the size already matches: a position write alone
+        { handle(second), { 20, 40 }, base::Size(500, 300) },
+    };
+    const base::Date start = desktop.now();
+    desktop.startAXJournal();
+
+    EXPECT_EQ(AXWindow::setFrames(changes), (std::vector<bool> { true, false, true, false }));
+    EXPECT_DOUBLE_EQ(desktop.now() - start, 2 * ax.limit())
+        << "one limit for the hung application's interface flag, read once, and one for the writes, sent together";
+    EXPECT_EQ(desktop.window(notes).frame, target);
+    EXPECT_EQ(desktop.window(other).frame, Rect(700, 40, 640, 480));
+    EXPECT_EQ(backoff.state().strikes.at(hung), 1) << "one strike for the batch";
+    desktop.advance(0.2);
+    desktop.stopAXJournal();
+    const auto made = calls();
+    EXPECT_EQ(std::count(made.begin(), made.end(), "copy window(10, 1) AXPosition -> success"), 1)
+        << "the moved window is checked again once";
+    EXPECT_EQ(std::count(made.begin(), made.end(), "copy window(10, 3) AXPosition -> success"), 0)
+        << "a position write alone is not";
 }
 
 TEST_F(AXWindowMoves, BringToFrontMakesTheApplicationFrontmostAndTheWindowItsFocusedMainWindow)

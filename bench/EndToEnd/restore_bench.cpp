@@ -1,21 +1,67 @@
-// A restore of 30 windows on a real X server (openbox, two monitors): from the
-// restore request a settled display topology makes to the moment the last
-// window reads back at its remembered frame. Between iterations, outside the
-// timing, every window is moved off its place again (with learning frozen, so
-// that the displaced frames are never remembered). Goal: under 50 ms.
+// A restore on a real X server (openbox, two monitors): from the restore
+// request a settled display topology makes to the moment the last window reads
+// back at its remembered frame, for 30 windows (goal: under 50 ms) and for 100.
+// Between iterations, outside the timing, every window is moved off its place
+// again (with learning frozen, so that the displaced frames are never
+// remembered).
+//
+// Beside it, in the same run and on the same 100 windows, the lower bound of
+// any program that moves windows through the window manager: a raw xcb sender
+// that sends every window its move at once and then waits for the window
+// manager's ConfigureNotify events. Goal: the restore's own work for 100
+// windows (until its report: every window moved and read back by the restore
+// itself) within 1.5 times that bound. The figures are printed at the end, as
+// the mean over every repetition.
 #include "RestoreDesk.h"
+
+#include "Platform/X11/X11Windows.h"
 
 #include <benchmark/benchmark.h>
 
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace {
 
 using endtoend::RestoreDesk;
 
-constexpr int windowCount = 30;
+constexpr int fewWindows = 30;
+constexpr int manyWindows = 100;
+
+// A desk per window count, made, started and learned on first use; cleared by
+// main() while the application object still exists.
+struct LearnedDesk {
+    std::unique_ptr<RestoreDesk> desk;
+    std::string failure;
+};
+std::map<int, LearnedDesk> desks;
+
+LearnedDesk& deskWith(int windows)
+{
+    auto [it, added] = desks.try_emplace(windows);
+    LearnedDesk& learned = it->second;
+    if (!added)
+        return learned;
+    learned.desk = RestoreDesk::open(windows, &learned.failure, windows > fewWindows ? 5 : 2);
+    if (!learned.desk)
+        return learned;
+    const std::string key = learned.desk->key();
+    learned.desk->restorer->start();
+    if (!endtoend::waitUntil(
+            [&] { return learned.desk->restorer->memory().entries(key).size() == static_cast<std::size_t>(windows); },
+            60)) {
+        learned.failure = "the windows were not learned";
+        learned.desk.reset();
+    }
+    return learned;
+}
 
 // Turns the loop until every window reads back within 2 points of `frames`.
 bool waitForFrames(RestoreDesk& desk, const std::vector<base::Rect>& frames, double seconds)
@@ -34,52 +80,183 @@ bool waitForFrames(RestoreDesk& desk, const std::vector<base::Rect>& frames, dou
         seconds);
 }
 
+// Moves every window off its place, with learning frozen and the settle watch
+// of the last restore ended (a freeze for the lock does both), so nothing is
+// learned or put back meanwhile; after the moves' own re-check (0.15 s after
+// each), which would put a window back too.
+bool displace(RestoreDesk& desk)
+{
+    endtoend::waitUntil([] { return false; }, 2 * brantle::AXWindow::recheckDelay);
+    desk.restorer->freeze(brantle::FreezeReason::locked);
+    for (std::size_t i = 0; i < desk.homes.size(); ++i) {
+        const base::Rect home = desk.homes[i];
+        if (!desk.place(i, base::Rect(home.minX() + 30, home.minY() + 20, home.width() - 40, home.height() - 30)))
+            return false;
+    }
+    return true;
+}
+
 void BM_RestoreAfterSettledTopology(benchmark::State& state)
 {
-    std::string failure;
-    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windowCount, &failure);
-    if (!desk) {
-        state.SkipWithError(failure.c_str());
+    const int windows = static_cast<int>(state.range(0));
+    LearnedDesk& learned = deskWith(windows);
+    if (!learned.desk) {
+        state.SkipWithError(learned.failure.c_str());
         return;
     }
-    const std::string key = desk->key();
-    desk->restorer->start();
-    if (!endtoend::waitUntil([&] { return desk->restorer->memory().entries(key).size() == windowCount; }, 30)) {
-        state.SkipWithError("the windows were not learned");
-        return;
-    }
-    // Moves every window off its place, with learning frozen and the settle
-    // watch of the last restore ended (a freeze for the lock does both), so
-    // nothing is learned or put back meanwhile; after the moves' own re-check
-    // (0.15 s after each), which would put a window back too.
-    auto displace = [&] {
-        endtoend::waitUntil([] { return false; }, 2 * brantle::AXWindow::recheckDelay);
-        desk->restorer->freeze(brantle::FreezeReason::locked);
-        for (std::size_t i = 0; i < windowCount; ++i) {
-            const base::Rect home = desk->homes[i];
-            if (!desk->place(i, base::Rect(home.minX() + 30, home.minY() + 20, home.width() - 40, home.height() - 30)))
-                return false;
-        }
-        return true;
-    };
-
+    RestoreDesk& desk = *learned.desk;
+    double ownSeconds = 0;
     for (auto _ : state) {
-        if (!displace()) {
+        if (!displace(desk)) {
             state.SkipWithError("a window could not be displaced");
             return;
         }
+        const auto before = desk.restorer->lastReport() ? std::optional(desk.restorer->lastReport()->at) : std::nullopt;
         const auto start = std::chrono::steady_clock::now();
-        desk->restorer->request(brantle::RestoreTrigger::displayChange);
-        if (!waitForFrames(*desk, desk->homes, 10)) {
+        desk.restorer->request(brantle::RestoreTrigger::displayChange);
+        // The program's own work ends with its report: every window moved and
+        // read back by the restore itself.
+        if (!endtoend::waitUntil(
+                [&] { return desk.restorer->lastReport() && desk.restorer->lastReport()->at != before; }, 10)) {
+            state.SkipWithError("the restore did not report");
+            return;
+        }
+        ownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!waitForFrames(desk, desk.homes, 10)) {
             state.SkipWithError("the windows did not go back");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["windows"] = windowCount;
+    state.counters["windows"] = windows;
+    state.counters["own_work_ms"] = benchmark::Counter(ownSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_RestoreAfterSettledTopology)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// The lower bound: every move sent at once on a connection of its own, then
+// the ConfigureNotify event of every window awaited.
+void BM_SendAllThenWait(benchmark::State& state)
+{
+    const int windows = static_cast<int>(state.range(0));
+    LearnedDesk& learned = deskWith(windows);
+    if (!learned.desk) {
+        state.SkipWithError(learned.failure.c_str());
+        return;
+    }
+    RestoreDesk& desk = *learned.desk;
+    platform::x11::X11Connection& own = desk.x11().connection();
+    xcb_connection_t* c = xcb_connect(own.displayName().c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 22, "_NET_MOVERESIZE_WINDOW"), nullptr);
+    xcb_atom_t moveResize = XCB_ATOM_NONE;
+    if (atom)
+        moveResize = atom->atom;
+    std::free(atom);
+    // The frame extents are the same for every window (openbox's decoration).
+    const platform::x11::FrameExtents extents = platform::x11::readClient(
+        own, desk.clients.front()->window(), platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
+                                                    .extents.value_or(platform::x11::FrameExtents {});
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (const auto& client : desk.clients)
+        xcb_change_window_attributes(c, client->window(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    for (auto _ : state) {
+        if (!displace(desk)) {
+            state.SkipWithError("a window could not be displaced");
+            break;
+        }
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c))
+            std::free(e);
+
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < desk.clients.size(); ++i) {
+            // The primary monitor sits at the root origin: frame and root
+            // coordinates agree. North-west gravity: x and y name the frame.
+            const base::Rect home = desk.homes[i];
+            xcb_client_message_event_t message {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = desk.clients[i]->window();
+            message.type = moveResize;
+            message.data.data32[0] = 1 | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (2u << 12);
+            message.data.data32[1] = static_cast<std::uint32_t>(home.minX());
+            message.data.data32[2] = static_cast<std::uint32_t>(home.minY());
+            message.data.data32[3]
+                = static_cast<std::uint32_t>(home.width() - static_cast<double>(extents.left + extents.right));
+            message.data.data32[4]
+                = static_cast<std::uint32_t>(home.height() - static_cast<double>(extents.top + extents.bottom));
+            xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                reinterpret_cast<const char*>(&message));
+        }
+        xcb_flush(c);
+        std::set<xcb_window_t> answered;
+        const auto until = start + std::chrono::seconds(10);
+        while (answered.size() < desk.clients.size() && std::chrono::steady_clock::now() < until) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c);
+            if (!e) {
+                pollfd fd { xcb_get_file_descriptor(c), POLLIN, 0 };
+                ::poll(&fd, 1, 100);
+                continue;
+            }
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+                answered.insert(reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window);
+            std::free(e);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (answered.size() < desk.clients.size()) {
+            state.SkipWithError("the window manager did not answer every move");
+            break;
+        }
+    }
+    xcb_disconnect(c);
+    state.counters["windows"] = windows;
+}
+
+BENCHMARK(BM_RestoreAfterSettledTopology)
+    ->Arg(fewWindows)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_RestoreAfterSettledTopology)
+    ->Arg(manyWindows)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_SendAllThenWait)->Arg(manyWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The mean time of each benchmark (and of the restore's own work) over every
+// repetition, in milliseconds.
+class Recorder : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            add(name, run.GetAdjustedRealTime());
+            if (const auto own = run.counters.find("own_work_ms"); own != run.counters.end())
+                add(name + " own work", own->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double mean(const std::string& name) const
+    {
+        const auto it = m_times.find(name);
+        return it == m_times.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
+    }
+
+private:
+    void add(const std::string& name, double ms)
+    {
+        auto& [total, count] = m_times[name];
+        total += ms;
+        ++count;
+    }
+
+    std::map<std::string, std::pair<double, int>> m_times;
+};
 
 } // namespace
 
@@ -87,7 +264,20 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    const double few = recorder.mean("BM_RestoreAfterSettledTopology/30");
+    const double many = recorder.mean("BM_RestoreAfterSettledTopology/100");
+    const double own = recorder.mean("BM_RestoreAfterSettledTopology/100 own work");
+    const double bound = recorder.mean("BM_SendAllThenWait/100");
+    if (few > 0)
+        std::printf("restore of %d windows: %.1f ms (goal: under 50 ms)\n", fewWindows, few);
+    if (many > 0 && own > 0 && bound > 0) {
+        std::printf("restore of %d windows: %.1f ms until every window reads back, %.1f ms of it the restore's own "
+                    "work; send all, then wait: %.1f ms; own work %.2f times the bound (goal: 1.5 at most)\n",
+            manyWindows, many, own, bound, own / bound);
+    }
+    desks.clear();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,9 @@
 // Moving and resizing 100 windows of our test client under Xvfb + openbox, each
 // until its frame reads back as asked: through the accessibility writes a
 // frame change makes (size, position, size), and through `wmctrl -i -r ID -e`,
-// what a script would use, in the same run. Prints the ratio at the end.
+// what a script would use, in the same run; and all 100 as one batch
+// (setFrames). Prints the ratios at the end, from the mean of every
+// repetition (--benchmark_repetitions).
 #include "X11BenchDesk.h"
 
 #include <benchmark/benchmark.h>
@@ -49,8 +51,21 @@ bool readsBack(platform::Accessibility& ax, const ElementRef& e, const Rect& r)
     return false;
 }
 
-double setFramePerWindow = 0;
-double wmctrlPerWindow = 0;
+// Per window, in the runs' time unit (ms): the mean over every repetition
+// (aggregates such as the standard deviation are not times to compare).
+struct PerWindow {
+    double total = 0;
+    int runs = 0;
+    void add(double ms)
+    {
+        total += ms;
+        ++runs;
+    }
+    double mean() const { return runs > 0 ? total / runs : 0; }
+};
+PerWindow setFramePerWindow;
+PerWindow setFramesPerWindow;
+PerWindow wmctrlPerWindow;
 
 // Each round puts every window in its other frame with `move` (false: it failed).
 template <class Move> void moveEveryWindow(benchmark::State& state, std::int64_t round, const Move& move)
@@ -87,6 +102,38 @@ void SetFrameUntilReadBack(benchmark::State& state)
     });
 }
 
+// The whole round as one batch: every window's write sent before any wait.
+void SetFramesUntilReadBack(benchmark::State& state)
+{
+    Desk& d = desk();
+    if (!d.desktop) {
+        state.SkipWithError(d.failure.c_str());
+        return;
+    }
+    platform::Accessibility& ax = d.desktop->accessibility();
+    // Rounds 1 to 6: the windows start and end in frames the neighbours do not.
+    std::int64_t round = 1;
+    for (auto _ : state) {
+        std::vector<platform::AXFrameChange> changes;
+        for (int i = 0; i < windowCount; ++i) {
+            const Rect r = target(i, round);
+            changes.push_back({ element(d.windows[static_cast<std::size_t>(i)]), r.origin, r.size });
+        }
+        ax.setFrames(changes);
+        for (const platform::AXFrameChange& change : changes) {
+            if (!readsBack(ax, change.window, Rect(change.position, *change.size))) {
+                state.SkipWithError("a window did not read back as asked");
+                return;
+            }
+        }
+        ++round;
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * windowCount);
+}
+
 void WmctrlUntilReadBack(benchmark::State& state)
 {
     Desk& d = desk();
@@ -115,11 +162,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
             const double perWindow = run.GetAdjustedRealTime() / windowCount; // in the run's time unit (ms)
             if (run.run_name.function_name == "SetFrameUntilReadBack")
-                setFramePerWindow = perWindow;
+                setFramePerWindow.add(perWindow);
+            else if (run.run_name.function_name == "SetFramesUntilReadBack")
+                setFramesPerWindow.add(perWindow);
             else if (run.run_name.function_name == "WmctrlUntilReadBack")
-                wmctrlPerWindow = perWindow;
+                wmctrlPerWindow.add(perWindow);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -128,6 +179,7 @@ public:
 } // namespace
 
 BENCHMARK(SetFrameUntilReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(SetFramesUntilReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(WmctrlUntilReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
@@ -136,10 +188,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    if (setFramePerWindow > 0 && wmctrlPerWindow > 0) {
-        std::printf("per window: setFrame %.3f ms, wmctrl %.3f ms; setFrame is %.1f times faster (goal: 20)\n",
-            setFramePerWindow, wmctrlPerWindow, wmctrlPerWindow / setFramePerWindow);
+    const double one = setFramePerWindow.mean();
+    const double batch = setFramesPerWindow.mean();
+    const double wmctrl = wmctrlPerWindow.mean();
+    if (one > 0 && wmctrl > 0) {
+        std::printf("per window: setFrame %.3f ms, wmctrl %.3f ms; setFrame is %.1f times faster (goal: 20)\n", one,
+            wmctrl, wmctrl / one);
     }
+    if (batch > 0 && one > 0)
+        std::printf(
+            "per window in one batch: setFrames %.3f ms, %.1f times faster than setFrame\n", batch, one / batch);
     benchmark::Shutdown();
     return 0;
 }

@@ -93,6 +93,29 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
     }
     m_goneMinimized.done(plan.unminimize);
 
+    // Every move goes out at once and the window manager's answers are awaited
+    // together; each window's outcome is then judged in decision order.
+    std::vector<AXWindow::FrameChange> changes;
+    std::vector<base::WindowId> changed;
+    for (const auto& [facts, decision] : plan.decisions) {
+        if (decision.kind() != RestoreDecision::Kind::move)
+            continue;
+        const auto found = plan.scan.find(facts.id);
+        if (found == plan.scan.end() || backoff.isSkipped(found->second.window.pid()))
+            continue;
+        const base::Rect target = *decision.target();
+        // A window whose size already matches gets only a position write.
+        const bool resize = !facts.frame || !sameSize(*facts.frame, target);
+        changes.push_back({ found->second.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
+        changed.push_back(facts.id);
+    }
+    const std::vector<bool> results = AXWindow::setFrames(changes);
+    std::set<base::WindowId> written; // the windows whose write went through
+    for (std::size_t i = 0; i < changed.size() && i < results.size(); ++i) {
+        if (results[i])
+            written.insert(changed[i]);
+    }
+
     for (const auto& [facts, decision] : plan.decisions) {
         if (decision.kind() == RestoreDecision::Kind::skip) {
             if (decision.reason() == SkipReason::otherSpace) {
@@ -111,7 +134,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         const base::Rect target = *decision.target();
         auto notAnswering
             = [&] { trace([&] { return TraceText::restoreSkippedNotAnswering(facts.id, facts.bundleID); }); };
-        if (backoff.isSkipped(window.pid()) || !place(window, facts.frame, target)) {
+        if (!written.contains(facts.id)) {
             notAnswering();
             continue;
         }

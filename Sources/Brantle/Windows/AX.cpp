@@ -90,6 +90,17 @@ AX::Call AX::perform(const ElementRef& element, std::string_view action)
     return timed([&] { return m_accessibility.perform(element, action); });
 }
 
+std::vector<AX::Call> AX::setFrames(std::span<const platform::AXFrameChange> changes)
+{
+    const std::uint64_t start = m_clock.uptimeNanos();
+    const std::vector<AXError> errors = m_accessibility.setFrames(changes);
+    std::vector<Call> calls;
+    calls.reserve(errors.size());
+    for (const AXError error : errors)
+        calls.push_back({ error, timedOutSince(start, error) });
+    return calls;
+}
+
 ElementRef AX::application(base::ProcessId pid)
 {
     const ElementRef element = m_accessibility.application(pid);

@@ -23,7 +23,9 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace brantle {
 
@@ -71,6 +73,11 @@ public:
     Call set(const platform::ElementRef& element, std::string_view attribute, const platform::AXValue& value);
     // One action, timed, not counted.
     Call perform(const platform::ElementRef& element, std::string_view action);
+    // Several windows' frame writes at once (platform::Accessibility::setFrames),
+    // not counted: one result per change, in order. The batch is timed as one
+    // call: a window's write timed out when it failed as unable to complete
+    // after 80 % of the limit since the batch began.
+    std::vector<Call> setFrames(std::span<const platform::AXFrameChange> changes);
     // Any other platform call under the timeout rule (observer registration).
     template <class Function> Call timed(Function&& call);
 

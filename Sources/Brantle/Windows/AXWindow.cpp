@@ -1,6 +1,7 @@
 #include "Brantle/Windows/AXWindow.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace brantle {
@@ -110,6 +111,56 @@ bool AXWindow::setFrame(const base::Rect& rect) const
     const AXWindow window = *this;
     d.access.loop.once(ax.clock().now() + recheckDelay, 0, [window, rect] { window.recheck(rect); });
     return true;
+}
+
+std::vector<bool> AXWindow::setFrames(std::span<const FrameChange> changes)
+{
+    if (changes.empty())
+        return {};
+    const WindowAccess& access = changes.front().window.m_data->access;
+    AX& ax = access.ax;
+    platform::Accessibility& platformAX = ax.accessibility();
+
+    // The enhanced interface is off for the move, once per application.
+    std::vector<platform::ElementRef> enhanced;
+    std::set<base::ProcessId> asked;
+    for (const FrameChange& change : changes) {
+        const base::ProcessId pid = change.window.pid();
+        if (!change.size || !asked.insert(pid).second)
+            continue;
+        const platform::ElementRef app = ax.application(pid);
+        if (ax.copy(app, platform::ax::attribute::enhancedUserInterface).value.flag().value_or(false)) {
+            platformAX.set(app, platform::ax::attribute::enhancedUserInterface, false);
+            enhanced.push_back(app);
+        }
+    }
+    std::vector<platform::AXFrameChange> writes;
+    writes.reserve(changes.size());
+    for (const FrameChange& change : changes)
+        writes.push_back({ change.window.element(), change.origin, change.size });
+    const std::vector<AX::Call> calls = ax.setFrames(writes);
+    for (const platform::ElementRef& app : enhanced)
+        platformAX.set(app, platform::ax::attribute::enhancedUserInterface, true);
+
+    std::vector<bool> moved;
+    moved.reserve(changes.size());
+    std::set<base::ProcessId> struck;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const FrameChange& change = changes[i];
+        const bool timedOut = i < calls.size() && calls[i].timedOut;
+        moved.push_back(!timedOut);
+        if (timedOut) {
+            if (struck.insert(change.window.pid()).second)
+                access.backoff.timedOut(change.window.pid());
+            continue;
+        }
+        if (!change.size)
+            continue;
+        // Some applications settle a frame of their own a moment after a write.
+        const base::Rect rect(change.origin, *change.size);
+        access.loop.once(ax.clock().now() + recheckDelay, 0, [window = change.window, rect] { window.recheck(rect); });
+    }
+    return moved;
 }
 
 void AXWindow::recheck(const base::Rect& rect) const

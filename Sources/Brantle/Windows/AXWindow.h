@@ -23,8 +23,10 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brantle {
 
@@ -70,6 +72,16 @@ public:
     // process); a backed-off process is not skipped here: the caller decides.
     bool setFrame(const base::Rect& rect) const;
 
+    // One window's move in a batch (below the class).
+    struct FrameChange;
+    // Moves several windows at once (AX::setFrames: every write is sent before
+    // any wait): a change with a size as setFrame does it (the enhanced
+    // interface off for the move, the re-check 0.15 s later), one without as a
+    // position write alone. One result per change, in order: false only when
+    // that window's write timed out, which strikes its process once for the
+    // batch. Backed-off processes are not skipped here: the caller decides.
+    static std::vector<bool> setFrames(std::span<const FrameChange> changes);
+
     // Pure: whether a window read back at `position` and `size` is far enough off
     // `target` for the re-check to write again.
     static bool needsRewrite(const base::Rect& target, base::Point position, base::Size size);
@@ -91,6 +103,14 @@ private:
     void recheck(const base::Rect& rect) const;
 
     std::shared_ptr<const Data> m_data;
+};
+
+// One window's move in a batch: where its frame's top-left corner goes and,
+// unless none, its new size.
+struct AXWindow::FrameChange {
+    AXWindow window;
+    base::Point origin;
+    std::optional<base::Size> size;
 };
 
 std::ostream& operator<<(std::ostream& os, const AXWindow& window);

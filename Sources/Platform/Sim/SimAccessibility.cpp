@@ -1,5 +1,6 @@
 #include "Platform/Sim/SimWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -20,27 +21,33 @@ std::size_t tabCount(World& world, const WindowState& window)
     return group && group->front == window.id ? group->tabs.size() : 0;
 }
 
-// Finds the element and lets the call take its time. Success means the
+// How an element answers a call, and how long the call takes.
+struct Entry {
+    AXError error = AXError::success;
+    double seconds = 0;
+};
+
+// Finds the element and tells how the call goes. Success means the
 // application answers; the attribute itself is looked at afterwards.
-AXError enter(World& world, const ElementRef& element, Target& target, Answer extra = Answer::normally)
+Entry look(World& world, const ElementRef& element, Target& target, Answer extra = Answer::normally)
 {
     if (!world.trusted)
-        return AXError::other; // access is off: every call is refused
+        return { AXError::other }; // access is off: every call is refused
     if (element.kind == ElementRef::Kind::systemWide)
-        return AXError::success;
+        return {};
     target.app = world.liveApp(element.pid);
     if (!target.app)
-        return AXError::invalidElement;
+        return { AXError::invalidElement };
     if (element.kind == ElementRef::Kind::window || element.kind == ElementRef::Kind::child) {
         const std::uint64_t windowId = element.kind == ElementRef::Kind::window ? element.id : element.id >> childBits;
         target.window = world.findWindow(SimWindowId { windowId });
         if (!target.window || target.window->pid != element.pid)
-            return AXError::invalidElement;
+            return { AXError::invalidElement };
         if (element.kind == ElementRef::Kind::child) {
             target.child = element.id & ((std::uint64_t { 1 } << childBits) - 1);
             const std::size_t tabs = tabCount(world, *target.window);
             if (tabs < 2 || *target.child > tabs)
-                return AXError::invalidElement;
+                return { AXError::invalidElement };
         }
     }
     Answer answer
@@ -49,12 +56,17 @@ AXError enter(World& world, const ElementRef& element, Target& target, Answer ex
         answer = extra;
     const double limit = world.messagingTimeout(element);
     const double latency = target.app->knobs.latency;
-    if (answer == Answer::hangs || (limit > 0 && latency >= limit)) {
-        world.clock.advance(limit);
-        return AXError::cannotComplete;
-    }
-    world.clock.advance(latency);
-    return answer == Answer::failsQuickly ? AXError::cannotComplete : AXError::success;
+    if (answer == Answer::hangs || (limit > 0 && latency >= limit))
+        return { AXError::cannotComplete, limit };
+    return { answer == Answer::failsQuickly ? AXError::cannotComplete : AXError::success, latency };
+}
+
+// Finds the element and lets the call take its time.
+AXError enter(World& world, const ElementRef& element, Target& target, Answer extra = Answer::normally)
+{
+    const Entry entry = look(world, element, target, extra);
+    world.clock.advance(entry.seconds);
+    return entry.error;
 }
 
 AXRead value(AXValue v)
@@ -328,6 +340,43 @@ AXError SimAccessibility::set(const ElementRef& element, std::string_view attrib
     }
     record(m_world, AXCall::Kind::set, element, attribute, v, error);
     return error;
+}
+
+std::vector<AXError> SimAccessibility::setFrames(std::span<const AXFrameChange> changes)
+{
+    // Every write goes out before any answer comes back.
+    std::vector<AXError> errors;
+    errors.reserve(changes.size());
+    double longest = 0;
+    for (const AXFrameChange& change : changes) {
+        Target target;
+        const Entry entry = look(m_world, change.window, target);
+        longest = std::max(longest, entry.seconds);
+        auto write = [&](std::string_view attribute, const AXValue& v) {
+            AXError error = entry.error;
+            if (error == AXError::success) {
+                if (!target.app || !target.window || target.child || target.app->knobs.unsupported.contains(attribute))
+                    error = AXError::attributeUnsupported;
+                else
+                    error = writeWindow(m_world, *target.app, *target.window, attribute, v);
+            }
+            record(m_world, AXCall::Kind::set, change.window, attribute, v, error);
+            return error;
+        };
+        AXError first = AXError::success;
+        auto note = [&](AXError error) {
+            if (first == AXError::success)
+                first = error;
+        };
+        if (change.size)
+            note(write(ax::attribute::size, *change.size));
+        note(write(ax::attribute::position, change.position));
+        if (change.size)
+            note(write(ax::attribute::size, *change.size));
+        errors.push_back(first);
+    }
+    m_world.clock.advance(longest);
+    return errors;
 }
 
 AXError SimAccessibility::perform(const ElementRef& element, std::string_view action)

@@ -39,6 +39,10 @@ public:
     AXRead copy(const ElementRef& element, std::string_view attribute) override;
     AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
     AXError perform(const ElementRef& element, std::string_view action) override;
+    // Each window's writes as `set` makes them ("AXSize", "AXPosition",
+    // "AXSize"; "AXPosition" alone without a size), journaled as such; the
+    // batch takes as long as its slowest window, not the sum.
+    std::vector<AXError> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }
     void setMessagingTimeout(const ElementRef& element, float seconds) override;

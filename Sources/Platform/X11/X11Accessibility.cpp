@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
-#include <thread>
 
 namespace platform::x11 {
 
@@ -52,9 +51,45 @@ bool maximizedIn(const ClientInfo& info, const Atoms& a)
     return info.hasState(a.NET_WM_STATE_MAXIMIZED_VERT) || info.hasState(a.NET_WM_STATE_MAXIMIZED_HORZ);
 }
 
+// Both states, as a write that maximizes asks for: some window managers put
+// them in force one after the other.
+bool fullyMaximizedIn(const ClientInfo& info, const Atoms& a)
+{
+    return info.hasState(a.NET_WM_STATE_MAXIMIZED_VERT) && info.hasState(a.NET_WM_STATE_MAXIMIZED_HORZ);
+}
+
 void activate(X11Connection& c, xcb_window_t window)
 {
     sendToWindowManager(c, window, c.atoms().NET_ACTIVE_WINDOW, { sourcePager, XCB_CURRENT_TIME, 0 });
+}
+
+// The window an event of the writes' watch is about (StructureNotify and
+// PropertyChange on the window itself); none for any other event.
+std::optional<xcb_window_t> eventWindow(const xcb_generic_event_t& e)
+{
+    switch (e.response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t&>(e).window;
+    case XCB_PROPERTY_NOTIFY:
+        return reinterpret_cast<const xcb_property_notify_event_t&>(e).window;
+    case XCB_DESTROY_NOTIFY:
+        return reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window;
+    case XCB_UNMAP_NOTIFY:
+        return reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window;
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t&>(e).window;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Until when a write waits for the window manager from now: `appliedWaitSeconds`,
+// or less when the call's own limit ends sooner.
+std::chrono::steady_clock::time_point appliedBy(const Deadline& deadline)
+{
+    const double seconds = std::min(X11Accessibility::appliedWaitSeconds, deadline.remainingMilliseconds() / 1000.0);
+    return std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 void changeMaximized(X11Connection& c, xcb_window_t window, std::uint32_t action)
@@ -450,195 +485,402 @@ WindowManagerInfo X11Accessibility::windowManager(X11Connection& c, const Deadli
 AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
     std::optional<base::Size> size, const Deadline& deadline)
 {
+    std::vector<FrameJob> jobs(1);
+    jobs[0].element = element;
+    jobs[0].window = windowOf(element);
+    jobs[0].position = position;
+    jobs[0].size = size;
+    jobs[0].deadline = deadline;
+    writeFrames(c, jobs);
+    return jobs[0].error;
+}
+
+std::vector<AXError> X11Accessibility::setFrames(std::span<const AXFrameChange> changes)
+{
+    X11Connection* c = m_connections.forThisThread();
+    if (!c)
+        return std::vector<AXError>(changes.size(), AXError::cannotComplete);
+    std::vector<FrameJob> jobs(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const AXFrameChange& change = changes[i];
+        FrameJob& job = jobs[i];
+        job.element = change.window;
+        job.window = windowOf(change.window);
+        job.position = change.position;
+        job.size = change.size;
+        job.deadline = deadlineFor(change.window);
+        if (change.window.kind != ElementRef::Kind::window)
+            job.error = change.window.kind == ElementRef::Kind::child ? AXError::invalidElement
+                                                                      : AXError::attributeUnsupported;
+        else
+            forgetSnapshot(job.window);
+    }
+    writeFrames(*c, jobs);
+    std::vector<AXError> errors;
+    errors.reserve(jobs.size());
+    for (const FrameJob& job : jobs)
+        errors.push_back(job.error);
+    return errors;
+}
+
+X11Connection* X11Accessibility::watchConnection()
+{
+    std::lock_guard lock(m_watchMutex);
+    auto& slot = m_watch[std::this_thread::get_id()];
+    if (!slot || slot->hasError()) {
+        auto opened = X11Connection::open(m_connections.main().displayName(), X11Connection::Events::ignored);
+        if (!opened.ok())
+            return nullptr;
+        slot = std::move(opened).value();
+    }
+    return slot.get();
+}
+
+void X11Accessibility::watch(X11Connection& w, std::span<const xcb_window_t> windows, Watch what)
+{
+    const std::uint32_t mask
+        = what == Watch::start ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE : 0;
+    for (const xcb_window_t window : windows)
+        xcb_change_window_attributes(w.get(), window, XCB_CW_EVENT_MASK, &mask);
+    if (what == Watch::stop) {
+        w.flush();
+        return;
+    }
+    // In force before the writes go out on the other connection, so no answer
+    // goes unseen; what arrived before is about earlier writes.
+    w.check({}, Deadline::after(appliedWaitSeconds));
+    w.awaitEvents(Deadline::after(0), [](const xcb_generic_event_t&) {});
+}
+
+void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs)
+{
     const Atoms& a = c.atoms();
-    const xcb_window_t window = windowOf(element);
+    auto live = [](const FrameJob& job) { return job.error == AXError::success; };
+    // Reads of the batch wait as long as its most patient window.
+    Deadline reads = Deadline::after(0);
+    for (const FrameJob& job : jobs) {
+        if (live(job) && job.deadline.remainingMilliseconds() > reads.remainingMilliseconds())
+            reads = job.deadline;
+    }
+    X11Connection* w = watchConnection();
+    if (!w) {
+        for (FrameJob& job : jobs) {
+            if (live(job))
+                job.error = AXError::cannotComplete;
+        }
+        return;
+    }
 
     // What the other writes of the same change did (size, position, size come
-    // in quick succession).
+    // in quick succession); their read serves this one for a moment.
     const auto now = std::chrono::steady_clock::now();
-    Move remembered;
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(m_moves, [&](const auto& entry) {
             return std::chrono::duration<double>(now - entry.second.at).count() > moveMemorySeconds;
         });
-        if (auto it = m_moves.find(window); it != m_moves.end())
-            remembered = it->second;
+        for (FrameJob& job : jobs) {
+            if (auto it = m_moves.find(job.window); live(job) && it != m_moves.end())
+                job.remembered = it->second;
+            job.reuse = job.remembered.read && !job.remembered.wasMaximized
+                && std::chrono::duration<double>(now - job.remembered.readAt).count() < readReuseSeconds;
+        }
     }
-    const bool reuse = remembered.read && !remembered.wasMaximized
-        && std::chrono::duration<double>(now - remembered.readAt).count() < readReuseSeconds;
-    ClientInfo info
-        = reuse ? *remembered.read : readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
-    if (info.status != ReadStatus::ok)
-        return errorOf(info.status);
-    const auto rootFrame = info.frame();
-    if (!rootFrame)
-        return AXError::other;
+    std::vector<xcb_window_t> windows;
+    for (const FrameJob& job : jobs) {
+        if (live(job))
+            windows.push_back(job.window);
+    }
+    // Watched before anything is sent, so every answer arrives as an event.
+    watch(*w, windows, Watch::start);
+    std::vector<xcb_window_t> unread;
+    for (FrameJob& job : jobs) {
+        if (!live(job))
+            continue;
+        if (job.reuse)
+            job.info = *job.remembered.read;
+        else
+            unread.push_back(job.window);
+    }
+    const std::vector<ClientInfo> read = readClients(c, unread, ClientFields::frame | ClientFields::state, reads);
+    std::size_t next = 0;
+    for (FrameJob& job : jobs) {
+        if (live(job) && !job.reuse)
+            job.info = read[next++];
+    }
+
     const auto layout = m_screens.layout();
-    const base::Rect current = layout->coordinates.frameFromRoot(*rootFrame);
-    const base::Point origin = position ? *position : remembered.position.value_or(current.origin);
-    const base::Size extent = size ? *size : remembered.size.value_or(current.size);
-    const auto visible = layout->visibleFrames();
-
-    const bool maximizedNow = maximizedIn(info, a);
-    FrameWriteRequest request;
-    request.target = base::Rect(origin, extent);
-    request.frame = *rootFrame;
-    request.extents = info.extents.value_or(FrameExtents {});
-    request.maximizedNow = maximizedNow;
-    request.wasMaximized = remembered.wasMaximized;
-    request.coordinates = layout->coordinates;
-    request.visibleFrames = visible;
-    request.windowManager = windowManager(c, deadline);
-    auto write = WriteDecision::decide(request);
-    if (!write)
-        return AXError::other;
-    {
-        std::lock_guard lock(m_mutex);
-        Move& memory = m_moves[window];
-        if (position)
-            memory.position = position;
-        if (size)
-            memory.size = size;
-        memory.wasMaximized = memory.wasMaximized || maximizedNow;
-        memory.at = now;
-        if (!reuse) {
-            memory.read = info;
-            memory.readAt = now;
+    const auto visible = std::make_shared<const std::vector<base::Rect>>(layout->visibleFrames());
+    const WindowManagerInfo manager = windowManager(c, reads);
+    for (FrameJob& job : jobs) {
+        if (!live(job))
+            continue;
+        if (job.info.status != ReadStatus::ok) {
+            job.error = errorOf(job.info.status);
+            continue;
         }
-        if (memory.wasMaximized)
-            memory.read.reset();
+        job.visible = visible;
+        job.request.coordinates = layout->coordinates;
+        job.request.visibleFrames = *visible;
+        job.request.windowManager = manager;
+        decide(job, a);
     }
-    if (write->maximized == MaximizedMove::keep)
-        return AXError::success;
+    auto pending
+        = [&](const FrameJob& job) { return live(job) && job.write && job.write->maximized != MaximizedMove::keep; };
 
-    if (write->takeStateOff) {
-        changeMaximized(c, window, stateRemove);
+    // The maximized state comes off first where the write needs it: the frame
+    // extents change with it, and the write is computed with the new ones.
+    bool statesOff = false;
+    for (FrameJob& job : jobs) {
+        if (!pending(job) || !job.write->takeStateOff)
+            continue;
+        changeMaximized(c, job.window, stateRemove);
+        job.maximizedExtents = job.info.extents;
+        job.waiting = true;
+        statesOff = true;
+    }
+    if (statesOff) {
         c.flush();
-        // The frame extents change with the state, and some window managers
-        // publish them a moment after the state: wait for the state to go and
-        // then, briefly, for the extents to change, so the frame lands where asked.
-        const auto maximizedExtents = info.extents;
-        std::optional<std::chrono::steady_clock::time_point> clearedAt;
-        while (!deadline.passed()) {
-            ClientInfo now = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
-            if (now.status != ReadStatus::ok)
-                return errorOf(now.status);
-            info = std::move(now);
-            if (!maximizedIn(info, a)) {
-                const auto t = std::chrono::steady_clock::now();
-                if (!clearedAt)
-                    clearedAt = t;
-                if (info.extents != maximizedExtents
-                    || std::chrono::duration<double>(t - *clearedAt).count() >= extentsSettleSeconds)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // As long as the call's own limit allows: the write cannot go before.
+        awaitAnswers(c, *w, jobs, Answer::stateOff, reads.at(), reads);
+        for (FrameJob& job : jobs) {
+            if (!pending(job) || !job.write->takeStateOff)
+                continue;
+            if (const auto frame = job.info.frame())
+                job.request.frame = *frame;
+            job.request.extents = job.info.extents.value_or(FrameExtents {});
+            job.request.maximizedNow = maximizedIn(job.info, a);
+            job.request.wasMaximized = true;
+            job.write = WriteDecision::decide(job.request);
+            if (!job.write)
+                job.error = AXError::other;
         }
-        request.frame = info.frame().value_or(*rootFrame);
-        request.extents = info.extents.value_or(FrameExtents {});
-        request.maximizedNow = maximizedIn(info, a);
-        request.wasMaximized = true;
-        write = WriteDecision::decide(request);
-        if (!write)
-            return AXError::other;
     }
 
-    const RootRect before = info.frame().value_or(*rootFrame);
-    SendResult sent = sendAndAwait(c, window, *write, before, request.extents, deadline);
-    if (sent.error == AXError::success && sent.applied == Applied::unchanged
-        && write->send == FrameWrite::Send::message) {
-        // Ignored: the other reference point, once, before the caller's read-back
-        // calls the window refusing.
-        request.form = WriteForm::clientCorner;
-        if (const auto second = WriteDecision::decide(request); second && second->gravity != write->gravity)
-            sent = sendAndAwait(c, window, *second, before, request.extents, deadline);
+    // One write per window, all of them before any wait.
+    bool sent = false;
+    for (FrameJob& job : jobs) {
+        if (!pending(job))
+            continue;
+        job.before = job.info.frame().value_or(job.request.frame);
+        send(c, job);
+        // Asked for what it has (the last write of a change, as a rule): nothing to wait for.
+        job.waiting = !(job.write->wanted == job.before && !job.write->putStateBack);
+        job.applied = job.waiting ? Applied::unchanged : Applied::asked;
+        sent = true;
     }
-    // A read made while the request was in flight must not answer the read-back.
-    forgetSnapshot(window);
-    return sent.error;
+    if (sent) {
+        c.flush();
+        awaitAnswers(c, *w, jobs, Answer::frame, appliedBy(reads), reads);
+    }
+
+    // Ignored: the other reference point, once, before the caller's read-back
+    // calls the window refusing. The windows that changed nothing go together.
+    bool retried = false;
+    for (FrameJob& job : jobs) {
+        if (!pending(job) || job.applied != Applied::unchanged || job.write->send != FrameWrite::Send::message)
+            continue;
+        job.request.form = WriteForm::clientCorner;
+        const auto second = WriteDecision::decide(job.request);
+        if (!second || second->gravity == job.write->gravity)
+            continue;
+        job.write = second;
+        send(c, job);
+        job.waiting = true;
+        retried = true;
+    }
+    if (retried) {
+        c.flush();
+        awaitAnswers(c, *w, jobs, Answer::frame, appliedBy(reads), reads);
+    }
+
+    watch(*w, windows, Watch::stop);
+    const auto end = std::chrono::steady_clock::now();
+    for (FrameJob& job : jobs) {
+        if (job.window == 0)
+            continue;
+        // A read made while the request was in flight must not answer the read-back.
+        forgetSnapshot(job.window);
+        if (!live(job) || job.info.status != ReadStatus::ok || !job.info.frame())
+            continue;
+        // What the last read saw serves the next write of the same change.
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_moves.find(job.window); it != m_moves.end() && !it->second.wasMaximized) {
+            it->second.read = job.info;
+            it->second.readAt = end;
+        }
+    }
 }
 
-X11Accessibility::SendResult X11Accessibility::sendAndAwait(X11Connection& c, xcb_window_t window,
-    const FrameWrite& write, const RootRect& before, const FrameExtents& extents, const Deadline& deadline)
+void X11Accessibility::decide(FrameJob& job, const Atoms& a)
+{
+    const auto rootFrame = job.info.frame();
+    if (!rootFrame) {
+        job.error = AXError::other;
+        return;
+    }
+    const base::Rect current = job.request.coordinates.frameFromRoot(*rootFrame);
+    const base::Point origin = job.position ? *job.position : job.remembered.position.value_or(current.origin);
+    const base::Size extent = job.size ? *job.size : job.remembered.size.value_or(current.size);
+    const bool maximizedNow = maximizedIn(job.info, a);
+    job.request.target = base::Rect(origin, extent);
+    job.request.frame = *rootFrame;
+    job.request.extents = job.info.extents.value_or(FrameExtents {});
+    job.request.maximizedNow = maximizedNow;
+    job.request.wasMaximized = job.remembered.wasMaximized;
+    job.write = WriteDecision::decide(job.request);
+    if (!job.write) {
+        job.error = AXError::other;
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    Move& memory = m_moves[job.window];
+    if (job.position)
+        memory.position = job.position;
+    if (job.size)
+        memory.size = job.size;
+    memory.wasMaximized = memory.wasMaximized || maximizedNow;
+    memory.at = std::chrono::steady_clock::now();
+    if (!job.reuse) {
+        memory.read = job.info;
+        memory.readAt = memory.at;
+    }
+    if (memory.wasMaximized)
+        memory.read.reset();
+}
+
+void X11Accessibility::send(X11Connection& c, FrameJob& job)
 {
     const Atoms& a = c.atoms();
+    const FrameWrite& write = *job.write;
     switch (write.send) {
     case FrameWrite::Send::nothing:
-        return {};
+        return;
     case FrameWrite::Send::message: {
         // Position and size always together (X11Geometry.h).
         const std::uint32_t flags = write.gravity | moveX | moveY | moveWidth | moveHeight | (sourcePager << 12);
-        sendToWindowManager(c, window, a.NET_MOVERESIZE_WINDOW,
+        sendToWindowManager(c, job.window, a.NET_MOVERESIZE_WINDOW,
             { flags, static_cast<std::uint32_t>(write.origin.x), static_cast<std::uint32_t>(write.origin.y),
                 write.clientSize.width, write.clientSize.height });
         break;
     }
     case FrameWrite::Send::configure: {
+        // A window gone meanwhile shows in the read that follows.
         const std::uint32_t values[] = { static_cast<std::uint32_t>(write.origin.x),
             static_cast<std::uint32_t>(write.origin.y), write.clientSize.width, write.clientSize.height };
-        const auto cookie = xcb_configure_window_checked(c.get(), window,
+        xcb_configure_window(c.get(), job.window,
             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-        const auto checked = c.check({ cookie }, deadline);
-        if (checked.status == ReplyStatus::xError)
-            return { isGone(checked.errorCode) ? AXError::invalidElement : AXError::other, Applied::unchanged };
-        if (checked.status != ReplyStatus::ok)
-            return { AXError::cannotComplete, Applied::unchanged };
         break;
     }
     }
     if (write.putStateBack)
-        changeMaximized(c, window, stateAdd);
-    c.flush();
+        changeMaximized(c, job.window, stateAdd);
+}
 
-    // The window manager applies the request when it gets to it: read until the
-    // frame shows it, or shows that the window manager answered otherwise (a
-    // clamped size, a nudged position), and, for a window maximized again, until
-    // the state and its frame are in force. A refusal changes nothing and ends
-    // the wait at the limit; the caller's read-back tells.
-    const auto start = std::chrono::steady_clock::now();
-    const Deadline limit
-        = deadline.remainingMilliseconds() < appliedWaitSeconds * 1000 ? deadline : Deadline::after(appliedWaitSeconds);
-    if (write.wanted == before && !write.putStateBack)
-        return {}; // asked for what it has (the last write of a change, as a rule)
-    std::optional<std::chrono::steady_clock::time_point> maximizedAt;
-    Applied applied = Applied::unchanged;
-    for (;;) {
-        ClientInfo info = readClient(c, window, ClientFields::frame | ClientFields::state, limit);
-        if (info.status == ReadStatus::gone || info.status == ReadStatus::disconnected)
-            return { errorOf(info.status), Applied::unchanged };
-        if (info.status != ReadStatus::ok)
-            break; // the limit passed mid-read: the write itself went out
-        const auto frame = info.frame();
-        if (frame && *frame != before)
-            applied = *frame == write.wanted ? Applied::asked : Applied::otherwise;
-        if (!write.putStateBack) {
-            if (frame && (*frame == write.wanted || *frame != before)) {
-                // What this read saw serves the next write of the same change.
-                std::lock_guard lock(m_mutex);
-                if (auto it = m_moves.find(window); it != m_moves.end() && !it->second.wasMaximized) {
-                    it->second.read = std::move(info);
-                    it->second.readAt = std::chrono::steady_clock::now();
-                }
-                break;
-            }
-        } else if (maximizedIn(info, a)) {
-            // The state is in force; its frame follows with the new extents.
-            const auto t = std::chrono::steady_clock::now();
-            if (!maximizedAt)
-                maximizedAt = t;
-            if (info.extents.value_or(FrameExtents {}) != extents
-                || std::chrono::duration<double>(t - *maximizedAt).count() >= extentsSettleSeconds)
-                break;
+void X11Accessibility::awaitAnswers(X11Connection& c, X11Connection& w, std::vector<FrameJob>& jobs, Answer answer,
+    std::chrono::steady_clock::time_point until, const Deadline& reads)
+{
+    const Atoms& a = c.atoms();
+    auto anyWaiting
+        = [&] { return std::any_of(jobs.begin(), jobs.end(), [](const FrameJob& j) { return j.waiting; }); };
+    bool last = false;
+    while (!last && anyWaiting()) {
+        // Woken by the window manager's answers, or to look again once a settle
+        // time or the limit has passed.
+        auto wakeAt = until;
+        for (const FrameJob& job : jobs) {
+            if (job.waiting && job.settleAt)
+                wakeAt = std::min(wakeAt, *job.settleAt);
         }
-        if (limit.passed())
-            break;
-        // Back to back at first (the window manager usually answers within a
-        // round trip or two), then without hogging the server.
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::set<xcb_window_t> changed;
+        w.awaitEvents(Deadline::after(std::chrono::duration<double>(wakeAt - std::chrono::steady_clock::now()).count()),
+            [&](const xcb_generic_event_t& e) {
+                if (const auto window = eventWindow(e))
+                    changed.insert(*window);
+            });
+        const auto now = std::chrono::steady_clock::now();
+        last = now >= until || w.hasError();
+        std::vector<FrameJob*> due;
+        std::vector<xcb_window_t> windows;
+        for (FrameJob& job : jobs) {
+            if (job.waiting && (last || changed.count(job.window) != 0 || (job.settleAt && now >= *job.settleAt))) {
+                due.push_back(&job);
+                windows.push_back(job.window);
+            }
+        }
+        const auto infos = readClients(c, windows, ClientFields::frame | ClientFields::state, reads);
+        for (std::size_t i = 0; i < due.size(); ++i) {
+            FrameJob& job = *due[i];
+            const ClientInfo& info = infos[i];
+            if (info.status == ReadStatus::gone || info.status == ReadStatus::disconnected) {
+                job.error = errorOf(info.status);
+                job.waiting = false;
+            } else if (info.status != ReadStatus::ok) {
+                job.waiting = false; // no answer in time: the write itself went out
+            } else {
+                job.info = info;
+                job.waiting = !answered(job, answer, a);
+            }
+        }
     }
-    return { AXError::success, applied };
+    for (FrameJob& job : jobs) {
+        job.waiting = false;
+        job.settleAt.reset();
+    }
+}
+
+bool X11Accessibility::answered(FrameJob& job, Answer answer, const Atoms& a)
+{
+    const auto frame = job.info.frame();
+    // The monitor the frame fills, as a window maximized there does.
+    auto fillsMonitor = [&] {
+        if (!frame || !job.visible)
+            return false;
+        const base::Rect r = job.request.coordinates.frameFromRoot(*frame);
+        return std::any_of(job.visible->begin(), job.visible->end(),
+            [&](const base::Rect& v) { return MaximizedDecision::fills(r, v); });
+    };
+    const auto now = std::chrono::steady_clock::now();
+    auto settled = [&] {
+        if (!job.settleAt)
+            job.settleAt = now
+                + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(extentsSettleSeconds));
+        return now >= *job.settleAt;
+    };
+    // Maximized again: the state and the frame that fills the monitor, never
+    // the moved frame in between. Some window managers set the state with a
+    // frame computed from the old frame extents and correct it a moment later
+    // (openbox), or put the two states in force one after the other (fluxbox):
+    // it holds once it has held for a moment without a change.
+    auto maximizedInForce = [&] {
+        if (!fullyMaximizedIn(job.info, a) || !fillsMonitor()) {
+            job.settleAt.reset();
+            return false;
+        }
+        return settled();
+    };
+    switch (answer) {
+    case Answer::stateOff:
+    case Answer::unmaximized:
+        if (maximizedIn(job.info, a))
+            return false;
+        // The frame extents change with the state, and some window managers
+        // publish them a moment after it: wait for them, briefly.
+        return job.info.extents != job.maximizedExtents || settled();
+    case Answer::maximized:
+        return maximizedInForce();
+    case Answer::frame:
+        if (frame && *frame != job.before)
+            job.applied = *frame == job.write->wanted ? Applied::asked : Applied::otherwise;
+        if (!job.write->putStateBack)
+            return frame && (*frame == job.write->wanted || *frame != job.before);
+        if (!maximizedInForce())
+            return false;
+        job.applied = Applied::asked;
+        return true;
+    }
+    return true;
 }
 
 AXError X11Accessibility::setMaximized(X11Connection& c, xcb_window_t window, bool maximized, const Deadline& deadline)
@@ -646,36 +888,33 @@ AXError X11Accessibility::setMaximized(X11Connection& c, xcb_window_t window, bo
     const Atoms& a = c.atoms();
     if (!windowManager(c, deadline).maximizedState)
         return AXError::attributeUnsupported;
-    const ClientInfo info = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
-    if (info.status != ReadStatus::ok)
-        return errorOf(info.status);
-    if (maximizedIn(info, a) == maximized)
-        return AXError::success;
+    X11Connection* w = watchConnection();
+    if (!w)
+        return AXError::cannotComplete;
+    const xcb_window_t windows[] = { window };
+    watch(*w, windows, Watch::start);
+    std::vector<FrameJob> jobs(1);
+    FrameJob& job = jobs[0];
+    job.window = window;
+    job.info = readClient(c, window, ClientFields::frame | ClientFields::state, deadline);
+    if (job.info.status != ReadStatus::ok || maximizedIn(job.info, a) == maximized) {
+        watch(*w, windows, Watch::stop);
+        return errorOf(job.info.status);
+    }
+    const auto layout = m_screens.layout();
+    job.request.coordinates = layout->coordinates;
+    job.visible = std::make_shared<const std::vector<base::Rect>>(layout->visibleFrames());
+    job.maximizedExtents = job.info.extents;
     changeMaximized(c, window, maximized ? stateAdd : stateRemove);
     c.flush();
-    // Returns once the state is in force and its frame extents have followed
-    // (some window managers publish them a moment after the state).
-    const Deadline limit
-        = deadline.remainingMilliseconds() < appliedWaitSeconds * 1000 ? deadline : Deadline::after(appliedWaitSeconds);
-    std::optional<std::chrono::steady_clock::time_point> changedAt;
-    while (!limit.passed()) {
-        const ClientInfo now = readClient(c, window, ClientFields::frame | ClientFields::state, limit);
-        if (now.status == ReadStatus::gone || now.status == ReadStatus::disconnected)
-            return errorOf(now.status);
-        if (now.status != ReadStatus::ok)
-            break;
-        if (maximizedIn(now, a) == maximized) {
-            const auto t = std::chrono::steady_clock::now();
-            if (!changedAt)
-                changedAt = t;
-            if (now.extents != info.extents
-                || std::chrono::duration<double>(t - *changedAt).count() >= extentsSettleSeconds)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Returns once the state is in force with its frame: a maximized window
+    // fills its monitor; a window no longer maximized has its own frame
+    // extents back (some window managers publish them a moment after the state).
+    job.waiting = true;
+    awaitAnswers(c, *w, jobs, maximized ? Answer::maximized : Answer::unmaximized, appliedBy(deadline), deadline);
+    watch(*w, windows, Watch::stop);
     forgetSnapshot(window);
-    return AXError::success;
+    return job.error;
 }
 
 X11Trust::X11Trust(X11Connection& connection)

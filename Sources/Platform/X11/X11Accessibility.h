@@ -14,21 +14,23 @@
 // attributeUnsupported. Position and size are the outer frame (the client grown
 // by _NET_FRAME_EXTENTS) in top-left coordinates from the primary's corner.
 //
-// Writes: position and size through _NET_MOVERESIZE_WINDOW with static gravity
-// (the coordinates are the client's own, so every window manager puts the
-// client, and with it the frame, where we computed; ConfigureWindow when no
-// window manager runs); minimize with WM_CHANGE_STATE; show, focus and bring
-// forward with _NET_ACTIVE_WINDOW; "AXRaise" with _NET_RESTACK_WINDOW. The
-// window manager applies a position or size later: the write waits, at most
-// `appliedWaitSeconds` (and the time limit), until the frame shows the request
-// or the window manager's different answer, so a read right after it sees the
-// result; a read-back that differs is the window refusing. The other writes
-// return once the request is sent. A value that does not fit X's 16-bit
-// geometry is refused (other).
+// Writes: position and size through _NET_MOVERESIZE_WINDOW (ConfigureWindow
+// when no window manager runs); minimize with WM_CHANGE_STATE; show, focus and
+// bring forward with _NET_ACTIVE_WINDOW; "AXRaise" with _NET_RESTACK_WINDOW.
+// The window manager applies a position or size later: the write waits until
+// the frame shows the request or the window manager's different answer, so a
+// read right after it sees the result; a read-back that differs is the window
+// refusing. The wait follows the window manager's answers as they come (the
+// ConfigureNotify and property events of the windows, on a connection of the
+// writes' own) and ends at `appliedWaitSeconds` at the latest. `setFrames`
+// sends one write per window, all of them first, and waits for the whole
+// batch against that one deadline. The other writes return once the request
+// is sent. A value that does not fit X's 16-bit geometry is refused (other).
 //
 // Every position or size write sends position and size together, naming the
 // frame's top-left corner (north-west gravity); a window manager that changes
-// nothing for it gets the client's corner (static gravity) once more
+// nothing for it gets the client's corner (static gravity) once more, all the
+// windows of a batch that changed nothing together, against one more deadline
 // (X11Geometry.h, WriteDecision; docs/x11-writes.md). What differs between
 // window managers is read once into a WindowManagerInfo.
 //
@@ -37,8 +39,10 @@
 // monitor within 2 px (X11Geometry.h, MaximizedDecision). The three writes of
 // one frame change (size, position, size) share what the first one did: a window
 // un-maximized by the size write is re-maximized by the position write when its
-// target fills a monitor. "AXMaximized" (read and write) is the state itself; a
-// write returns once the state it asked for is in force, frame included.
+// target fills a monitor. "AXMaximized" (read and write) is the state itself. A
+// write returns once the state it asked for is in force, frame included: a
+// window maximized again reads with the state on and a frame that fills its
+// monitor, never the frame in between.
 //
 // Threads: the main thread and the scan queue at once, each on its own
 // connection (X11ThreadConnections). Every call waits at most the element's
@@ -52,7 +56,11 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -69,8 +77,8 @@ public:
     // row). Reading an attribute it served already, or writing to the window,
     // reads afresh, so polling one attribute never sees an old value.
     static constexpr double snapshotSeconds = 0.01;
-    // How long a position or size write waits at most for the window manager
-    // to apply it.
+    // How long a position or size write (or a batch of them, or the retries of
+    // a batch) waits at most for the window manager to apply it.
     static constexpr double appliedWaitSeconds = 0.2;
 
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
@@ -79,6 +87,7 @@ public:
     AXRead copy(const ElementRef& element, std::string_view attribute) override;
     AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
     AXError perform(const ElementRef& element, std::string_view action) override;
+    std::vector<AXError> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override;
     ElementRef systemWide() override;
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
@@ -113,10 +122,32 @@ private:
 
     // How a write's wait for the window manager ended.
     enum class Applied { asked, otherwise, unchanged };
-    struct SendResult {
+
+    // One window's share of a frame write, from the request to the answer.
+    struct FrameJob {
+        ElementRef element;
+        xcb_window_t window = 0;
+        std::optional<base::Point> position;
+        std::optional<base::Size> size;
+        Deadline deadline; // the window's own limit, for its reads
+        Move remembered; // what earlier writes of the same frame change did
+        bool reuse = false; // their read serves this write
+
+        ClientInfo info; // as last read
+        FrameWriteRequest request;
+        std::optional<FrameWrite> write;
+        RootRect before; // the frame when the write went out
+        // The monitors' visible frames (top-left, primary-relative), which
+        // `request.visibleFrames` views; a window maximized again fills one.
+        std::shared_ptr<const std::vector<base::Rect>> visible;
+        std::optional<FrameExtents> maximizedExtents; // while the state comes off
+        std::optional<std::chrono::steady_clock::time_point> settleAt; // look again then
         AXError error = AXError::success;
-        Applied applied = Applied::asked;
+        Applied applied = Applied::unchanged;
+        bool waiting = false;
     };
+    // What the window manager is to answer.
+    enum class Answer { stateOff, frame, maximized, unmaximized };
 
     Deadline deadlineFor(const ElementRef& element) const;
     // The window's attributes as read at most `snapshotSeconds` ago, in one round trip.
@@ -126,15 +157,32 @@ private:
         X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
     AXRead copyWindow(
         X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
+    WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
     AXError move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
         std::optional<base::Size> size, const Deadline& deadline);
-    WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
-    // Sends one frame write and waits, briefly, until the window manager has
-    // answered it: the frame (and the maximized state it asked for) is in force,
-    // or it answered otherwise, or the wait ended with nothing changed.
-    // `extents`: the frame extents the write was computed with.
-    SendResult sendAndAwait(X11Connection& c, xcb_window_t window, const FrameWrite& write, const RootRect& before,
-        const FrameExtents& extents, const Deadline& deadline);
+    // The frame writes of `jobs` (distinct windows): read them, take the
+    // maximized state off where the write needs it, send one write each, wait
+    // for the window manager's answers, and send the other form once to those
+    // that changed nothing. Each job's `error` tells how it went.
+    void writeFrames(X11Connection& c, std::vector<FrameJob>& jobs);
+    // Decides a job's write from what it read and what earlier writes of the
+    // same frame change did (kept in m_moves for the next ones).
+    void decide(FrameJob& job, const Atoms& atoms);
+    // Sends a job's write (the maximized state after it, where it goes back).
+    void send(X11Connection& c, FrameJob& job);
+    // Waits for the window manager to answer the waiting jobs: reads a window
+    // again whenever the watch connection reports it changed (and when a
+    // settle time passes), until each has answered or `until` passes; then
+    // reads the ones still waiting once more. Reads wait until `reads` at most.
+    void awaitAnswers(X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Answer answer,
+        std::chrono::steady_clock::time_point until, const Deadline& reads);
+    // Whether a job's window, as just read, shows the answer.
+    static bool answered(FrameJob& job, Answer answer, const Atoms& atoms);
+    // Selects (or, with none, drops) the events the writes wait for on `windows`.
+    enum class Watch { start, stop };
+    void watch(X11Connection& watch, std::span<const xcb_window_t> windows, Watch what);
+    // The calling thread's connection for the writes' events; none when it cannot be opened.
+    X11Connection* watchConnection();
     AXError setMaximized(X11Connection& c, xcb_window_t window, bool maximized, const Deadline& deadline);
 
     X11ThreadConnections& m_connections;
@@ -149,6 +197,9 @@ private:
     std::map<xcb_window_t, Snapshot> m_snapshots;
     std::optional<WindowManagerInfo> m_wm;
     std::chrono::steady_clock::time_point m_wmReadAt;
+
+    std::mutex m_watchMutex; // guards m_watch only; never held with m_mutex
+    std::map<std::thread::id, std::unique_ptr<X11Connection>> m_watch;
 };
 
 // Whether an EWMH window manager is running (`platform::Trust`): its check window

@@ -265,6 +265,27 @@ void X11Connection::dispatchNow()
     dispatchPending();
 }
 
+bool X11Connection::awaitEvents(const Deadline& deadline, const std::function<void(const xcb_generic_event_t&)>& look)
+{
+    if (m_eventMode != Events::ignored)
+        return false;
+    xcb_flush(m_connection);
+    for (;;) {
+        bool any = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            std::unique_ptr<xcb_generic_event_t, FreeDeleter> owned(e);
+            any = true;
+            look(*e);
+        }
+        if (any)
+            return true;
+        if (hasError() || deadline.passed())
+            return false;
+        pollfd fd { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        ::poll(&fd, 1, deadline.remainingMilliseconds());
+    }
+}
+
 void X11Connection::dispatchPending()
 {
     if (m_dispatching)

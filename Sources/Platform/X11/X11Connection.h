@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -118,6 +119,7 @@ public:
     bool passed() const { return std::chrono::steady_clock::now() >= m_at; }
     // Milliseconds left, rounded up; 0 once passed.
     int remainingMilliseconds() const;
+    std::chrono::steady_clock::time_point at() const { return m_at; }
 
 private:
     std::chrono::steady_clock::time_point m_at;
@@ -208,6 +210,11 @@ public:
     // Reads and dispatches whatever has arrived, now. Tests and waits that need
     // events at a known point call it; the socket notifier does the same.
     void dispatchNow();
+    // Events::ignored connections only, for the events a caller selected on it
+    // itself and waits for: waits until some arrive or `deadline` passes and
+    // hands each to `look` (a reply wait on such a connection drops them).
+    // False when none came (the deadline passed, or the connection broke).
+    bool awaitEvents(const Deadline& deadline, const std::function<void(const xcb_generic_event_t&)>& look);
 
 private:
     X11Connection() = default;
