@@ -538,18 +538,18 @@ X11Connection* X11Accessibility::watchConnection()
 
 void X11Accessibility::watch(X11Connection& w, std::span<const xcb_window_t> windows, Watch what)
 {
+    // What arrived before is about earlier writes.
+    if (what == Watch::start)
+        w.awaitEvents(Deadline::after(0), [](const xcb_generic_event_t&) {});
+    // The writes go out on this connection after the selection: the server
+    // takes one client's requests in order, so the selection is in force before
+    // the window manager hears of a write and no answer goes unseen.
     const std::uint32_t mask
         = what == Watch::start ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE : 0;
     for (const xcb_window_t window : windows)
         xcb_change_window_attributes(w.get(), window, XCB_CW_EVENT_MASK, &mask);
-    if (what == Watch::stop) {
+    if (what == Watch::stop)
         w.flush();
-        return;
-    }
-    // In force before the writes go out on the other connection, so no answer
-    // goes unseen; what arrived before is about earlier writes.
-    w.check({}, Deadline::after(appliedWaitSeconds));
-    w.awaitEvents(Deadline::after(0), [](const xcb_generic_event_t&) {});
 }
 
 void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs)
@@ -634,13 +634,13 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
     for (FrameJob& job : jobs) {
         if (!pending(job) || !job.write->takeStateOff)
             continue;
-        changeMaximized(c, job.window, stateRemove);
+        changeMaximized(*w, job.window, stateRemove);
         job.maximizedExtents = job.info.extents;
         job.waiting = true;
         statesOff = true;
     }
     if (statesOff) {
-        c.flush();
+        w->flush();
         // As long as the call's own limit allows: the write cannot go before.
         awaitAnswers(c, *w, jobs, Answer::stateOff, reads.at(), reads);
         for (FrameJob& job : jobs) {
@@ -663,14 +663,14 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
         if (!pending(job))
             continue;
         job.before = job.info.frame().value_or(job.request.frame);
-        send(c, job);
+        send(*w, job);
         // Asked for what it has (the last write of a change, as a rule): nothing to wait for.
         job.waiting = !(job.write->wanted == job.before && !job.write->putStateBack);
         job.applied = job.waiting ? Applied::unchanged : Applied::asked;
         sent = true;
     }
     if (sent) {
-        c.flush();
+        w->flush();
         awaitAnswers(c, *w, jobs, Answer::frame, appliedBy(reads), reads);
     }
 
@@ -685,12 +685,12 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
         if (!second || second->gravity == job.write->gravity)
             continue;
         job.write = second;
-        send(c, job);
+        send(*w, job);
         job.waiting = true;
         retried = true;
     }
     if (retried) {
-        c.flush();
+        w->flush();
         awaitAnswers(c, *w, jobs, Answer::frame, appliedBy(reads), reads);
     }
 
@@ -905,8 +905,8 @@ AXError X11Accessibility::setMaximized(X11Connection& c, xcb_window_t window, bo
     job.request.coordinates = layout->coordinates;
     job.visible = std::make_shared<const std::vector<base::Rect>>(layout->visibleFrames());
     job.maximizedExtents = job.info.extents;
-    changeMaximized(c, window, maximized ? stateAdd : stateRemove);
-    c.flush();
+    changeMaximized(*w, window, maximized ? stateAdd : stateRemove);
+    w->flush();
     // Returns once the state is in force with its frame: a maximized window
     // fills its monitor; a window no longer maximized has its own frame
     // extents back (some window managers publish them a moment after the state).

@@ -168,8 +168,9 @@ private:
     // Decides a job's write from what it read and what earlier writes of the
     // same frame change did (kept in m_moves for the next ones).
     void decide(FrameJob& job, const Atoms& atoms);
-    // Sends a job's write (the maximized state after it, where it goes back).
-    void send(X11Connection& c, FrameJob& job);
+    // Sends a job's write (the maximized state after it, where it goes back)
+    // on the watch connection, behind the window's selection there.
+    void send(X11Connection& watch, FrameJob& job);
     // Waits for the window manager to answer the waiting jobs: reads a window
     // again whenever the watch connection reports it changed (and when a
     // settle time passes), until each has answered or `until` passes; then
@@ -178,7 +179,8 @@ private:
         std::chrono::steady_clock::time_point until, const Deadline& reads);
     // Whether a job's window, as just read, shows the answer.
     static bool answered(FrameJob& job, Answer answer, const Atoms& atoms);
-    // Selects (or, with none, drops) the events the writes wait for on `windows`.
+    // Selects (or drops) the events the writes wait for on `windows`, on the
+    // watch connection, which then sends the writes.
     enum class Watch { start, stop };
     void watch(X11Connection& watch, std::span<const xcb_window_t> windows, Watch what);
     // The calling thread's connection for the writes' events; none when it cannot be opened.
