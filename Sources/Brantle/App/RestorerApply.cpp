@@ -142,7 +142,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         const std::optional<base::Rect> actual = readFrame(window);
         const RestoreOutcome outcome = RestoreOutcome::check(target, actual, facts.frame);
         if (facts.frame)
-            m_undo.note(facts.id, *facts.frame, readFrame(window).value_or(target));
+            m_undo.note(facts.id, *facts.frame, actual.value_or(target));
         trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome); });
         if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id)) {
             report.noteSkipped(appName(facts.bundleID), SkipReason::refusedSize);
