@@ -169,6 +169,13 @@ void Restorer::dropOrganizeUndo()
     scheduleSave();
 }
 
+// MARK: - What the status menu sends
+
+void Restorer::setMode(RestoreMode mode)
+{
+    m_services.prefs.setMode(mode);
+}
+
 // MARK: - Printing
 
 void PrintTo(Restorer::Property property, std::ostream* os)

@@ -18,12 +18,14 @@
 // that the shell can re-register hot keys.
 //
 // The organize controller and the views see it only as a RestoreCoordination
-// (RestoreCoordination.h); the members that serve that interface alone are
+// (RestoreCoordination.h), the status menu only as a RestoreStatus
+// (RestoreStatus.h); the members that serve one of those interfaces alone are
 // private here. The shell and the tests see the rest; the controller's
 // decision values are theirs to read, the snapshot guard also to set up.
 
 #include "Brantle/App/NamedTimers.h"
 #include "Brantle/App/RestoreCoordination.h"
+#include "Brantle/App/RestoreStatus.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
@@ -77,7 +79,7 @@ namespace brantle {
 
 class Prefs;
 
-class Restorer : public RestoreCoordination, public std::enable_shared_from_this<Restorer> {
+class Restorer : public RestoreCoordination, public RestoreStatus, public std::enable_shared_from_this<Restorer> {
 public:
     // The Accessibility time limit the controller works under, in seconds.
     static constexpr float axLimit = 0.25f;
@@ -170,14 +172,14 @@ public:
     platform::Signal<Property> changed;
 
     // Published properties.
-    bool trusted() const { return m_trusted; }
-    bool mirelleRunning() const { return m_mirelleRunning; }
-    std::int64_t watching() const { return m_watching; }
-    const std::string& setupName() const { return m_setupName; }
-    const std::optional<RestoreReport>& lastReport() const { return m_lastReport; }
+    bool trusted() const override { return m_trusted; }
+    bool mirelleRunning() const override { return m_mirelleRunning; }
+    std::int64_t watching() const override { return m_watching; }
+    const std::string& setupName() const override { return m_setupName; }
+    const std::optional<RestoreReport>& lastReport() const override { return m_lastReport; }
     std::optional<base::Date> lastSaved() const { return m_lastSaved; }
-    const std::optional<std::string>& waitingFor() const { return m_waitingFor; }
-    bool canUndo() const { return m_canUndo; }
+    const std::optional<std::string>& waitingFor() const override { return m_waitingFor; }
+    bool canUndo() const override { return m_canUndo; }
 
     // Paused while the sibling product runs or access is missing.
     bool isPaused() const { return m_mirelleRunning || !m_trusted; }
@@ -187,7 +189,7 @@ public:
     // the session is known not to be on the console.
     static bool screenIsLocked(const platform::SessionInfo& session);
 
-    // Of the RestoreCoordination, what the shell and the tests read too.
+    // Of the RestoreCoordination and the RestoreStatus, what the shell and the tests read too.
     const WindowList& list() const override { return *m_list; }
     const Prefs& prefs() const override { return m_services.prefs; }
     Prefs& prefs() override { return m_services.prefs; }
@@ -209,7 +211,7 @@ public:
     void stopTimer(std::string_view name) { m_timers.stop(name); }
 
     // Snapshots and saving.
-    void saveNow();
+    void saveNow() override;
     void scheduleSave();
     // Writes the state file now (version 1, the memory, the organize undo)
     // through the store the state was loaded from: the one that knows whether
@@ -236,7 +238,7 @@ public:
     // Restores.
     void request(RestoreTrigger trigger);
     void run(RestoreTrigger trigger);
-    void undoLastRestore();
+    void undoLastRestore() override;
 
 private:
     Restorer(Services services, RestoreStore store);
@@ -251,6 +253,10 @@ private:
     void releaseLearning() override;
     void keepOrganizeUndo(OrganizeUndo record) override;
     void dropOrganizeUndo() override;
+
+    // What the status menu sends (RestoreStatus.h).
+    void restoreNow() override { request(RestoreTrigger::manual); }
+    void setMode(RestoreMode mode) override;
 
     base::Date now() const { return m_services.clock.now(); }
     template <class Message> void trace(Message&& message) { m_services.trace.log(std::forward<Message>(message)); }

@@ -94,7 +94,7 @@ std::optional<velmor::KeyCombo> key(const Prefs& prefs, ShortcutKey which)
 
 } // namespace
 
-MenuBar::MenuBar(std::shared_ptr<Restorer> restorer, std::shared_ptr<Organizer> organizer, Actions actions,
+MenuBar::MenuBar(std::shared_ptr<RestoreStatus> restorer, std::shared_ptr<Organizer> organizer, Actions actions,
     Services services, TrayIcon::Probe trayProbe, Artwork artwork)
     : m_restorer(std::move(restorer))
     , m_organizer(std::move(organizer))
@@ -130,7 +130,7 @@ void MenuBar::updateIcon()
 
 MenuInputs MenuBar::inputs() const
 {
-    const Restorer& restorer = *m_restorer;
+    const RestoreStatus& restorer = *m_restorer;
     const Prefs& prefs = m_restorer->prefs();
     MenuInputs in;
     in.trusted = restorer.trusted();
@@ -256,7 +256,7 @@ void MenuBar::perform(MenuCommand command, const QVariant& data)
             m_actions.openOnboarding();
         return;
     case MenuCommand::restoreNow:
-        m_restorer->request(RestoreTrigger::manual);
+        m_restorer->restoreNow();
         return;
     case MenuCommand::saveNow:
         m_restorer->saveNow();
@@ -297,7 +297,7 @@ void MenuBar::perform(MenuCommand command, const QVariant& data)
     case MenuCommand::pickMode:
         if (data.typeId() == QMetaType::QString) {
             if (const std::optional<RestoreMode> mode = RestoreMode::fromRaw(data.toString().toStdString()))
-                m_restorer->prefs().setMode(*mode);
+                m_restorer->setMode(*mode);
         }
         return;
     case MenuCommand::openSettings:

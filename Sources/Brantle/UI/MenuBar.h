@@ -15,7 +15,8 @@
 // nothing.
 //
 // The shell makes one when launching finishes and keeps it for the life of the
-// process; it holds both controllers. Main thread only.
+// process; it holds the organize controller and the restore controller, the
+// latter only as what the menu shows and sends (RestoreStatus.h). Main thread only.
 
 // Qt's headers first: moc reads includes in order and stumbles over some
 // standard headers when it meets them first.
@@ -26,7 +27,7 @@
 #include <QVariant>
 
 #include "Brantle/App/Organizer.h"
-#include "Brantle/App/Restorer.h"
+#include "Brantle/App/RestoreStatus.h"
 #include "Brantle/UI/MenuModel.h"
 #include "Brantle/UI/TrayIcon.h"
 
@@ -70,7 +71,7 @@ public:
     // A symbol's picture for the tray, or none (the icon then tries the fallback symbol).
     using Artwork = std::function<std::optional<QIcon>(std::string_view symbol)>;
 
-    MenuBar(std::shared_ptr<Restorer> restorer, std::shared_ptr<Organizer> organizer, Actions actions,
+    MenuBar(std::shared_ptr<RestoreStatus> restorer, std::shared_ptr<Organizer> organizer, Actions actions,
         Services services, TrayIcon::Probe trayProbe = &TrayIcon::systemTrayAvailable,
         Artwork artwork = &TrayIcon::artwork);
     ~MenuBar() override;
@@ -104,7 +105,7 @@ Q_SIGNALS:
 private:
     void fill(QMenu& menu, const std::vector<MenuItem>& items);
 
-    std::shared_ptr<Restorer> m_restorer;
+    std::shared_ptr<RestoreStatus> m_restorer;
     std::shared_ptr<Organizer> m_organizer;
     Actions m_actions;
     Services m_services;
