@@ -39,6 +39,18 @@ std::size_t tracedCount(const BrantleRun& run, const std::string& prefix)
         std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
 }
 
+// Waits until the run remembers every window of the desk, or ends.
+bool learnedEveryWindow(BrantleRun& run, const X11Desk& desk)
+{
+    return waitUntil([&] { return run.rememberedWindows() >= desk.windowCount() || !run.running(); }, 60);
+}
+
+// Waits until the run started with the primary monitor alone, or ends.
+bool startedOnOneDisplay(BrantleRun& run)
+{
+    return waitUntil([&] { return run.traces("start: 1 displays") || !run.running(); }, 60);
+}
+
 std::unique_ptr<BrantleRun> startOn(const X11Desk& desk, const TemporaryFolder& folder)
 {
     // Leaks inside the D-Bus library's own connection attempts are not ours.
@@ -57,8 +69,7 @@ TEST(ProgramRestoreTest, EveryWindowComesBackWhenAMonitorReturnsAndSigtermSavesT
 
     auto run = startOn(desk, folder);
     ASSERT_NE(run, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return run->rememberedWindows() >= desk.windowCount() || !run->running(); }, 60))
-        << run->report();
+    ASSERT_TRUE(learnedEveryWindow(*run, desk)) << run->report();
     ASSERT_TRUE(run->running()) << run->report();
 
     ASSERT_TRUE(desk.detachSecond()) << "detach";
@@ -82,8 +93,7 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
 
     auto first = startOn(desk, folder);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
-        << first->report();
+    ASSERT_TRUE(learnedEveryWindow(*first, desk)) << first->report();
     ASSERT_EQ(first->terminate(20), 0) << first->report();
     ASSERT_EQ(first->rememberedWindows(), desk.windowCount()) << first->report();
 
@@ -95,8 +105,7 @@ TEST(ProgramRestoreTest, ASecondStartRestoresTheSavedLayoutAfterADisplayChange)
 
     auto second = startOn(desk, folder);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
-        << second->report();
+    ASSERT_TRUE(startedOnOneDisplay(*second)) << second->report();
     ASSERT_TRUE(second->running()) << second->report();
     const auto lines = second->traced();
     const auto started = std::find_if(
@@ -126,8 +135,7 @@ TEST(ProgramRestoreTest, ASecondStartAfterTheMonitorAtTheLeftWentBringsEveryWind
 
     auto first = startOn(desk, folder);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
-        << first->report();
+    ASSERT_TRUE(learnedEveryWindow(*first, desk)) << first->report();
 
     ASSERT_TRUE(desk.detachSecond()) << "detach";
     const std::size_t half = desk.windowCount() / 2;
@@ -146,8 +154,7 @@ TEST(ProgramRestoreTest, ASecondStartAfterTheMonitorAtTheLeftWentBringsEveryWind
 
     auto second = startOn(desk, folder);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
-        << second->report();
+    ASSERT_TRUE(startedOnOneDisplay(*second)) << second->report();
     ASSERT_TRUE(desk.attachSecond()) << "attach";
     EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << second->report();
     EXPECT_EQ(second->terminate(20), 0) << second->report();
@@ -166,8 +173,7 @@ TEST(ProgramRestoreTest, ASecondStartAfterAnUnansweredPromptBringsEveryWindowBac
 
     auto first = startOn(desk, folder);
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return first->rememberedWindows() >= desk.windowCount() || !first->running(); }, 60))
-        << first->report();
+    ASSERT_TRUE(learnedEveryWindow(*first, desk)) << first->report();
 
     ASSERT_TRUE(desk.detachSecond()) << "detach";
     ASSERT_TRUE(waitUntil([&] { return tracedCount(*first, "ask answered: not now") == 1; }, 60)) << first->report();
@@ -184,8 +190,7 @@ TEST(ProgramRestoreTest, ASecondStartAfterAnUnansweredPromptBringsEveryWindowBac
     writeSettings(folder, "automatic");
     auto second = startOn(desk, folder);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return second->traces("start: 1 displays") || !second->running(); }, 60))
-        << second->report();
+    ASSERT_TRUE(startedOnOneDisplay(*second)) << second->report();
     ASSERT_TRUE(desk.attachSecond()) << "attach";
     EXPECT_TRUE(waitUntil([&] { return desk.allHome(2); }, 60)) << second->report();
     EXPECT_EQ(second->terminate(20), 0) << second->report();
