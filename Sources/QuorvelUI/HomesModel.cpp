@@ -1,6 +1,5 @@
 #include "QuorvelUI/HomesModel.h"
 
-#include "Base/Numbers.h"
 #include "Base/Text.h"
 #include "BrantleCore/Organize/OrganizeAreas.h"
 #include "QuorvelCore/BundleMap.h"
@@ -47,12 +46,6 @@ public:
 private:
     std::unique_ptr<icu::Collator> m_collator;
 };
-
-std::int64_t wholePoints(double length)
-{
-    // Display sizes are finite and small; anything else is a caller's fault and reads as 0.
-    return base::toInteger<std::int64_t>(length).value_or(0);
-}
 
 } // namespace
 
@@ -156,8 +149,7 @@ HomesModel HomesModel::build(const brantle::DisplaySetup& setup, const std::vect
     std::vector<base::Rect> visibleFrames;
     const std::vector<brantle::DisplaySetup::Display>& displays = setup.displays;
     for (const brantle::DisplaySetup::Display& d : displays) {
-        model.displays.emplace_back(d.name, d.frame,
-            HomeDisplay { d.id, d.name, wholePoints(d.frame.width()), wholePoints(d.frame.height()) }, d.visible);
+        model.displays.emplace_back(d.name, d.frame, d.home(), d.visible);
         visibleFrames.push_back(d.visible);
     }
     const auto shown = [&](int index) { return index >= 0 && static_cast<std::size_t>(index) < displays.size(); };

@@ -2,6 +2,10 @@
 
 #include "RestorerFixture.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace restorer_test {
 namespace {
 
@@ -212,6 +216,51 @@ TEST_F(RestorerSnapshotTest, TheSweepCommitsAPendingSnapshotItFindsUnchanged)
     desktop.advance(5.2);
     EXPECT_FALSE(restorer->snapshots().pending);
     EXPECT_EQ(restorer->snapshots().history.count(builtInKey), committed + 1);
+}
+
+// Regression: with a state file that could not be replaced, Save Layout Now
+// traced "save failed" once and then "saved layout now" at every press, while
+// the file stayed as it was.
+TEST(RestorerSaveNow, ASaveThatWritesNothingIsReportedAsNotSavedAtEveryPress)
+{
+    namespace fs = std::filesystem;
+    enum class Then { saved, notSaved };
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        Then then;
+    };
+    const Row rows[] = {
+        { "a state file that can be replaced", [](const fs::path&) {}, Then::saved },
+        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::notSaved },
+        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::notSaved },
+        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::notSaved },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        row.make(world.statePath());
+        world.startAndLearn();
+        const fs::file_type before = fs::symlink_status(world.statePath()).type();
+        world.markTrace();
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE("press " + std::to_string(press));
+            world.desktop.advance(60);
+            world.restorer->saveNow();
+            world.desktop.runUntilIdle();
+            const std::vector<std::string> lines = world.tracedSince();
+            const bool saved = contains(lines, "saved layout now: 1 windows for " + builtInKey);
+            const bool notSaved = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("save now failed: 1 windows for " + builtInKey + " not written (");
+            });
+            EXPECT_EQ(saved, row.then == Then::saved);
+            EXPECT_EQ(notSaved, row.then == Then::notSaved);
+            EXPECT_EQ(world.restorer->lastSaved(),
+                row.then == Then::saved ? std::optional(world.desktop.now()) : std::nullopt);
+        }
+        EXPECT_EQ(fs::symlink_status(world.statePath()).type(), before);
+    }
 }
 
 } // namespace

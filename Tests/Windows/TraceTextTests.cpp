@@ -122,6 +122,8 @@ TEST(TraceText, EveryMessageOfTheTable)
         { "late window", T::lateWindow(w, "com.a", to), "late window 12 com.a placed at (12.5, 40.0, 800.0, 600.0)" },
         { "space shown", T::spaceShown(w, "com.a", to), "space shown: 12 com.a placed at (12.5, 40.0, 800.0, 600.0)" },
         { "saved now", T::savedNow(6, key), "saved layout now: 6 windows for ABC@0,0,1440x900" },
+        { "save now failed", T::saveNowFailed(6, key, "disk full"),
+            "save now failed: 6 windows for ABC@0,0,1440x900 not written (disk full)" },
         { "save refused, sorted by text",
             T::saveNowRefused(std::set<FreezeReason> { FreezeReason::sleep, FreezeReason::locked }),
             "save now refused: [\"locked\", \"sleep\"]" },

@@ -303,7 +303,8 @@ private:
         const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const;
     void commit();
     void save();
-    void writeState();
+    // Writes the state file; a failure is traced once for each new error.
+    base::Status writeState();
 
     // Platform events.
     void listen();

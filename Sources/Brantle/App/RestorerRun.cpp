@@ -6,9 +6,8 @@
 #include "Brantle/App/Prefs.h"
 #include "Brantle/Windows/OrganizeFacts.h"
 #include "Brantle/Windows/TraceText.h"
+#include "BrantleCore/Restore/DisplayChangePlan.h"
 #include "BrantleCore/Restore/RestoreMode.h"
-
-#include "Base/Numbers.h"
 
 namespace brantle {
 
@@ -146,12 +145,13 @@ Restorer::Plan Restorer::plan(RestoreTrigger trigger, const DisplaySetup& from, 
         for (const auto& [id, frame] : m_memory.frames(*comingFrom))
             if (scan.contains(id))
                 remembered.insert(id);
-    const std::vector<velmor::DisplayMapping::Display> source = from.mapping();
-    const std::vector<velmor::DisplayMapping::Display> target = m_setup.mapping();
-    const std::map<base::WindowId, velmor::DisplayChange::Placement> placements
-        = velmor::DisplayChange::plan(live(scan, comingFrom), m_memory, plan.key, source, target, 0, remembered);
-    for (const auto& [id, placement] : placements)
-        plan.targets.emplace(id, placement.frame);
+    const DisplayChangePlan change = DisplayChangePlan::make(live(scan, comingFrom), remembered, m_memory,
+        from.mapping(), m_setup.displays,
+        { [this, &scan] { return organizeFacts(scan, ZOrder::current(m_services.windowServer)); },
+            [this](const std::vector<quorvel::HomeDisplay>& homes) { return m_services.prefs.organizeSettings(homes); },
+            m_services.prefs.goneDisplay() });
+    plan.targets = change.targets;
+    plan.tidy = change.tidy;
 
     std::set<base::WindowId> ids;
     std::set<base::WindowId> minimized;
@@ -162,20 +162,6 @@ Restorer::Plan Restorer::plan(RestoreTrigger trigger, const DisplaySetup& from, 
     }
     m_goneMinimized.sync(ids, minimized);
     plan.unminimize = m_goneMinimized.due(plan.key);
-
-    if (plan.from != plan.key) {
-        std::vector<quorvel::HomeDisplay> homes;
-        std::vector<base::Rect> visible;
-        for (const DisplaySetup::Display& display : m_setup.displays) {
-            homes.push_back(
-                { display.id, display.name, base::toInteger<std::int64_t>(display.frame.width()).value_or(0),
-                    base::toInteger<std::int64_t>(display.frame.height()).value_or(0) });
-            visible.push_back(display.visible);
-        }
-        plan.tidy = UnplugTidy::plan(organizeFacts(scan, ZOrder::current(m_services.windowServer)), placements, visible,
-            m_services.prefs.organizeSettings(homes), m_services.prefs.goneDisplay());
-        plan.targets = plan.tidy->targets;
-    }
 
     std::vector<WindowFacts> facts;
     for (const auto& [id, window] : scan) {

@@ -150,9 +150,15 @@ void Restorer::saveNow()
         }
         r.m_memory.record(taken.windows, taken.config, taken.taken);
         r.m_declined.clear(); // the user says this is the layout
+        const auto windows = static_cast<std::int64_t>(taken.windows.size());
+        // Said at every press: a file that refuses every save is otherwise
+        // named only at its first failure.
+        if (const base::Status written = r.writeState(); !written) {
+            r.trace([&] { return TraceText::saveNowFailed(windows, taken.config, written.error()); });
+            return;
+        }
         r.publish(r.m_lastSaved, std::optional(r.now()), Property::lastSaved);
-        r.writeState();
-        r.trace([&] { return TraceText::savedNow(static_cast<std::int64_t>(taken.windows.size()), taken.config); });
+        r.trace([&] { return TraceText::savedNow(windows, taken.config); });
     });
 }
 
@@ -171,13 +177,14 @@ base::Status Restorer::saveState()
     return m_store.save(RestoreState { RestoreState::currentVersion, m_memory, m_organizeUndo });
 }
 
-void Restorer::writeState()
+base::Status Restorer::writeState()
 {
-    const base::Status saved = saveState();
+    base::Status saved = saveState();
     // The same failure again (a file kept in place refuses every save) is said once.
     if (!saved && saved.error() != m_lastSaveError)
         trace([&] { return TraceText::saveFailed(saved.error()); });
     m_lastSaveError = saved ? std::string() : saved.error();
+    return saved;
 }
 
 } // namespace brantle

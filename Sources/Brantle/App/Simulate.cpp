@@ -5,6 +5,7 @@
 #include "Brantle/Windows/WindowList.h"
 #include "Brantle/Windows/ZOrder.h"
 #include "BrantleCore/Restore/Coexistence.h"
+#include "BrantleCore/Restore/DisplayChangePlan.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
 #include "Platform/Workspace.h"
@@ -14,7 +15,6 @@
 #include "Brantle/App/Prefs.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace brantle::Simulate {
 
@@ -135,12 +135,31 @@ int count(const Decisions& decisions)
         [](const auto& entry) { return entry.second.kind() == RestoreDecision::Kind::move; }));
 }
 
+std::string areaLine(const OrganizeArea& area)
+{
+    std::string line = "  area " + area.slot.homeArea().descriptor() + " on display " + std::to_string(area.display)
+        + " " + TraceText::rect(area.frame) + ": ";
+    for (std::size_t i = 0; i < area.apps.size(); ++i)
+        line += (i > 0 ? ", " : "") + area.apps[i];
+    // The count follows the names after ", " even when there is no name.
+    line += ", " + std::to_string(area.windows.size()) + " windows";
+    if (area.shared)
+        line += " (shared)";
+    if (area.pinned)
+        line += " (home)";
+    return line;
+}
+
 std::vector<std::string> tidyPlan(const Facts& facts, const DisplayMemory::LiveWindows& live, DisplayMemory memory)
 {
     std::vector<std::string> lines;
     const std::string currentKey = facts.setup.key();
-    Placements placements;
-    std::vector<DisplaySetup::Display> targets;
+    // The windows where they stand before the imagined change, and those of
+    // them that stand where the configuration they come from has them.
+    DisplayMemory::LiveWindows windows;
+    std::set<base::WindowId> remembered;
+    std::vector<DisplayMapping::Display> from;
+    std::vector<DisplaySetup::Display> to;
 
     if (facts.setup.displays.size() < 2) {
         const std::optional<std::string> source = newestOther(memory, currentKey, [](const std::string& key) {
@@ -153,50 +172,37 @@ std::vector<std::string> tidyPlan(const Facts& facts, const DisplayMemory::LiveW
         lines.push_back("unplug tidy (dry run): coming here from " + *source);
         // The windows as they were in the source configuration.
         const auto matched = memory.match(live, *source, DisplayMemory::Arrange::on);
-        DisplayMemory::LiveWindows imagined;
         for (const auto& [window, entry] : live) {
             const auto match = matched.find(window);
-            imagined.emplace(window,
+            if (match != matched.end())
+                remembered.insert(window);
+            windows.emplace(window,
                 DisplayMemory::Live(entry.signature, match != matched.end() ? match->second.frame : entry.frame));
         }
-        const auto mapping = facts.setup.mapping();
-        placements = DisplayChange::plan(imagined, memory, currentKey, *sourceDisplays, mapping, 0);
-        targets = facts.setup.displays;
+        from = *sourceDisplays;
+        to = facts.setup.displays;
     } else {
         const DisplaySetup::Display& primary = facts.setup.displays.front();
         const std::string primaryKey = DisplayMemory::key({ { primary.id, primary.frame } });
         lines.push_back("unplug tidy (dry run): unplugging all but " + primary.name + " (" + primaryKey + "), "
             + std::to_string(memory.entries(primaryKey).size()) + " windows remembered there");
-        const std::vector<DisplayMapping::Display> to { { primary.id, primary.frame, primary.visible, std::nullopt } };
-        placements = DisplayChange::plan(live, memory, primaryKey, facts.setup.mapping(), to, 0);
-        targets = { primary };
+        // Nothing has moved yet: every window stands where the setup it leaves has it.
+        windows = live;
+        for (const auto& [window, entry] : live)
+            if (entry.frame)
+                remembered.insert(window);
+        from = facts.setup.mapping();
+        to = { primary };
     }
 
-    std::vector<base::Rect> visible;
-    std::vector<quorvel::HomeDisplay> homes;
-    for (const DisplaySetup::Display& display : targets) {
-        visible.push_back(display.visible);
-        homes.push_back({ display.id, display.name, static_cast<std::int64_t>(std::trunc(display.frame.width())),
-            static_cast<std::int64_t>(std::trunc(display.frame.height())) });
-    }
-    const OrganizeSettings settings = facts.organizeSettings ? facts.organizeSettings(homes) : OrganizeSettings {};
-    const UnplugTidyPlan plan
-        = UnplugTidy::plan(facts.organizeWindows, placements, visible, settings, GoneDisplayChoice::tidy);
+    const DisplayChangePlan change = DisplayChangePlan::make(windows, remembered, memory, from, to,
+        { [&facts] { return facts.organizeWindows; }, facts.organizeSettings, GoneDisplayChoice::tidy });
+    const UnplugTidyPlan plan = change.tidy.value_or(UnplugTidyPlan {});
 
     lines.push_back("  setting: " + std::string(facts.goneDisplay.raw()) + " (plan below is for tidy)");
     lines.push_back("  " + plan.traceLine());
-    for (const OrganizeArea& area : plan.areas) {
-        std::string line = "  area " + area.slot.homeArea().descriptor() + " on display " + std::to_string(area.display)
-            + " " + TraceText::rect(area.frame) + ": ";
-        for (const std::string& app : area.apps)
-            line += app + ", ";
-        line += std::to_string(area.windows.size()) + " windows";
-        if (area.shared)
-            line += " (shared)";
-        if (area.pinned)
-            line += " (home)";
-        lines.push_back(line);
-    }
+    for (const OrganizeArea& area : plan.areas)
+        lines.push_back(areaLine(area));
     for (const auto& [window, target] : plan.targets) {
         const auto scanned = facts.scan.find(window);
         if (scanned == facts.scan.end())
@@ -204,7 +210,7 @@ std::vector<std::string> tidyPlan(const Facts& facts, const DisplayMemory::LiveW
         std::string label = "?";
         if (plan.tidied.contains(window))
             label = "tidied";
-        else if (const auto placement = placements.find(window); placement != placements.end())
+        else if (const auto placement = change.placements.find(window); placement != change.placements.end())
             label = UnplugTidy::isLeftover(placement->second)
                 ? "relative spot, not tidied"
                 : "remembered (" + std::string(placement->second.source.raw()) + ")";

@@ -80,6 +80,9 @@ std::optional<std::vector<velmor::DisplayMapping::Display>> displays(std::string
 std::string describe(const RestoreDecision& decision);
 // The moves among the decisions.
 int count(const Decisions& decisions);
+// One area line of the unplug-tidy section: "  area half:first on display 0
+// (8.0, 33.0, 948.0, 1039.0): com.a, com.b, 2 windows (shared) (home)".
+std::string areaLine(const OrganizeArea& area);
 // The unplug-tidy section. `memory` is the section's own copy.
 std::vector<std::string> tidyPlan(
     const Facts& facts, const velmor::DisplayMemory::LiveWindows& live, velmor::DisplayMemory memory);

@@ -4,8 +4,6 @@
 #include "VelmorCore/Displays/DisplayMemory.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
-#include "Base/Numbers.h"
-
 #include <algorithm>
 
 namespace brantle {
@@ -74,12 +72,9 @@ std::vector<base::Rect> DisplaySetup::visibleFrames() const
 
 std::vector<quorvel::HomeDisplay> DisplaySetup::homeDisplays() const
 {
-    // Screens are small and finite; a size that is not reads as 0 rather than
-    // reaching an integer cast.
     std::vector<quorvel::HomeDisplay> homes;
     for (const Display& display : displays)
-        homes.push_back({ display.id, display.name, base::toInteger<std::int64_t>(display.frame.width()).value_or(0),
-            base::toInteger<std::int64_t>(display.frame.height()).value_or(0) });
+        homes.push_back(display.home());
     return homes;
 }
 
@@ -96,8 +91,7 @@ std::vector<velmor::DisplayMapping::Display> DisplaySetup::mapping() const
 {
     std::vector<velmor::DisplayMapping::Display> mapped;
     for (const Display& display : displays)
-        mapped.push_back(
-            { .id = display.id, .frame = display.frame, .visible = display.visible, .grid = std::nullopt });
+        mapped.push_back(display.mapping());
     return mapped;
 }
 

@@ -6,6 +6,7 @@
 // flips the platform's bottom-left screen rectangles. Built fresh on every
 // `current` call, never cached; `current` is main-thread only, the rest is pure.
 
+#include "BrantleCore/Restore/SetupDisplay.h"
 #include "Platform/Screens.h"
 #include "QuorvelCore/AppHomes.h"
 #include "VelmorCore/Displays/DisplayMapping.h"
@@ -22,15 +23,8 @@
 namespace brantle {
 
 struct DisplaySetup {
-    struct Display {
-        std::optional<std::string> id; // the display's UUID text
-        std::string name;
-        base::Rect frame;
-        base::Rect visible; // without panels and docks
-
-        // Ids, names and both rectangles exactly equal.
-        friend bool operator==(const Display&, const Display&) = default;
-    };
+    // Id, name, frame and visible frame, as the restore engine plans with them.
+    using Display = SetupDisplay;
 
     std::vector<Display> displays;
 
@@ -48,8 +42,7 @@ struct DisplaySetup {
     std::string name() const;
     std::vector<base::Rect> frames() const;
     std::vector<base::Rect> visibleFrames() const;
-    // The displays as application homes name them: id, name, and the frame's
-    // width and height truncated to whole points.
+    // The displays as application homes name them (`SetupDisplay::home`).
     std::vector<quorvel::HomeDisplay> homeDisplays() const;
     std::set<std::string> ids() const;
     // For the display-change planner: no preferred grid, so it follows each

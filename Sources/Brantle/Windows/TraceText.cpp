@@ -272,6 +272,11 @@ std::string savedNow(std::int64_t windows, std::string_view key)
     return "saved layout now: " + n(windows) + " windows for " + text(key);
 }
 
+std::string saveNowFailed(std::int64_t windows, std::string_view key, std::string_view error)
+{
+    return "save now failed: " + n(windows) + " windows for " + text(key) + " not written (" + text(error) + ")";
+}
+
 std::string saveNowRefused(std::vector<FreezeReason> reasons)
 {
     std::vector<std::string> sorted;

@@ -93,6 +93,8 @@ std::string lateWindow(base::WindowId id, std::string_view bundleID, const base:
 std::string spaceShown(base::WindowId id, std::string_view bundleID, const base::Rect& placed);
 
 std::string savedNow(std::int64_t windows, std::string_view key);
+// Saving now recorded the windows but could not write the state file.
+std::string saveNowFailed(std::int64_t windows, std::string_view key, std::string_view error);
 // The reasons' names sorted by their text: "screenSaver" before "screensAsleep".
 std::string saveNowRefused(std::vector<FreezeReason> reasons);
 template <class Reasons> std::string saveNowRefused(const Reasons& reasons)

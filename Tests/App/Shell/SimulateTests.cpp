@@ -134,6 +134,8 @@ TEST_F(SimulateTest, WithoutAccessTheReportStopsEarly)
 const std::string mail = "com.example.mail";
 const std::string notes = "com.example.notes";
 
+// The main display stays: its window keeps its place there, as the restore
+// would keep it; the side display's window is tidied.
 TEST_F(SimulateTest, TwoDisplaysAndNothingElseRemembered)
 {
     twoDisplays();
@@ -154,8 +156,9 @@ TEST_F(SimulateTest, TwoDisplaysAndNothingElseRemembered)
             "unplug tidy (dry run): unplugging all but Main (5137A5E0-0000-4000-8000-000000000001@0,0,1920x1080), 0 "
             "windows remembered there",
             "  setting: tidy (plan below is for tidy)",
-            "  unplug tidy: 1 windows tidied into 1 areas, 0 kept remembered spots",
+            "  unplug tidy: 1 windows tidied into 1 areas, 1 kept remembered spots",
             "  area quarter:first,second on display 0 (8.0, 557.0, 948.0, 515.0): com.example.notes, 1 windows",
+            "  1 com.example.mail -> (100.0, 100.0, 800.0, 600.0) remembered (tied)",
             "  2 com.example.notes -> (8.0, 557.0, 948.0, 515.0) tidied",
             "display change: no other configuration remembered yet (plug a display in or out once)",
             "SIMULATE OK",
@@ -180,6 +183,8 @@ TEST_F(SimulateTest, OneDisplayOnlyItsOwnConfigurationRemembered)
         });
 }
 
+// Coming here from the main and the side display: the main display's window
+// goes back to its place of then, the side display's window is tidied.
 TEST_F(SimulateTest, OneDisplayComingHereFromTwoAndTheWayBack)
 {
     oneDisplay();
@@ -199,10 +204,9 @@ TEST_F(SimulateTest, OneDisplayComingHereFromTwoAndTheWayBack)
             "unplug tidy (dry run): coming here from "
             "5137A5E0-0000-4000-8000-000000000001@0,0,1920x1080|5137A5E0-0000-4000-8000-000000000002@1920,0,2560x1440",
             "  setting: tidy (plan below is for tidy)",
-            "  unplug tidy: 2 windows tidied into 2 areas, 0 kept remembered spots",
-            "  area half:first on display 0 (8.0, 33.0, 948.0, 1039.0): com.example.mail, 1 windows",
+            "  unplug tidy: 1 windows tidied into 1 areas, 1 kept remembered spots",
             "  area half:second on display 0 (964.0, 33.0, 948.0, 1039.0): com.example.notes, 1 windows",
-            "  1 com.example.mail -> (8.0, 33.0, 948.0, 1039.0) tidied",
+            "  1 com.example.mail -> (120.0, 140.0, 800.0, 600.0) remembered (tied)",
             "  2 com.example.notes -> (964.0, 33.0, 948.0, 1039.0) tidied",
             "display change to 5137A5E0-0000-4000-8000-000000000003@0,0,1440x900: 2 to move",
             "  1 com.example.mail -> move to (0.0, 25.0, 700.0, 500.0) (tied)",
@@ -221,10 +225,9 @@ TEST_F(SimulateTest, OneDisplayComingHereFromTwoAndTheWayBack)
             "unplug tidy (dry run): coming here from "
             "5137A5E0-0000-4000-8000-000000000001@0,0,1920x1080|5137A5E0-0000-4000-8000-000000000002@1920,0,2560x1440",
             "  setting: tidy (plan below is for tidy)",
-            "  unplug tidy: 2 windows tidied into 2 areas, 0 kept remembered spots",
-            "  area half:first on display 0 (8.0, 33.0, 948.0, 1039.0): com.example.mail, 1 windows",
+            "  unplug tidy: 1 windows tidied into 1 areas, 1 kept remembered spots",
             "  area half:second on display 0 (964.0, 33.0, 948.0, 1039.0): com.example.notes, 1 windows",
-            "  1 com.example.mail -> (8.0, 33.0, 948.0, 1039.0) tidied",
+            "  1 com.example.mail -> (120.0, 140.0, 800.0, 600.0) remembered (tied)",
             "  2 com.example.notes -> (964.0, 33.0, 948.0, 1039.0) tidied",
             "display change to "
             "5137A5E0-0000-4000-8000-000000000001@0,0,1920x1080|5137A5E0-0000-4000-8000-000000000002@1920,0,2560x1440: "
@@ -288,3 +291,51 @@ TEST(SimulateDisplays, AConfigurationKeyGivesItsDisplaysTheOneAtTheOriginFirst)
 }
 
 } // namespace
+
+// Regression: the dry run turned the remaining display's size into whole
+// points with an unchecked cast, which a size beyond any integer overflowed.
+TEST_F(SimulateTest, ADisplayTooLargeForWholePointsStillGivesATidyPlan)
+{
+    desktop.setDisplays(
+        { Display::make(1, Rect(0, 0, 1e19, 1080), "Huge"), Display::make(2, Rect(-1920, 0, 1920, 1080), "Side") });
+    add(11, { .title = "Notes", .frame = Rect(-1800, 200, 900, 700) });
+    const Lines lines = report();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "  unplug tidy: 1 windows tidied into 1 areas, 0 kept remembered spots"),
+        lines.end());
+    EXPECT_EQ(lines.back(), "SIMULATE OK");
+}
+
+// Regression: an area without applications read "N windows", without the
+// ", " that follows the applications' names on every other line.
+TEST(SimulateAreaLine, TheApplicationsThenTheWindowCountThenWhatTheAreaIs)
+{
+    using brantle::AreaSide;
+    using brantle::AreaSlot;
+    struct Row {
+        const char* name;
+        brantle::OrganizeArea area;
+        std::string line;
+    };
+    const std::vector<base::WindowId> two { base::WindowId { 1 }, base::WindowId { 2 } };
+    const Row rows[] = {
+        { "one application",
+            { 0, AreaSlot::half(AreaSide::first), Rect(8, 33, 948, 1039), { mail }, false, false, two },
+            "  area half:first on display 0 (8.0, 33.0, 948.0, 1039.0): com.example.mail, 2 windows" },
+        { "two applications",
+            { 1, AreaSlot::quarter(AreaSide::second, AreaSide::first), Rect(964, 33, 948, 515), { mail, notes }, false,
+                false, two },
+            "  area quarter:second,first on display 1 (964.0, 33.0, 948.0, 515.0): com.example.mail, "
+            "com.example.notes, 2 windows" },
+        { "no applications", { 0, AreaSlot::half(AreaSide::second), Rect(964, 33, 948, 1039), {}, false, false, {} },
+            "  area half:second on display 0 (964.0, 33.0, 948.0, 1039.0): , 0 windows" },
+        { "shared and a home at once",
+            { 0, AreaSlot::half(AreaSide::first), Rect(8, 33, 948, 1039), { notes }, true, true, two },
+            "  area half:first on display 0 (8.0, 33.0, 948.0, 1039.0): com.example.notes, 2 windows (shared) "
+            "(home)" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(brantle::Simulate::areaLine(row.area), row.line);
+    }
+}
