@@ -105,7 +105,7 @@ Result<fs::path> Files::keepCopy(const fs::path& original, const fs::path& first
 
 std::string Files::temporaryPrefix(const fs::path& path)
 {
-    return "." + path.filename().string() + ".";
+    return "." + path.filename().string() + ".brantle-saving-";
 }
 
 bool Files::isTemporaryOf(std::string_view name, const fs::path& path)

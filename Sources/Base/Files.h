@@ -92,8 +92,10 @@ public:
     // The `number`-th name of the copies of `keepCopy` (1 is `first` itself).
     static std::filesystem::path copyName(const std::filesystem::path& first, int number);
 
-    // The temporary files of `replace` for `path`: "." + its name + "." and six
-    // letters or digits. A crash can leave one behind.
+    // The temporary files of `replace` for `path`: "." + its name + ".brantle-saving-"
+    // and six letters or digits, a name nobody gives a file by hand, so that
+    // removing what a crash left behind never takes a copy the user made
+    // (".state.json.backup").
     static std::string temporaryPrefix(const std::filesystem::path& path);
     static bool isTemporaryOf(std::string_view name, const std::filesystem::path& path);
 

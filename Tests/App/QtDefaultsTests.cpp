@@ -1,5 +1,6 @@
 #include "Platform/Qt/QtDefaults.h"
 
+#include "Base/Files.h"
 #include "Base/Json.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
@@ -268,8 +269,8 @@ TEST_F(SettingsFile, AFileNestedTooDeepIsSetAsideUnwalked)
 // write left it behind, and the next write waited for it or retried for ever.
 TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
 {
-    const std::vector<std::string> debris { "Brantle.json.lock", "Brantle.json.lock.aB3dE5", "Brantle.json.rmlock",
-        "Brantle.json.rmlock.x1Y2z3", "Brantle.json.Q8w7E6", ".Brantle.json.a1B2c3" };
+    const std::vector<std::string> debris { "Brantle.json.lock", "Brantle.json.lock.rmlock",
+        "Brantle.json.lock.rmlock.rmlock", base::Files::temporaryPrefix(file()) + "a1B2c3" };
     const std::vector<std::string> others { "Brantle.unreadable.json", "Brantle.unreadable.2.json", "Brantle.json.bak",
         "Brantle.json.abcdefg", "Brantle.json.backup", "notes.txt", "Other.json.lock" };
     for (const std::string& name : debris)
@@ -294,6 +295,30 @@ TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> { "Brantle.json", "Brantle.json.lock" }));
     EXPECT_EQ(json(), (base::json::Value { { "mode", "ask" }, { "quitChoice", "keep" } }));
+    EXPECT_TRUE(problems.empty());
+}
+
+// Regression: the clean-up at start took any "Brantle.json." with six letters
+// or digits after it for a temporary of the earlier writer, and anything
+// starting with "Brantle.json.lock." for its lock: half the names a user gives
+// a copy of the file went, without a word.
+TEST_F(SettingsFile, FilesAUserKeepsBesideTheSettingsFileStay)
+{
+    const char* const names[] = { "Brantle.json.bak001", "Brantle.json.Backup", "Brantle.json.2025v1",
+        "Brantle.json.OLD123", "Brantle.json.lock.mine", "Brantle.json.backup", "Brantle.json.bak", "Brantle.json.orig",
+        "Brantle.json.old", "Brantle.json~", "Brantle.json.save", "Brantle.json.v2", "Brantle.json.Laptop",
+        "Brantle.json.home01", "Brantle.json.ORIG01", "Brantle.json.2024-05-01", "Brantle.json.lock.bak",
+        "Brantle.json.lockfile", "Brantle.json.rmlock", "Brantle.json.rmlock.x1Y2z3", ".Brantle.json.backup",
+        ".Brantle.json.Old123", ".Brantle.json.a1B2c3", "Brantle.json.dpkg-old", "Brantle copy.json",
+        "Brantle (1).json", "Brantle.json.lock.Q8w7E6" };
+    for (const char* name : names)
+        TemporaryFolder::write(file().parent_path() / name, name);
+    auto defaults = open();
+    defaults->set("mode", "ask");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TemporaryFolder::read(file().parent_path() / name), name);
+    }
     EXPECT_TRUE(problems.empty());
 }
 

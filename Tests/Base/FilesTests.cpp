@@ -72,7 +72,7 @@ TEST_P(FilesContract, ReplacesReadsListsAndRemoves)
     EXPECT_EQ(kind("a/state.json/x"), Files::Kind::none);
     EXPECT_FALSE(files().createFolders(at("a/state.json/x")).ok());
 
-    auto created = files().createUnique(at("a"), ".state.json.");
+    auto created = files().createUnique(at("a"), Files::temporaryPrefix(at("a/state.json")));
     ASSERT_TRUE(created.ok());
     EXPECT_TRUE(Files::isTemporaryOf(created->path.filename().string(), at("a/state.json")));
     ASSERT_TRUE(Files::writeAll(*created->output, "third").ok());
@@ -94,20 +94,30 @@ TEST_P(FilesContract, ReplacesReadsListsAndRemoves)
 
 INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("posix", "memory"));
 
-TEST(Files, TemporaryNamesOfAFile)
+// Regression: a temporary was "." + the file's name + "." and six letters or
+// digits, a name a user gives a copy too (".state.json.backup"), so the
+// clean-up after a crash could not tell them apart.
+TEST(Files, TemporaryNamesOfAFileAreNoNameAUserGives)
 {
+    const std::string prefix = Files::temporaryPrefix("/d/state.json");
     struct Row {
-        const char* name;
+        std::string name;
         bool temporary;
     };
     const Row rows[] = {
-        { ".state.json.a1B2c3", true },
-        { ".state.json.zzzzzz", true },
-        { ".state.json.abcde", false },
-        { ".state.json.abcdefg", false },
-        { ".state.json.ab-cde", false },
+        { prefix + "a1B2c3", true },
+        { prefix + "zzzzzz", true },
+        { prefix + "abcde", false },
+        { prefix + "abcdefg", false },
+        { prefix + "ab-cde", false },
+        { prefix, false },
+        { prefix.substr(1) + "a1B2c3", false },
+        { Files::temporaryPrefix("/d/other.json") + "a1B2c3", false },
+        { ".state.json.a1B2c3", false },
+        { ".state.json.backup", false },
+        { ".state.json.Backup", false },
+        { ".state.json.OLD123", false },
         { "state.json.a1B2c3", false },
-        { ".other.json.a1B2c3", false },
         { ".state.json.", false },
     };
     for (const Row& row : rows) {

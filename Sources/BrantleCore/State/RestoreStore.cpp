@@ -99,9 +99,8 @@ void RestoreStore::removeStaleTemporaries() const
     if (!names)
         return; // no folder yet, or none to read: nothing to remove
     for (const std::string& name : *names) {
-        // Copies aside are written with the state file's temporaries; earlier
-        // versions wrote them with the copy's own.
-        if (base::Files::isTemporaryOf(name, m_url) || base::Files::isTemporaryOf(name, unreadableURL()))
+        // Copies aside are written with the state file's temporaries too.
+        if (base::Files::isTemporaryOf(name, m_url))
             m_files->removeFile(folder() / name); // one that cannot go is tried again next time
     }
 }

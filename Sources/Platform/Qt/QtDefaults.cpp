@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -91,22 +90,6 @@ json::Value toJson(const DefaultsValue& value)
         value.storage());
 }
 
-bool isLetterOrDigit(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// `name` is `prefix` followed by six random letters or digits: a word such as
-// "backup" (all small letters) is a name the user gave, and stays.
-bool isPrefixAndSix(std::string_view name, std::string_view prefix)
-{
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
-        return false;
-    const std::string_view six = name.substr(prefix.size());
-    return std::all_of(six.begin(), six.end(), isLetterOrDigit)
-        && std::any_of(six.begin(), six.end(), [](char c) { return c < 'a' || c > 'z'; });
-}
-
 } // namespace
 
 std::optional<fs::path> QtDefaults::standardFile(
@@ -145,12 +128,18 @@ QtDefaults::~QtDefaults() = default;
 
 bool QtDefaults::isDebrisOf(std::string_view name, const fs::path& file)
 {
-    const std::string own = file.filename().string();
-    const std::string lock = own + ".lock";
-    // This store's temporaries, and those of the Qt writer used before: its
-    // lock file and the lock's own temporaries, its save file's temporaries.
-    return base::Files::isTemporaryOf(name, file) || name == lock || name.starts_with(lock + ".")
-        || name.starts_with(own + ".rmlock") || isPrefixAndSix(name, own + ".");
+    if (base::Files::isTemporaryOf(name, file))
+        return true;
+    // The Qt writer's lock, and its guard for removing a stale lock (a lock file
+    // of the same kind, so a stale guard has a guard of its own).
+    std::string_view rest = name;
+    const std::string lock = file.filename().string() + ".lock";
+    if (!rest.starts_with(lock))
+        return false;
+    rest.remove_prefix(lock.size());
+    while (rest.starts_with(".rmlock"))
+        rest.remove_prefix(std::string_view(".rmlock").size());
+    return rest.empty();
 }
 
 void QtDefaults::removeDebris()

@@ -20,9 +20,13 @@
 // The program is the file's one writer, and writes it as the state file is
 // written: a temporary beside it, synced, renamed over it, then the folder
 // synced; there is no lock file, so no write ever waits. At start it removes
-// what earlier writers of the file left behind when they were killed: its own
-// temporaries and the lock and temporary files of the Qt settings writer that
-// kept this file before ("Brantle.json.lock", "Brantle.json.XXXXXX", ...).
+// what earlier writers of the file left behind when they were killed, and
+// nothing else: its own temporaries (".Brantle.json.brantle-saving-" and six
+// letters or digits) and the lock files of the Qt settings writer that kept
+// this file before ("Brantle.json.lock", and "Brantle.json.lock.rmlock", which
+// that writer takes while it removes a stale lock). The temporaries that
+// writer could leave ("Brantle.json." and six letters or digits) stay: they
+// cannot be told from a copy the user named so ("Brantle.json.OLD123").
 //
 // A file that cannot be read (not a regular file, no permission), is not a JSON
 // object, or nests deeper than `maxNesting`, is never overwritten: it is first

@@ -309,10 +309,10 @@ TEST_F(RestoreStoreTest, TemporariesOfSavesCutOffByACrashAreRemoved)
 {
     // Regression: every kill during a save left a temporary file the size of
     // the state, and nothing removed them.
-    const std::vector<std::string> stale { ".state.json.a1B2c3", ".state.json.zzzzzz",
-        ".state.unreadable.json.Q9q9Q9" };
+    const std::string prefix = base::Files::temporaryPrefix(stateURL);
+    const std::vector<std::string> stale { prefix + "a1B2c3", prefix + "zzzzzz" };
     const std::vector<std::string> others { ".state.json.tmp", ".state.json.abcdefg", "notes.state.json.a1B2c3",
-        "state.json.a1B2c3", "trace.log" };
+        "state.json.a1B2c3", "trace.log", prefix + "abcdefg", prefix + "ab-cde" };
     for (const auto& [name, operation] : { std::pair("load", 0), std::pair("save", 1) }) {
         SCOPED_TRACE(name);
         for (const std::string& file : stale)
@@ -327,6 +327,25 @@ TEST_F(RestoreStoreTest, TemporariesOfSavesCutOffByACrashAreRemoved)
             EXPECT_FALSE(disk().contents(folder / file)) << file;
         for (const std::string& file : others)
             EXPECT_EQ(disk().contents(folder / file), "not ours") << file;
+    }
+}
+
+// Regression: the clean-up took any "." + "state.json." with six letters or
+// digits after it for a temporary of a save cut off by a crash, so a copy the
+// user named ".state.json.backup" went at the next start.
+TEST_F(RestoreStoreTest, FilesAUserKeepsBesideTheStateFileStay)
+{
+    const char* const names[] = { ".state.json.backup", ".state.json.Backup", ".state.json.bak001",
+        ".state.json.OLD123", ".state.json.2025v1", ".state.unreadable.json.backup", ".state.unreadable.json.Q9q9Q9",
+        "state.json.bak001", "state.json.OLD123", "state.json.backup", "state.json~", ".state.json.a1B2c3" };
+    for (const char* name : names)
+        disk().put(folder / name, name);
+    RestoreStore keeper = store();
+    keeper.load();
+    ASSERT_TRUE(keeper.save(sampleState(false)).ok());
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(disk().contents(folder / name), name);
     }
 }
 
@@ -436,7 +455,7 @@ TEST_F(RestoreStoreOnDisk, SavesLoadsAndCleansUp)
 {
     RestoreStore store(stateURL());
     fs::create_directories(stateURL().parent_path());
-    std::ofstream(stateURL().parent_path() / ".state.json.Ab12Cd") << "a cut-off save";
+    std::ofstream(stateURL().parent_path() / (base::Files::temporaryPrefix(stateURL()) + "Ab12Cd")) << "a cut-off save";
     ASSERT_TRUE(store.save(sampleState(true)).ok());
     const auto loaded = RestoreStore(stateURL()).load();
     EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
