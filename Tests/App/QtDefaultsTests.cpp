@@ -146,6 +146,36 @@ TEST_F(SettingsFile, RemovingAKeyLeavesTheOthers)
     EXPECT_EQ(json(), (base::json::Value { { "b", 2 } }));
 }
 
+// Regression: a settings file kept in a dotfiles folder and linked into place
+// (by stow or the like) became a regular file at the first write, and the
+// dotfiles silently stopped following.
+TEST_F(SettingsFile, ALinkInPlaceOfTheFileIsWrittenThroughAndKept)
+{
+    const fs::path target = file().parent_path().parent_path() / "dotfiles" / "brantle" / "Brantle.json";
+    TemporaryFolder::write(target, R"({"mode": "ask"})");
+    fs::create_directories(file().parent_path());
+    fs::create_symlink("../dotfiles/brantle/Brantle.json", file());
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->object("mode"), DefaultsValue("ask"));
+    defaults->set("quitChoice", "keep");
+    ASSERT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()), "../dotfiles/brantle/Brantle.json");
+    EXPECT_EQ(*base::json::parse(TemporaryFolder::read(target)),
+        (base::json::Value { { "mode", "ask" }, { "quitChoice", "keep" } }));
+
+    // The target changed by hand is seen, and the next write goes through the link again.
+    TemporaryFolder::write(target, R"({"mode": "off"})");
+    EXPECT_EQ(defaults->object("mode"), DefaultsValue("off"));
+    defaults->set("onboardingDone", true);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(*base::json::parse(TemporaryFolder::read(target)),
+        (base::json::Value { { "mode", "off" }, { "onboardingDone", true } }));
+    for (const fs::path& folder : { file().parent_path(), target.parent_path() })
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator {}), 1) << folder;
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(SettingsFile, AFileChangedByHandIsSeenAtTheNextRead)
 {
     auto defaults = open();

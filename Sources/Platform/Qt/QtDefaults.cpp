@@ -126,10 +126,8 @@ QtDefaults::QtDefaults(fs::path file)
 
 QtDefaults::~QtDefaults() = default;
 
-bool QtDefaults::isDebrisOf(std::string_view name, const fs::path& file)
+bool QtDefaults::isEarlierLockOf(std::string_view name, const fs::path& file)
 {
-    if (base::Files::isTemporaryOf(name, file))
-        return true;
     // The Qt writer's lock, and its guard for removing a stale lock (a lock file
     // of the same kind, so a stale guard has a guard of its own).
     std::string_view rest = name;
@@ -144,11 +142,12 @@ bool QtDefaults::isDebrisOf(std::string_view name, const fs::path& file)
 
 void QtDefaults::removeDebris()
 {
+    m_files.removeTemporaries(m_file);
     const auto names = m_files.list(m_file.parent_path());
     if (!names)
         return; // no folder yet: nothing to remove
     for (const std::string& name : *names) {
-        if (isDebrisOf(name, m_file))
+        if (isEarlierLockOf(name, m_file))
             m_files.removeFile(m_file.parent_path() / name); // one that cannot go is tried again next start
     }
 }

@@ -19,14 +19,19 @@
 //
 // The program is the file's one writer, and writes it as the state file is
 // written: a temporary beside it, synced, renamed over it, then the folder
-// synced; there is no lock file, so no write ever waits. At start it removes
-// what earlier writers of the file left behind when they were killed, and
-// nothing else: its own temporaries (".Brantle.json.brantle-saving-" and six
-// letters or digits) and the lock files of the Qt settings writer that kept
-// this file before ("Brantle.json.lock", and "Brantle.json.lock.rmlock", which
-// that writer takes while it removes a stale lock). The temporaries that
-// writer could leave ("Brantle.json." and six letters or digits) stay: they
-// cannot be told from a copy the user named so ("Brantle.json.OLD123").
+// synced; there is no lock file, so no write ever waits. A symbolic link in
+// the file's place (a dotfiles folder linked into place) stays a link: the file
+// it leads to is read, and written that way.
+//
+// At start it removes what earlier writers of the file left behind when they
+// were killed, and nothing else: its own temporaries
+// (".Brantle.json.brantle-saving-" and six letters or digits, beside the file
+// and beside the file a link leads to) and the lock files of the Qt settings
+// writer that kept this file before ("Brantle.json.lock", and
+// "Brantle.json.lock.rmlock", which that writer takes while it removes a stale
+// lock). The temporaries that writer could leave ("Brantle.json." and six
+// letters or digits) stay: they cannot be told from a copy the user named so
+// ("Brantle.json.OLD123").
 //
 // A file that cannot be read (not a regular file, no permission), is not a JSON
 // object, or nests deeper than `maxNesting`, is never overwritten: it is first
@@ -94,8 +99,8 @@ public:
     const std::filesystem::path& file() const { return m_file; }
     // Where an unusable file is first copied aside.
     std::filesystem::path unreadableFile() const { return m_file.parent_path() / unreadableFileName; }
-    // Whether `name` is a file a killed writer of `file` can leave beside it.
-    static bool isDebrisOf(std::string_view name, const std::filesystem::path& file);
+    // Whether `name` is a lock file that the earlier writer of `file` can leave beside it.
+    static bool isEarlierLockOf(std::string_view name, const std::filesystem::path& file);
 
 private:
     // What the file looked like when last seen: none when there was no file.

@@ -468,6 +468,49 @@ TEST_F(RestoreStoreOnDisk, SavesLoadsAndCleansUp)
     EXPECT_EQ(read(stateURL().parent_path() / "state.unreadable.json"), "[1]");
 }
 
+// Regression: a state file kept in a dotfiles folder and linked into place (by
+// stow or the like) became a regular file at the first save, and the dotfiles
+// silently stopped following.
+TEST_F(RestoreStoreOnDisk, ALinkInPlaceOfTheFileIsWrittenThroughAndKept)
+{
+    struct Row {
+        const char* name;
+        fs::path linkTo; // what the link at the state file's place holds
+        fs::path target; // where the links end, in the temporary folder
+        std::optional<std::pair<fs::path, fs::path>> between; // a link on the way: its place, what it holds
+    };
+    const Row rows[] = {
+        { "a relative link to a file elsewhere", "../dotfiles/brantle/state.json", "dotfiles/brantle/state.json",
+            std::nullopt },
+        { "a link to a file of another name", "../dotfiles/brantle-state.json", "dotfiles/brantle-state.json",
+            std::nullopt },
+        { "a link to a link", "../dotfiles/link.json", "dotfiles/brantle/state.json",
+            std::pair(fs::path("dotfiles/link.json"), fs::path("brantle/state.json")) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const fs::path at = folder.path() / "Brantle" / "state.json";
+        const fs::path target = folder.path() / row.target;
+        write(target, json::write(sampleState(false).toJson()));
+        fs::create_directories(at.parent_path());
+        if (row.between)
+            fs::create_symlink(row.between->second, folder.path() / row.between->first);
+        fs::create_symlink(row.linkTo, at);
+
+        RestoreStore store(at);
+        EXPECT_EQ(store.load().state, sampleState(false));
+        ASSERT_TRUE(store.save(sampleState(true)).ok());
+        ASSERT_TRUE(fs::is_symlink(at));
+        EXPECT_EQ(fs::read_symlink(at), row.linkTo);
+        EXPECT_EQ(read(target), json::write(sampleState(true).toJson()));
+        EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
+        // No temporary left on either side.
+        EXPECT_EQ(std::distance(fs::directory_iterator(at.parent_path()), fs::directory_iterator {}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator {}), 1);
+    }
+}
+
 TEST_F(RestoreStoreOnDisk, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopiedAside)
 {
     // A link that points at itself exists but cannot be read, nor copied.
