@@ -295,6 +295,64 @@ TEST_F(SettingsFile, AFileNestedTooDeepIsSetAsideUnwalked)
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// Regression: a 200 MB settings file was decoded at every start, for 4 s in
+// 847 MB, and every change of a setting rewrote all of it on the main thread.
+TEST_F(SettingsFile, AFileLargerThanAnySettingsIsSetAside)
+{
+    // A small limit keeps the test quick; the program's is `maxFileSize`.
+    constexpr std::uint64_t limit = 1000;
+    const auto padded = [](std::size_t size) {
+        const std::string head = R"({"mode": "ask", "x": ")";
+        return head + std::string(size - head.size() - 2, ' ') + "\"}";
+    };
+    struct Row {
+        const char* name;
+        std::size_t size;
+        bool setAside;
+    };
+    const Row rows[] = {
+        { "exactly at the limit", limit, false },
+        { "one byte over", limit + 1, true },
+        { "far over", 100 * limit, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file().parent_path());
+        const std::string text = padded(row.size);
+        ASSERT_EQ(text.size(), row.size);
+        plant(text);
+        std::vector<std::string> said;
+        QtDefaults defaults(file(), limit);
+        defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+        EXPECT_EQ(defaults.object("mode"), row.setAside ? std::nullopt : std::optional(DefaultsValue("ask")));
+        EXPECT_EQ(defaults.object("quitChoice"), std::nullopt);
+        if (!row.setAside) {
+            EXPECT_TRUE(said.empty());
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("larger than 1000 bytes"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("copied aside as Brantle.unreadable.json"), std::string::npos) << said[0];
+        EXPECT_EQ(TemporaryFolder::read(unreadableFile()), text);
+        defaults.set("quitChoice", "keep");
+        EXPECT_EQ(json(), (base::json::Value { { "quitChoice", "keep" } }));
+        EXPECT_EQ(said.size(), 1u);
+    }
+}
+
+// A file that grows over the limit while the program runs is set aside when next seen.
+TEST_F(SettingsFile, AFileGrownOverTheLimitWhileRunningIsSetAsideToo)
+{
+    QtDefaults defaults(file(), 100);
+    defaults.setProblemHandler([this](const std::string& problem) { problems.push_back(problem); });
+    defaults.set("mode", "ask");
+    const std::string large = R"({"mode": "off", "notes": ")" + std::string(100, '.') + "\"}";
+    plant(large);
+    EXPECT_EQ(defaults.object("mode"), std::nullopt);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), large);
+}
+
 // Regression: settings were written through a lock file; a kill during a
 // write left it behind, and the next write waited for it or retried for ever.
 TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)

@@ -114,8 +114,9 @@ std::optional<fs::path> QtDefaults::standardFile()
     return standardFile(variable("XDG_CONFIG_HOME"), variable("HOME"));
 }
 
-QtDefaults::QtDefaults(fs::path file)
+QtDefaults::QtDefaults(fs::path file, std::uint64_t sizeLimit)
     : m_file(std::move(file))
+    , m_sizeLimit(sizeLimit)
     , m_values(json::Value::object())
 {
     removeDebris();
@@ -197,6 +198,9 @@ void QtDefaults::readFile()
     std::string why;
     if (!bytes) {
         why = bytes.error();
+    } else if (bytes->size() > m_sizeLimit) {
+        // Decoding takes long and much memory, and each change would rewrite it all.
+        why = "it is larger than " + std::to_string(m_sizeLimit) + " bytes";
     } else if (json::nestingDepth(*bytes) > maxNesting) {
         why = "it nests deeper than " + std::to_string(maxNesting) + " levels";
     } else if (const auto parsed = json::parse(*bytes); !parsed) {

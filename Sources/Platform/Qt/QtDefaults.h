@@ -33,16 +33,17 @@
 // letters or digits) stay: they cannot be told from a copy the user named so
 // ("Brantle.json.OLD123").
 //
-// A file that cannot be read (not a regular file, no permission), is not a JSON
-// object, or nests deeper than `maxNesting`, is never overwritten: it is first
-// copied aside to "Brantle.unreadable.json" beside it (or the next free numbered
-// name, "Brantle.unreadable.2.json" and so on: an earlier copy is never
-// replaced) and the settings start from their defaults (the next write replaces
-// the file). When the copy cannot be made, nothing is written until the file
-// reads or is gone. Only regular files are opened, and never in a way that
-// waits. A write that fails (a folder that cannot be made, a full disk) keeps
-// the change for the next write. Each such event is reported once, in words
-// for the trace log.
+// A file that cannot be read (not a regular file, no permission), is larger
+// than `maxFileSize` (1 MiB), is not a JSON object, or nests deeper than
+// `maxNesting`, is never overwritten: it is first copied aside to
+// "Brantle.unreadable.json" beside it (or the next free numbered name,
+// "Brantle.unreadable.2.json" and so on: an earlier copy is never replaced)
+// and the settings start from their defaults (the next write replaces the
+// file). When the copy cannot be made, nothing is written until the file reads
+// or is gone. Only regular files are opened, and never in a way that waits. A
+// write that fails (a folder that cannot be made, a full disk) keeps the
+// change for the next write. Each such event is reported once, in words for
+// the trace log.
 //
 // Main thread only.
 
@@ -54,6 +55,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -73,6 +75,10 @@ public:
     // setting needs more than a few levels, and a value nested many thousand
     // levels deep would exhaust the stack of whatever walks it.
     static constexpr std::size_t maxNesting = 32;
+    // A larger file is not used (it is set aside like one that does not
+    // parse). Homes and exclusions for a thousand applications take about a
+    // third of a megabyte; this leaves three times that.
+    static constexpr std::uint64_t maxFileSize = 1024 * 1024;
 
     // The settings file under $XDG_CONFIG_HOME when that is an absolute path,
     // else under $HOME/.config; none when neither gives an absolute folder.
@@ -82,8 +88,9 @@ public:
     static std::optional<std::filesystem::path> standardFile();
 
     // Removes the debris of killed writers and reads the file if there is one;
-    // the folder is created at the first write.
-    explicit QtDefaults(std::filesystem::path file);
+    // the folder is created at the first write. A test may lower the size
+    // limit, so that a file beyond it stays small.
+    explicit QtDefaults(std::filesystem::path file, std::uint64_t sizeLimit = maxFileSize);
     ~QtDefaults() override;
     QtDefaults(const QtDefaults&) = delete;
     QtDefaults& operator=(const QtDefaults&) = delete;
@@ -127,6 +134,7 @@ private:
     void deliverReports();
 
     std::filesystem::path m_file;
+    std::uint64_t m_sizeLimit;
     base::PosixFiles m_files;
     // The file's top-level object, with the changes made since.
     base::json::Value m_values;
