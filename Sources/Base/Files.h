@@ -50,7 +50,8 @@ public:
     virtual ~Files() = default;
 
     // What is at `path`; `none` when nothing is (with `follow`, a link to
-    // nothing too). An error when it cannot be told (a loop of links, no access).
+    // nothing too; with `own`, a link is `other`). An error when it cannot be
+    // told (a loop of links, no access).
     virtual Result<Entry> stat(const std::filesystem::path& path, Links links) const = 0;
     // The whole regular file (anything else at `path` is an error; the read never
     // waits for a writer). A read that fails part way is an error, never a shorter text.
