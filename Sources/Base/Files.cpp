@@ -36,9 +36,27 @@ Status Files::writeAll(Output& output, std::string_view bytes)
     return success();
 }
 
+Result<fs::path> Files::linkTarget(const fs::path& path) const
+{
+    fs::path at = path;
+    for (int followed = 0; followed <= maxLinks; ++followed) {
+        const Result<std::optional<fs::path>> held = readLink(at);
+        if (!held)
+            return Error { held.error() };
+        if (!*held)
+            return at;
+        // Not normalized: a ".." after a linked folder is the kernel's to resolve.
+        at = (*held)->is_absolute() ? **held : at.parent_path() / **held;
+    }
+    return Error { "cannot follow " + path.string() + ": too many levels of symbolic links" };
+}
+
 Status Files::replace(const fs::path& path, std::string_view bytes)
 {
-    return writeThenRename(path, bytes, temporaryPrefix(path));
+    const Result<fs::path> target = linkTarget(path);
+    if (!target)
+        return Error { target.error() };
+    return writeThenRename(*target, bytes, temporaryPrefix(*target));
 }
 
 Status Files::writeThenRename(const fs::path& path, std::string_view bytes, std::string_view prefix)
@@ -105,7 +123,7 @@ Result<fs::path> Files::keepCopy(const fs::path& original, const fs::path& first
 
 std::string Files::temporaryPrefix(const fs::path& path)
 {
-    return "." + path.filename().string() + ".";
+    return "." + path.filename().string() + ".brantle-saving-";
 }
 
 bool Files::isTemporaryOf(std::string_view name, const fs::path& path)
@@ -113,6 +131,22 @@ bool Files::isTemporaryOf(std::string_view name, const fs::path& path)
     const std::string prefix = temporaryPrefix(path);
     return name.size() == prefix.size() + 6 && name.starts_with(prefix)
         && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isLetterOrDigit);
+}
+
+void Files::removeTemporaries(const fs::path& path)
+{
+    std::vector<fs::path> places { path };
+    if (const Result<fs::path> target = linkTarget(path); target && *target != path)
+        places.push_back(*target);
+    for (const fs::path& place : places) {
+        const Result<std::vector<std::string>> names = list(place.parent_path());
+        if (!names)
+            continue; // no folder, or none to read: nothing to remove
+        for (const std::string& name : *names) {
+            if (isTemporaryOf(name, place))
+                removeFile(place.parent_path() / name);
+        }
+    }
 }
 
 void PrintTo(Files::Kind kind, std::ostream* os)

@@ -1,8 +1,9 @@
 #pragma once
-// The file operations of the state file, as a seam: `PosixFiles` works on the
-// real disk, `MemoryFiles` in memory, with a real disk's faults on request, for
-// tests. Paths are absolute. Failures are values whose message says what failed
-// and why. An object is used from one thread at a time.
+// The file operations of the state and settings files, as a seam: `PosixFiles`
+// works on the real disk, `MemoryFiles` in memory, with a real disk's faults on
+// request, for tests. Paths are absolute. Symbolic links are followed, except
+// where a call says it sees the link itself. Failures are values whose message
+// says what failed and why. An object is used from one thread at a time.
 
 #include "Base/Result.h"
 
@@ -49,11 +50,16 @@ public:
     virtual ~Files() = default;
 
     // What is at `path`; `none` when nothing is (with `follow`, a link to
-    // nothing too). An error when it cannot be told (a loop of links, no access).
+    // nothing too; with `own`, a link is `other`). An error when it cannot be
+    // told (a loop of links, no access).
     virtual Result<Entry> stat(const std::filesystem::path& path, Links links) const = 0;
     // The whole regular file (anything else at `path` is an error; the read never
     // waits for a writer). A read that fails part way is an error, never a shorter text.
     virtual Result<std::string> read(const std::filesystem::path& path) const = 0;
+    // What the symbolic link at `path` holds, as it holds it (a relative path
+    // counts from the link's folder); none when `path` is no link or nothing is
+    // there. Sees the link itself.
+    virtual Result<std::optional<std::filesystem::path>> readLink(const std::filesystem::path& path) const = 0;
     // The names of the entries of `folder`, in no particular order.
     virtual Result<std::vector<std::string>> list(const std::filesystem::path& folder) const = 0;
     // The folder and any missing folders above it.
@@ -61,8 +67,10 @@ public:
     // A new empty file in `folder` named `prefix` and six letters or digits,
     // never one that exists.
     virtual Result<Created> createUnique(const std::filesystem::path& folder, std::string_view prefix) = 0;
-    // Puts the file `from` in place of `to` in one step (`to` may exist).
+    // Puts the file `from` in place of `to` in one step (`to` may exist). Sees
+    // links themselves: a link at `from` moves, one at `to` is replaced.
     virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Removes the file, or the link itself, at `path`.
     virtual Status removeFile(const std::filesystem::path& path) = 0;
     // Makes the folder's entries durable: files created, renamed or removed in it.
     virtual Status syncFolder(const std::filesystem::path& folder) = 0;
@@ -72,10 +80,19 @@ public:
     // Writes every byte, going on after short and interrupted writes.
     static Status writeAll(Output& output, std::string_view bytes);
 
+    // Linux's limit on the links followed in a row: beyond it they count as a loop.
+    static constexpr int maxLinks = 40;
+    // Where the symbolic links from `path` end: `path` itself when it is no
+    // link; the path (which need not exist) that the last link names when it
+    // is. An error for a loop of links, or a link that cannot be read.
+    Result<std::filesystem::path> linkTarget(const std::filesystem::path& path) const;
+
     // Replaces the file at `path` with `bytes` so that a crash or power cut
     // leaves either the old file or the new one: a temporary file beside it is
     // written and synced, renamed over `path`, and the folder synced. On
-    // failure the old file is left as it was and the temporary removed.
+    // failure the old file is left as it was and the temporary removed. A
+    // link at `path` stays a link (a dotfiles folder linked into place keeps
+    // its file): the file at its `linkTarget` is replaced that way instead.
     Status replace(const std::filesystem::path& path, std::string_view bytes);
 
     // Keeps `bytes`, what was read of a file that could not be used, in a copy
@@ -92,10 +109,15 @@ public:
     // The `number`-th name of the copies of `keepCopy` (1 is `first` itself).
     static std::filesystem::path copyName(const std::filesystem::path& first, int number);
 
-    // The temporary files of `replace` for `path`: "." + its name + "." and six
-    // letters or digits. A crash can leave one behind.
+    // The temporary files of `replace` for `path`: "." + its name + ".brantle-saving-"
+    // and six letters or digits, a name nobody gives a file by hand, so that
+    // removing what a crash left behind never takes a copy the user made
+    // (".state.json.backup").
     static std::string temporaryPrefix(const std::filesystem::path& path);
     static bool isTemporaryOf(std::string_view name, const std::filesystem::path& path);
+    // Removes the temporaries of `replace` that a crash left behind, beside
+    // `path` and beside its `linkTarget`; one that cannot go stays for the next call.
+    void removeTemporaries(const std::filesystem::path& path);
 
 private:
     Status writeThenRename(const std::filesystem::path& path, std::string_view bytes, std::string_view prefix);

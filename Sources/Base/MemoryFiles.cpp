@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 
 namespace base {
@@ -9,9 +10,11 @@ namespace base {
 namespace fs = std::filesystem;
 
 struct MemoryFiles::Node {
-    enum class Kind : std::uint8_t { file, folder };
+    enum class Kind : std::uint8_t { file, folder, link };
 
     Kind kind = Kind::file;
+    // What a link holds.
+    fs::path target;
     // A file's bytes, and what of them a power cut leaves.
     std::string data;
     std::string durable;
@@ -21,6 +24,7 @@ struct MemoryFiles::Node {
     std::map<std::string, std::shared_ptr<Node>> durableEntries;
 
     bool isFolder() const { return kind == Kind::folder; }
+    bool isLink() const { return kind == Kind::link; }
 };
 
 struct MemoryFiles::Disk {
@@ -54,26 +58,80 @@ std::vector<std::string> components(const fs::path& path)
     return names;
 }
 
-// The node at `path`, or null when there is none (a file where a folder should be counts as none).
+constexpr const char* loopOfLinks = "Too many levels of symbolic links";
+
+// Whether a link at the end of a path is followed or seen itself.
+enum class Last : std::uint8_t { follow, own };
+
+// What a path leads to: the node, null when nothing is there (a file where a
+// folder should be counts as nothing), or a loop of links.
+struct Found {
+    std::shared_ptr<Node> node;
+    bool loop = false;
+};
+
+std::deque<std::string> names(const fs::path& path)
+{
+    std::deque<std::string> result;
+    for (const fs::path& part : path.relative_path())
+        if (!part.empty())
+            result.push_back(part.string());
+    return result;
+}
+
+// Walks `path` as the kernel does: a link on the way puts what it holds in
+// front of the names left, ".." goes back up the folders actually walked.
+Found lookup(const std::shared_ptr<Node>& root, const fs::path& path, Last last)
+{
+    std::vector<std::shared_ptr<Node>> walked { root };
+    std::deque<std::string> left = names(path);
+    int links = 0;
+    while (!left.empty()) {
+        const std::string name = std::move(left.front());
+        left.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (walked.size() > 1)
+                walked.pop_back();
+            continue;
+        }
+        const auto it = walked.back()->entries.find(name);
+        if (it == walked.back()->entries.end())
+            return {};
+        const std::shared_ptr<Node> node = it->second;
+        if (node->isLink() && (!left.empty() || last == Last::follow)) {
+            if (++links > Files::maxLinks)
+                return { nullptr, true };
+            if (node->target.is_absolute())
+                walked.resize(1);
+            const std::deque<std::string> held = names(node->target);
+            left.insert(left.begin(), held.begin(), held.end());
+            continue;
+        }
+        if (left.empty())
+            return { node };
+        if (!node->isFolder())
+            return {};
+        walked.push_back(node);
+    }
+    return { walked.back() };
+}
+
+// The node at `path`, following every link; null when there is none.
 std::shared_ptr<Node> find(const std::shared_ptr<Node>& root, const fs::path& path)
 {
-    std::shared_ptr<Node> node = root;
-    for (const std::string& name : components(path)) {
-        if (!node->isFolder())
-            return nullptr;
-        const auto it = node->entries.find(name);
-        if (it == node->entries.end())
-            return nullptr;
-        node = it->second;
-    }
-    return node;
+    return lookup(root, path, Last::follow).node;
 }
 
 // The folder that holds `path`, or why there is none.
 Result<std::shared_ptr<Node>> parentFolder(
     const std::shared_ptr<Node>& root, const std::string& what, const fs::path& path)
 {
-    const std::shared_ptr<Node> parent = find(root, path.parent_path());
+    const Found found = lookup(root, path.parent_path(), Last::follow);
+    if (found.loop)
+        return failure(what, path, loopOfLinks);
+    const std::shared_ptr<Node>& parent = found.node;
     if (!parent)
         return failure(what, path, "No such file or directory");
     if (!parent->isFolder())
@@ -153,17 +211,30 @@ MemoryFiles::MemoryFiles()
 
 MemoryFiles::~MemoryFiles() = default;
 
-void MemoryFiles::put(const fs::path& path, std::string bytes)
+void MemoryFiles::place(const fs::path& path, std::shared_ptr<Node> node)
 {
     const auto parent = createFolders(path.parent_path()) ? find(m_disk->root, path.parent_path()) : nullptr;
     if (!parent)
         std::abort(); // a test that puts a file below a file
+    const std::string name = path.filename().string();
+    parent->entries.insert_or_assign(name, node);
+    parent->durableEntries.insert_or_assign(name, std::move(node));
+}
+
+void MemoryFiles::put(const fs::path& path, std::string bytes)
+{
     auto file = std::make_shared<Node>();
     file->data = bytes;
     file->durable = std::move(bytes);
-    const std::string name = path.filename().string();
-    parent->entries.insert_or_assign(name, file);
-    parent->durableEntries.insert_or_assign(name, file);
+    place(path, std::move(file));
+}
+
+void MemoryFiles::link(const fs::path& path, fs::path target)
+{
+    auto link = std::make_shared<Node>();
+    link->kind = Node::Kind::link;
+    link->target = std::move(target);
+    place(path, std::move(link));
 }
 
 std::optional<std::string> MemoryFiles::contents(const fs::path& path) const
@@ -215,19 +286,27 @@ void MemoryFiles::powerCut()
     losePower(*m_disk->root);
 }
 
-Result<Files::Entry> MemoryFiles::stat(const fs::path& path, Links) const
+Result<Files::Entry> MemoryFiles::stat(const fs::path& path, Links links) const
 {
-    const auto node = find(m_disk->root, path);
+    const Found found = lookup(m_disk->root, path, links == Links::follow ? Last::follow : Last::own);
+    if (found.loop)
+        return failure("examine", path, loopOfLinks);
+    const std::shared_ptr<Node>& node = found.node;
     if (!node)
         return Entry {};
     if (node->isFolder())
         return Entry { Kind::folder, 0 };
+    if (node->isLink())
+        return Entry { Kind::other, 0 };
     return Entry { Kind::file, node->data.size() };
 }
 
 Result<std::string> MemoryFiles::read(const fs::path& path) const
 {
-    const auto node = find(m_disk->root, path);
+    const Found found = lookup(m_disk->root, path, Last::follow);
+    if (found.loop)
+        return failure("open", path, loopOfLinks);
+    const std::shared_ptr<Node>& node = found.node;
     if (!node)
         return failure("open", path, "No such file or directory");
     if (node->isFolder())
@@ -237,9 +316,22 @@ Result<std::string> MemoryFiles::read(const fs::path& path) const
     return node->data;
 }
 
+Result<std::optional<fs::path>> MemoryFiles::readLink(const fs::path& path) const
+{
+    const Found found = lookup(m_disk->root, path, Last::own);
+    if (found.loop)
+        return failure("examine", path, loopOfLinks);
+    if (!found.node || !found.node->isLink())
+        return std::optional<fs::path> {};
+    return std::optional<fs::path>(found.node->target);
+}
+
 Result<std::vector<std::string>> MemoryFiles::list(const fs::path& folder) const
 {
-    const auto node = find(m_disk->root, folder);
+    const Found found = lookup(m_disk->root, folder, Last::follow);
+    if (found.loop)
+        return failure("list", folder, loopOfLinks);
+    const std::shared_ptr<Node>& node = found.node;
     if (!node)
         return failure("list", folder, "No such file or directory");
     if (!node->isFolder())
@@ -252,20 +344,25 @@ Result<std::vector<std::string>> MemoryFiles::list(const fs::path& folder) const
 
 Status MemoryFiles::createFolders(const fs::path& folder)
 {
-    std::shared_ptr<Node> node = m_disk->root;
+    fs::path walked = folder.root_path();
     for (const std::string& name : components(folder)) {
-        const auto it = node->entries.find(name);
-        if (it != node->entries.end()) {
-            if (!it->second->isFolder())
+        walked /= name;
+        const Found found = lookup(m_disk->root, walked, Last::follow);
+        if (found.loop)
+            return failure("create", folder, loopOfLinks);
+        if (found.node) {
+            if (!found.node->isFolder())
                 return failure("create", folder, "Not a directory");
-            node = it->second;
             continue;
         }
+        // Nothing there to follow: a link that leads nowhere still takes the name.
+        if (lookup(m_disk->root, walked, Last::own).node)
+            return failure("create", folder, "File exists");
+        const std::shared_ptr<Node> parent = find(m_disk->root, walked.parent_path());
         auto child = std::make_shared<Node>();
         child->kind = Node::Kind::folder;
-        node->entries.emplace(name, child);
-        node->durableEntries.emplace(name, child);
-        node = std::move(child);
+        parent->entries.emplace(name, child);
+        parent->durableEntries.emplace(name, std::move(child));
     }
     return success();
 }

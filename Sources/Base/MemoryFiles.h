@@ -5,7 +5,10 @@
 // cut, which loses what was never made durable: the bytes written to a file
 // since its last sync, and the entries of a folder (new, renamed, removed
 // files) since its last sync. Folders themselves, and what a test puts in
-// place, count as durable at once. No links. For tests; one thread.
+// place, count as durable at once. Symbolic links behave as on a real disk:
+// every call follows them but those that say they see the link itself, a
+// relative link counts from its folder, and more than `maxLinks` in a row are
+// a loop. For tests; one thread.
 
 #include "Base/Files.h"
 
@@ -21,6 +24,8 @@ public:
 
     // Setting up and looking: a file with its folders, durable at once.
     void put(const std::filesystem::path& path, std::string bytes);
+    // A symbolic link at `path` that holds `target`, with its folders, durable at once.
+    void link(const std::filesystem::path& path, std::filesystem::path target);
     // The file's bytes; none when there is no file at `path`.
     std::optional<std::string> contents(const std::filesystem::path& path) const;
     void setEnvironment(std::string name, std::optional<std::string> value);
@@ -42,6 +47,7 @@ public:
 
     Result<Entry> stat(const std::filesystem::path& path, Links links) const override;
     Result<std::string> read(const std::filesystem::path& path) const override;
+    Result<std::optional<std::filesystem::path>> readLink(const std::filesystem::path& path) const override;
     Result<std::vector<std::string>> list(const std::filesystem::path& folder) const override;
     Status createFolders(const std::filesystem::path& folder) override;
     Result<Created> createUnique(const std::filesystem::path& folder, std::string_view prefix) override;
@@ -54,6 +60,8 @@ public:
     struct Disk;
 
 private:
+    void place(const std::filesystem::path& path, std::shared_ptr<Node> node);
+
     std::shared_ptr<Disk> m_disk;
 };
 

@@ -132,6 +132,23 @@ Result<std::string> PosixFiles::read(const fs::path& path) const
     }
 }
 
+Result<std::optional<fs::path>> PosixFiles::readLink(const fs::path& path) const
+{
+    struct ::stat info { };
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::optional<fs::path> {};
+        return failure("examine", path);
+    }
+    if (!S_ISLNK(info.st_mode))
+        return std::optional<fs::path> {};
+    std::error_code ec;
+    fs::path held = fs::read_symlink(path, ec);
+    if (ec)
+        return failure("read the link", path, ec.value());
+    return std::optional<fs::path>(std::move(held));
+}
+
 Result<std::vector<std::string>> PosixFiles::list(const fs::path& folder) const
 {
     std::error_code ec;

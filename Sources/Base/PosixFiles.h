@@ -11,6 +11,7 @@ class PosixFiles final : public Files {
 public:
     Result<Entry> stat(const std::filesystem::path& path, Links links) const override;
     Result<std::string> read(const std::filesystem::path& path) const override;
+    Result<std::optional<std::filesystem::path>> readLink(const std::filesystem::path& path) const override;
     Result<std::vector<std::string>> list(const std::filesystem::path& folder) const override;
     Status createFolders(const std::filesystem::path& folder) override;
     Result<Created> createUnique(const std::filesystem::path& folder, std::string_view prefix) override;

@@ -21,6 +21,7 @@ TEST(StoredShortcut, ReadingRules)
         prefs::Stored stored;
         Kind kind;
         std::optional<KeyCombo> combo;
+        std::uint32_t dropped = 0;
     };
     const Row rows[] = {
         { "absent", std::nullopt, Kind::useDefault, std::nullopt },
@@ -35,9 +36,19 @@ TEST(StoredShortcut, ReadingRules)
         { "one integer", integers({ 15 }), Kind::noShortcut, std::nullopt },
         { "three integers", integers({ 15, 6400, 1 }), Kind::noShortcut, std::nullopt },
         { "a combination", integers({ 15, 0x1900 }), Kind::combination, KeyCombo(15, 0x1900) },
-        { "other modifier bits dropped", integers({ 15, 0x1F00 }), Kind::combination, KeyCombo(15, 0x1B00) },
+        { "other modifier bits dropped", integers({ 15, 0x1F00 }), Kind::combination, KeyCombo(15, 0x1B00), 0x400 },
         { "largest 32-bit numbers", integers({ 4294967295, 4294967295 }), Kind::combination,
-            KeyCombo(4294967295u, 0x1B00) },
+            KeyCombo(4294967295u, 0x1B00), 0xFFFFE4FF },
+        { "option alone holds", integers({ 1, 0x800 }), Kind::combination, KeyCombo(1, 0x800) },
+        { "a function key alone", integers({ 96, 0 }), Kind::combination, KeyCombo(96, 0) },
+        { "shift and a function key", integers({ 96, 0x200 }), Kind::combination, KeyCombo(96, 0x200) },
+        // A combination the recorder would refuse would take its key from every program.
+        { "a bare key", integers({ 1, 0 }), Kind::notGlobal, KeyCombo(1, 0) },
+        { "shift alone does not hold", integers({ 1, 0x200 }), Kind::notGlobal, KeyCombo(1, 0x200) },
+        { "no modifier once other bits are dropped", integers({ 1, 1835008 }), Kind::notGlobal, KeyCombo(1, 0),
+            1835008 },
+        { "other bits dropped, a hold modifier left", integers({ 1, 0x1C1000 }), Kind::combination, KeyCombo(1, 0x1000),
+            0x1C0000 },
         { "negative key code", integers({ -1, 0x1900 }), Kind::useDefault, std::nullopt },
         { "mask past 32 bits", integers({ 15, 4294967296 }), Kind::useDefault, std::nullopt },
         { "out of range decides before the count", integers({ 1, 2, -5 }), Kind::useDefault, std::nullopt },
@@ -47,6 +58,7 @@ TEST(StoredShortcut, ReadingRules)
         const auto read = prefs::StoredShortcut::read(row.stored);
         EXPECT_EQ(read.kind, row.kind);
         EXPECT_EQ(read.combo, row.combo);
+        EXPECT_EQ(read.droppedModifiers, row.dropped);
     }
 }
 
@@ -56,6 +68,8 @@ TEST(StoredShortcut, DefaultOnlyWhenUnreadable)
     EXPECT_EQ(prefs::StoredShortcut::read(std::nullopt).orDefault(fallback), fallback);
     EXPECT_EQ(prefs::StoredShortcut::read(integers({})).orDefault(fallback), std::nullopt);
     EXPECT_EQ(prefs::StoredShortcut::read(integers({ 1, 0x100 })).orDefault(fallback), KeyCombo(1, 0x100));
+    // Regression: [1, 0] grabbed plain S on the whole desktop.
+    EXPECT_EQ(prefs::StoredShortcut::read(integers({ 1, 0 })).orDefault(fallback), std::nullopt);
 }
 
 TEST(StoredShortcut, WrittenAsTwoIntegersOrEmpty)

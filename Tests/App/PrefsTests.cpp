@@ -1,10 +1,12 @@
 #include "Brantle/App/Prefs.h"
 
+#include "Brantle/App/HotKeyTable.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Qt/QtDefaults.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "StoredValues.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,44 @@ TEST_F(PrefsTest, StoredValuesReadBack)
     EXPECT_TRUE(prefs->plannerSeen());
     EXPECT_EQ(prefs->quitChoice(), QuitChoice::keep);
     EXPECT_EQ(prefs->keptArrangement(), base::Date(757382400.25));
+}
+
+// Regression: "saveKey": [1, 0] (or [1, 1835008], whose bits are no modifier)
+// grabbed plain S on the root window, and every "s" typed in any program went
+// to Brantle. A stored combination the shortcut recorder would refuse is not
+// registered, the trace says so once, and the stored value stays as it is.
+TEST_F(PrefsTest, AStoredShortcutWithoutAHoldModifierIsNotRegistered)
+{
+    const Stored planted = {
+        { "saveKey", integers({ 1, 0 }) },
+        { "cycleKey", integers({ 35, 1835008 }) },
+        { "organizeKey", integers({ 31, 0x200 }) },
+        { "restoreKey", integers({ 15, 0x1C1000 }) },
+        { "plannerKey", integers({ 96, 0 }) },
+    };
+    plant(planted);
+    const auto prefs = open();
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::saveKey), std::nullopt);
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::cycleKey), std::nullopt);
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::organizeKey), std::nullopt);
+    // Bits that are no modifier are dropped, and said to be.
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), KeyCombo(15, KeyCombo::control));
+    // A function key alone is one the recorder takes.
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::plannerKey), KeyCombo(96, 0));
+
+    const auto plan = brantle::HotKeyTable::plan({}, [&](ShortcutKey key) { return prefs->shortcut(key); });
+    for (const brantle::HotKeyTable::Entry& entry : plan.entries) {
+        SCOPED_TRACE(Prefs::defaultsKey(entry.command));
+        EXPECT_TRUE(entry.combo.isValidGlobal()) << entry.combo;
+    }
+    EXPECT_EQ(traceMessages(trace),
+        (std::vector<std::string> {
+            "shortcut restoreKey stored as [15, 1839104] holds bits that are no modifier (0x1C0000): read as Super+R",
+            "shortcut saveKey stored as [1, 0] is S without Ctrl, Alt or Super: not registered",
+            "shortcut organizeKey stored as [31, 512] is Shift+O without Ctrl, Alt or Super: not registered",
+            "shortcut cycleKey stored as [35, 1835008] is P without Ctrl, Alt or Super: not registered",
+        }));
+    EXPECT_EQ(stored(), planted);
 }
 
 TEST_F(PrefsTest, EverySetWritesItsKeyAtOnceAndSignalsItsProperty)

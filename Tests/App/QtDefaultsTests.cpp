@@ -1,5 +1,6 @@
 #include "Platform/Qt/QtDefaults.h"
 
+#include "Base/Files.h"
 #include "Base/Json.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
@@ -145,6 +146,36 @@ TEST_F(SettingsFile, RemovingAKeyLeavesTheOthers)
     EXPECT_EQ(json(), (base::json::Value { { "b", 2 } }));
 }
 
+// Regression: a settings file kept in a dotfiles folder and linked into place
+// (by stow or the like) became a regular file at the first write, and the
+// dotfiles silently stopped following.
+TEST_F(SettingsFile, ALinkInPlaceOfTheFileIsWrittenThroughAndKept)
+{
+    const fs::path target = file().parent_path().parent_path() / "dotfiles" / "brantle" / "Brantle.json";
+    TemporaryFolder::write(target, R"({"mode": "ask"})");
+    fs::create_directories(file().parent_path());
+    fs::create_symlink("../dotfiles/brantle/Brantle.json", file());
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->object("mode"), DefaultsValue("ask"));
+    defaults->set("quitChoice", "keep");
+    ASSERT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(fs::read_symlink(file()), "../dotfiles/brantle/Brantle.json");
+    EXPECT_EQ(*base::json::parse(TemporaryFolder::read(target)),
+        (base::json::Value { { "mode", "ask" }, { "quitChoice", "keep" } }));
+
+    // The target changed by hand is seen, and the next write goes through the link again.
+    TemporaryFolder::write(target, R"({"mode": "off"})");
+    EXPECT_EQ(defaults->object("mode"), DefaultsValue("off"));
+    defaults->set("onboardingDone", true);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(*base::json::parse(TemporaryFolder::read(target)),
+        (base::json::Value { { "mode", "off" }, { "onboardingDone", true } }));
+    for (const fs::path& folder : { file().parent_path(), target.parent_path() })
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator {}), 1) << folder;
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(SettingsFile, AFileChangedByHandIsSeenAtTheNextRead)
 {
     auto defaults = open();
@@ -264,12 +295,70 @@ TEST_F(SettingsFile, AFileNestedTooDeepIsSetAsideUnwalked)
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// Regression: a 200 MB settings file was decoded at every start, for 4 s in
+// 847 MB, and every change of a setting rewrote all of it on the main thread.
+TEST_F(SettingsFile, AFileLargerThanAnySettingsIsSetAside)
+{
+    // A small limit keeps the test quick; the program's is `maxFileSize`.
+    constexpr std::uint64_t limit = 1000;
+    const auto padded = [](std::size_t size) {
+        const std::string head = R"({"mode": "ask", "x": ")";
+        return head + std::string(size - head.size() - 2, ' ') + "\"}";
+    };
+    struct Row {
+        const char* name;
+        std::size_t size;
+        bool setAside;
+    };
+    const Row rows[] = {
+        { "exactly at the limit", limit, false },
+        { "one byte over", limit + 1, true },
+        { "far over", 100 * limit, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file().parent_path());
+        const std::string text = padded(row.size);
+        ASSERT_EQ(text.size(), row.size);
+        plant(text);
+        std::vector<std::string> said;
+        QtDefaults defaults(file(), limit);
+        defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+        EXPECT_EQ(defaults.object("mode"), row.setAside ? std::nullopt : std::optional(DefaultsValue("ask")));
+        EXPECT_EQ(defaults.object("quitChoice"), std::nullopt);
+        if (!row.setAside) {
+            EXPECT_TRUE(said.empty());
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("larger than 1000 bytes"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("copied aside as Brantle.unreadable.json"), std::string::npos) << said[0];
+        EXPECT_EQ(TemporaryFolder::read(unreadableFile()), text);
+        defaults.set("quitChoice", "keep");
+        EXPECT_EQ(json(), (base::json::Value { { "quitChoice", "keep" } }));
+        EXPECT_EQ(said.size(), 1u);
+    }
+}
+
+// A file that grows over the limit while the program runs is set aside when next seen.
+TEST_F(SettingsFile, AFileGrownOverTheLimitWhileRunningIsSetAsideToo)
+{
+    QtDefaults defaults(file(), 100);
+    defaults.setProblemHandler([this](const std::string& problem) { problems.push_back(problem); });
+    defaults.set("mode", "ask");
+    const std::string large = R"({"mode": "off", "notes": ")" + std::string(100, '.') + "\"}";
+    plant(large);
+    EXPECT_EQ(defaults.object("mode"), std::nullopt);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(TemporaryFolder::read(unreadableFile()), large);
+}
+
 // Regression: settings were written through a lock file; a kill during a
 // write left it behind, and the next write waited for it or retried for ever.
 TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
 {
-    const std::vector<std::string> debris { "Brantle.json.lock", "Brantle.json.lock.aB3dE5", "Brantle.json.rmlock",
-        "Brantle.json.rmlock.x1Y2z3", "Brantle.json.Q8w7E6", ".Brantle.json.a1B2c3" };
+    const std::vector<std::string> debris { "Brantle.json.lock", "Brantle.json.lock.rmlock",
+        "Brantle.json.lock.rmlock.rmlock", base::Files::temporaryPrefix(file()) + "a1B2c3" };
     const std::vector<std::string> others { "Brantle.unreadable.json", "Brantle.unreadable.2.json", "Brantle.json.bak",
         "Brantle.json.abcdefg", "Brantle.json.backup", "notes.txt", "Other.json.lock" };
     for (const std::string& name : debris)
@@ -294,6 +383,30 @@ TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> { "Brantle.json", "Brantle.json.lock" }));
     EXPECT_EQ(json(), (base::json::Value { { "mode", "ask" }, { "quitChoice", "keep" } }));
+    EXPECT_TRUE(problems.empty());
+}
+
+// Regression: the clean-up at start took any "Brantle.json." with six letters
+// or digits after it for a temporary of the earlier writer, and anything
+// starting with "Brantle.json.lock." for its lock: half the names a user gives
+// a copy of the file went, without a word.
+TEST_F(SettingsFile, FilesAUserKeepsBesideTheSettingsFileStay)
+{
+    const char* const names[] = { "Brantle.json.bak001", "Brantle.json.Backup", "Brantle.json.2025v1",
+        "Brantle.json.OLD123", "Brantle.json.lock.mine", "Brantle.json.backup", "Brantle.json.bak", "Brantle.json.orig",
+        "Brantle.json.old", "Brantle.json~", "Brantle.json.save", "Brantle.json.v2", "Brantle.json.Laptop",
+        "Brantle.json.home01", "Brantle.json.ORIG01", "Brantle.json.2024-05-01", "Brantle.json.lock.bak",
+        "Brantle.json.lockfile", "Brantle.json.rmlock", "Brantle.json.rmlock.x1Y2z3", ".Brantle.json.backup",
+        ".Brantle.json.Old123", ".Brantle.json.a1B2c3", "Brantle.json.dpkg-old", "Brantle copy.json",
+        "Brantle (1).json", "Brantle.json.lock.Q8w7E6" };
+    for (const char* name : names)
+        TemporaryFolder::write(file().parent_path() / name, name);
+    auto defaults = open();
+    defaults->set("mode", "ask");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TemporaryFolder::read(file().parent_path() / name), name);
+    }
     EXPECT_TRUE(problems.empty());
 }
 

@@ -45,7 +45,21 @@ protected:
     }
 
     Files& files() { return *m_files; }
-    fs::path at(const char* relative) const { return m_root / relative; }
+    fs::path at(const std::string& relative) const { return m_root / relative; }
+    // A symbolic link at `path` holding `holds`; one starting with "/" names a
+    // path under the test's root.
+    void makeLink(const fs::path& path, const std::string& holds)
+    {
+        const fs::path target = holds.starts_with("/") ? m_root / holds.substr(1) : fs::path(holds);
+        if (std::string_view(GetParam()) == "posix")
+            fs::create_symlink(target, path);
+        else
+            static_cast<MemoryFiles&>(*m_files).link(path, target);
+    }
+    fs::path held(const std::string& holds) const
+    {
+        return holds.starts_with("/") ? m_root / holds.substr(1) : fs::path(holds);
+    }
     Files::Kind kind(const char* relative) const { return m_files->stat(at(relative), Files::Links::follow)->kind; }
 
 private:
@@ -72,7 +86,7 @@ TEST_P(FilesContract, ReplacesReadsListsAndRemoves)
     EXPECT_EQ(kind("a/state.json/x"), Files::Kind::none);
     EXPECT_FALSE(files().createFolders(at("a/state.json/x")).ok());
 
-    auto created = files().createUnique(at("a"), ".state.json.");
+    auto created = files().createUnique(at("a"), Files::temporaryPrefix(at("a/state.json")));
     ASSERT_TRUE(created.ok());
     EXPECT_TRUE(Files::isTemporaryOf(created->path.filename().string(), at("a/state.json")));
     ASSERT_TRUE(Files::writeAll(*created->output, "third").ok());
@@ -92,22 +106,137 @@ TEST_P(FilesContract, ReplacesReadsListsAndRemoves)
     EXPECT_FALSE(files().syncFolder(at("none")).ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("posix", "memory"));
-
-TEST(Files, TemporaryNamesOfAFile)
+// Links as the state and settings files meet them (a dotfiles folder linked
+// into place): `replace` keeps every link and replaces the file they lead to;
+// reads and `stat` look through them; `readLink`, `removeFile` and `stat` with
+// `own` see the link itself.
+TEST_P(FilesContract, LinksAreKeptAndWrittenThrough)
 {
+    struct Link {
+        std::string at;
+        std::string holds;
+    };
     struct Row {
         const char* name;
+        std::vector<Link> links;
+        std::vector<std::string> files; // made beforehand, holding "old"
+        std::optional<std::string> lands; // where the new bytes land; none: the replace fails
+        std::string target = {}; // the path `linkTarget` gives, as the links spell it
+    };
+    const Row rows[] = {
+        { "a relative link to a file in another folder", { { "a/state.json", "../dots/state.json" } },
+            { "dots/state.json" }, "dots/state.json", "a/../dots/state.json" },
+        { "an absolute link", { { "a/state.json", "/r1/dots/state.json" } }, { "dots/state.json" }, "dots/state.json",
+            "/r1/dots/state.json" },
+        { "a link to a link", { { "a/state.json", "../dots/link" }, { "dots/link", "deeper/saved.json" } },
+            { "dots/deeper/saved.json" }, "dots/deeper/saved.json", "a/../dots/deeper/saved.json" },
+        { "a link through a linked folder", { { "a/state.json", "../linked/state.json" }, { "linked", "dots" } },
+            { "dots/state.json" }, "dots/state.json", "a/../linked/state.json" },
+        { "a link to no file yet, in a folder that exists", { { "a/state.json", "../dots/state.json" } }, {},
+            "dots/state.json", "a/../dots/state.json" },
+        { "a link into a folder that does not exist", { { "a/state.json", "../gone/state.json" } }, {}, std::nullopt },
+        { "a link to itself", { { "a/state.json", "state.json" } }, {}, std::nullopt },
+        { "a loop of two links", { { "a/state.json", "other.json" }, { "a/other.json", "state.json" } }, {},
+            std::nullopt },
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string base = "r" + std::to_string(number++) + "/";
+        ASSERT_TRUE(files().createFolders(at(base + "a")).ok());
+        ASSERT_TRUE(files().createFolders(at(base + "dots")).ok());
+        for (const std::string& file : row.files) {
+            ASSERT_TRUE(files().createFolders(at(base + file).parent_path()).ok());
+            ASSERT_TRUE(files().replace(at(base + file), "old").ok());
+        }
+        for (const Link& link : row.links)
+            makeLink(at(base + link.at), link.holds);
+        const fs::path path = at(base + "a/state.json");
+        if (!row.files.empty()) {
+            EXPECT_EQ(files().read(path).value(), "old");
+            EXPECT_EQ(files().stat(path, Files::Links::follow)->kind, Files::Kind::file);
+        }
+
+        const base::Status replaced = files().replace(path, "new");
+        EXPECT_EQ(replaced.ok(), row.lands.has_value());
+        for (const Link& link : row.links)
+            EXPECT_EQ(files().readLink(at(base + link.at)).value(), held(link.holds)) << link.at;
+        EXPECT_EQ(files().stat(path, Files::Links::own)->kind, Files::Kind::other);
+        for (const char* folder : { "a", "dots" }) {
+            const std::vector<std::string> names = files().list(at(base + folder)).value();
+            for (const std::string& name : names)
+                EXPECT_EQ(name.find("brantle-saving"), std::string::npos) << folder << "/" << name;
+        }
+        if (!row.lands) {
+            EXPECT_FALSE(files().read(path).ok());
+            continue;
+        }
+        EXPECT_EQ(
+            files().linkTarget(path).value(), row.target.starts_with("/") ? held(row.target) : at(base + row.target));
+        EXPECT_EQ(files().read(at(base + *row.lands)).value(), "new");
+        EXPECT_EQ(files().read(path).value(), "new");
+        EXPECT_EQ(files().stat(path, Files::Links::follow)->size, 3u);
+
+        // Removing the link leaves what it led to.
+        ASSERT_TRUE(files().removeFile(path).ok());
+        EXPECT_EQ(files().stat(path, Files::Links::own)->kind, Files::Kind::none);
+        EXPECT_EQ(files().read(at(base + *row.lands)).value(), "new");
+    }
+}
+
+// A crash during a save through a link leaves its temporary beside the file
+// the link leads to; the clean-up looks there too, and takes nothing else.
+TEST_P(FilesContract, TemporariesAreRemovedBesideTheLinkAndItsTarget)
+{
+    ASSERT_TRUE(files().createFolders(at("a")).ok());
+    ASSERT_TRUE(files().createFolders(at("dots")).ok());
+    makeLink(at("a/state.json"), "../dots/saved.json");
+    std::vector<fs::path> temporaries;
+    for (const fs::path& path : { at("a/state.json"), at("dots/saved.json") }) {
+        auto created = files().createUnique(path.parent_path(), Files::temporaryPrefix(path));
+        ASSERT_TRUE(created.ok());
+        ASSERT_TRUE(created->output->close().ok());
+        temporaries.push_back(created->path);
+    }
+    const std::vector<fs::path> kept { at("dots/.saved.json.backup"), at("dots/.state.json.a1B2c3"),
+        at("a/.saved.json.a1B2c3"), at("dots/saved.json") };
+    for (const fs::path& path : kept)
+        ASSERT_TRUE(files().replace(path, "kept").ok());
+
+    files().removeTemporaries(at("a/state.json"));
+    for (const fs::path& path : temporaries)
+        EXPECT_EQ(files().stat(path, Files::Links::own)->kind, Files::Kind::none) << path;
+    for (const fs::path& path : kept)
+        EXPECT_EQ(files().read(path).value(), "kept") << path;
+    EXPECT_EQ(files().readLink(at("a/state.json")).value(), fs::path("../dots/saved.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("posix", "memory"));
+
+// Regression: a temporary was "." + the file's name + "." and six letters or
+// digits, a name a user gives a copy too (".state.json.backup"), so the
+// clean-up after a crash could not tell them apart.
+TEST(Files, TemporaryNamesOfAFileAreNoNameAUserGives)
+{
+    const std::string prefix = Files::temporaryPrefix("/d/state.json");
+    struct Row {
+        std::string name;
         bool temporary;
     };
     const Row rows[] = {
-        { ".state.json.a1B2c3", true },
-        { ".state.json.zzzzzz", true },
-        { ".state.json.abcde", false },
-        { ".state.json.abcdefg", false },
-        { ".state.json.ab-cde", false },
+        { prefix + "a1B2c3", true },
+        { prefix + "zzzzzz", true },
+        { prefix + "abcde", false },
+        { prefix + "abcdefg", false },
+        { prefix + "ab-cde", false },
+        { prefix, false },
+        { prefix.substr(1) + "a1B2c3", false },
+        { Files::temporaryPrefix("/d/other.json") + "a1B2c3", false },
+        { ".state.json.a1B2c3", false },
+        { ".state.json.backup", false },
+        { ".state.json.Backup", false },
+        { ".state.json.OLD123", false },
         { "state.json.a1B2c3", false },
-        { ".other.json.a1B2c3", false },
         { ".state.json.", false },
     };
     for (const Row& row : rows) {

@@ -1,6 +1,7 @@
 #include "Brantle/App/Prefs.h"
 
 #include "Brantle/App/PrefsCoding.h"
+#include "Brantle/App/QtKeyText.h"
 #include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/TraceText.h"
 #include "Platform/Defaults.h"
@@ -202,9 +203,11 @@ Prefs::Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Tra
 {
     // Values read as defaults are not written back: they are stored when set.
     std::apply([this](const auto&... row) { (load(row), ...); }, Rows::all);
-    for (ShortcutKey key : shortcutKeys)
-        m_shortcuts[index(key)]
-            = prefs::StoredShortcut::read(defaults.object(defaultsKey(key))).orDefault(defaultShortcut(key));
+    for (ShortcutKey key : shortcutKeys) {
+        const prefs::StoredShortcut read = prefs::StoredShortcut::read(defaults.object(defaultsKey(key)));
+        m_shortcuts[index(key)] = read.orDefault(defaultShortcut(key));
+        traceStoredShortcut(key, read);
+    }
     migratePins(displays);
 }
 
@@ -248,6 +251,25 @@ bool Prefs::readOnlyRun()
         return isReadOnlyRun(variable("BRANTLE_DEMO_MENU"), variable("BRANTLE_SIMULATE_DISPLAYS"));
     }();
     return readOnly;
+}
+
+void Prefs::traceStoredShortcut(ShortcutKey key, const prefs::StoredShortcut& read)
+{
+    if (!read.combo)
+        return;
+    const velmor::KeyCombo combo = *read.combo;
+    const std::uint32_t stored = read.storedModifiers();
+    // A refused combination says so once, whatever other bits it held.
+    if (read.kind == prefs::StoredShortcut::Kind::notGlobal)
+        m_trace.log([&] {
+            return TraceText::storedShortcutNotRegistered(
+                defaultsKey(key), combo.keyCode, stored, QtKeyText::sessionText(combo.keyCode, combo.modifiers));
+        });
+    else if (read.droppedModifiers != 0)
+        m_trace.log([&] {
+            return TraceText::storedShortcutBitsIgnored(defaultsKey(key), combo.keyCode, stored, read.droppedModifiers,
+                QtKeyText::sessionText(combo.keyCode, combo.modifiers));
+        });
 }
 
 void Prefs::write(std::string_view key, const platform::DefaultsValue& value)

@@ -5,7 +5,9 @@
 // defaults again: a change made outside the program while it runs is not seen
 // (the trace log's "traceOff" is read by the trace log itself). A stored value
 // of the wrong kind reads as the setting's default and is not rewritten until
-// the setting is next set (PrefsCoding.h).
+// the setting is next set (PrefsCoding.h). A stored shortcut that the shortcut
+// recorder would refuse (no Command, Option or Control, and no function key)
+// is no shortcut and stays stored as it is; the trace says so once, at creation.
 //
 // One Qt signal, `changed`, names the setting after every set, also when the
 // value stays the same (the defaults are written again then too); `onChange`
@@ -47,6 +49,9 @@ class LoginItems;
 namespace brantle {
 
 class Trace;
+namespace prefs {
+struct StoredShortcut;
+} // namespace prefs
 
 // The eight global shortcuts; each is stored under its case name.
 enum class ShortcutKey : std::uint8_t {
@@ -195,6 +200,8 @@ private:
     struct Rows;
 
     static std::size_t index(ShortcutKey key) { return static_cast<std::size_t>(key); }
+    // Says when a stored shortcut is not taken as it stands.
+    void traceStoredShortcut(ShortcutKey key, const prefs::StoredShortcut& read);
     void write(std::string_view key, const platform::DefaultsValue& value);
     template <class T> void load(const Row<T>& row);
     // Writes the row's value, or removes its key when the value is stored as nothing.

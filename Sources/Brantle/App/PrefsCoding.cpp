@@ -22,7 +22,9 @@ StoredShortcut StoredShortcut::read(const Stored& stored)
     }
     if (numbers.size() != 2)
         return { Kind::noShortcut, std::nullopt };
-    return { Kind::combination, velmor::KeyCombo(numbers[0], numbers[1]) };
+    const velmor::KeyCombo combo(numbers[0], numbers[1]);
+    const std::uint32_t dropped = numbers[1] & ~velmor::KeyCombo::allModifiers;
+    return { combo.isValidGlobal() ? Kind::combination : Kind::notGlobal, combo, dropped };
 }
 
 platform::DefaultsValue StoredShortcut::write(const std::optional<velmor::KeyCombo>& combo)
@@ -43,6 +45,9 @@ void PrintTo(StoredShortcut::Kind kind, std::ostream* os)
         return;
     case StoredShortcut::Kind::combination:
         *os << "combination";
+        return;
+    case StoredShortcut::Kind::notGlobal:
+        *os << "notGlobal";
         return;
     }
 }

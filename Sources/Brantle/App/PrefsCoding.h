@@ -22,18 +22,28 @@ using Stored = std::optional<platform::DefaultsValue>;
 //    4294967295: the setting's default;
 //  - a list of such integers whose count is not 2: no shortcut (a cleared
 //    shortcut is stored as the empty list);
-//  - two of them: the combination, keeping only the four modifier bits.
+//  - two of them: the combination, keeping only the four modifier bits (the
+//    others are kept in `droppedModifiers`, so that the caller can say so);
+//  - unless that combination is one the shortcut recorder refuses
+//    (`KeyCombo::isValidGlobal`: no Command, Option or Control, and no function
+//    key), which would take its key from every program on the desktop: then it
+//    is `notGlobal`, and no shortcut.
 struct StoredShortcut {
-    enum class Kind : std::uint8_t { useDefault, noShortcut, combination };
+    enum class Kind : std::uint8_t { useDefault, noShortcut, combination, notGlobal };
 
     Kind kind = Kind::useDefault;
-    std::optional<velmor::KeyCombo> combo; // set for `combination` only
+    std::optional<velmor::KeyCombo> combo; // set for `combination` and `notGlobal`
+    std::uint32_t droppedModifiers = 0; // bits of the stored mask that are no modifier
 
     static StoredShortcut read(const Stored& stored);
     std::optional<velmor::KeyCombo> orDefault(const std::optional<velmor::KeyCombo>& fallback) const
     {
-        return kind == Kind::useDefault ? fallback : combo;
+        if (kind == Kind::useDefault)
+            return fallback;
+        return kind == Kind::combination ? combo : std::nullopt;
     }
+    // The mask as it was stored.
+    std::uint32_t storedModifiers() const { return (combo ? combo->modifiers : 0) | droppedModifiers; }
     static platform::DefaultsValue write(const std::optional<velmor::KeyCombo>& combo);
 
     friend bool operator==(const StoredShortcut&, const StoredShortcut&) = default;

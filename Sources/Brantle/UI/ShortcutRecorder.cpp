@@ -119,14 +119,16 @@ ShortcutRecorder::Decision ShortcutRecorder::decide(const platform::KeyDown& key
         return { Outcome::reject, std::nullopt };
     const std::uint32_t code = *key.keyCode;
     const std::uint32_t mask = carbon(key.modifierFlags);
-    if (mask & (KeyCombo::command | KeyCombo::option | KeyCombo::control))
-        return { Outcome::record, KeyCombo(code, mask) };
+    const KeyCombo combo(code, mask);
+    if (combo.hasHoldModifier())
+        return { Outcome::record, combo };
     if (mask == 0 && (code == KeyCodes::deleteKey || code == KeyCodes::forwardDelete))
         return { Outcome::clear, std::nullopt };
     if (mask == 0 && code == KeyCodes::escape)
         return { Outcome::cancel, std::nullopt };
-    if ((mask == 0 || mask == KeyCombo::shift) && velmor::KeyNames::isFunctionKey(code))
-        return { Outcome::record, KeyCombo(code, mask) };
+    // The rule a stored shortcut is read by too: what is refused here is never registered.
+    if (combo.isValidGlobal())
+        return { Outcome::record, combo };
     return { Outcome::reject, std::nullopt };
 }
 

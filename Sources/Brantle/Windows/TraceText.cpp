@@ -348,6 +348,29 @@ std::string hotKeyTaken(std::string_view keyText, std::int32_t status)
     return "hotkey " + text(keyText) + " is taken by another app (" + std::to_string(status) + ")";
 }
 
+namespace {
+
+// "shortcut saveKey stored as [1, 0]"
+std::string storedShortcut(std::string_view key, std::uint32_t keyCode, std::uint32_t mask)
+{
+    return "shortcut " + std::string(key) + " stored as [" + n(keyCode) + ", " + n(mask) + "]";
+}
+
+} // namespace
+
+std::string storedShortcutBitsIgnored(
+    std::string_view key, std::uint32_t keyCode, std::uint32_t mask, std::uint32_t ignored, std::string_view keyText)
+{
+    return storedShortcut(key, keyCode, mask) + " holds bits that are no modifier (0x" + hex(ignored, 1) + "): read as "
+        + text(keyText);
+}
+
+std::string storedShortcutNotRegistered(
+    std::string_view key, std::uint32_t keyCode, std::uint32_t mask, std::string_view keyText)
+{
+    return storedShortcut(key, keyCode, mask) + " is " + text(keyText) + " without Ctrl, Alt or Super: not registered";
+}
+
 std::string launchAtLoginFailed(std::string_view error)
 {
     return "launch at login change failed: " + text(error);

@@ -127,6 +127,15 @@ std::string organizeUndoKept(std::int64_t notAnswering);
 
 // `keyText`: the combination as the desktop writes it ("Ctrl+Alt+Super+R").
 std::string hotKeyTaken(std::string_view keyText, std::int32_t status);
+// A shortcut read from the settings (`key` its settings key, `keyCode` and
+// `mask` the numbers stored) that is not taken as it stands: its mask holds
+// `ignored` bits that are no modifier, so it reads as `keyText`; or it would be
+// `keyText` without Ctrl, Alt or Super, taking a key from every program, so it
+// is not registered.
+std::string storedShortcutBitsIgnored(
+    std::string_view key, std::uint32_t keyCode, std::uint32_t mask, std::uint32_t ignored, std::string_view keyText);
+std::string storedShortcutNotRegistered(
+    std::string_view key, std::uint32_t keyCode, std::uint32_t mask, std::string_view keyText);
 std::string launchAtLoginFailed(std::string_view error);
 // The settings file could not be used (set aside, or left alone and not written).
 std::string settingsFileUnusable(std::string_view problem);

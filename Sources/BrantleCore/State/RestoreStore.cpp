@@ -95,15 +95,8 @@ base::Result<fs::path> RestoreStore::setAside(std::optional<std::string_view> by
 
 void RestoreStore::removeStaleTemporaries() const
 {
-    const auto names = m_files->list(folder());
-    if (!names)
-        return; // no folder yet, or none to read: nothing to remove
-    for (const std::string& name : *names) {
-        // Copies aside are written with the state file's temporaries; earlier
-        // versions wrote them with the copy's own.
-        if (base::Files::isTemporaryOf(name, m_url) || base::Files::isTemporaryOf(name, unreadableURL()))
-            m_files->removeFile(folder() / name); // one that cannot go is tried again next time
-    }
+    // Copies aside are written with the state file's temporaries too.
+    m_files->removeTemporaries(m_url);
 }
 
 RestoreStore::Loaded RestoreStore::load()

@@ -5,7 +5,8 @@
 // own); it is the only core code that touches the file system. Loading never
 // fails (a missing, unreadable or undecodable file gives the default state, and
 // says why); saving writes the whole file atomically and durably or leaves the
-// old one as it was. A file that could not be used is kept: it is copied aside
+// old one as it was. A symbolic link in the file's place stays a link: the
+// file it leads to is read and replaced. A file that could not be used is kept: it is copied aside
 // first, and never replaced until that copy is complete. Copies aside are never
 // replaced either: a later one takes the next free numbered name. Only a
 // regular file is read, and none larger than `maxFileSize`. Synchronous, on the
@@ -110,8 +111,8 @@ private:
     // Copies the state file (or `bytes`, what was read of it) aside: the copy's
     // path once it is whole.
     base::Result<std::filesystem::path> setAside(std::optional<std::string_view> bytes = std::nullopt) const;
-    // Temporary files of this store's earlier saves, left by a crash: its own
-    // name pattern only.
+    // Temporary files of this store's earlier saves, left by a crash (beside
+    // the file and beside the file a link leads to): its own name pattern only.
     void removeStaleTemporaries() const;
 
     std::filesystem::path m_url;

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -91,22 +90,6 @@ json::Value toJson(const DefaultsValue& value)
         value.storage());
 }
 
-bool isLetterOrDigit(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// `name` is `prefix` followed by six random letters or digits: a word such as
-// "backup" (all small letters) is a name the user gave, and stays.
-bool isPrefixAndSix(std::string_view name, std::string_view prefix)
-{
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
-        return false;
-    const std::string_view six = name.substr(prefix.size());
-    return std::all_of(six.begin(), six.end(), isLetterOrDigit)
-        && std::any_of(six.begin(), six.end(), [](char c) { return c < 'a' || c > 'z'; });
-}
-
 } // namespace
 
 std::optional<fs::path> QtDefaults::standardFile(
@@ -131,8 +114,9 @@ std::optional<fs::path> QtDefaults::standardFile()
     return standardFile(variable("XDG_CONFIG_HOME"), variable("HOME"));
 }
 
-QtDefaults::QtDefaults(fs::path file)
+QtDefaults::QtDefaults(fs::path file, std::uint64_t sizeLimit)
     : m_file(std::move(file))
+    , m_sizeLimit(sizeLimit)
     , m_values(json::Value::object())
 {
     removeDebris();
@@ -143,23 +127,28 @@ QtDefaults::QtDefaults(fs::path file)
 
 QtDefaults::~QtDefaults() = default;
 
-bool QtDefaults::isDebrisOf(std::string_view name, const fs::path& file)
+bool QtDefaults::isEarlierLockOf(std::string_view name, const fs::path& file)
 {
-    const std::string own = file.filename().string();
-    const std::string lock = own + ".lock";
-    // This store's temporaries, and those of the Qt writer used before: its
-    // lock file and the lock's own temporaries, its save file's temporaries.
-    return base::Files::isTemporaryOf(name, file) || name == lock || name.starts_with(lock + ".")
-        || name.starts_with(own + ".rmlock") || isPrefixAndSix(name, own + ".");
+    // The Qt writer's lock, and its guard for removing a stale lock (a lock file
+    // of the same kind, so a stale guard has a guard of its own).
+    std::string_view rest = name;
+    const std::string lock = file.filename().string() + ".lock";
+    if (!rest.starts_with(lock))
+        return false;
+    rest.remove_prefix(lock.size());
+    while (rest.starts_with(".rmlock"))
+        rest.remove_prefix(std::string_view(".rmlock").size());
+    return rest.empty();
 }
 
 void QtDefaults::removeDebris()
 {
+    m_files.removeTemporaries(m_file);
     const auto names = m_files.list(m_file.parent_path());
     if (!names)
         return; // no folder yet: nothing to remove
     for (const std::string& name : *names) {
-        if (isDebrisOf(name, m_file))
+        if (isEarlierLockOf(name, m_file))
             m_files.removeFile(m_file.parent_path() / name); // one that cannot go is tried again next start
     }
 }
@@ -209,6 +198,9 @@ void QtDefaults::readFile()
     std::string why;
     if (!bytes) {
         why = bytes.error();
+    } else if (bytes->size() > m_sizeLimit) {
+        // Decoding takes long and much memory, and each change would rewrite it all.
+        why = "it is larger than " + std::to_string(m_sizeLimit) + " bytes";
     } else if (json::nestingDepth(*bytes) > maxNesting) {
         why = "it nests deeper than " + std::to_string(maxNesting) + " levels";
     } else if (const auto parsed = json::parse(*bytes); !parsed) {

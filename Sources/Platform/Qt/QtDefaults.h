@@ -19,21 +19,31 @@
 //
 // The program is the file's one writer, and writes it as the state file is
 // written: a temporary beside it, synced, renamed over it, then the folder
-// synced; there is no lock file, so no write ever waits. At start it removes
-// what earlier writers of the file left behind when they were killed: its own
-// temporaries and the lock and temporary files of the Qt settings writer that
-// kept this file before ("Brantle.json.lock", "Brantle.json.XXXXXX", ...).
+// synced; there is no lock file, so no write ever waits. A symbolic link in
+// the file's place (a dotfiles folder linked into place) stays a link: the file
+// it leads to is read, and written that way.
 //
-// A file that cannot be read (not a regular file, no permission), is not a JSON
-// object, or nests deeper than `maxNesting`, is never overwritten: it is first
-// copied aside to "Brantle.unreadable.json" beside it (or the next free numbered
-// name, "Brantle.unreadable.2.json" and so on: an earlier copy is never
-// replaced) and the settings start from their defaults (the next write replaces
-// the file). When the copy cannot be made, nothing is written until the file
-// reads or is gone. Only regular files are opened, and never in a way that
-// waits. A write that fails (a folder that cannot be made, a full disk) keeps
-// the change for the next write. Each such event is reported once, in words
-// for the trace log.
+// At start it removes what earlier writers of the file left behind when they
+// were killed, and nothing else: its own temporaries
+// (".Brantle.json.brantle-saving-" and six letters or digits, beside the file
+// and beside the file a link leads to) and the lock files of the Qt settings
+// writer that kept this file before ("Brantle.json.lock", and
+// "Brantle.json.lock.rmlock", which that writer takes while it removes a stale
+// lock). The temporaries that writer could leave ("Brantle.json." and six
+// letters or digits) stay: they cannot be told from a copy the user named so
+// ("Brantle.json.OLD123").
+//
+// A file that cannot be read (not a regular file, no permission), is larger
+// than `maxFileSize` (1 MiB), is not a JSON object, or nests deeper than
+// `maxNesting`, is never overwritten: it is first copied aside to
+// "Brantle.unreadable.json" beside it (or the next free numbered name,
+// "Brantle.unreadable.2.json" and so on: an earlier copy is never replaced)
+// and the settings start from their defaults (the next write replaces the
+// file). When the copy cannot be made, nothing is written until the file reads
+// or is gone. Only regular files are opened, and never in a way that waits. A
+// write that fails (a folder that cannot be made, a full disk) keeps the
+// change for the next write. Each such event is reported once, in words for
+// the trace log.
 //
 // Main thread only.
 
@@ -45,6 +55,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,6 +75,10 @@ public:
     // setting needs more than a few levels, and a value nested many thousand
     // levels deep would exhaust the stack of whatever walks it.
     static constexpr std::size_t maxNesting = 32;
+    // A larger file is not used (it is set aside like one that does not
+    // parse). Homes and exclusions for a thousand applications take about a
+    // third of a megabyte; this leaves three times that.
+    static constexpr std::uint64_t maxFileSize = 1024 * 1024;
 
     // The settings file under $XDG_CONFIG_HOME when that is an absolute path,
     // else under $HOME/.config; none when neither gives an absolute folder.
@@ -73,8 +88,9 @@ public:
     static std::optional<std::filesystem::path> standardFile();
 
     // Removes the debris of killed writers and reads the file if there is one;
-    // the folder is created at the first write.
-    explicit QtDefaults(std::filesystem::path file);
+    // the folder is created at the first write. A test may lower the size
+    // limit, so that a file beyond it stays small.
+    explicit QtDefaults(std::filesystem::path file, std::uint64_t sizeLimit = maxFileSize);
     ~QtDefaults() override;
     QtDefaults(const QtDefaults&) = delete;
     QtDefaults& operator=(const QtDefaults&) = delete;
@@ -90,8 +106,8 @@ public:
     const std::filesystem::path& file() const { return m_file; }
     // Where an unusable file is first copied aside.
     std::filesystem::path unreadableFile() const { return m_file.parent_path() / unreadableFileName; }
-    // Whether `name` is a file a killed writer of `file` can leave beside it.
-    static bool isDebrisOf(std::string_view name, const std::filesystem::path& file);
+    // Whether `name` is a lock file that the earlier writer of `file` can leave beside it.
+    static bool isEarlierLockOf(std::string_view name, const std::filesystem::path& file);
 
 private:
     // What the file looked like when last seen: none when there was no file.
@@ -118,6 +134,7 @@ private:
     void deliverReports();
 
     std::filesystem::path m_file;
+    std::uint64_t m_sizeLimit;
     base::PosixFiles m_files;
     // The file's top-level object, with the changes made since.
     base::json::Value m_values;

@@ -309,10 +309,10 @@ TEST_F(RestoreStoreTest, TemporariesOfSavesCutOffByACrashAreRemoved)
 {
     // Regression: every kill during a save left a temporary file the size of
     // the state, and nothing removed them.
-    const std::vector<std::string> stale { ".state.json.a1B2c3", ".state.json.zzzzzz",
-        ".state.unreadable.json.Q9q9Q9" };
+    const std::string prefix = base::Files::temporaryPrefix(stateURL);
+    const std::vector<std::string> stale { prefix + "a1B2c3", prefix + "zzzzzz" };
     const std::vector<std::string> others { ".state.json.tmp", ".state.json.abcdefg", "notes.state.json.a1B2c3",
-        "state.json.a1B2c3", "trace.log" };
+        "state.json.a1B2c3", "trace.log", prefix + "abcdefg", prefix + "ab-cde" };
     for (const auto& [name, operation] : { std::pair("load", 0), std::pair("save", 1) }) {
         SCOPED_TRACE(name);
         for (const std::string& file : stale)
@@ -327,6 +327,25 @@ TEST_F(RestoreStoreTest, TemporariesOfSavesCutOffByACrashAreRemoved)
             EXPECT_FALSE(disk().contents(folder / file)) << file;
         for (const std::string& file : others)
             EXPECT_EQ(disk().contents(folder / file), "not ours") << file;
+    }
+}
+
+// Regression: the clean-up took any "." + "state.json." with six letters or
+// digits after it for a temporary of a save cut off by a crash, so a copy the
+// user named ".state.json.backup" went at the next start.
+TEST_F(RestoreStoreTest, FilesAUserKeepsBesideTheStateFileStay)
+{
+    const char* const names[] = { ".state.json.backup", ".state.json.Backup", ".state.json.bak001",
+        ".state.json.OLD123", ".state.json.2025v1", ".state.unreadable.json.backup", ".state.unreadable.json.Q9q9Q9",
+        "state.json.bak001", "state.json.OLD123", "state.json.backup", "state.json~", ".state.json.a1B2c3" };
+    for (const char* name : names)
+        disk().put(folder / name, name);
+    RestoreStore keeper = store();
+    keeper.load();
+    ASSERT_TRUE(keeper.save(sampleState(false)).ok());
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(disk().contents(folder / name), name);
     }
 }
 
@@ -436,7 +455,7 @@ TEST_F(RestoreStoreOnDisk, SavesLoadsAndCleansUp)
 {
     RestoreStore store(stateURL());
     fs::create_directories(stateURL().parent_path());
-    std::ofstream(stateURL().parent_path() / ".state.json.Ab12Cd") << "a cut-off save";
+    std::ofstream(stateURL().parent_path() / (base::Files::temporaryPrefix(stateURL()) + "Ab12Cd")) << "a cut-off save";
     ASSERT_TRUE(store.save(sampleState(true)).ok());
     const auto loaded = RestoreStore(stateURL()).load();
     EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
@@ -447,6 +466,49 @@ TEST_F(RestoreStoreOnDisk, SavesLoadsAndCleansUp)
     std::ofstream(stateURL(), std::ios::trunc) << "[1]";
     EXPECT_EQ(RestoreStore(stateURL()).load().outcome, RestoreStore::Outcome::undecodable);
     EXPECT_EQ(read(stateURL().parent_path() / "state.unreadable.json"), "[1]");
+}
+
+// Regression: a state file kept in a dotfiles folder and linked into place (by
+// stow or the like) became a regular file at the first save, and the dotfiles
+// silently stopped following.
+TEST_F(RestoreStoreOnDisk, ALinkInPlaceOfTheFileIsWrittenThroughAndKept)
+{
+    struct Row {
+        const char* name;
+        fs::path linkTo; // what the link at the state file's place holds
+        fs::path target; // where the links end, in the temporary folder
+        std::optional<std::pair<fs::path, fs::path>> between; // a link on the way: its place, what it holds
+    };
+    const Row rows[] = {
+        { "a relative link to a file elsewhere", "../dotfiles/brantle/state.json", "dotfiles/brantle/state.json",
+            std::nullopt },
+        { "a link to a file of another name", "../dotfiles/brantle-state.json", "dotfiles/brantle-state.json",
+            std::nullopt },
+        { "a link to a link", "../dotfiles/link.json", "dotfiles/brantle/state.json",
+            std::pair(fs::path("dotfiles/link.json"), fs::path("brantle/state.json")) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const fs::path at = folder.path() / "Brantle" / "state.json";
+        const fs::path target = folder.path() / row.target;
+        write(target, json::write(sampleState(false).toJson()));
+        fs::create_directories(at.parent_path());
+        if (row.between)
+            fs::create_symlink(row.between->second, folder.path() / row.between->first);
+        fs::create_symlink(row.linkTo, at);
+
+        RestoreStore store(at);
+        EXPECT_EQ(store.load().state, sampleState(false));
+        ASSERT_TRUE(store.save(sampleState(true)).ok());
+        ASSERT_TRUE(fs::is_symlink(at));
+        EXPECT_EQ(fs::read_symlink(at), row.linkTo);
+        EXPECT_EQ(read(target), json::write(sampleState(true).toJson()));
+        EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
+        // No temporary left on either side.
+        EXPECT_EQ(std::distance(fs::directory_iterator(at.parent_path()), fs::directory_iterator {}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator {}), 1);
+    }
 }
 
 TEST_F(RestoreStoreOnDisk, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopiedAside)
