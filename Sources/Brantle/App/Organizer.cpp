@@ -98,7 +98,7 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 {
     OrganizePlan plan = layout(organizeFacts(scan), setup);
 
-    Targets moved;
+    Targets toMove;
     std::vector<OrganizeUndo::Entry> entries;
     for (const auto& [id, target] : plan.targets) {
         const auto found = scan.find(id);
@@ -108,25 +108,31 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
         // Windows already in place are recorded too: an undo puts back the whole arrangement.
         entries.push_back({ id, found->second.signature, frame });
         if (velmor::DisplaySettle::moved(frame, target))
-            moved.emplace(id, target);
+            toMove.emplace(id, target);
     }
 
     const base::Date at = now();
-    if (!moved.empty()) {
+    const Moves moves = moveWindows(toMove, scan);
+    // Only windows read back elsewhere count as moved: a tiling window manager
+    // keeps its windows where they are, and then there is nothing to undo.
+    const auto moved = static_cast<std::int64_t>(moves.moved.size());
+    const auto stayed = static_cast<std::int64_t>(toMove.size()) - moved;
+    if (moved > 0) {
         m_restorer->keepOrganizeUndo(OrganizeUndo(setup.key(), at, std::move(entries)));
         m_undoFromThisRun = true;
     }
 
     const auto areas = static_cast<std::int64_t>(plan.areas.size());
     const auto skipped = static_cast<std::int64_t>(plan.skipped.size());
-    const auto movedCount = static_cast<std::int64_t>(moved.size());
     publish(m_plan, std::optional(std::move(plan)), Property::plan);
     m_cycles.clear();
-    publish(m_lastRun, std::optional(LastRun { at, movedCount, skipped }), Property::lastRun);
-    trace([&] {
-        return TraceText::organized(areas, static_cast<std::int64_t>(setup.displays.size()), movedCount, skipped);
-    });
-    place(std::move(moved), scan, {});
+    publish(m_lastRun, std::optional(LastRun { at, moved, skipped, stayed }), Property::lastRun);
+    trace(
+        [&] { return TraceText::organized(areas, static_cast<std::int64_t>(setup.displays.size()), moved, skipped); });
+    if (moved == 0 && stayed > 0)
+        trace([&] { return TraceText::organizeNothingMoved(stayed); });
+    traceSkipped(moves);
+    checkLater(std::move(toMove), {});
 }
 
 OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const
@@ -137,17 +143,11 @@ OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const D
 
 // MARK: - Moving windows and the check pass
 
-void Organizer::place(Targets targets, const ScannedWindows& scan, std::function<void()> done)
+Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
 {
-    moveWindows(targets, scan);
-    checkLater(std::move(targets), std::move(done));
-}
-
-std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
-{
-    std::set<base::WindowId> skipped;
+    Moves moves;
     if (targets.empty())
-        return skipped;
+        return moves;
     m_restorer->holdLearning();
 
     const Backoff& backoff = services().backoff;
@@ -156,13 +156,22 @@ std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const Sc
         if (found == scan.end())
             continue;
         const ScannedWindow& window = found->second;
-        if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target))
-            skipped.insert(id);
+        if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target)) {
+            moves.skipped.insert(id);
+            continue;
+        }
+        const std::optional<base::Rect> frame = m_restorer->readFrame(window.window);
+        if (frame && (!window.frame || velmor::DisplaySettle::moved(*window.frame, *frame)))
+            moves.moved.insert(id);
     }
     m_restorer->windowsMoved();
-    if (!skipped.empty())
-        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(skipped.size())); });
-    return skipped;
+    return moves;
+}
+
+void Organizer::traceSkipped(const Moves& moves)
+{
+    if (!moves.skipped.empty())
+        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(moves.skipped.size())); });
 }
 
 void Organizer::checkLater(Targets targets, std::function<void()> done)
@@ -239,7 +248,9 @@ void Organizer::undo(std::function<void()> then)
         const std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
         Targets targets
             = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
-        const std::set<base::WindowId> skipped = o.moveWindows(targets, scan);
+        const Moves moves = o.moveWindows(targets, scan);
+        o.traceSkipped(moves);
+        const std::set<base::WindowId>& skipped = moves.skipped;
         // Only windows that moved count as put back; those of an application
         // that is not answering stay in the record for a later undo.
         o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size() - skipped.size())); });
@@ -311,7 +322,8 @@ void PrintTo(Organizer::Source source, std::ostream* os)
 
 std::ostream& operator<<(std::ostream& os, const Organizer::LastRun& run)
 {
-    return os << "(at " << run.at << ", " << run.moved << " moved, " << run.skipped << " left alone)";
+    return os << "(at " << run.at << ", " << run.moved << " moved, " << run.skipped << " left alone, " << run.stayed
+              << " stayed)";
 }
 
 } // namespace brantle

@@ -1,9 +1,9 @@
 #pragma once
 // The organize controller: on request it reads every window afresh, asks the
 // organize planner for an area per application on the current displays, moves
-// the windows into their piles, keeps an undo record with the restore
-// controller (which saves it in the state file) and checks 0.6 s later that
-// they landed. It steps through the windows of a pile, brings a pile forward,
+// the windows into their piles and reads each one back, keeps an undo record
+// with the restore controller (which saves it in the state file) when a window
+// moved, and checks 0.6 s later that they landed. It steps through the windows of a pile, brings a pile forward,
 // hands the piles to the overview and gathers the windows the planner's view
 // model is drawn from (`homesModel` in QuorvelUI/OrganizerHomes.h).
 //
@@ -65,8 +65,9 @@ public:
 
     struct LastRun {
         base::Date at;
-        std::int64_t moved = 0; // windows the run moved
+        std::int64_t moved = 0; // windows the run moved (read back elsewhere)
         std::int64_t skipped = 0; // windows its plan left alone
+        std::int64_t stayed = 0; // windows it tried to move that stayed where they were
 
         friend bool operator==(const LastRun&, const LastRun&) = default;
     };
@@ -179,13 +180,19 @@ private:
         changed.emit(property);
     }
 
+    // What became of the windows a pass wrote to.
+    struct Moves {
+        // Not written to: their application is backed off, or a write timed out.
+        std::set<base::WindowId> skipped;
+        // Read back after the write with another frame than the scan's.
+        std::set<base::WindowId> moved;
+    };
+
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
-    // Moves the windows of `targets` found in `scan`; the check pass follows.
-    void place(Targets targets, const ScannedWindows& scan, std::function<void()> done);
-    // Moves the windows of `targets` found in `scan` (none: nothing happens);
-    // returns those it could not move: their application is backed off or a
-    // write timed out.
-    std::set<base::WindowId> moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // Moves the windows of `targets` found in `scan` (none: nothing happens)
+    // and reads each one back.
+    Moves moveWindows(const Targets& targets, const ScannedWindows& scan);
+    void traceSkipped(const Moves& moves);
     // The check pass for `targets` after `checkDelay`, then `done`; with no
     // targets the run ends and `done` is called at once.
     void checkLater(Targets targets, std::function<void()> done);

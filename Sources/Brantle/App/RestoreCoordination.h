@@ -1,10 +1,10 @@
 #pragma once
 // What the organize controller and the views coordinate on with the restore
 // controller, and nothing more: whether organizing may run now, the window
-// list (read; scans on request), the displays attached now, placing a window,
-// holding snapshots back from learning while windows move and letting them
-// learn again, and the organize undo record the restore controller saves in the
-// state file. The restore controller implements it; the organize controller is
+// list (read; scans on request), the displays attached now, placing a window
+// and reading it back, holding snapshots back from learning while windows move
+// and letting them learn again, and the organize undo record the restore
+// controller saves in the state file. The restore controller implements it; the organize controller is
 // made over it and hands the views a read-only reference.
 //
 // No internal of the restore controller is handed out for writing: every change
@@ -81,6 +81,9 @@ public:
     // exactly, else position and size. False when the write timed out (a
     // position write's timeout strikes the process here; setFrame strikes it itself).
     virtual bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) = 0;
+    // The window's frame as its window manager has it now, read back after a
+    // write; none when it cannot be read.
+    virtual std::optional<base::Rect> readFrame(const AXWindow& window) = 0;
 
     // Before windows move: no snapshot learns them until `releaseLearning`,
     // and the watch over the windows the last restore placed ends, so that it
