@@ -20,6 +20,15 @@
 
 namespace brantle {
 
+namespace {
+
+OrganizeUndo::Maximized maximizedState(const ScannedWindow& window)
+{
+    return window.maximized ? OrganizeUndo::Maximized::yes : OrganizeUndo::Maximized::no;
+}
+
+} // namespace
+
 std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<RestoreCoordination> restorer)
 {
     return std::shared_ptr<Organizer>(new Organizer(std::move(restorer)));
@@ -106,9 +115,9 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
             continue;
         const base::Rect& frame = *found->second.frame;
         // Windows already in place are recorded too: an undo puts back the whole arrangement.
-        entries.push_back({ id, found->second.signature, frame });
+        entries.push_back({ id, found->second.signature, frame, maximizedState(found->second) });
         if (velmor::DisplaySettle::moved(frame, target))
-            toMove.emplace(id, target);
+            toMove.emplace(id, OrganizeUndo::Target { target });
     }
 
     const base::Date at = now();
@@ -156,16 +165,32 @@ Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWin
         if (found == scan.end())
             continue;
         const ScannedWindow& window = found->second;
-        if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target)) {
+        if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target)) {
             moves.skipped.insert(id);
             continue;
         }
+        const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
+        const bool maximized = maximize && m_restorer->maximize(window.window);
+        // Judged on the frame read back: a window manager may keep a window
+        // where it is (tiled), or not maximize it.
         const std::optional<base::Rect> frame = m_restorer->readFrame(window.window);
-        if (frame && (!window.frame || velmor::DisplaySettle::moved(*window.frame, *frame)))
+        if (!frame)
+            continue;
+        if (!window.frame || velmor::DisplaySettle::moved(*window.frame, *frame))
             moves.moved.insert(id);
+        if (!velmor::DisplaySettle::moved(*frame, target.frame) && maximized == maximize)
+            moves.arrived.insert(id);
     }
     m_restorer->windowsMoved();
     return moves;
+}
+
+bool Organizer::writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target)
+{
+    const bool inPlace = window.frame && !velmor::DisplaySettle::moved(*window.frame, target.frame);
+    if (inPlace && target.maximized == OrganizeUndo::Maximized::yes)
+        return true;
+    return m_restorer->place(window.window, window.frame, target.frame);
 }
 
 void Organizer::traceSkipped(const Moves& moves)
@@ -197,13 +222,17 @@ void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, co
     std::int64_t placedAgain = 0;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
-        if (found == scan.end() || !found->second.frame || !velmor::DisplaySettle::moved(*found->second.frame, target))
+        if (found == scan.end() || !found->second.frame)
             continue;
         const ScannedWindow& window = found->second;
-        if (backoff.isSkipped(window.window.pid()))
+        const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
+        if (!velmor::DisplaySettle::moved(*window.frame, target.frame) && (!maximize || window.maximized))
             continue;
-        if (m_restorer->place(window.window, window.frame, target))
-            ++placedAgain;
+        if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target))
+            continue;
+        if (maximize)
+            m_restorer->maximize(window.window);
+        ++placedAgain;
     }
     if (placedAgain > 0)
         m_restorer->windowsMoved();
@@ -244,16 +273,16 @@ void Organizer::undo(std::function<void()> then)
         std::vector<OrganizeUndo::LiveWindow> live;
         for (const auto& [id, window] : scan)
             if (window.listed)
-                live.push_back({ id, window.signature, window.frame });
+                live.push_back({ id, window.signature, window.frame, maximizedState(window) });
         const std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
         Targets targets
             = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
         const Moves moves = o.moveWindows(targets, scan);
         o.traceSkipped(moves);
         const std::set<base::WindowId>& skipped = moves.skipped;
-        // Only windows that moved count as put back; those of an application
-        // that is not answering stay in the record for a later undo.
-        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size() - skipped.size())); });
+        // Only windows back as they were count as put back; those of an
+        // application that is not answering stay in the record for a later undo.
+        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(moves.arrived.size())); });
         if (skipped.empty()) {
             o.m_restorer->dropOrganizeUndo();
             o.m_undoFromThisRun = false;
@@ -262,7 +291,7 @@ void Organizer::undo(std::function<void()> then)
             // Kept under the live ids, which hold for the rest of this run.
             std::vector<OrganizeUndo::Entry> left;
             for (base::WindowId id : skipped)
-                left.push_back({ id, scan.at(id).signature, targets.at(id) });
+                left.push_back({ id, scan.at(id).signature, targets.at(id).frame, targets.at(id).maximized });
             o.m_restorer->keepOrganizeUndo(OrganizeUndo(record->config, record->at, std::move(left)));
             o.m_undoFromThisRun = true;
         }

@@ -26,6 +26,7 @@
 #include "Brantle/Windows/ScannedWindow.h"
 #include "Brantle/Windows/WindowList.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
+#include "BrantleCore/Organize/OrganizeUndo.h"
 #include "BrantleCore/Organize/PileCycle.h"
 #include "Platform/MainLoop.h"
 #include "Platform/Signal.h"
@@ -80,7 +81,8 @@ public:
         friend bool operator==(const Pile&, const Pile&) = default;
     };
     using Piles = std::vector<Pile>;
-    using Targets = std::map<base::WindowId, base::Rect>;
+    // Where windows go, by id; an undo puts a maximized window back maximized.
+    using Targets = std::map<base::WindowId, OrganizeUndo::Target>;
 
     static std::shared_ptr<Organizer> create(std::shared_ptr<RestoreCoordination> restorer);
     Organizer(const Organizer&) = delete;
@@ -186,12 +188,17 @@ private:
         std::set<base::WindowId> skipped;
         // Read back after the write with another frame than the scan's.
         std::set<base::WindowId> moved;
+        // Read back at their target, and maximized where the target is.
+        std::set<base::WindowId> arrived;
     };
 
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
-    // Moves the windows of `targets` found in `scan` (none: nothing happens)
-    // and reads each one back.
+    // Moves the windows of `targets` found in `scan` (none: nothing happens),
+    // maximizes those whose target says so, and reads each one back.
     Moves moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // Writes the target's frame, unless the window sits there already and only
+    // has to be maximized again. False when the write timed out.
+    bool writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target);
     void traceSkipped(const Moves& moves);
     // The check pass for `targets` after `checkDelay`, then `done`; with no
     // targets the run ends and `done` is called at once.
