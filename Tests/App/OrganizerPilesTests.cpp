@@ -74,6 +74,19 @@ TEST_F(OrganizerPilesTest, APileThatGainedAndLostWindowsKeepsItsRotation)
     EXPECT_EQ(press(Direction::backwards, pile), a);
 }
 
+TEST_F(OrganizerPilesTest, AWindowThatDidNotComeForwardIsNotPassedOver)
+{
+    // Mail stops answering: the press finds B next, but B stays behind A.
+    const std::vector<SimWindowId> pile { a, b, c };
+    backoff.timedOut(mail);
+    EXPECT_EQ(press(Direction::forwards, pile), a);
+    // Once Mail answers again the rotation goes on from the window in front,
+    // so B, which never came forward, is the next one.
+    desktop.advance(6);
+    EXPECT_EQ(press(Direction::forwards, pile), b);
+    EXPECT_EQ(press(Direction::forwards, pile), c);
+}
+
 TEST_F(OrganizerPilesTest, APileOfOneBringsItsWindowToTheFrontEachTime)
 {
     desktop.setFrontmost(notes);

@@ -110,6 +110,75 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
         EXPECT_EQ(sizeWrites(*this, id), 0u);
 }
 
+TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)
+{
+    // Under a tiling window manager no window moved, yet the run said every
+    // window had and offered to undo it.
+    struct Row {
+        const char* name;
+        std::vector<SimWindowId Desk::*> tiled; // windows whose window manager keeps them where they are
+        std::vector<std::string> traced;
+        std::int64_t moved;
+        std::int64_t stayed;
+    };
+    const Row rows[] = {
+        { "every window tiled", { &Desk::inbox, &Desk::sent, &Desk::todo },
+            { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
+                "auto-organize: nothing could be moved, 3 windows stayed where they were" },
+            0, 3 },
+        { "one window tiled", { &Desk::todo },
+            { "auto-organize: 2 areas on 1 displays, 2 windows moved, 0 left alone" }, 2, 1 },
+        { "no window tiled", {}, { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" }, 3, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        for (SimWindowId Desk::*window : row.tiled) {
+            platform::sim::WindowKnobs& knobs = world.desktop.windowKnobs(desk.*window);
+            knobs.refusesPosition = true;
+            knobs.refusesSize = true;
+        }
+        world.startOrganizer();
+        world.markTrace();
+        world.organizeAndSettle();
+
+        EXPECT_EQ(world.tracedSince(), row.traced);
+        ASSERT_TRUE(world.organizer->lastRun());
+        EXPECT_EQ(world.organizer->lastRun()->moved, row.moved);
+        EXPECT_EQ(world.organizer->lastRun()->stayed, row.stayed);
+        EXPECT_EQ(world.organizer->canUndo(), row.moved > 0);
+        EXPECT_EQ(world.restorer->organizeUndo().has_value(), row.moved > 0);
+        EXPECT_EQ(world.organizer->undoFromThisRun(), row.moved > 0);
+        EXPECT_FALSE(world.organizer->busy());
+        for (SimWindowId Desk::*window : row.tiled)
+            EXPECT_EQ(world.frame(desk.*window), desk.before.at(desk.*window));
+    }
+}
+
+TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
+{
+    startOrganizer();
+    organizeAndSettle();
+    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    ASSERT_TRUE(first);
+    // The user moves every window away, and the windows are tiled from now on.
+    for (SimWindowId id : { desk->inbox, desk->sent, desk->todo }) {
+        desktop.moveWindow(id, frame(id).offsetBy(30, 30));
+        desktop.windowKnobs(id).refusesPosition = true;
+        desktop.windowKnobs(id).refusesSize = true;
+    }
+    desktop.advance(5);
+    markTrace();
+
+    organizeAndSettle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
+            "auto-organize: nothing could be moved, 3 windows stayed where they were" }));
+    EXPECT_EQ(restorer->organizeUndo(), first);
+    EXPECT_TRUE(organizer->canUndo());
+}
+
 TEST_F(OrganizerRunTest, AWindowOfTheTargetSizeGetsOnlyItsPositionWritten)
 {
     startOrganizer();
@@ -180,7 +249,7 @@ TEST_F(OrganizerRunTest, WindowsOfAnApplicationThatStopsAnsweringAreSkippedAndTr
     desktop.runUntilIdle();
 
     EXPECT_EQ(tracedSince(),
-        (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone",
+        (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 1 windows moved, 0 left alone",
             "auto-organize: 2 windows skipped, app not answering" }));
     EXPECT_EQ(frame(desk->inbox), desk->before.at(desk->inbox));
     EXPECT_EQ(frame(desk->sent), desk->before.at(desk->sent));

@@ -134,6 +134,123 @@ TEST_F(OrganizerUndoTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppN
     EXPECT_FALSE(organizer->canUndo());
 }
 
+// The built-in display's visible frame: where a window maximized on it sits.
+const Rect maximizedFrame { 0, 25, 1440, 875 };
+
+TEST(OrganizerUndo, MaximizedWindowsUsedToComeBackPlain)
+{
+    // Undo put maximized windows back at their full-monitor frames, no longer
+    // maximized, and counted them put back.
+    enum class Restart { no, yes };
+    struct Row {
+        const char* name;
+        Restart restart;
+    };
+    const Row rows[] = {
+        { "in the same run", Restart::no },
+        { "after a restart, from the state file", Restart::yes },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const MailAndNotes desk(world);
+        const ProcessId editor = world.app(503, "com.example.editor");
+        const SimWindowId draft
+            = world.desktop.addWindow(editor, { .title = "Draft", .frame = maximizedFrame, .maximized = true });
+        const SimWindowId letter
+            = world.desktop.addWindow(editor, { .title = "Letter", .frame = maximizedFrame, .maximized = true });
+        world.startOrganizer();
+        world.organizeAndSettle();
+        for (SimWindowId id : { draft, letter }) {
+            ASSERT_NE(world.frame(id), maximizedFrame);
+            ASSERT_FALSE(world.desktop.window(id).maximized);
+        }
+        if (row.restart == Restart::yes) {
+            world.desktop.advance(5); // the record is saved
+            world.organizer.reset();
+            world.restorer.reset();
+            world.make();
+            world.restorer->start();
+            world.desktop.advance(10);
+            world.makeOrganizer();
+            ASSERT_FALSE(world.organizer->undoFromThisRun());
+        }
+        world.markTrace();
+
+        world.organizer->undo();
+        world.desktop.runUntilIdle();
+        world.desktop.advance(Organizer::checkDelay + 0.2);
+        EXPECT_EQ(world.tracedSince(), std::vector<std::string> { "auto-organize undo: 5 windows put back" });
+        for (SimWindowId id : { draft, letter }) {
+            SCOPED_TRACE(world.desktop.window(id).title);
+            EXPECT_EQ(world.frame(id), maximizedFrame);
+            EXPECT_TRUE(world.desktop.window(id).maximized);
+        }
+        for (const auto& [id, frame] : desk.before) {
+            EXPECT_TRUE(near(world.frame(id), frame)) << world.desktop.window(id).title << " at " << world.frame(id);
+            EXPECT_FALSE(world.desktop.window(id).maximized);
+        }
+    }
+}
+
+TEST(OrganizerUndo, OnlyWindowsBackAsTheyWereCountAsPutBack)
+{
+    // Undo counted every window it wrote to as put back, wherever it ended.
+    struct Row {
+        const char* name;
+        std::function<void(OrganizerWorld&, const MailAndNotes&, ProcessId)> change;
+        std::int64_t putBack;
+    };
+    const Row rows[] = {
+        { "every window comes back", [](OrganizerWorld&, const MailAndNotes&, ProcessId) {}, 4 },
+        { "Inbox is tiled now: its window manager keeps it where it is",
+            [](OrganizerWorld& w, const MailAndNotes& desk, ProcessId) {
+                w.desktop.windowKnobs(desk.inbox).refusesPosition = true;
+                w.desktop.windowKnobs(desk.inbox).refusesSize = true;
+            },
+            3 },
+        { "the editor's window manager no longer maximizes windows",
+            [](OrganizerWorld& w, const MailAndNotes&, ProcessId editor) {
+                w.desktop.appKnobs(editor).unsupported.insert(std::string(platform::ax::attribute::maximized));
+            },
+            3 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const MailAndNotes desk(world);
+        const ProcessId editor = world.app(503, "com.example.editor");
+        world.desktop.addWindow(editor, { .title = "Draft", .frame = maximizedFrame, .maximized = true });
+        world.startOrganizer();
+        world.organizeAndSettle();
+        row.change(world, desk, editor);
+        world.markTrace();
+
+        world.organizer->undo();
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize undo: " + std::to_string(row.putBack) + " windows put back" });
+    }
+}
+
+TEST_F(OrganizerUndoTest, TheCheckPassMaximizesAgainAWindowThatLostItsState)
+{
+    const ProcessId editor = app(503, "com.example.editor");
+    const SimWindowId draft
+        = desktop.addWindow(editor, { .title = "Draft", .frame = maximizedFrame, .maximized = true });
+    startOrganizer();
+    organizeAndSettle();
+    organizer->undo();
+    desktop.runUntilIdle();
+    ASSERT_TRUE(desktop.window(draft).maximized);
+    // Something takes the state off before the check pass.
+    desktop.setMaximized(draft, false);
+
+    desktop.advance(Organizer::checkDelay + 0.2);
+    EXPECT_EQ(frame(draft), maximizedFrame);
+    EXPECT_TRUE(desktop.window(draft).maximized);
+}
+
 TEST(OrganizerUndo, WhenNothingCanBeUndoneOnlyTheCompletionIsCalled)
 {
     struct Row {

@@ -1,12 +1,17 @@
 // The organize road on a real X server: five applications with four windows
 // each over two monitors are organized into their applications' areas, and
-// undo puts every window back.
+// undo puts every window back, those that were maximized maximized again.
 
 #include "RestoreDesk.h"
 
 #include "Brantle/App/Organizer.h"
+#include "Platform/X11/X11Accessibility.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace endtoend {
 namespace {
@@ -60,6 +65,60 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     for (std::size_t i = 0; i < windows; ++i) {
         EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
             << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
+    }
+}
+
+// Whether the window manager has the window maximized now.
+bool maximized(RestoreDesk& desk, std::size_t window)
+{
+    const auto flag
+        = desk.x11().accessibility().copy(desk.element(window), platform::ax::attribute::maximized).value.flag();
+    return flag && *flag;
+}
+
+TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
+{
+    // Undo used to put maximized windows back at their full-monitor frames
+    // but no longer maximized.
+    constexpr int windows = 10;
+    const std::vector<std::size_t> full { 0, 3, 6 };
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 5);
+    ASSERT_NE(desk, nullptr) << failure;
+    std::map<std::size_t, Rect> frames;
+    for (std::size_t i : full) {
+        desk->x11().accessibility().set(desk->element(i), platform::ax::attribute::maximized, true);
+        ASSERT_TRUE(waitUntil([&] { return maximized(*desk, i); }, 5)) << "window " << i;
+    }
+    for (std::size_t i = 0; i < windows; ++i) {
+        const std::optional<Rect> frame = desk->frame(i);
+        ASSERT_TRUE(frame);
+        frames.emplace(i, *frame);
+    }
+    desk->restorer->prefs().setPlannerSeen(true);
+    desk->restorer->start();
+    const std::shared_ptr<Organizer> organizer = Organizer::create(desk->restorer);
+    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+
+    organizer->requestOrganize(Organizer::Source::menu);
+    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    for (std::size_t i : full)
+        ASSERT_FALSE(maximized(*desk, i)) << "window " << i << " is in its area, no longer maximized";
+    // A while later, as a user undoes: the window access layer no longer
+    // remembers from the organize's writes that these windows were maximized.
+    waitUntil([] { return false; }, 2 * platform::x11::X11Accessibility::moveMemorySeconds);
+
+    bool undone = false;
+    organizer->undo([&] { undone = true; });
+    ASSERT_TRUE(waitUntil([&] { return undone; }, 20)) << joined(desk->traced());
+    EXPECT_TRUE(desk->traces("auto-organize undo: " + std::to_string(windows) + " windows put back"))
+        << joined(desk->traced());
+    for (std::size_t i = 0; i < windows; ++i) {
+        SCOPED_TRACE("window " + std::to_string(i));
+        EXPECT_TRUE(desk->settlesAt(i, frames.at(i)))
+            << "at " << desk->frame(i).value_or(Rect()) << ", was " << frames.at(i);
+        const bool wasMaximized = std::find(full.begin(), full.end(), i) != full.end();
+        EXPECT_EQ(maximized(*desk, i), wasMaximized);
     }
 }
 

@@ -131,6 +131,30 @@ TEST_F(MenuBarTest, EveryOpeningBuildsTheMenuAfreshFromTheControllers)
     EXPECT_EQ(action(*modes, "Ask")->data(), QVariant(QStringLiteral("ask")));
 }
 
+TEST_F(MenuBarTest, ARunWhoseWindowsAllStayedSaysSoAndOffersNoUndo)
+{
+    // Under a tiling window manager the menu used to say "3 moved" and offer
+    // an undo of a run that had moved nothing.
+    for (const SimWindowId id : { inbox, drafts, groceries }) {
+        desktop.windowKnobs(id).refusesPosition = true;
+        desktop.windowKnobs(id).refusesSize = true;
+    }
+    startOrganizer();
+    organizeAndSettle();
+    make();
+    QMenu& menu = opened();
+    const std::vector<std::string> shown = texts(menu);
+    const auto piles = std::find(shown.begin(), shown.end(), "Piles");
+    ASSERT_NE(piles, shown.end());
+    ASSERT_NE(piles + 1, shown.end());
+    EXPECT_TRUE((piles + 1)->starts_with("Organized at ")) << *(piles + 1);
+    EXPECT_TRUE((piles + 1)->ends_with(": nothing could be moved, 0 left alone")) << *(piles + 1);
+    EXPECT_FALSE(action(menu, "Undo Auto-Organize")->isEnabled());
+    menu.popup(QPoint(0, 0));
+    savePicture(menu, QStringLiteral("status-menu-nothing-moved"));
+    menu.close();
+}
+
 TEST_F(MenuBarTest, PilesListTheirWindowsWithTheirPayloads)
 {
     startOrganizer();

@@ -293,6 +293,32 @@ TEST(MenuModel, TheLastOrganizeRunFollowsThePiles)
     EXPECT_FALSE(item(MenuModel::build(in).items, "Organized at 14:05: 9 moved, 2 left alone").enabled);
 }
 
+TEST(MenuModel, ARunWhoseWindowsAllStayedSaysNothingCouldBeMoved)
+{
+    // Under a tiling window manager the line used to count windows as moved
+    // that stayed where they were.
+    struct Row {
+        const char* name;
+        std::int64_t moved;
+        std::int64_t stayed;
+        const char* shown;
+    };
+    const Row rows[] = {
+        { "every window stayed", 0, 5, "Organized at 14:05: nothing could be moved, 2 left alone" },
+        { "some moved, some stayed", 3, 2, "Organized at 14:05: 3 moved, 2 left alone" },
+        { "nothing had to move", 0, 0, "Organized at 14:05: 0 moved, 2 left alone" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuInputs in = watching();
+        in.lastRun = MenuInputs::LastRun { "14:05", row.moved, 2, row.stayed };
+        const std::vector<std::string> top = titles(MenuModel::build(in).items);
+        const auto piles = std::find(top.begin(), top.end(), "Piles");
+        ASSERT_NE(piles, top.end());
+        EXPECT_EQ(*(piles + 1), row.shown);
+    }
+}
+
 TEST(MenuModel, TheModeMenuChecksTheCurrentMode)
 {
     for (const RestoreMode current : RestoreMode::allCases()) {

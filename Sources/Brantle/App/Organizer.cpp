@@ -20,6 +20,15 @@
 
 namespace brantle {
 
+namespace {
+
+OrganizeUndo::Maximized maximizedState(const ScannedWindow& window)
+{
+    return window.maximized ? OrganizeUndo::Maximized::yes : OrganizeUndo::Maximized::no;
+}
+
+} // namespace
+
 std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<RestoreCoordination> restorer)
 {
     return std::shared_ptr<Organizer>(new Organizer(std::move(restorer)));
@@ -98,7 +107,7 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 {
     OrganizePlan plan = layout(organizeFacts(scan), setup);
 
-    Targets moved;
+    Targets toMove;
     std::vector<OrganizeUndo::Entry> entries;
     for (const auto& [id, target] : plan.targets) {
         const auto found = scan.find(id);
@@ -106,27 +115,33 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
             continue;
         const base::Rect& frame = *found->second.frame;
         // Windows already in place are recorded too: an undo puts back the whole arrangement.
-        entries.push_back({ id, found->second.signature, frame });
+        entries.push_back({ id, found->second.signature, frame, maximizedState(found->second) });
         if (velmor::DisplaySettle::moved(frame, target))
-            moved.emplace(id, target);
+            toMove.emplace(id, OrganizeUndo::Target { target });
     }
 
     const base::Date at = now();
-    if (!moved.empty()) {
+    const Moves moves = moveWindows(toMove, scan);
+    // Only windows read back elsewhere count as moved: a tiling window manager
+    // keeps its windows where they are, and then there is nothing to undo.
+    const auto moved = static_cast<std::int64_t>(moves.moved.size());
+    const auto stayed = static_cast<std::int64_t>(toMove.size()) - moved;
+    if (moved > 0) {
         m_restorer->keepOrganizeUndo(OrganizeUndo(setup.key(), at, std::move(entries)));
         m_undoFromThisRun = true;
     }
 
     const auto areas = static_cast<std::int64_t>(plan.areas.size());
     const auto skipped = static_cast<std::int64_t>(plan.skipped.size());
-    const auto movedCount = static_cast<std::int64_t>(moved.size());
     publish(m_plan, std::optional(std::move(plan)), Property::plan);
     m_cycles.clear();
-    publish(m_lastRun, std::optional(LastRun { at, movedCount, skipped }), Property::lastRun);
-    trace([&] {
-        return TraceText::organized(areas, static_cast<std::int64_t>(setup.displays.size()), movedCount, skipped);
-    });
-    place(std::move(moved), scan, {});
+    publish(m_lastRun, std::optional(LastRun { at, moved, skipped, stayed }), Property::lastRun);
+    trace(
+        [&] { return TraceText::organized(areas, static_cast<std::int64_t>(setup.displays.size()), moved, skipped); });
+    if (moved == 0 && stayed > 0)
+        trace([&] { return TraceText::organizeNothingMoved(stayed); });
+    traceSkipped(moves);
+    checkLater(std::move(toMove), {});
 }
 
 OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const
@@ -137,17 +152,11 @@ OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const D
 
 // MARK: - Moving windows and the check pass
 
-void Organizer::place(Targets targets, const ScannedWindows& scan, std::function<void()> done)
+Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
 {
-    moveWindows(targets, scan);
-    checkLater(std::move(targets), std::move(done));
-}
-
-std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
-{
-    std::set<base::WindowId> skipped;
+    Moves moves;
     if (targets.empty())
-        return skipped;
+        return moves;
     m_restorer->holdLearning();
 
     const Backoff& backoff = services().backoff;
@@ -156,13 +165,38 @@ std::set<base::WindowId> Organizer::moveWindows(const Targets& targets, const Sc
         if (found == scan.end())
             continue;
         const ScannedWindow& window = found->second;
-        if (backoff.isSkipped(window.window.pid()) || !m_restorer->place(window.window, window.frame, target))
-            skipped.insert(id);
+        if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target)) {
+            moves.skipped.insert(id);
+            continue;
+        }
+        const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
+        const bool maximized = maximize && m_restorer->maximize(window.window);
+        // Judged on the frame read back: a window manager may keep a window
+        // where it is (tiled), or not maximize it.
+        const std::optional<base::Rect> frame = m_restorer->readFrame(window.window);
+        if (!frame)
+            continue;
+        if (!window.frame || velmor::DisplaySettle::moved(*window.frame, *frame))
+            moves.moved.insert(id);
+        if (!velmor::DisplaySettle::moved(*frame, target.frame) && maximized == maximize)
+            moves.arrived.insert(id);
     }
     m_restorer->windowsMoved();
-    if (!skipped.empty())
-        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(skipped.size())); });
-    return skipped;
+    return moves;
+}
+
+bool Organizer::writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target)
+{
+    const bool inPlace = window.frame && !velmor::DisplaySettle::moved(*window.frame, target.frame);
+    if (inPlace && target.maximized == OrganizeUndo::Maximized::yes)
+        return true;
+    return m_restorer->place(window.window, window.frame, target.frame);
+}
+
+void Organizer::traceSkipped(const Moves& moves)
+{
+    if (!moves.skipped.empty())
+        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(moves.skipped.size())); });
 }
 
 void Organizer::checkLater(Targets targets, std::function<void()> done)
@@ -188,13 +222,17 @@ void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, co
     std::int64_t placedAgain = 0;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
-        if (found == scan.end() || !found->second.frame || !velmor::DisplaySettle::moved(*found->second.frame, target))
+        if (found == scan.end() || !found->second.frame)
             continue;
         const ScannedWindow& window = found->second;
-        if (backoff.isSkipped(window.window.pid()))
+        const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
+        if (!velmor::DisplaySettle::moved(*window.frame, target.frame) && (!maximize || window.maximized))
             continue;
-        if (m_restorer->place(window.window, window.frame, target))
-            ++placedAgain;
+        if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target))
+            continue;
+        if (maximize)
+            m_restorer->maximize(window.window);
+        ++placedAgain;
     }
     if (placedAgain > 0)
         m_restorer->windowsMoved();
@@ -235,14 +273,16 @@ void Organizer::undo(std::function<void()> then)
         std::vector<OrganizeUndo::LiveWindow> live;
         for (const auto& [id, window] : scan)
             if (window.listed)
-                live.push_back({ id, window.signature, window.frame });
+                live.push_back({ id, window.signature, window.frame, maximizedState(window) });
         const std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
         Targets targets
             = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
-        const std::set<base::WindowId> skipped = o.moveWindows(targets, scan);
-        // Only windows that moved count as put back; those of an application
-        // that is not answering stay in the record for a later undo.
-        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(targets.size() - skipped.size())); });
+        const Moves moves = o.moveWindows(targets, scan);
+        o.traceSkipped(moves);
+        const std::set<base::WindowId>& skipped = moves.skipped;
+        // Only windows back as they were count as put back; those of an
+        // application that is not answering stay in the record for a later undo.
+        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(moves.arrived.size())); });
         if (skipped.empty()) {
             o.m_restorer->dropOrganizeUndo();
             o.m_undoFromThisRun = false;
@@ -251,7 +291,7 @@ void Organizer::undo(std::function<void()> then)
             // Kept under the live ids, which hold for the rest of this run.
             std::vector<OrganizeUndo::Entry> left;
             for (base::WindowId id : skipped)
-                left.push_back({ id, scan.at(id).signature, targets.at(id) });
+                left.push_back({ id, scan.at(id).signature, targets.at(id).frame, targets.at(id).maximized });
             o.m_restorer->keepOrganizeUndo(OrganizeUndo(record->config, record->at, std::move(left)));
             o.m_undoFromThisRun = true;
         }
@@ -311,7 +351,8 @@ void PrintTo(Organizer::Source source, std::ostream* os)
 
 std::ostream& operator<<(std::ostream& os, const Organizer::LastRun& run)
 {
-    return os << "(at " << run.at << ", " << run.moved << " moved, " << run.skipped << " left alone)";
+    return os << "(at " << run.at << ", " << run.moved << " moved, " << run.skipped << " left alone, " << run.stayed
+              << " stayed)";
 }
 
 } // namespace brantle

@@ -1,9 +1,9 @@
 #pragma once
 // The organize controller: on request it reads every window afresh, asks the
 // organize planner for an area per application on the current displays, moves
-// the windows into their piles, keeps an undo record with the restore
-// controller (which saves it in the state file) and checks 0.6 s later that
-// they landed. It steps through the windows of a pile, brings a pile forward,
+// the windows into their piles and reads each one back, keeps an undo record
+// with the restore controller (which saves it in the state file) when a window
+// moved, and checks 0.6 s later that they landed. It steps through the windows of a pile, brings a pile forward,
 // hands the piles to the overview and gathers the windows the planner's view
 // model is drawn from (`homesModel` in QuorvelUI/OrganizerHomes.h).
 //
@@ -26,6 +26,7 @@
 #include "Brantle/Windows/ScannedWindow.h"
 #include "Brantle/Windows/WindowList.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
+#include "BrantleCore/Organize/OrganizeUndo.h"
 #include "BrantleCore/Organize/PileCycle.h"
 #include "Platform/MainLoop.h"
 #include "Platform/Signal.h"
@@ -65,8 +66,9 @@ public:
 
     struct LastRun {
         base::Date at;
-        std::int64_t moved = 0; // windows the run moved
+        std::int64_t moved = 0; // windows the run moved (read back elsewhere)
         std::int64_t skipped = 0; // windows its plan left alone
+        std::int64_t stayed = 0; // windows it tried to move that stayed where they were
 
         friend bool operator==(const LastRun&, const LastRun&) = default;
     };
@@ -79,7 +81,8 @@ public:
         friend bool operator==(const Pile&, const Pile&) = default;
     };
     using Piles = std::vector<Pile>;
-    using Targets = std::map<base::WindowId, base::Rect>;
+    // Where windows go, by id; an undo puts a maximized window back maximized.
+    using Targets = std::map<base::WindowId, OrganizeUndo::Target>;
 
     static std::shared_ptr<Organizer> create(std::shared_ptr<RestoreCoordination> restorer);
     Organizer(const Organizer&) = delete;
@@ -179,13 +182,24 @@ private:
         changed.emit(property);
     }
 
+    // What became of the windows a pass wrote to.
+    struct Moves {
+        // Not written to: their application is backed off, or a write timed out.
+        std::set<base::WindowId> skipped;
+        // Read back after the write with another frame than the scan's.
+        std::set<base::WindowId> moved;
+        // Read back at their target, and maximized where the target is.
+        std::set<base::WindowId> arrived;
+    };
+
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
-    // Moves the windows of `targets` found in `scan`; the check pass follows.
-    void place(Targets targets, const ScannedWindows& scan, std::function<void()> done);
-    // Moves the windows of `targets` found in `scan` (none: nothing happens);
-    // returns those it could not move: their application is backed off or a
-    // write timed out.
-    std::set<base::WindowId> moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // Moves the windows of `targets` found in `scan` (none: nothing happens),
+    // maximizes those whose target says so, and reads each one back.
+    Moves moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // Writes the target's frame, unless the window sits there already and only
+    // has to be maximized again. False when the write timed out.
+    bool writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target);
+    void traceSkipped(const Moves& moves);
     // The check pass for `targets` after `checkDelay`, then `done`; with no
     // targets the run ends and `done` is called at once.
     void checkLater(Targets targets, std::function<void()> done);

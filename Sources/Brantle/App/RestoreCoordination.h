@@ -1,11 +1,12 @@
 #pragma once
 // What the organize controller and the views coordinate on with the restore
 // controller, and nothing more: whether organizing may run now, the window
-// list (read; scans on request), the displays attached now, placing a window,
-// holding snapshots back from learning while windows move and letting them
-// learn again, and the organize undo record the restore controller saves in the
-// state file. The restore controller implements it; the organize controller is
-// made over it and hands the views a read-only reference.
+// list (read; scans on request), the displays attached now, placing a window
+// (maximizing it again) and reading it back, holding snapshots back from
+// learning while windows move and letting them learn again, and the organize
+// undo record the restore controller saves in the state file. The restore
+// controller implements it; the organize controller is made over it and hands
+// the views a read-only reference.
 //
 // No internal of the restore controller is handed out for writing: every change
 // goes through a method named for its purpose, so the restore controller keeps
@@ -81,6 +82,13 @@ public:
     // exactly, else position and size. False when the write timed out (a
     // position write's timeout strikes the process here; setFrame strikes it itself).
     virtual bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) = 0;
+    // The window's frame as its window manager has it now, read back after a
+    // write; none when it cannot be read.
+    virtual std::optional<base::Rect> readFrame(const AXWindow& window) = 0;
+    // Asks the window manager to maximize the window: true when it took the
+    // request (the write returns once the state is in force); false without
+    // the state, or when the write timed out, which strikes the process.
+    virtual bool maximize(const AXWindow& window) = 0;
 
     // Before windows move: no snapshot learns them until `releaseLearning`,
     // and the watch over the windows the last restore placed ends, so that it

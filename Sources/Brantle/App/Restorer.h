@@ -249,6 +249,8 @@ private:
     void refreshList(WindowList::Force force, WindowList::Completion completion) override;
     void windowsMoved() override { markScanStale(); }
     bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) override;
+    std::optional<base::Rect> readFrame(const AXWindow& window) override;
+    bool maximize(const AXWindow& window) override;
     void holdLearning() override;
     void releaseLearning() override;
     void keepOrganizeUndo(OrganizeUndo record) override;
@@ -342,12 +344,8 @@ private:
     // request (one without the state, or a write that timed out, did not).
     bool maximizeAsRemembered(
         const AXWindow& window, base::WindowId id, const std::string& key, const base::Rect& target);
-    std::optional<base::Rect> readFrame(const AXWindow& window);
     // Whether the memory of `key` holds the window maximized at `target`.
     bool rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const;
-    // Asks the window manager to maximize the window: true when it took the
-    // request; a write that timed out strikes the process.
-    bool maximize(const AXWindow& window);
 
     // After a restore.
     void finish();

@@ -166,7 +166,7 @@ MenuInputs MenuBar::inputs() const
         }
     }
     if (const std::optional<Organizer::LastRun>& run = m_organizer->lastRun())
-        in.lastRun = MenuInputs::LastRun { shortTime(run->at), run->moved, run->skipped };
+        in.lastRun = MenuInputs::LastRun { shortTime(run->at), run->moved, run->skipped, run->stayed };
     return in;
 }
 

@@ -122,7 +122,10 @@ void addOrganizeItems(std::vector<MenuItem>& items, const MenuInputs& in)
         command("Undo Auto-Organize", MenuCommand::undoOrganize, in.canUndoOrganize, mirror(in.keys.undoOrganize)));
     items.push_back(command("Overview of Piles...", MenuCommand::overview, can, mirror(in.keys.overview)));
     items.push_back(piles(in));
-    if (in.lastRun) {
+    if (in.lastRun && in.lastRun->moved == 0 && in.lastRun->stayed > 0) {
+        items.push_back(label(TolvaL10n::format(
+            "Organized at %1$@: nothing could be moved, %2$lld left alone", in.lastRun->time, in.lastRun->leftAlone)));
+    } else if (in.lastRun) {
         items.push_back(label(TolvaL10n::format("Organized at %1$@: %2$lld moved, %3$lld left alone", in.lastRun->time,
             in.lastRun->moved, in.lastRun->leftAlone)));
     }

@@ -98,6 +98,7 @@ struct MenuInputs {
         std::string time; // localized, time only
         std::int64_t moved = 0;
         std::int64_t leftAlone = 0;
+        std::int64_t stayed = 0; // windows the run tried to move that stayed where they were
     };
     // The shortcut settings the items mirror.
     struct Keys {

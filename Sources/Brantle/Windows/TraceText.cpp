@@ -326,6 +326,11 @@ std::string organized(std::int64_t areas, std::int64_t displays, std::int64_t mo
         + n(leftAlone) + " left alone";
 }
 
+std::string organizeNothingMoved(std::int64_t stayed)
+{
+    return "auto-organize: nothing could be moved, " + n(stayed) + " windows stayed where they were";
+}
+
 std::string organizeSkippedNotAnswering(std::int64_t windows)
 {
     return "auto-organize: " + n(windows) + " windows skipped, app not answering";

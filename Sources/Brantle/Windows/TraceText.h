@@ -118,6 +118,9 @@ std::string baseline(const BaselinePlan& plan);
 std::string plannerOpened();
 std::string organizeDropped();
 std::string organized(std::int64_t areas, std::int64_t displays, std::int64_t moved, std::int64_t leftAlone);
+// A run whose windows all stayed where they were (their window manager keeps
+// them in place, as a tiling one does).
+std::string organizeNothingMoved(std::int64_t stayed);
 std::string organizeSkippedNotAnswering(std::int64_t windows);
 std::string organizeUndo(std::int64_t putBack);
 // Windows an organize undo could not put back because their application was not answering.

@@ -12,6 +12,17 @@ namespace brantle {
 
 namespace json = base::json;
 
+namespace {
+
+// "maximized" of a stored entry: absent in records written before it existed.
+OrganizeUndo::Maximized savedMaximized(const json::Value& item)
+{
+    const json::Value* value = json::optional(item, "maximized");
+    return value != nullptr && json::asBool(*value) ? OrganizeUndo::Maximized::yes : OrganizeUndo::Maximized::no;
+}
+
+} // namespace
+
 OrganizeUndo::OrganizeUndo(std::string config, base::Date at, std::vector<Entry> entries)
     : config(std::move(config))
     , at(at)
@@ -21,18 +32,18 @@ OrganizeUndo::OrganizeUndo(std::string config, base::Date at, std::vector<Entry>
         [](const Entry& a, const Entry& b) { return base::raw(a.id) < base::raw(b.id); });
 }
 
-std::map<base::WindowId, base::Rect> OrganizeUndo::plan(const std::vector<LiveWindow>& live, Run run) const
+std::map<base::WindowId, OrganizeUndo::Target> OrganizeUndo::plan(const std::vector<LiveWindow>& live, Run run) const
 {
     std::unordered_map<base::WindowId, const LiveWindow*> byId;
     for (const LiveWindow& window : live)
         byId.emplace(window.id, &window); // the first of a repeated id wins
 
-    std::map<base::WindowId, base::Rect> targets;
+    std::map<base::WindowId, Target> targets;
     std::set<base::WindowId> used;
     std::vector<const Entry*> rest;
     for (const Entry& entry : entries) {
         if (run == Run::same && byId.contains(entry.id)) {
-            targets[entry.id] = entry.frame;
+            targets[entry.id] = Target { entry.frame, entry.maximized };
             used.insert(entry.id);
         } else {
             rest.push_back(&entry);
@@ -56,13 +67,15 @@ std::map<base::WindowId, base::Rect> OrganizeUndo::plan(const std::vector<LiveWi
         }
         if (!best)
             continue;
-        targets[best->id] = entry->frame;
+        targets[best->id] = Target { entry->frame, entry->maximized };
         used.insert(best->id);
     }
 
+    // In place means at its frame and, when it was maximized, maximized still.
     std::erase_if(targets, [&](const auto& target) {
         const LiveWindow* window = byId.at(target.first);
-        return window->frame && !velmor::DisplaySettle::moved(*window->frame, target.second);
+        const bool stateLost = target.second.maximized == Maximized::yes && window->maximized == Maximized::no;
+        return window->frame && !velmor::DisplaySettle::moved(*window->frame, target.second.frame) && !stateLost;
     });
     return targets;
 }
@@ -71,11 +84,15 @@ json::Value OrganizeUndo::toJson() const
 {
     json::Value list = json::Value::array();
     for (const Entry& entry : entries) {
-        list.push_back(json::Value {
+        json::Value item {
             { "id", base::raw(entry.id) },
             { "signature", entry.signature.toJson() },
             { "frame", json::encode(entry.frame) },
-        });
+        };
+        // Only when set: every other entry stays as records were written before.
+        if (entry.maximized == Maximized::yes)
+            item["maximized"] = true;
+        list.push_back(std::move(item));
     }
     return json::Value { { "config", config }, { "at", json::encode(at) }, { "entries", list } };
 }
@@ -91,10 +108,24 @@ base::Result<OrganizeUndo> OrganizeUndo::fromJson(const json::Value& value)
                 base::WindowId { json::asInteger<std::uint64_t>(json::required(item, "id")) },
                 json::nested(velmor::WindowSignature::fromJson(json::required(item, "signature")), "signature"),
                 json::asRect(json::required(item, "frame")),
+                savedMaximized(item),
             });
         }
         return record;
     });
+}
+
+void PrintTo(OrganizeUndo::Maximized maximized, std::ostream* os)
+{
+    *os << (maximized == OrganizeUndo::Maximized::yes ? "maximized" : "plain");
+}
+
+std::ostream& operator<<(std::ostream& os, const OrganizeUndo::Target& target)
+{
+    os << target.frame;
+    if (target.maximized == OrganizeUndo::Maximized::yes)
+        os << " maximized";
+    return os;
 }
 
 } // namespace brantle

@@ -3,8 +3,8 @@
 // the run, for which display configuration and when. The restore controller
 // keeps it and saves it in the state file; `plan` turns it into the moves that
 // put the windows back, also after the applications or this program were
-// restarted (windows are then found by signature). Frames are top-left-origin
-// screen points.
+// restarted (windows are then found by signature). A window its window manager
+// had maximized is put back maximized. Frames are top-left-origin screen points.
 
 #include "Base/Date.h"
 #include "Base/Ids.h"
@@ -15,16 +15,22 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace brantle {
 
 struct OrganizeUndo {
+    // Whether a window was maximized by its window manager: its frame is then
+    // the maximized frame, and the undo maximizes it again.
+    enum class Maximized { no, yes };
+
     struct Entry {
         base::WindowId id {};
         velmor::WindowSignature signature;
         base::Rect frame;
+        Maximized maximized = Maximized::no;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };
@@ -34,6 +40,15 @@ struct OrganizeUndo {
         base::WindowId id {};
         velmor::WindowSignature signature;
         std::optional<base::Rect> frame;
+        Maximized maximized = Maximized::no;
+    };
+
+    // Where `plan` puts a window back, and whether it is maximized there again.
+    struct Target {
+        base::Rect frame;
+        Maximized maximized = Maximized::no;
+
+        friend bool operator==(const Target&, const Target&) = default;
     };
 
     // Whether the record was made during this run of the program, so that its
@@ -48,15 +63,22 @@ struct OrganizeUndo {
     OrganizeUndo() = default;
     OrganizeUndo(std::string config, base::Date at, std::vector<Entry> entries);
 
-    // Frames to move live windows to, by live window id. Windows already within
-    // the moved tolerance of their old frame are left out; entries that find no
-    // live window are dropped. Never fails.
-    std::map<base::WindowId, base::Rect> plan(const std::vector<LiveWindow>& live, Run run) const;
+    // Where to put live windows back, by live window id. Windows already within
+    // the moved tolerance of their old frame are left out, unless they were
+    // maximized and are no longer; entries that find no live window are
+    // dropped. Never fails.
+    std::map<base::WindowId, Target> plan(const std::vector<LiveWindow>& live, Run run) const;
 
+    // An entry is {"id", "signature", "frame"}, with "maximized": true only for
+    // a maximized window (so records written before the state was kept load
+    // unchanged).
     base::json::Value toJson() const;
     static base::Result<OrganizeUndo> fromJson(const base::json::Value& value);
 
     friend bool operator==(const OrganizeUndo&, const OrganizeUndo&) = default;
 };
+
+void PrintTo(OrganizeUndo::Maximized maximized, std::ostream* os);
+std::ostream& operator<<(std::ostream& os, const OrganizeUndo::Target& target);
 
 } // namespace brantle

@@ -24,6 +24,16 @@ OrganizeUndo::LiveWindow live(std::uint64_t id, const char* app, const char* tit
 }
 
 using Targets = std::map<WindowId, Rect>;
+using Maximized = OrganizeUndo::Maximized;
+
+// The frames of `plan`'s targets.
+Targets frames(const std::map<WindowId, OrganizeUndo::Target>& plan)
+{
+    Targets out;
+    for (const auto& [id, target] : plan)
+        out.emplace(id, target.frame);
+    return out;
+}
 
 } // namespace
 
@@ -80,20 +90,20 @@ TEST(OrganizeUndo, PlanPutsWindowsBackByIdInTheSameRunAndBySignatureOtherwise)
     const OrganizeUndo record(laptop, base::Date(0), { entry(7, "com.a", "Inbox", before) });
     // The title changed since the run: only the id still finds it.
     const std::vector<OrganizeUndo::LiveWindow> windows { live(7, "com.a", "Drafts", organized) };
-    EXPECT_EQ(record.plan(windows, OrganizeUndo::Run::same), (Targets { { WindowId { 7 }, before } }));
-    EXPECT_EQ(record.plan(windows, OrganizeUndo::Run::earlier), Targets {});
+    EXPECT_EQ(frames(record.plan(windows, OrganizeUndo::Run::same)), (Targets { { WindowId { 7 }, before } }));
+    EXPECT_EQ(frames(record.plan(windows, OrganizeUndo::Run::earlier)), Targets {});
 
     // After a restart the id is another window's: the signature decides.
     const std::vector<OrganizeUndo::LiveWindow> relaunched { live(7, "com.b", "Other", organized),
         live(42, "com.a", "Inbox", organized) };
-    EXPECT_EQ(record.plan(relaunched, OrganizeUndo::Run::earlier), (Targets { { WindowId { 42 }, before } }));
+    EXPECT_EQ(frames(record.plan(relaunched, OrganizeUndo::Run::earlier)), (Targets { { WindowId { 42 }, before } }));
 
     // A window claimed by its id, even one without a known frame, is taken by no
     // other entry's signature.
     const Rect other { 300, 300, 400, 400 };
     const OrganizeUndo twins(
         laptop, base::Date(0), { entry(7, "com.a", "Inbox", before), entry(8, "com.a", "Inbox", other) });
-    EXPECT_EQ(twins.plan({ live(7, "com.a", "Inbox", std::nullopt) }, OrganizeUndo::Run::same),
+    EXPECT_EQ(frames(twins.plan({ live(7, "com.a", "Inbox", std::nullopt) }, OrganizeUndo::Run::same)),
         (Targets { { WindowId { 7 }, before } }));
 }
 
@@ -104,23 +114,23 @@ TEST(OrganizeUndo, PlanTieBreaks)
     // the other one takes the best free window.
     const OrganizeUndo record(
         laptop, base::Date(0), { entry(2, "com.a", "Inbox (3)", second), entry(1, "com.a", "Inbox (4)", first) });
-    EXPECT_EQ(record.plan({ live(5, "com.a", "Inbox (9)", now) }, OrganizeUndo::Run::earlier),
+    EXPECT_EQ(frames(record.plan({ live(5, "com.a", "Inbox (9)", now) }, OrganizeUndo::Run::earlier)),
         (Targets { { WindowId { 5 }, first } }));
-    EXPECT_EQ(
-        record.plan({ live(6, "com.a", "Inbox", now), live(5, "com.a", "Inbox (9)", now) }, OrganizeUndo::Run::earlier),
+    EXPECT_EQ(frames(record.plan(
+                  { live(6, "com.a", "Inbox", now), live(5, "com.a", "Inbox (9)", now) }, OrganizeUndo::Run::earlier)),
         (Targets { { WindowId { 5 }, first }, { WindowId { 6 }, second } }));
 
     // One entry, two live windows scoring alike: the lower live id wins.
     const OrganizeUndo single(laptop, base::Date(0), { entry(1, "com.a", "Notes", first) });
-    EXPECT_EQ(
-        single.plan({ live(9, "com.a", "Notes", now), live(4, "com.a", "Notes", now) }, OrganizeUndo::Run::earlier),
+    EXPECT_EQ(frames(single.plan(
+                  { live(9, "com.a", "Notes", now), live(4, "com.a", "Notes", now) }, OrganizeUndo::Run::earlier)),
         (Targets { { WindowId { 4 }, first } }));
     // A better score beats a lower id.
-    EXPECT_EQ(
-        single.plan({ live(3, "com.a", "notes", now), live(8, "com.a", "Notes", now) }, OrganizeUndo::Run::earlier),
+    EXPECT_EQ(frames(single.plan(
+                  { live(3, "com.a", "notes", now), live(8, "com.a", "Notes", now) }, OrganizeUndo::Run::earlier)),
         (Targets { { WindowId { 8 }, first } }));
     // Only the same application counts, never an app-only match.
-    EXPECT_EQ(single.plan({ live(3, "com.a", "Other", now) }, OrganizeUndo::Run::earlier), Targets {});
+    EXPECT_EQ(frames(single.plan({ live(3, "com.a", "Other", now) }, OrganizeUndo::Run::earlier)), Targets {});
 }
 
 TEST(OrganizeUndo, PlanLeavesWindowsThatAreAlreadyInPlace)
@@ -146,4 +156,75 @@ TEST(OrganizeUndo, PlanLeavesWindowsThatAreAlreadyInPlace)
     }
     const OrganizeUndo record(laptop, base::Date(0), { entry(1, "com.a", "Doc", before) });
     EXPECT_TRUE(record.plan({}, OrganizeUndo::Run::same).empty());
+}
+
+TEST(OrganizeUndo, AMaximizedWindowIsStoredAsSoAndRecordsWrittenBeforeStillLoad)
+{
+    const OrganizeUndo record(laptop, base::Date(5),
+        { { WindowId { 1 }, WindowSignature("com.a", "Plain"), { 0, 25, 700, 500 } },
+            { WindowId { 2 }, WindowSignature("com.a", "Full"), { 0, 25, 1440, 875 }, Maximized::yes } });
+    const base::json::Value stored = record.toJson();
+    EXPECT_FALSE(stored["entries"][0].contains("maximized")) << "a plain window is stored as before";
+    EXPECT_EQ(stored["entries"][1]["maximized"], base::json::Value(true));
+    const auto decoded = OrganizeUndo::fromJson(stored);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(*decoded, record);
+
+    struct Row {
+        const char* name;
+        void (*change)(base::json::Value&);
+        std::optional<Maximized> loaded; // none: the record cannot be decoded
+    };
+    const Row rows[] = {
+        { "written before the state was kept", [](base::json::Value& v) { v["entries"][1].erase("maximized"); },
+            Maximized::no },
+        { "false", [](base::json::Value& v) { v["entries"][1]["maximized"] = false; }, Maximized::no },
+        { "null", [](base::json::Value& v) { v["entries"][1]["maximized"] = nullptr; }, Maximized::no },
+        { "a string", [](base::json::Value& v) { v["entries"][1]["maximized"] = "yes"; }, std::nullopt },
+        { "a number", [](base::json::Value& v) { v["entries"][1]["maximized"] = 1; }, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        base::json::Value changed = stored;
+        row.change(changed);
+        const auto loaded = OrganizeUndo::fromJson(changed);
+        ASSERT_EQ(loaded.ok(), row.loaded.has_value());
+        if (row.loaded) {
+            EXPECT_EQ(loaded->entries[1].maximized, *row.loaded);
+        }
+    }
+}
+
+TEST(OrganizeUndo, PlanPutsAMaximizedWindowBackMaximized)
+{
+    const Rect full { 0, 25, 1440, 875 };
+    const Rect organized { 0, 25, 720, 875 };
+    const OrganizeUndo record(laptop, base::Date(0),
+        { { WindowId { 1 }, WindowSignature("com.a", "Full"), full, Maximized::yes },
+            { WindowId { 2 }, WindowSignature("com.a", "Plain"), full } });
+    struct Row {
+        const char* name;
+        Rect full; // where the maximized window is
+        Maximized fullNow;
+        Maximized plainNow; // the plain window sits at its old frame
+        std::map<WindowId, OrganizeUndo::Target> expected;
+    };
+    const Row rows[] = {
+        { "moved away: back to its frame, maximized", organized, Maximized::no, Maximized::no,
+            { { WindowId { 1 }, { full, Maximized::yes } } } },
+        { "at its frame and maximized: left alone", full, Maximized::yes, Maximized::no, {} },
+        { "at its frame but no longer maximized: maximized again", full, Maximized::no, Maximized::no,
+            { { WindowId { 1 }, { full, Maximized::yes } } } },
+        { "a plain window maximized since is left alone", full, Maximized::yes, Maximized::yes, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<OrganizeUndo::LiveWindow> windows {
+            { WindowId { 1 }, WindowSignature("com.a", "Full"), row.full, row.fullNow },
+            { WindowId { 2 }, WindowSignature("com.a", "Plain"), full, row.plainNow },
+        };
+        EXPECT_EQ(record.plan(windows, OrganizeUndo::Run::same), row.expected);
+        // Found by signature after a restart, the same.
+        EXPECT_EQ(record.plan(windows, OrganizeUndo::Run::earlier), row.expected);
+    }
 }
