@@ -41,7 +41,7 @@ protected:
     {
         if (client) {
             for (const char* output : { "DUMMY0", "DUMMY1" })
-                x11test::setOutputEdid(*client, output, {});
+                EXPECT_TRUE(testsupport::setOutputEdid(*client, output, {}));
         }
         client.reset();
         if (desk && desk->screens().screens().size() > 1)
@@ -99,10 +99,10 @@ TEST_F(X11DummyOutputsTest, AttachingAndDetachingAMonitorChangesTheKeyAndBack)
 TEST_F(X11DummyOutputsTest, IdenticalMonitorsWithoutSerialsKeepDifferentIds)
 {
     ASSERT_TRUE(attachSecond());
-    const auto edid = x11test::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" });
+    const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" });
     const int before = changed;
-    x11test::setOutputEdid(*client, "DUMMY0", edid);
-    x11test::setOutputEdid(*client, "DUMMY1", edid);
+    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY0", edid));
+    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY1", edid));
     ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
     const auto screens = desk->screens().screens();
     EXPECT_EQ(screens[0].name, "DELL U2720Q");

@@ -9,8 +9,8 @@
 
 using platform::x11::Edid;
 using platform::x11::MonitorIdentity;
-using x11test::EdidSpec;
-using x11test::makeEdid;
+using testsupport::EdidSpec;
+using testsupport::makeEdid;
 
 namespace {
 
