@@ -108,5 +108,52 @@ TEST(RestoreEndToEnd, WindowsOfThePrimaryKeepTheirPlacesWhenTheMonitorAtTheLeftG
             << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
 }
 
+// Two monitors of one model report one EDID, serial and all. The one that stayed
+// used to take another id when its twin went, so the program took it for gone
+// too and tidied its windows with those of the monitor that went.
+TEST(RestoreEndToEnd, TheWindowsOfATwinMonitorStayWhenItsTwinGoes)
+{
+    constexpr int windows = 12;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk
+        = RestoreDesk::open(windows, &failure, 2, RestoreDesk::Layout::secondRight, RestoreDesk::Edids::twins);
+    ASSERT_NE(desk, nullptr) << failure;
+    const std::string both = desk->key();
+    desk->restorer->start();
+    ASSERT_TRUE(waitUntil([&] { return desk->restorer->memory().entries(both).size() == windows; }, 20))
+        << joined(desk->traced());
+
+    ASSERT_TRUE(desk->detachSecond());
+    const std::string alone = desk->key();
+    const std::string primaryId = alone.substr(0, alone.find('@'));
+    EXPECT_TRUE(both.starts_with(primaryId + "@") || both.find("|" + primaryId + "@") != std::string::npos)
+        << "the primary keeps its id: " << both << " -> " << alone;
+    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + alone); }, 20))
+        << joined(desk->traced());
+    const std::string half = std::to_string(windows / 2);
+    EXPECT_TRUE(desk->traces("unplug tidy: " + half + " windows tidied into ")) << joined(desk->traced());
+    for (std::size_t i = 0; i < windows / 2; ++i)
+        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
+            << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
+    const Rect primary(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight);
+    for (std::size_t i = windows / 2; i < windows; ++i) {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto frame = desk->frame(i);
+                return frame && primary.intersection(*frame) == *frame;
+            },
+            5))
+            << "window " << i << " at " << desk->frame(i).value_or(Rect());
+    }
+
+    ASSERT_TRUE(desk->attachSecond());
+    ASSERT_EQ(desk->key(), both);
+    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + both); }, 20))
+        << joined(desk->traced());
+    for (std::size_t i = 0; i < windows; ++i)
+        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
+            << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
+}
+
 } // namespace
 } // namespace endtoend

@@ -1,3 +1,4 @@
+#include "TemporaryFolder.h"
 #include "X11EdidHelpers.h"
 #include "X11TestHelpers.h"
 
@@ -28,12 +29,23 @@ protected:
         requireServer();
         if (HasFatalFailure())
             return;
-        auto opened = platform::x11::X11Desktop::open(server->display());
-        ASSERT_TRUE(opened.ok()) << opened.error();
-        desk = std::move(opened).value();
+        openDesk();
+        if (HasFatalFailure())
+            return;
         auto connected = testsupport::TestClient::connect(server->display());
         ASSERT_TRUE(connected.ok());
         client = std::move(connected).value();
+    }
+
+    // The desk as a run of the program opens it, which keeps what the display ids
+    // remember in `twinsFile` (none: for the run only).
+    void openDesk(std::optional<std::filesystem::path> twinsFile = std::nullopt)
+    {
+        changes = {};
+        desk.reset();
+        auto opened = platform::x11::X11Desktop::open(server->display(), std::move(twinsFile));
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        desk = std::move(opened).value();
         changes = desk->screens().parametersChanged.connect([this] { ++changed; });
     }
 
@@ -112,6 +124,70 @@ TEST_F(X11DummyOutputsTest, IdenticalMonitorsWithoutSerialsKeepDifferentIds)
     EXPECT_NE(first, second);
     EXPECT_EQ(first, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY0"));
     EXPECT_EQ(second, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY1"));
+}
+
+// Two monitors of one model often report one EDID, serial and all. The one that
+// stayed used to take another id when its twin was unplugged (its connector was
+// in its id only while both were attached), so the program took it for gone.
+TEST_F(X11DummyOutputsTest, ATwinMonitorKeepsItsIdWhenTheOtherIsUnplugged)
+{
+    struct Row {
+        const char* name;
+        const char* unplugged;
+        const char* stays;
+    };
+    const Row rows[] = {
+        { "the second one unplugged", "DUMMY1", "DUMMY0" },
+        { "the first one unplugged", "DUMMY0", "DUMMY1" },
+    };
+    ASSERT_TRUE(attachSecond());
+    const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
+    const int before = changed;
+    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY0", edid));
+    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY1", edid));
+    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    const std::string together = x11test::configurationKey(desk->screens());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string stays = platform::x11::uuidFromSeed(std::string("edid:DEL:A0B1:1001@") + row.stays);
+        EXPECT_NE(together.find(stays), std::string::npos) << together;
+
+        const int attached = changed;
+        ASSERT_EQ(server->run({ "xrandr", "--output", row.unplugged, "--off" }), 0);
+        ASSERT_TRUE(x11test::waitUntil([&] { return changed > attached && desk->screens().screens().size() == 1; }));
+        const auto alone = desk->screens().screens();
+        EXPECT_EQ(desk->screens().uuid(*alone[0].displayNumber), stays) << "the monitor that stays keeps its id";
+
+        ASSERT_TRUE(attachSecond());
+        EXPECT_EQ(x11test::configurationKey(desk->screens()), together) << "and both have theirs back";
+    }
+}
+
+TEST_F(X11DummyOutputsTest, ATwinAloneAfterARestartKeepsItsId)
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path twinsFile = folder.path() / "Brantle" / "display-twins.json";
+    openDesk(twinsFile);
+    ASSERT_TRUE(attachSecond());
+    const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
+    const int before = changed;
+    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY0", edid));
+    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY1", edid));
+    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    EXPECT_TRUE(std::filesystem::exists(twinsFile));
+
+    // The program ends; the second monitor goes while it does not run.
+    desk.reset();
+    ASSERT_EQ(server->run({ "xrandr", "--output", "DUMMY1", "--off" }), 0);
+    openDesk(twinsFile);
+    ASSERT_EQ(desk->screens().screens().size(), 1u);
+    EXPECT_EQ(desk->screens().uuid(*desk->screens().screens()[0].displayNumber),
+        platform::x11::uuidFromSeed("edid:DEL:A0B1:1001@DUMMY0"));
+
+    // A program that never saw the twins gives the monitor the id it always had.
+    openDesk();
+    EXPECT_EQ(desk->screens().uuid(*desk->screens().screens()[0].displayNumber),
+        platform::x11::uuidFromSeed("edid:DEL:A0B1:1001"));
 }
 
 TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)
