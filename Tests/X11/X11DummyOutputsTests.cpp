@@ -9,6 +9,9 @@ using platform::ElementRef;
 
 namespace {
 
+// What two monitors of one model can both report: maker, model and serial alike.
+const std::vector<std::uint8_t> twinEdid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
+
 // Real outputs of Xorg's dummy driver, whose attach and detach the server
 // announces as RandR changes: DUMMY0 1920x1080 is the primary at the root
 // origin; DUMMY1 (2560x1440) is attached right of it by the tests that need it.
@@ -76,6 +79,21 @@ protected:
             && x11test::waitUntil([&] { return changed > before && desk->screens().screens().size() == 1; });
     }
 
+    // Gives both outputs one EDID, as two monitors of one model can report it,
+    // and waits until the desk reads it (both attached).
+    bool giveBothOutputs(const std::vector<std::uint8_t>& edid)
+    {
+        const int before = changed;
+        return testsupport::setOutputEdid(*client, "DUMMY0", edid)
+            && testsupport::setOutputEdid(*client, "DUMMY1", edid)
+            && x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; });
+    }
+    // The id of the desk's monitor `i`, primary first.
+    std::optional<std::string> idOf(std::size_t i)
+    {
+        return desk->screens().uuid(*desk->screens().screens().at(i).displayNumber);
+    }
+
     std::optional<Rect> frameOf(const ElementRef& e)
     {
         const auto position = desk->accessibility().copy(e, platform::ax::attribute::position).value.point();
@@ -111,16 +129,12 @@ TEST_F(X11DummyOutputsTest, AttachingAndDetachingAMonitorChangesTheKeyAndBack)
 TEST_F(X11DummyOutputsTest, IdenticalMonitorsWithoutSerialsKeepDifferentIds)
 {
     ASSERT_TRUE(attachSecond());
-    const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" });
-    const int before = changed;
-    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY0", edid));
-    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY1", edid));
-    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    ASSERT_TRUE(giveBothOutputs(testsupport::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" })));
     const auto screens = desk->screens().screens();
     EXPECT_EQ(screens[0].name, "DELL U2720Q");
     EXPECT_EQ(screens[1].name, "DELL U2720Q");
-    const auto first = desk->screens().uuid(*screens[0].displayNumber);
-    const auto second = desk->screens().uuid(*screens[1].displayNumber);
+    const auto first = idOf(0);
+    const auto second = idOf(1);
     EXPECT_NE(first, second);
     EXPECT_EQ(first, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY0"));
     EXPECT_EQ(second, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY1"));
@@ -141,11 +155,7 @@ TEST_F(X11DummyOutputsTest, ATwinMonitorKeepsItsIdWhenTheOtherIsUnplugged)
         { "the first one unplugged", "DUMMY0", "DUMMY1" },
     };
     ASSERT_TRUE(attachSecond());
-    const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
-    const int before = changed;
-    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY0", edid));
-    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY1", edid));
-    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    ASSERT_TRUE(giveBothOutputs(twinEdid));
     const std::string together = x11test::configurationKey(desk->screens());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -155,8 +165,7 @@ TEST_F(X11DummyOutputsTest, ATwinMonitorKeepsItsIdWhenTheOtherIsUnplugged)
         const int attached = changed;
         ASSERT_EQ(server->run({ "xrandr", "--output", row.unplugged, "--off" }), 0);
         ASSERT_TRUE(x11test::waitUntil([&] { return changed > attached && desk->screens().screens().size() == 1; }));
-        const auto alone = desk->screens().screens();
-        EXPECT_EQ(desk->screens().uuid(*alone[0].displayNumber), stays) << "the monitor that stays keeps its id";
+        EXPECT_EQ(idOf(0), stays) << "the monitor that stays keeps its id";
 
         ASSERT_TRUE(attachSecond());
         EXPECT_EQ(x11test::configurationKey(desk->screens()), together) << "and both have theirs back";
@@ -169,11 +178,7 @@ TEST_F(X11DummyOutputsTest, ATwinAloneAfterARestartKeepsItsId)
     const std::filesystem::path twinsFile = folder.path() / "Brantle" / "display-twins.json";
     openDesk(twinsFile);
     ASSERT_TRUE(attachSecond());
-    const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
-    const int before = changed;
-    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY0", edid));
-    ASSERT_TRUE(testsupport::setOutputEdid(*client, "DUMMY1", edid));
-    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    ASSERT_TRUE(giveBothOutputs(twinEdid));
     EXPECT_TRUE(std::filesystem::exists(twinsFile));
 
     // The program ends; the second monitor goes while it does not run.
@@ -181,13 +186,11 @@ TEST_F(X11DummyOutputsTest, ATwinAloneAfterARestartKeepsItsId)
     ASSERT_EQ(server->run({ "xrandr", "--output", "DUMMY1", "--off" }), 0);
     openDesk(twinsFile);
     ASSERT_EQ(desk->screens().screens().size(), 1u);
-    EXPECT_EQ(desk->screens().uuid(*desk->screens().screens()[0].displayNumber),
-        platform::x11::uuidFromSeed("edid:DEL:A0B1:1001@DUMMY0"));
+    EXPECT_EQ(idOf(0), platform::x11::uuidFromSeed("edid:DEL:A0B1:1001@DUMMY0"));
 
     // A program that never saw the twins gives the monitor the id it always had.
     openDesk();
-    EXPECT_EQ(desk->screens().uuid(*desk->screens().screens()[0].displayNumber),
-        platform::x11::uuidFromSeed("edid:DEL:A0B1:1001"));
+    EXPECT_EQ(idOf(0), platform::x11::uuidFromSeed("edid:DEL:A0B1:1001"));
 }
 
 TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)
