@@ -1,7 +1,11 @@
-// The nesting count that guards recursive readers agrees with the parser: for
-// every text that parses, it is the depth of the parsed value. The parser takes
-// a NUL byte for the end of the text, the count reads on: with one, the count
-// may only be larger (the guard refuses more, never less).
+// The nesting count that guards recursive readers agrees with the parser. It is
+// never less than the depth of the parsed value (a deeper text would get past
+// the guard), and it is that depth for every text whose parsed value holds all
+// it read. Two kinds of text parse to less than they hold, and there the count
+// may only be larger (the guard refuses more, never less): one with a NUL byte
+// (the parser takes it for the end of the text, the count reads on) and one
+// whose object repeats a key (the parser keeps the last value, the count has
+// seen every one).
 
 #include "Base/Json.h"
 
@@ -9,7 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,6 +31,25 @@ std::size_t depth(const base::json::Value& value)
     return deepest + 1;
 }
 
+// Whether some object of the text names one key twice.
+bool repeatsAKey(std::string_view text)
+{
+    using Event = base::json::Value::parse_event_t;
+    std::vector<std::set<std::string>> open; // the keys of each object being read
+    bool repeated = false;
+    const auto seen = [&](int, Event event, base::json::Value& parsed) {
+        if (event == Event::object_start)
+            open.emplace_back();
+        else if (event == Event::object_end && !open.empty())
+            open.pop_back();
+        else if (event == Event::key && !open.empty() && !open.back().insert(parsed.get<std::string>()).second)
+            repeated = true;
+        return true;
+    };
+    (void)base::json::Value::parse(text, seen, /*allow_exceptions=*/false);
+    return repeated;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -34,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed)
         return 0;
     const std::size_t parsedDepth = depth(*parsed);
-    const bool hasNul = text.find('\0') != std::string_view::npos;
-    if (hasNul ? parsedDepth > counted : parsedDepth != counted)
+    if (parsedDepth > counted)
+        std::abort();
+    const bool dropsWhatItRead = text.find('\0') != std::string_view::npos || repeatsAKey(text);
+    if (!dropsWhatItRead && parsedDepth != counted)
         std::abort();
     return 0;
 }

@@ -52,9 +52,9 @@ public:
 } // namespace
 
 base::Result<std::unique_ptr<X11Platform>> X11Platform::open(
-    platform::Bundle& bundle, const std::filesystem::path& settingsFile)
+    platform::Bundle& bundle, const std::filesystem::path& settingsFile, const std::filesystem::path& folder)
 {
-    auto desktop = platform::x11::X11Desktop::open("");
+    auto desktop = platform::x11::X11Desktop::open("", folder / platform::x11::DisplayTwins::fileName);
     if (!desktop.ok())
         return base::Error { desktop.error() };
     return std::unique_ptr<X11Platform>(new X11Platform(std::move(desktop).value(), bundle, settingsFile));

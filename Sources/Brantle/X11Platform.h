@@ -30,10 +30,11 @@ namespace brantle {
 
 class X11Platform {
 public:
-    // Over $DISPLAY, with the settings kept in `settingsFile`; the error when
-    // the display cannot be opened. The bundle outlives the platform.
+    // Over $DISPLAY, with the settings kept in `settingsFile` and what the
+    // display ids remember in the program's `folder` (beside the state file);
+    // the error when the display cannot be opened. The bundle outlives the platform.
     static base::Result<std::unique_ptr<X11Platform>> open(
-        platform::Bundle& bundle, const std::filesystem::path& settingsFile);
+        platform::Bundle& bundle, const std::filesystem::path& settingsFile, const std::filesystem::path& folder);
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;
 

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     const std::optional<std::filesystem::path> settingsFile = platform::qt::QtDefaults::standardFile();
     if (!store || !settingsFile)
         return fail("no home folder to keep the settings and the state file in");
-    auto desktop = brantle::X11Platform::open(bundle, *settingsFile);
+    auto desktop = brantle::X11Platform::open(bundle, *settingsFile, store->folder());
     if (!desktop.ok())
         return fail("cannot open the X11 display: " + desktop.error());
     brantle::Program program(desktop.value()->platform(), *store, desktop.value()->hooks());

@@ -24,6 +24,7 @@
 #include "Platform/Session.h"
 #include "Platform/X11/X11Desktop.h"
 
+#include "X11EdidHelpers.h"
 #include "X11Fixture.h"
 #include "X11TestClient.h"
 
@@ -106,6 +107,14 @@ public:
         secondLeft,
     };
 
+    // What the monitors say of themselves.
+    enum class Edids {
+        none, // nothing: their ids come from their connectors
+        // One EDID, serial and all, on both, as two monitors of one model can
+        // report it (only with the dummy driver's outputs).
+        twins,
+    };
+
     static bool dummyDriverInstalled()
     {
         for (const char* folder : { "/usr/lib/xorg/modules/drivers", "/usr/lib64/xorg/modules/drivers",
@@ -120,10 +129,11 @@ public:
     // five); the controller made but not started. Null with the reason in
     // `failure` when something could not start.
     static std::unique_ptr<RestoreDesk> open(
-        int windows, std::string* failure, int apps = 2, Layout layout = Layout::secondRight)
+        int windows, std::string* failure, int apps = 2, Layout layout = Layout::secondRight, Edids edids = Edids::none)
     {
         std::unique_ptr<RestoreDesk> desk(new RestoreDesk());
         desk->m_layout = layout;
+        desk->m_edids = edids;
         if (const std::string why = desk->setUp(windows, apps); !why.empty()) {
             *failure = why;
             return nullptr;
@@ -252,6 +262,8 @@ private:
         m_server = std::move(started).value();
         if (!addMonitors())
             return "the monitors could not be set up";
+        if (const std::string why = setEdids(); !why.empty())
+            return why;
 
         auto opened = platform::x11::X11Desktop::open(m_server->display());
         if (!opened.ok())
@@ -342,8 +354,27 @@ private:
             == 0;
     }
 
+    // Before the program reads the monitors, as when they were plugged in before it started.
+    std::string setEdids()
+    {
+        if (m_edids == Edids::none)
+            return {};
+        if (!m_dummy)
+            return "twin monitors need the outputs of Xorg's dummy driver, which is not installed";
+        auto connected = testsupport::TestClient::connect(m_server->display());
+        if (!connected.ok())
+            return connected.error();
+        const auto edid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
+        for (const char* output : { "DUMMY0", "DUMMY1" }) {
+            if (const base::Status set = testsupport::setOutputEdid(*connected.value(), output, edid); !set)
+                return set.error();
+        }
+        return {};
+    }
+
     bool m_dummy = false;
     Layout m_layout = Layout::secondRight;
+    Edids m_edids = Edids::none;
     std::unique_ptr<testsupport::X11Fixture> m_server;
     std::unique_ptr<platform::x11::X11Desktop> m_x11;
     platform::Connection m_changed;

@@ -13,66 +13,89 @@ namespace {
 
 TEST(RestoreEndToEnd, WindowsOfADetachedMonitorComeBackWhenItIsReattached)
 {
-    constexpr int windows = 12;
-    std::string failure;
-    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure);
-    ASSERT_NE(desk, nullptr) << failure;
-    const std::string both = desk->key();
-    desk->restorer->start();
+    struct Row {
+        const char* name;
+        RestoreDesk::Edids edids;
+    };
+    const Row rows[] = {
+        { "monitors without EDIDs", RestoreDesk::Edids::none },
+        // The one that stayed used to take another id when its twin went, so
+        // the program took it for gone too and tidied its windows with those of
+        // the one that went.
+        { "twin monitors, reporting one EDID, serial and all", RestoreDesk::Edids::twins },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        constexpr int windows = 12;
+        std::string failure;
+        const std::unique_ptr<RestoreDesk> desk
+            = RestoreDesk::open(windows, &failure, 2, RestoreDesk::Layout::secondRight, row.edids);
+        ASSERT_NE(desk, nullptr) << failure;
+        const std::string both = desk->key();
+        desk->restorer->start();
 
-    // Learned: a snapshot 2 s after the start, committed 3 s later.
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->memory().entries(both).size() == windows; }, 20))
-        << joined(desk->traced());
+        // Learned: a snapshot 2 s after the start, committed 3 s later.
+        ASSERT_TRUE(waitUntil([&] { return desk->restorer->memory().entries(both).size() == windows; }, 20))
+            << joined(desk->traced());
 
-    ASSERT_TRUE(desk->detachSecond());
-    const std::string alone = desk->key();
-    ASSERT_NE(alone, both);
-    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + alone); }, 20))
-        << joined(desk->traced());
-    // The second monitor's windows now lie on the first.
-    const Rect primary(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight);
-    for (std::size_t i = windows / 2; i < windows; ++i) {
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto frame = desk->frame(i);
-                return frame && primary.intersection(*frame) == *frame;
-            },
-            5))
-            << "window " << i << " at " << desk->frame(i).value_or(Rect());
+        ASSERT_TRUE(desk->detachSecond());
+        const std::string alone = desk->key();
+        ASSERT_NE(alone, both);
+        const std::string primaryId = alone.substr(0, alone.find('@'));
+        EXPECT_TRUE(both.starts_with(primaryId + "@") || both.find("|" + primaryId + "@") != std::string::npos)
+            << "the primary keeps its id: " << both << " -> " << alone;
+        ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + alone); }, 20))
+            << joined(desk->traced());
+        // The second monitor's windows now lie on the first; the first's stay where they were.
+        const Rect primary(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight);
+        for (std::size_t i = windows / 2; i < windows; ++i) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto frame = desk->frame(i);
+                    return frame && primary.intersection(*frame) == *frame;
+                },
+                5))
+                << "window " << i << " at " << desk->frame(i).value_or(Rect());
+        }
+        for (std::size_t i = 0; i < windows / 2; ++i) {
+            EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
+                << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
+        }
+
+        ASSERT_TRUE(desk->attachSecond());
+        ASSERT_EQ(desk->key(), both);
+        ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + both); }, 20))
+            << joined(desk->traced());
+        for (std::size_t i = 0; i < windows; ++i) {
+            EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
+                << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
+        }
+
+        // The road, in order. (The outcome of each move is read back at once;
+        // the window manager may not have moved the window yet.)
+        std::vector<std::string> road;
+        std::size_t moves = 0;
+        for (const std::string& line : desk->traced()) {
+            if (line.starts_with("displays settled: ") || line.starts_with("unplug tidy: ")
+                || line.starts_with("restore (displayChange) on ") || line.starts_with("freeze: "))
+                road.push_back(line);
+            else if (line.starts_with("restore ") && line.find(" -> ") != std::string::npos)
+                ++moves;
+        }
+        const std::string half = std::to_string(windows / 2);
+        ASSERT_EQ(road.size(), 8u) << joined(desk->traced());
+        EXPECT_EQ(road[0], "freeze: displayChange");
+        EXPECT_EQ(road[1], "displays settled: " + both + " -> " + alone);
+        EXPECT_TRUE(road[2].starts_with("unplug tidy: " + half + " windows tidied into ")) << road[2];
+        EXPECT_TRUE(road[3].starts_with("restore (displayChange) on " + alone + ": ")) << road[3];
+        EXPECT_EQ(road[4], "freeze: displayChange");
+        EXPECT_EQ(road[5], "displays settled: " + alone + " -> " + both);
+        EXPECT_EQ(road[6],
+            "unplug tidy: 0 windows tidied into 0 areas, " + std::to_string(windows) + " kept remembered spots");
+        EXPECT_TRUE(road[7].starts_with("restore (displayChange) on " + both + ": ")) << road[7];
+        EXPECT_EQ(moves, static_cast<std::size_t>(windows))
+            << "each of the second monitor's windows moved there and back";
     }
-
-    ASSERT_TRUE(desk->attachSecond());
-    ASSERT_EQ(desk->key(), both);
-    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (displayChange) on " + both); }, 20))
-        << joined(desk->traced());
-    for (std::size_t i = 0; i < windows; ++i) {
-        EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
-            << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
-    }
-
-    // The road, in order. (The outcome of each move is read back at once;
-    // the window manager may not have moved the window yet.)
-    std::vector<std::string> road;
-    std::size_t moves = 0;
-    for (const std::string& line : desk->traced()) {
-        if (line.starts_with("displays settled: ") || line.starts_with("unplug tidy: ")
-            || line.starts_with("restore (displayChange) on ") || line.starts_with("freeze: "))
-            road.push_back(line);
-        else if (line.starts_with("restore ") && line.find(" -> ") != std::string::npos)
-            ++moves;
-    }
-    const std::string half = std::to_string(windows / 2);
-    ASSERT_EQ(road.size(), 8u) << joined(desk->traced());
-    EXPECT_EQ(road[0], "freeze: displayChange");
-    EXPECT_EQ(road[1], "displays settled: " + both + " -> " + alone);
-    EXPECT_TRUE(road[2].starts_with("unplug tidy: " + half + " windows tidied into ")) << road[2];
-    EXPECT_TRUE(road[3].starts_with("restore (displayChange) on " + alone + ": ")) << road[3];
-    EXPECT_EQ(road[4], "freeze: displayChange");
-    EXPECT_EQ(road[5], "displays settled: " + alone + " -> " + both);
-    EXPECT_EQ(
-        road[6], "unplug tidy: 0 windows tidied into 0 areas, " + std::to_string(windows) + " kept remembered spots");
-    EXPECT_TRUE(road[7].starts_with("restore (displayChange) on " + both + ": ")) << road[7];
-    EXPECT_EQ(moves, static_cast<std::size_t>(windows)) << "each of the second monitor's windows moved there and back";
 }
 
 // The primary at the right of the second monitor: when the second goes, the

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -644,6 +645,28 @@ base::Status X11Fixture::restartWindowManager()
         return base::success();
     if (auto status = startWindowManager(); !status)
         return status;
+    return waitUntilManaging();
+}
+
+base::Status X11Fixture::replaceWindowManager()
+{
+    if (m_options.runs() != WindowManager::openbox)
+        return base::Error { "only openbox takes over from a running window manager here" };
+    auto launch = windowManagerLaunch(WindowManager::openbox, home());
+    if (!launch.ok())
+        return base::Error { launch.error() };
+    std::vector<std::string> argv = launch.value().argv;
+    argv.insert(argv.begin() + 1, "--replace");
+    const pid_t replacement = spawnProcess(argv, m_display, -1, -1, true, launch.value().environment);
+    if (replacement < 0)
+        return base::Error { "cannot start openbox" };
+    const pid_t first = std::exchange(m_wm, replacement);
+    // The first one leaves once the second holds the manager selection; until
+    // then a probe window could be managed by the first.
+    if (first > 0 && !reap(first, 5)) {
+        stopProcess(first, 2.0, Group::whole);
+        return base::Error { "the running openbox did not leave" };
+    }
     return waitUntilManaging();
 }
 

@@ -98,6 +98,11 @@ public:
     // Starts the options' window manager again (after stopWindowManager) and
     // waits until it manages windows.
     base::Status restartWindowManager();
+    // Starts a second openbox that takes over from the running one (--replace),
+    // started as the first was (its home, configuration and environment), and
+    // returns once the first has left and the second manages windows; from then
+    // on the second is this server's window manager. Openbox only.
+    base::Status replaceWindowManager();
 
     // Runs a program against this server and waits up to 20 s for it; its exit
     // status (-1 when it could not run or was killed). `output` gets its stdout.

@@ -1,3 +1,4 @@
+#include "TemporaryFolder.h"
 #include "X11EdidHelpers.h"
 #include "X11TestHelpers.h"
 
@@ -7,6 +8,9 @@ using base::Rect;
 using platform::ElementRef;
 
 namespace {
+
+// What two monitors of one model can both report: maker, model and serial alike.
+const std::vector<std::uint8_t> twinEdid = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
 
 // Real outputs of Xorg's dummy driver, whose attach and detach the server
 // announces as RandR changes: DUMMY0 1920x1080 is the primary at the root
@@ -28,12 +32,23 @@ protected:
         requireServer();
         if (HasFatalFailure())
             return;
-        auto opened = platform::x11::X11Desktop::open(server->display());
-        ASSERT_TRUE(opened.ok()) << opened.error();
-        desk = std::move(opened).value();
+        openDesk();
+        if (HasFatalFailure())
+            return;
         auto connected = testsupport::TestClient::connect(server->display());
         ASSERT_TRUE(connected.ok());
         client = std::move(connected).value();
+    }
+
+    // The desk as a run of the program opens it, which keeps what the display ids
+    // remember in `twinsFile` (none: for the run only).
+    void openDesk(std::optional<std::filesystem::path> twinsFile = std::nullopt)
+    {
+        changes = {};
+        desk.reset();
+        auto opened = platform::x11::X11Desktop::open(server->display(), std::move(twinsFile));
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        desk = std::move(opened).value();
         changes = desk->screens().parametersChanged.connect([this] { ++changed; });
     }
 
@@ -41,7 +56,7 @@ protected:
     {
         if (client) {
             for (const char* output : { "DUMMY0", "DUMMY1" })
-                x11test::setOutputEdid(*client, output, {});
+                EXPECT_TRUE(testsupport::setOutputEdid(*client, output, {}));
         }
         client.reset();
         if (desk && desk->screens().screens().size() > 1)
@@ -62,6 +77,21 @@ protected:
         const int before = changed;
         return server->run({ "xrandr", "--output", "DUMMY1", "--off" }) == 0
             && x11test::waitUntil([&] { return changed > before && desk->screens().screens().size() == 1; });
+    }
+
+    // Gives both outputs one EDID, as two monitors of one model can report it,
+    // and waits until the desk reads it (both attached).
+    bool giveBothOutputs(const std::vector<std::uint8_t>& edid)
+    {
+        const int before = changed;
+        return testsupport::setOutputEdid(*client, "DUMMY0", edid)
+            && testsupport::setOutputEdid(*client, "DUMMY1", edid)
+            && x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; });
+    }
+    // The id of the desk's monitor `i`, primary first.
+    std::optional<std::string> idOf(std::size_t i)
+    {
+        return desk->screens().uuid(*desk->screens().screens().at(i).displayNumber);
     }
 
     std::optional<Rect> frameOf(const ElementRef& e)
@@ -99,19 +129,68 @@ TEST_F(X11DummyOutputsTest, AttachingAndDetachingAMonitorChangesTheKeyAndBack)
 TEST_F(X11DummyOutputsTest, IdenticalMonitorsWithoutSerialsKeepDifferentIds)
 {
     ASSERT_TRUE(attachSecond());
-    const auto edid = x11test::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" });
-    const int before = changed;
-    x11test::setOutputEdid(*client, "DUMMY0", edid);
-    x11test::setOutputEdid(*client, "DUMMY1", edid);
-    ASSERT_TRUE(x11test::waitUntil([&] { return changed > before && desk->screens().screens()[1].name != "DUMMY1"; }));
+    ASSERT_TRUE(giveBothOutputs(testsupport::makeEdid({ "DEL", 0xA0B1, 0, "", "DELL U2720Q" })));
     const auto screens = desk->screens().screens();
     EXPECT_EQ(screens[0].name, "DELL U2720Q");
     EXPECT_EQ(screens[1].name, "DELL U2720Q");
-    const auto first = desk->screens().uuid(*screens[0].displayNumber);
-    const auto second = desk->screens().uuid(*screens[1].displayNumber);
+    const auto first = idOf(0);
+    const auto second = idOf(1);
     EXPECT_NE(first, second);
     EXPECT_EQ(first, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY0"));
     EXPECT_EQ(second, platform::x11::uuidFromSeed("edid:DEL:A0B1:@DUMMY1"));
+}
+
+// Two monitors of one model often report one EDID, serial and all. The one that
+// stayed used to take another id when its twin was unplugged (its connector was
+// in its id only while both were attached), so the program took it for gone.
+TEST_F(X11DummyOutputsTest, ATwinMonitorKeepsItsIdWhenTheOtherIsUnplugged)
+{
+    struct Row {
+        const char* name;
+        const char* unplugged;
+        const char* stays;
+    };
+    const Row rows[] = {
+        { "the second one unplugged", "DUMMY1", "DUMMY0" },
+        { "the first one unplugged", "DUMMY0", "DUMMY1" },
+    };
+    ASSERT_TRUE(attachSecond());
+    ASSERT_TRUE(giveBothOutputs(twinEdid));
+    const std::string together = x11test::configurationKey(desk->screens());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string stays = platform::x11::uuidFromSeed(std::string("edid:DEL:A0B1:1001@") + row.stays);
+        EXPECT_NE(together.find(stays), std::string::npos) << together;
+
+        const int attached = changed;
+        ASSERT_EQ(server->run({ "xrandr", "--output", row.unplugged, "--off" }), 0);
+        ASSERT_TRUE(x11test::waitUntil([&] { return changed > attached && desk->screens().screens().size() == 1; }));
+        EXPECT_EQ(idOf(0), stays) << "the monitor that stays keeps its id";
+
+        ASSERT_TRUE(attachSecond());
+        EXPECT_EQ(x11test::configurationKey(desk->screens()), together) << "and both have theirs back";
+    }
+}
+
+TEST_F(X11DummyOutputsTest, ATwinAloneAfterARestartKeepsItsId)
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path twinsFile = folder.path() / "Brantle" / "display-twins.json";
+    openDesk(twinsFile);
+    ASSERT_TRUE(attachSecond());
+    ASSERT_TRUE(giveBothOutputs(twinEdid));
+    EXPECT_TRUE(std::filesystem::exists(twinsFile));
+
+    // The program ends; the second monitor goes while it does not run.
+    desk.reset();
+    ASSERT_EQ(server->run({ "xrandr", "--output", "DUMMY1", "--off" }), 0);
+    openDesk(twinsFile);
+    ASSERT_EQ(desk->screens().screens().size(), 1u);
+    EXPECT_EQ(idOf(0), platform::x11::uuidFromSeed("edid:DEL:A0B1:1001@DUMMY0"));
+
+    // A program that never saw the twins gives the monitor the id it always had.
+    openDesk();
+    EXPECT_EQ(idOf(0), platform::x11::uuidFromSeed("edid:DEL:A0B1:1001"));
 }
 
 TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)

@@ -9,8 +9,8 @@
 
 using platform::x11::Edid;
 using platform::x11::MonitorIdentity;
-using x11test::EdidSpec;
-using x11test::makeEdid;
+using testsupport::EdidSpec;
+using testsupport::makeEdid;
 
 namespace {
 
@@ -84,6 +84,60 @@ TEST(X11DisplayIds, IdenticalMonitorsGetDifferentStableIds)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(platform::x11::identitySeeds(row.monitors), row.seeds);
+    }
+}
+
+TEST(X11DisplayIds, TwinsKeepTheirConnectorWhenAlone)
+{
+    const Edid twin = edid({ "DEL", 0xA0B1, 1001, "", "U2720Q" });
+    const Edid other = edid({ "DEL", 0xA0B1, 1002, "", "U2720Q" });
+    const std::set<std::string> remembered { "edid:DEL:A0B1:1001" };
+    struct Row {
+        const char* name;
+        std::vector<MonitorIdentity> monitors;
+        std::set<std::string> twins;
+        std::vector<std::string> seeds;
+    };
+    const Row rows[] = {
+        { "a twin seen before, alone", { { "DP-1", twin } }, remembered, { "edid:DEL:A0B1:1001@DP-1" } },
+        { "a twin seen before, alone on the other connector", { { "DP-2", twin } }, remembered,
+            { "edid:DEL:A0B1:1001@DP-2" } },
+        { "both twins", { { "DP-1", twin }, { "DP-2", twin } }, remembered,
+            { "edid:DEL:A0B1:1001@DP-1", "edid:DEL:A0B1:1001@DP-2" } },
+        { "a monitor never seen with a twin keeps its id", { { "DP-1", other } }, remembered,
+            { "edid:DEL:A0B1:1002" } },
+        { "nothing remembered: alone, the id follows the monitor", { { "DP-1", twin } }, {}, { "edid:DEL:A0B1:1001" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::x11::identitySeeds(row.monitors, row.twins), row.seeds);
+    }
+}
+
+TEST(X11DisplayIds, TwinsAreMonitorsThatShareAnEdidWithASerial)
+{
+    const Edid twin = edid({ "DEL", 0xA0B1, 1001, "", "U2720Q" });
+    const Edid other = edid({ "DEL", 0xA0B1, 1002, "", "U2720Q" });
+    const Edid noSerial = edid({ "DEL", 0xA0B1, 0, "", "U2720Q" });
+    const Edid serialText = edid({ "GSM", 0x5B7F, 0, "SN-42", "LG" });
+    struct Row {
+        const char* name;
+        std::vector<MonitorIdentity> monitors;
+        std::set<std::string> twins;
+    };
+    const Row rows[] = {
+        { "one monitor", { { "DP-1", twin } }, {} },
+        { "two of one model with different serials", { { "DP-1", twin }, { "DP-2", other } }, {} },
+        { "two with one serial", { { "DP-1", twin }, { "DP-2", twin }, { "HDMI-1", other } },
+            { "edid:DEL:A0B1:1001" } },
+        { "a serial in the descriptor", { { "DP-1", serialText }, { "DP-2", serialText } }, { "edid:GSM:5B7F:SN-42" } },
+        { "without serials: always told apart by connector anyway", { { "DP-1", noSerial }, { "DP-2", noSerial } },
+            {} },
+        { "without EDIDs", { { "VIRT-1", std::nullopt }, { "VIRT-2", std::nullopt } }, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(platform::x11::sharedEdids(row.monitors), row.twins);
     }
 }
 

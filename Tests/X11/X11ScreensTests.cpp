@@ -46,7 +46,7 @@ protected:
     void setEdid(const std::vector<std::uint8_t>& bytes)
     {
         edidSet = !bytes.empty();
-        x11test::setOutputEdid(*client, "screen", bytes);
+        ASSERT_TRUE(testsupport::setOutputEdid(*client, "screen", bytes));
     }
 
     bool waitForSignal(int count = 1)
@@ -138,7 +138,7 @@ TEST_F(X11ScreensTest, TheEdidNamesTheMonitorAndMakesItsId)
 {
     const auto before = screens->screens().front();
     const auto idBefore = screens->uuid(*before.displayNumber);
-    setEdid(x11test::makeEdid({ "DEL", 0xA0B1, 4242, "", "DELL U2720Q" }));
+    setEdid(testsupport::makeEdid({ "DEL", 0xA0B1, 4242, "", "DELL U2720Q" }));
     ASSERT_TRUE(waitForSignal());
     const auto after = screens->screens().front();
     EXPECT_EQ(after.name, "DELL U2720Q");

@@ -21,8 +21,6 @@ namespace x11test {
 // The configuration key the program derives from these screens, as its display
 // setup does: ids and top-left frames through velmor::DisplayMemory::key.
 std::string configurationKey(platform::Screens& screens);
-// Sets (with no bytes: removes) the EDID of the output named `output`.
-void setOutputEdid(testsupport::TestClient& client, const std::string& output, const std::vector<std::uint8_t>& bytes);
 // The writes the window access layer makes to move a window: size, position, size.
 void setFrame(platform::Accessibility& ax, const platform::ElementRef& window, const base::Rect& frame);
 // Both maximized states, as the window manager reports them now.

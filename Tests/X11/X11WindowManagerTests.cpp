@@ -75,10 +75,10 @@ TEST_F(X11WindowManagerWatchTest, AWindowManagerGoingAwayAndStartingAgainIsNotic
 TEST_F(X11WindowManagerWatchTest, AWindowManagerReplacedByAnotherIsLostThenFound)
 {
     // A second openbox takes over (ICCCM manager selection); the first exits.
-    const pid_t replacement = testsupport::spawnProcess(
-        { "openbox", "--replace", "--config-file", server->folder() + "/home/openbox-rc.xml", "--sm-disable" },
-        server->display(), -1, -1, true, { "HOME=" + server->folder() + "/home" });
-    ASSERT_GT(replacement, 0);
+    const pid_t first = server->windowManagerPid();
+    const base::Status replaced = server->replaceWindowManager();
+    ASSERT_TRUE(replaced) << replaced.error();
+    ASSERT_NE(server->windowManagerPid(), first);
     EXPECT_TRUE(x11test::waitUntil(
         [&] {
             return changes == std::vector<bool> { false, true };
@@ -86,8 +86,18 @@ TEST_F(X11WindowManagerWatchTest, AWindowManagerReplacedByAnotherIsLostThenFound
         5))
         << changes.size() << " changes";
     EXPECT_TRUE(desk->trust().isTrusted(platform::Trust::Prompt::no));
-    EXPECT_TRUE(x11test::waitUntil([&] { return !server->windowManagerRunning(); }, 5)) << "the first one left";
-    testsupport::stopProcess(replacement, 2.0, testsupport::Group::whole);
+
+    // The replacement goes on managing windows. It used to be started without
+    // the system's data folders, found no theme and exited a moment after it
+    // took over: under load before the checks above.
+    auto connected = testsupport::TestClient::connect(server->display());
+    ASSERT_TRUE(connected.ok()) << connected.error();
+    testsupport::TestWindow wanted;
+    wanted.waitUntilManaged = false;
+    const xcb_window_t window = connected.value()->create(wanted);
+    EXPECT_TRUE(connected.value()->waitUntilManaged(window)) << "the new window manager frames a new window";
+    EXPECT_TRUE(desk->trust().isTrusted(platform::Trust::Prompt::no));
+    EXPECT_EQ(changes, (std::vector<bool> { false, true }));
 }
 
 TEST(X11WindowManagerPresence, ACheckWindowWithoutTheRedirectHeldIsNoWindowManager)

@@ -19,15 +19,19 @@
 
 #include "Base/Result.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::x11 {
 
 class X11Desktop {
 public:
-    // `displayName` empty: $DISPLAY.
-    static base::Result<std::unique_ptr<X11Desktop>> open(const std::string& displayName);
+    // `displayName` empty: $DISPLAY. `twinsFile`: where the display ids keep
+    // what they remember across runs (X11DisplayTwins.h); none: this run only.
+    static base::Result<std::unique_ptr<X11Desktop>> open(
+        const std::string& displayName, std::optional<std::filesystem::path> twinsFile = std::nullopt);
     ~X11Desktop();
 
     X11Connection& connection() { return *m_connection; }

@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -190,7 +191,8 @@ const Monitor* ScreenLayout::monitorFor(const RootRect& root) const
     return best;
 }
 
-std::optional<ScreenLayout> readScreenLayout(X11Connection& connection, bool useMonitors, const Deadline& deadline)
+std::optional<ScreenLayout> readScreenLayout(
+    X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins)
 {
     xcb_connection_t* c = connection.get();
     const bool randr = connection.extension(xcb_randr_id) != nullptr;
@@ -254,9 +256,10 @@ std::optional<ScreenLayout> readScreenLayout(X11Connection& connection, bool use
     std::vector<MonitorIdentity> identities;
     for (const RawMonitor& m : raw)
         identities.push_back({ m.connector, m.edid });
-    const std::vector<std::string> seeds = identitySeeds(identities);
+    const std::vector<std::string> seeds = identitySeeds(identities, twins);
 
     ScreenLayout layout;
+    layout.twins = sharedEdids(identities);
     for (std::size_t i = 0; i < raw.size(); ++i) {
         Monitor m;
         m.frame = raw[i].frame;
@@ -273,8 +276,9 @@ std::optional<ScreenLayout> readScreenLayout(X11Connection& connection, bool use
     return layout;
 }
 
-X11Screens::X11Screens(X11Connection& connection)
+X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
     : m_connection(connection)
+    , m_twins(std::move(twins))
     , m_layout(std::make_shared<ScreenLayout>())
     , m_settle(std::make_unique<QTimer>())
 {
@@ -297,8 +301,17 @@ X11Screens::X11Screens(X11Connection& connection)
         refresh();
     });
     m_events = connection.events.connect([this](const xcb_generic_event_t& e) { onEvent(e); });
-    if (auto layout = readScreenLayout(connection, m_hasMonitors, Deadline::after(readSeconds)))
+    if (auto layout = read())
         m_layout = std::make_shared<ScreenLayout>(std::move(*layout));
+}
+
+std::optional<ScreenLayout> X11Screens::read()
+{
+    auto layout = readScreenLayout(m_connection, m_hasMonitors, Deadline::after(readSeconds), m_twins.edids());
+    // A file that cannot be written leaves them remembered for this run.
+    if (layout)
+        (void)m_twins.remember(layout->twins);
+    return layout;
 }
 
 X11Screens::~X11Screens() = default;
@@ -344,14 +357,14 @@ std::optional<Screen> X11Screens::mainScreen()
 
 void X11Screens::refresh()
 {
-    auto read = readScreenLayout(m_connection, m_hasMonitors, Deadline::after(readSeconds));
-    if (!read)
+    auto layout = read();
+    if (!layout)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (*read == *m_layout)
+        if (*layout == *m_layout)
             return;
-        m_layout = std::make_shared<ScreenLayout>(std::move(*read));
+        m_layout = std::make_shared<ScreenLayout>(std::move(*layout));
     }
     parametersChanged.emit();
 }

@@ -11,7 +11,8 @@
 // - Id: X11ScreensIdentity.h, with the RandR 1.5 monitor's name as its connector
 //   (an automatic monitor is named after its output; one the user defined
 //   carries its own name, so monitors split from one output stay apart), or the
-//   output's name without monitors.
+//   output's name without monitors. The EDIDs seen shared by twin monitors are
+//   remembered (X11DisplayTwins.h) from every read on.
 // - Name: the EDID's monitor name, else that connector.
 // - Visible frame: the monitor less the struts of docks on the current desktop.
 //
@@ -28,12 +29,14 @@
 
 #include "Platform/Screens.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11DisplayTwins.h"
 #include "Platform/X11/X11Geometry.h"
 
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,8 @@ struct Monitor {
 struct ScreenLayout {
     std::vector<Monitor> monitors;
     RootCoordinates coordinates; // from the primary (the root window when there is none)
+    // The EDIDs (by `Edid::idText`) that more than one of these monitors reports.
+    std::set<std::string> twins;
 
     std::vector<Screen> screens() const;
     // Visible frames in the window frames' convention (top-left, primary-relative).
@@ -72,8 +77,9 @@ public:
     static constexpr double settleSeconds = 0.15;
     static constexpr double maxWaitSeconds = 1.0;
 
-    // Reads the monitors now and follows their changes. Main thread.
-    explicit X11Screens(X11Connection& connection);
+    // Reads the monitors now and follows their changes, with what `twins`
+    // remembers. Main thread.
+    explicit X11Screens(X11Connection& connection, DisplayTwins twins = DisplayTwins());
     ~X11Screens() override;
 
     std::vector<Screen> screens() override;
@@ -90,8 +96,10 @@ public:
 private:
     void onEvent(const xcb_generic_event_t& event);
     void changeNoticed();
+    std::optional<ScreenLayout> read();
 
     X11Connection& m_connection;
+    DisplayTwins m_twins;
     std::uint8_t m_randrEvents = 0; // RandR's first event number; 0 without RandR
     bool m_hasMonitors = false; // RandR 1.5
     mutable std::mutex m_mutex;
@@ -102,7 +110,8 @@ private:
 };
 
 // Reads the monitors from the server (what X11Screens does on each change);
-// none when the server did not answer.
-std::optional<ScreenLayout> readScreenLayout(X11Connection& connection, bool useMonitors, const Deadline& deadline);
+// none when the server did not answer. `twins`: the EDIDs seen shared before.
+std::optional<ScreenLayout> readScreenLayout(
+    X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins = {});
 
 } // namespace platform::x11

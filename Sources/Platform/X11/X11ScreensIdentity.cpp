@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <tuple>
 
 namespace platform::x11 {
 
@@ -47,6 +45,13 @@ std::string Edid::serial() const
     return serialNumber ? std::to_string(serialNumber) : std::string();
 }
 
+std::string Edid::idText() const
+{
+    char productText[8];
+    std::snprintf(productText, sizeof productText, "%04X", static_cast<unsigned>(product));
+    return "edid:" + vendor + ":" + productText + ":" + serial();
+}
+
 std::optional<Edid> Edid::parse(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < blockSize || !std::equal(std::begin(header), std::end(header), bytes.begin()))
@@ -80,24 +85,31 @@ std::optional<Edid> Edid::parse(std::span<const std::uint8_t> bytes)
     return edid;
 }
 
-std::vector<std::string> identitySeeds(std::span<const MonitorIdentity> monitors)
+std::set<std::string> sharedEdids(std::span<const MonitorIdentity> monitors)
 {
-    std::map<std::tuple<std::string, std::uint16_t, std::string>, int> counts;
+    std::set<std::string> seen;
+    std::set<std::string> shared;
     for (const MonitorIdentity& m : monitors) {
-        if (m.edid)
-            ++counts[{ m.edid->vendor, m.edid->product, m.edid->serial() }];
+        if (!m.edid || m.edid->serial().empty())
+            continue;
+        std::string text = m.edid->idText();
+        if (!seen.insert(text).second)
+            shared.insert(std::move(text));
     }
+    return shared;
+}
+
+std::vector<std::string> identitySeeds(std::span<const MonitorIdentity> monitors, const std::set<std::string>& twins)
+{
+    const std::set<std::string> sharedNow = sharedEdids(monitors);
     std::vector<std::string> seeds;
     for (const MonitorIdentity& m : monitors) {
         if (!m.edid) {
             seeds.push_back("connector:" + m.connector);
             continue;
         }
-        char product[8];
-        std::snprintf(product, sizeof product, "%04X", static_cast<unsigned>(m.edid->product));
-        const std::string serial = m.edid->serial();
-        std::string seed = "edid:" + m.edid->vendor + ":" + product + ":" + serial;
-        if (serial.empty() || counts[{ m.edid->vendor, m.edid->product, serial }] > 1)
+        std::string seed = m.edid->idText();
+        if (m.edid->serial().empty() || sharedNow.contains(seed) || twins.contains(seed))
             seed += "@" + m.connector;
         seeds.push_back(std::move(seed));
     }

@@ -4,18 +4,21 @@
 // A monitor's EDID names its maker, model and (often) serial number. The id is a
 // name-based UUID (version 5, SHA-1, in Brantle's own namespace) over a seed text:
 //  - "edid:<vendor>:<product>:<serial>" when the EDID has a serial number that no
-//    other connected monitor shares: the id follows the monitor from one
-//    connector to another;
+//    other monitor shares (or ever shared, see below): the id follows the
+//    monitor from one connector to another;
 //  - the same with "@<connector>" appended when the EDID has no serial, or when
-//    another connected monitor has the same vendor, product and serial (two
-//    identical monitors must not share an id; each keeps its own as long as it
-//    stays on its connector);
+//    its vendor, product and serial are those of a twin: another connected
+//    monitor reports them now, or one did at some time before (`twins`, which
+//    the caller remembers, across runs too: X11DisplayTwins.h). Two identical
+//    monitors must not share an id, and each keeps its own, with its twin
+//    attached or not, as long as it stays on its connector;
 //  - "connector:<connector>" when there is no valid EDID (virtual outputs, or a
 //    monitor defined without outputs).
 // The text is the UUID's standard 8-4-4-4-12 form in upper case.
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +35,9 @@ struct Edid {
 
     // The serial as the id uses it: the descriptor text, else the number; empty: none.
     std::string serial() const;
+    // Maker, model and serial as the id names them: "edid:<vendor>:<product>:<serial>",
+    // the product in four upper-case hexadecimal digits.
+    std::string idText() const;
 
     // None unless the block has the EDID header, a valid checksum and a valid vendor.
     static std::optional<Edid> parse(std::span<const std::uint8_t> bytes);
@@ -44,8 +50,13 @@ struct MonitorIdentity {
     std::optional<Edid> edid;
 };
 
-// One seed per monitor, in order (see the rules above).
-std::vector<std::string> identitySeeds(std::span<const MonitorIdentity> monitors);
+// The EDIDs with a serial (by `Edid::idText`) that more than one of these
+// monitors reports: the twins seen now.
+std::set<std::string> sharedEdids(std::span<const MonitorIdentity> monitors);
+// One seed per monitor, in order (see the rules above); `twins`: EDIDs (by
+// `Edid::idText`) seen shared before.
+std::vector<std::string> identitySeeds(
+    std::span<const MonitorIdentity> monitors, const std::set<std::string>& twins = {});
 // The upper-case UUID text of a seed.
 std::string uuidFromSeed(std::string_view seed);
 

@@ -1,12 +1,17 @@
 #pragma once
-// EDID blocks for tests: a valid 128-byte base block with a chosen maker,
-// model, serial and monitor name.
+// EDIDs for tests: a valid 128-byte base block with a chosen maker, model,
+// serial and monitor name, and an output of the server that reports it (the
+// EDID output property, as a monitor's driver sets it).
+
+#include "X11TestClient.h"
+
+#include "Base/Result.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace x11test {
+namespace testsupport {
 
 struct EdidSpec {
     std::string vendor = "DEL";
@@ -51,4 +56,8 @@ inline std::vector<std::uint8_t> makeEdid(const EdidSpec& wanted)
     return e;
 }
 
-} // namespace x11test
+// Sets (with no bytes: removes) the EDID of the output named `output`; an error
+// when the server has no such output.
+base::Status setOutputEdid(TestClient& client, const std::string& output, const std::vector<std::uint8_t>& bytes);
+
+} // namespace testsupport
