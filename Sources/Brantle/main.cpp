@@ -15,6 +15,7 @@
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Qt/QtBundle.h"
 #include "Platform/Qt/QtDefaults.h"
+#include "Platform/X11/X11SingleInstance.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -23,12 +24,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+using platform::x11::X11SingleInstance;
 
 int fail(const std::string& why)
 {
@@ -73,8 +77,23 @@ int main(int argc, char** argv)
     const auto display = environment.find("DISPLAY");
     if (display == environment.end() || display->second.empty())
         return fail(StartChecks::noDisplayLine());
-    if (const base::Status usable = brantle::X11Platform::checkDisplay(display->second); !usable.ok())
-        return fail(StartChecks::displayUnusableLine(usable.error()));
+    // One copy per user and display, settled before anything is made, so a
+    // second start grabs no shortcut and touches no file or tray. The
+    // simulation only reads: it may run beside the copy that runs.
+    std::unique_ptr<X11SingleInstance> instance;
+    if (options.mode == LaunchOptions::Mode::simulation) {
+        if (const base::Status usable = brantle::X11Platform::checkDisplay(display->second); !usable.ok())
+            return fail(StartChecks::displayUnusableLine(usable.error()));
+    } else {
+        auto claim = X11SingleInstance::claim(display->second);
+        if (!claim.ok())
+            return fail(StartChecks::displayUnusableLine(claim.error()));
+        if (claim.value().outcome == X11SingleInstance::Outcome::handedOver) {
+            std::cerr << "brantle: " << StartChecks::handedOverLine(display->second) << '\n';
+            return 0;
+        }
+        instance = std::move(claim.value().instance);
+    }
 
     QApplication app(argc, argv);
     platform::qt::QtBundle bundle;
@@ -92,6 +111,13 @@ int main(int argc, char** argv)
     // Logging out, restarting or shutting down: a quit that never asks.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
         [&program](QSessionManager&) { program.requestQuit(brantle::TerminationController::Reason::sessionEnding); });
+    // A later start asks this copy to come forward, as a launcher click on a
+    // running tray program does.
+    if (instance)
+        instance->onAnotherStart([&program] { program.showSettings(); });
     QTimer::singleShot(0, &app, [&program, &options] { program.launch(options); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (instance)
+        instance->onAnotherStart(nullptr); // its notifier goes before the QApplication
+    return status;
 }
