@@ -2,6 +2,8 @@
 
 #include "X11Fixture.h"
 
+#include "Base/Json.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -114,13 +116,16 @@ bool BrantleRun::traces(const std::string& prefix) const
 
 std::optional<brantle::RestoreState> BrantleRun::state() const
 {
-    if (!fs::exists(stateFile()))
+    // Read and decoded only: the store's load tidies the folder (it removes
+    // temporaries, copies aside what it cannot use), which would take the file
+    // of a save the program has in flight.
+    std::ifstream in(stateFile());
+    if (!in)
         return std::nullopt;
-    brantle::RestoreStore store(stateFile());
-    auto loaded = store.load();
-    if (loaded.outcome != brantle::RestoreStore::Outcome::loaded)
+    const auto parsed = base::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    if (!parsed.ok())
         return std::nullopt;
-    return loaded.state;
+    return brantle::RestoreState::fromJson(parsed.value()).asOptional();
 }
 
 std::size_t BrantleRun::rememberedWindows() const

@@ -56,7 +56,7 @@ public:
     bool traces(const std::string& prefix) const;
     // The program's output and its trace, for a failure message.
     std::string report() const;
-    // The state file, when there is one that reads.
+    // The state file, when there is one that reads; read only, never tidied.
     std::optional<brantle::RestoreState> state() const;
     // Windows remembered for the most recent configuration of the state file.
     std::size_t rememberedWindows() const;
