@@ -292,6 +292,11 @@ void Program::requestQuit(TerminationController::Reason reason)
     m_delegate->requestQuit(reason);
 }
 
+void Program::saveForSession()
+{
+    m_delegate->saveForSession();
+}
+
 void Program::showSettings()
 {
     m_settings.show();

@@ -9,6 +9,7 @@
 
 #include "Brantle/App/AppVersion.h"
 #include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/SessionRequests.h"
 #include "Brantle/App/StartChecks.h"
 #include "Brantle/Program.h"
 #include "Brantle/X11Platform.h"
@@ -18,10 +19,8 @@
 #include "Platform/X11/X11SingleInstance.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QTimer>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -108,9 +107,12 @@ int main(int argc, char** argv)
         return fail(StartChecks::displayUnusableLine(desktop.error()));
     brantle::Program program(desktop.value()->platform(), *store, desktop.value()->hooks());
 
-    // Logging out, restarting or shutting down: a quit that never asks.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-        [&program](QSessionManager&) { program.requestQuit(brantle::TerminationController::Reason::sessionEnding); });
+    // The session manager's saves only save; the end of the session is a quit
+    // that never asks. A diagnostic mode writes no state.
+    std::optional<brantle::SessionRequests> session;
+    if (options.mode == LaunchOptions::Mode::normal)
+        session.emplace(brantle::SessionRequests::Handlers { [&program] { program.saveForSession(); },
+            [&program] { program.requestQuit(brantle::TerminationController::Reason::sessionEnding); } });
     // A later start asks this copy to come forward, as a launcher click on a
     // running tray program does.
     if (instance)
