@@ -34,20 +34,12 @@ constexpr int restartNever = 3;
 
 class ProgramSession : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         auto opened = X11Desk::open({ 2, std::nullopt });
-        if (opened.ok())
-            s_desk = std::move(opened).value().release();
-        else
-            s_failure = opened.error();
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        desk = std::move(opened).value();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_desk;
-        s_desk = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_desk, nullptr) << s_failure; }
 
     // A session of its own and a start in it, over folders of its own; its
     // first organize organizes (no planner).
@@ -60,13 +52,13 @@ protected:
             return nullptr;
         manager = std::move(opened).value();
         // Where an earlier row's organize left them, nothing would move.
-        for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
-            EXPECT_TRUE(s_desk->place(i, s_desk->home(i))) << "window " << i;
+        for (std::size_t i = 0; i < desk->windowCount(); ++i)
+            EXPECT_TRUE(desk->place(i, desk->home(i))) << "window " << i;
         folder = std::make_unique<TemporaryFolder>();
         const fs::path settings = folder->path() / "config" / "Brantle" / "Brantle.json";
         fs::create_directories(settings.parent_path());
         std::ofstream(settings) << "{\"onboardingDone\": true, \"organizePlannerSeen\": true}\n";
-        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, s_desk->display(), folder->path(), true,
+        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), folder->path(), true,
             { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS, "SESSION_MANAGER=" + manager->address() } });
         EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
         return started.ok() ? std::move(started).value() : nullptr;
@@ -104,7 +96,7 @@ protected:
     // and has written every window of the desk into its state file.
     bool settledIn(BrantleRun& run) const
     {
-        return waitUntil([&] { return run.rememberedWindows() >= s_desk->windowCount() || !run.running(); }, 60)
+        return waitUntil([&] { return run.rememberedWindows() >= desk->windowCount() || !run.running(); }, 60)
             && answeredEverySave(run) && run.running() && client() && client()->registered;
     }
 
@@ -119,14 +111,10 @@ protected:
         return text + "\n";
     }
 
-    static X11Desk* s_desk;
-    static std::string s_failure;
+    std::unique_ptr<X11Desk> desk;
     std::unique_ptr<TestSessionManager> manager;
     std::unique_ptr<TemporaryFolder> folder;
 };
-
-X11Desk* ProgramSession::s_desk = nullptr;
-std::string ProgramSession::s_failure;
 
 // Regression: every save of the session (Qt's commit request) was taken for a
 // logout: the program saved its state and quit, and stayed gone until the next
@@ -155,7 +143,7 @@ TEST_F(ProgramSession, ASaveOfTheSessionSavesTheStateAndTheProgramRunsOn)
         ASSERT_TRUE(saved(*run, row.save)) << run->report();
         EXPECT_TRUE(client()->lastSaveSucceeded);
         EXPECT_TRUE(fs::exists(run->stateFile())) << "the state is saved before the save is answered";
-        EXPECT_EQ(run->rememberedWindows(), s_desk->windowCount()) << run->report();
+        EXPECT_EQ(run->rememberedWindows(), desk->windowCount()) << run->report();
         row.after(*manager);
 
         // Still there: it answers the next checkpoint too.
@@ -188,7 +176,7 @@ TEST_F(ProgramSession, TheEndOfTheSessionEndsItWithoutAPromptWithTheStateSaved)
         // An arrangement stands and the quit choice is to ask: a quit the user
         // started would show the quit prompt.
         ASSERT_FALSE(
-            testsupport::pressShortcutUntilTraced(s_desk->display(), *run, 'o', "auto-organize: ", " windows moved")
+            testsupport::pressShortcutUntilTraced(desk->display(), *run, 'o', "auto-organize: ", " windows moved")
                 .empty())
             << run->report();
 
