@@ -292,6 +292,16 @@ void Program::requestQuit(TerminationController::Reason reason)
     m_delegate->requestQuit(reason);
 }
 
+void Program::saveForSession()
+{
+    m_delegate->saveForSession();
+}
+
+void Program::showSettings()
+{
+    m_settings.show();
+}
+
 void Program::exitLoop(int status)
 {
     QCoreApplication::exit(status);

@@ -85,6 +85,10 @@ public:
     AppDelegate::Launched launch(const LaunchOptions& options);
     // The Quit commands, and the session ending: a quit that never asks.
     void requestQuit(TerminationController::Reason reason = TerminationController::Reason::user);
+    // A save of the session: the state file is written, and nothing else happens.
+    void saveForSession();
+    // Another start of the program, which hands over to this one: the settings window comes forward.
+    void showSettings();
 
 private:
     class RestoreSide;

@@ -96,6 +96,14 @@ Program::Hooks X11Platform::hooks()
     return hooks;
 }
 
+base::Status X11Platform::checkDisplay(const std::string& display)
+{
+    auto connection = platform::x11::X11Connection::open(display, platform::x11::X11Connection::Events::ignored);
+    if (!connection.ok())
+        return base::Error { connection.error() };
+    return base::success();
+}
+
 void X11Platform::runLaunchCheck(const std::filesystem::path& folder)
 {
     platform::qt::SystemClock clock;

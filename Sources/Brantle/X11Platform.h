@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace brantle {
 
@@ -41,6 +42,10 @@ public:
     platform::Platform platform();
     // The ask panel on every virtual desktop, the settings file's problems.
     Program::Hooks hooks();
+
+    // Whether the X display `display` (empty: $DISPLAY) opens, before anything
+    // else is made (no QApplication needed); why not, when it does not.
+    static base::Status checkDisplay(const std::string& display);
 
     // The launch check with access as the desktop in $DISPLAY answers, or
     // missing without one: it needs no desktop, and opens no settings.

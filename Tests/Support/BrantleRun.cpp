@@ -2,6 +2,8 @@
 
 #include "X11Fixture.h"
 
+#include "Base/Json.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,6 +29,11 @@ constexpr std::size_t stampLength = 24;
 
 base::Result<std::unique_ptr<BrantleRun>> BrantleRun::start(const Options& options)
 {
+    return start(options, Call {});
+}
+
+base::Result<std::unique_ptr<BrantleRun>> BrantleRun::start(const Options& options, const Call& call)
+{
     std::unique_ptr<BrantleRun> run(new BrantleRun());
     run->m_options = options;
     std::error_code error;
@@ -42,12 +49,22 @@ base::Result<std::unique_ptr<BrantleRun>> BrantleRun::start(const Options& optio
         "XDG_DATA_HOME=" + (options.folder / "data").string(),
         "XDG_RUNTIME_DIR=" + (options.folder / "runtime").string(),
         "DBUS_SESSION_BUS_ADDRESS=",
+        "SESSION_MANAGER=",
+        "WAYLAND_DISPLAY=",
+        "XDG_SESSION_TYPE=",
         "QT_QPA_PLATFORM=xcb",
     };
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-    // The shell only points standard error at the log too, then becomes the program (same pid).
-    run->m_pid = spawnProcess({ "/bin/sh", "-c", "exec \"$0\" 2>&1", options.program.string() }, options.display, -1,
-        log, false, environment);
+    // The shell only points standard error at the log too (or at a file of its
+    // own), then becomes the program (same pid).
+    std::vector<std::string> argv;
+    if (call.output == Call::Output::together)
+        argv = { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", options.program.string() };
+    else
+        argv = { "/bin/sh", "-c", "e=$1; shift; exec \"$0\" \"$@\" 2>\"$e\"", options.program.string(),
+            run->errorFile().string() };
+    argv.insert(argv.end(), call.arguments.begin(), call.arguments.end());
+    run->m_pid = spawnProcess(argv, options.display, -1, log, false, environment);
     if (log >= 0)
         ::close(log);
     if (run->m_pid < 0)
@@ -79,7 +96,10 @@ std::string BrantleRun::report() const
     std::ifstream in(logFile());
     std::ostringstream text;
     // Not through rdbuf(): an empty output would leave `text` failed and drop the trace.
-    text << std::string(std::istreambuf_iterator<char>(in), {}) << "\ntrace:\n";
+    text << std::string(std::istreambuf_iterator<char>(in), {});
+    if (std::ifstream errors(errorFile()); errors)
+        text << "\nstandard error:\n" << std::string(std::istreambuf_iterator<char>(errors), {});
+    text << "\ntrace:\n";
     for (const std::string& line : traced())
         text << "  " << line << "\n";
     return text.str();
@@ -96,13 +116,16 @@ bool BrantleRun::traces(const std::string& prefix) const
 
 std::optional<brantle::RestoreState> BrantleRun::state() const
 {
-    if (!fs::exists(stateFile()))
+    // Read and decoded only: the store's load tidies the folder (it removes
+    // temporaries, copies aside what it cannot use), which would take the file
+    // of a save the program has in flight.
+    std::ifstream in(stateFile());
+    if (!in)
         return std::nullopt;
-    brantle::RestoreStore store(stateFile());
-    auto loaded = store.load();
-    if (loaded.outcome != brantle::RestoreStore::Outcome::loaded)
+    const auto parsed = base::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    if (!parsed.ok())
         return std::nullopt;
-    return loaded.state;
+    return brantle::RestoreState::fromJson(parsed.value()).asOptional();
 }
 
 std::size_t BrantleRun::rememberedWindows() const

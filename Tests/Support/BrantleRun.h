@@ -1,10 +1,11 @@
 #pragma once
 // The built program on a desk (X11Desk.h), as a process of its own: started
 // with private folders under `folder` (settings, data with the state file and
-// trace log, runtime), no session bus, its standard output and error in
-// "brantle.log" there. A later run over the same folder finds the state and
-// settings the earlier one left. Stopped with SIGKILL if still running when the
-// object goes.
+// trace log, runtime), no session bus, no session manager and no Wayland
+// session, its standard output and error in "brantle.log" there (or its errors
+// apart, in "brantle.err"). A later run over the same folder finds the state
+// and settings the earlier one left. Stopped with SIGKILL if still running when
+// the object goes.
 
 #include "BrantleCore/State/RestoreStore.h"
 
@@ -27,11 +28,18 @@ public:
         std::filesystem::path folder;
         // Marks onboarding done, so no welcome window covers the desk.
         bool onboardingDone = true;
-        // More "NAME=value" entries for the program's environment.
+        // More "NAME=value" entries for the program's environment ("NAME=" removes one).
         std::vector<std::string> environment;
+    };
+    // How the program is called, where it differs from a start from the desktop.
+    struct Call {
+        std::vector<std::string> arguments;
+        enum class Output { together, errorsApart };
+        Output output = Output::together;
     };
 
     static base::Result<std::unique_ptr<BrantleRun>> start(const Options& options);
+    static base::Result<std::unique_ptr<BrantleRun>> start(const Options& options, const Call& call);
     ~BrantleRun();
     BrantleRun(const BrantleRun&) = delete;
     BrantleRun& operator=(const BrantleRun&) = delete;
@@ -40,13 +48,15 @@ public:
     std::filesystem::path stateFile() const { return m_options.folder / "data" / "Brantle" / "state.json"; }
     std::filesystem::path traceFile() const { return m_options.folder / "data" / "Brantle" / "trace.log"; }
     std::filesystem::path logFile() const { return m_options.folder / "brantle.log"; }
+    // Standard error, with Call::Output::errorsApart.
+    std::filesystem::path errorFile() const { return m_options.folder / "brantle.err"; }
 
     // The trace log's messages, without their time stamps.
     std::vector<std::string> traced() const;
     bool traces(const std::string& prefix) const;
     // The program's output and its trace, for a failure message.
     std::string report() const;
-    // The state file, when there is one that reads.
+    // The state file, when there is one that reads; read only, never tidied.
     std::optional<brantle::RestoreState> state() const;
     // Windows remembered for the most recent configuration of the state file.
     std::size_t rememberedWindows() const;

@@ -14,14 +14,13 @@
 // unless given) and the time from its start to its first scan line.
 
 #include "BrantleRun.h"
+#include "Shortcuts.h"
 #include "Waiting.h"
 #include "X11Desk.h"
 
 #include <QImage>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -53,71 +52,6 @@ void say(const std::string& text)
 void heading(const std::string& text)
 {
     std::cout << "\n" << text << "\n" << std::string(text.size(), '=') << std::endl;
-}
-
-// Brantle's shortcuts as it starts: Ctrl+Alt+Super and a letter.
-constexpr std::uint32_t controlL = 0xffe3;
-constexpr std::uint32_t altL = 0xffe9;
-constexpr std::uint32_t superL = 0xffeb;
-
-// Presses the keys together and lets them go, as a user would, through the
-// server's test extension.
-bool pressKeys(const std::string& display, const std::vector<std::uint32_t>& keysyms)
-{
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    bool pressed = !xcb_connection_has_error(c);
-    xcb_key_symbols_t* symbols = pressed ? xcb_key_symbols_alloc(c) : nullptr;
-    std::vector<xcb_keycode_t> codes;
-    for (const std::uint32_t keysym : keysyms) {
-        xcb_keycode_t* found = symbols ? xcb_key_symbols_get_keycode(symbols, keysym) : nullptr;
-        if (found && *found != XCB_NO_SYMBOL)
-            codes.push_back(*found);
-        else
-            pressed = false;
-        std::free(found);
-    }
-    if (pressed) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        for (const xcb_keycode_t code : codes)
-            xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root, 0, 0, 0);
-        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, root, 0, 0, 0);
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-    if (symbols)
-        xcb_key_symbols_free(symbols);
-    xcb_disconnect(c);
-    return pressed;
-}
-
-// The trace line that starts with `prefix` and holds `part`, or an empty text.
-std::string tracedLine(const BrantleRun& run, const std::string& prefix, const std::string& part)
-{
-    for (const std::string& line : run.traced())
-        if (line.starts_with(prefix) && line.find(part) != std::string::npos)
-            return line;
-    return {};
-}
-
-// Presses a shortcut until the trace shows its line (Brantle may still be busy
-// with the previous job when the first press comes): the line, or an empty text.
-std::string pressUntilTraced(const X11Desk& desk, const BrantleRun& run, std::uint32_t letter,
-    const std::string& prefix, const std::string& part)
-{
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        if (!pressKeys(desk.display(), { controlL, altL, superL, letter }))
-            return {};
-        std::string line;
-        waitUntil(
-            [&] {
-                line = tracedLine(run, prefix, part);
-                return !line.empty();
-            },
-            5);
-        if (!line.empty())
-            return line;
-    }
-    return {};
 }
 
 // The whole root window as a PNG.
@@ -216,7 +150,8 @@ int demo(const fs::path& program, const fs::path& out, int windows)
 
     heading("2. Organizing: each application's windows go into an area, and undo puts them back");
     say("Pressing Ctrl+Alt+Super+O (Auto-Organize Windows)...");
-    const std::string organized = pressUntilTraced(desk, run, 'o', "auto-organize: ", " windows moved");
+    const std::string organized
+        = testsupport::pressShortcutUntilTraced(desk.display(), run, 'o', "auto-organize: ", " windows moved");
     if (organized.empty())
         return fail("Brantle did not organize the windows", &run);
     say("Brantle says: " + organized);
@@ -227,7 +162,8 @@ int demo(const fs::path& program, const fs::path& out, int windows)
     say("Screenshot: " + (out / "organized.png").string());
 
     say("Pressing Ctrl+Alt+Super+Z (Undo Auto-Organize)...");
-    const std::string undone = pressUntilTraced(desk, run, 'z', "auto-organize undo: ", "put back");
+    const std::string undone
+        = testsupport::pressShortcutUntilTraced(desk.display(), run, 'z', "auto-organize undo: ", "put back");
     if (undone.empty())
         return fail("Brantle did not undo the organizing", &run);
     say("Brantle says: " + undone);

@@ -203,9 +203,19 @@ TerminationController::Reply AppDelegate::shouldTerminate(TerminationController:
         });
 }
 
+void AppDelegate::saveForSession()
+{
+    saveState();
+}
+
 void AppDelegate::willTerminate()
 {
     m_quit.programEnding();
+    saveState();
+}
+
+void AppDelegate::saveState()
+{
     if (const std::optional<std::string> error = m_controls.restore.saveState())
         m_services.trace.log([&error] { return TraceText::saveFailed(*error); });
 }

@@ -14,7 +14,8 @@
 // out does not compile. They outlive the delegate.
 //
 // Quitting goes through `requestQuit` (the Quit commands, the session ending);
-// a termination signal and the end of the demo run quit without asking. Made
+// a termination signal and the end of the demo run quit without asking. A save
+// of the session only saves (`saveForSession`). Made
 // with `create`; every callback it installs holds it weakly. Main thread only.
 
 #include "Brantle/App/HotKeyTable.h"
@@ -171,6 +172,10 @@ public:
     void requestQuit(TerminationController::Reason reason = TerminationController::Reason::user);
     // A quit that never asks: the termination signal, the demo's end.
     void quitWithoutAsking();
+    // The session is saved (a checkpoint, or the save before the session ends,
+    // which may still be taken back): the state file is written, a failure
+    // traced; nothing asks and nothing quits.
+    void saveForSession();
 
     const TerminationController& termination() const { return *m_termination; }
 
@@ -185,6 +190,7 @@ private:
     void runHotKey(ShortcutKey command);
     TerminationController::Reply shouldTerminate(TerminationController::Reason reason);
     void willTerminate();
+    void saveState();
     void demoShow();
 
     Services m_services;

@@ -481,6 +481,38 @@ TEST_F(AppDelegateTest, TheStateIsSavedAtTheEndAndAFailureIsTraced)
     EXPECT_EQ(exits, std::vector<int> { 0 });
 }
 
+TEST_F(AppDelegateTest, ASaveOfTheSessionSavesTheStateAndNeitherAsksNorQuits)
+{
+    // It was taken for a logout: the program quit at every checkpoint.
+    struct Row {
+        const char* name;
+        std::optional<std::string> saveError;
+        std::vector<std::string> traced;
+    };
+    const Row rows[] = {
+        { "saved", std::nullopt, {} },
+        { "the save failed", "disk full", { "save failed: disk full" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t tracedBefore = traced().size();
+        calls.clear();
+        launch();
+        undoDate = organized;
+        prefs.setQuitChoice(QuitChoice::ask);
+        saveError = row.saveError;
+        delegate->saveForSession();
+        desktop.advance(20);
+        EXPECT_EQ(calls.back(), "saveState");
+        EXPECT_EQ(prompt.shown, 0);
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(delegate->termination().state(), brantle::TerminationController::State::running);
+        const std::vector<std::string> all = traced();
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(tracedBefore), all.end()), row.traced);
+    }
+}
+
 TEST_F(AppDelegateTest, SigtermQuitsWithoutAskingAndSaves)
 {
     launch();

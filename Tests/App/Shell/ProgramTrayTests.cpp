@@ -4,6 +4,7 @@
 // goes again when a tray is back.
 
 #include "BrantleRun.h"
+#include "ClientWindows.h"
 #include "Support/TemporaryFolder.h"
 #include "X11Desk.h"
 #include "X11Fixture.h"
@@ -38,10 +39,9 @@ std::string trayRunLog(const BrantleRun& run)
 class TrayDesk {
 public:
     explicit TrayDesk(const std::string& display)
-        : m_connection(xcb_connect(display.c_str(), nullptr))
+        : m_display(display)
+        , m_connection(xcb_connect(display.c_str(), nullptr))
     {
-        if (xcb_connection_has_error(m_connection) == 0)
-            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     }
     ~TrayDesk() { xcb_disconnect(m_connection); }
     TrayDesk(const TrayDesk&) = delete;
@@ -50,21 +50,7 @@ public:
     bool trayOwned() { return owner(atom("_NET_SYSTEM_TRAY_S0")) != XCB_WINDOW_NONE; }
 
     // A window the window manager lists, titled "Brantle" and viewable.
-    bool brantleWindowShown()
-    {
-        const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
-        auto* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, clientList, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        if (!reply)
-            return false;
-        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_window_t));
-        bool shown = false;
-        for (int i = 0; i < count && !shown; ++i)
-            shown = title(windows[i]) == "Brantle" && viewable(windows[i]);
-        std::free(reply);
-        return shown;
-    }
+    bool brantleWindowShown() const { return testsupport::clientShown(m_display, "Brantle"); }
 
 private:
     xcb_atom_t atom(const char* name)
@@ -83,29 +69,9 @@ private:
         std::free(reply);
         return found;
     }
-    std::string title(xcb_window_t window)
-    {
-        auto* reply = xcb_get_property_reply(m_connection,
-            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        std::string text;
-        if (reply) {
-            text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-            std::free(reply);
-        }
-        return text;
-    }
-    bool viewable(xcb_window_t window)
-    {
-        auto* reply
-            = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool seen = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return seen;
-    }
 
+    std::string m_display;
     xcb_connection_t* m_connection;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
 };
 
 // Waits until `condition` holds, at most `seconds`; whether it held.

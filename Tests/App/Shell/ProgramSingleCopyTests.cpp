@@ -1,0 +1,143 @@
+// The built program runs once per user and X display: a second start hands
+// over to the copy that runs, which shows its settings window, and ends with
+// status 0 and one line, having touched no file; of two starts at the same
+// moment one runs; and a copy that was killed outright never blocks the next.
+
+#include "BrantleRun.h"
+#include "ClientWindows.h"
+#include "Support/TemporaryFolder.h"
+#include "Waiting.h"
+#include "X11Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testsupport::BrantleRun;
+using testsupport::waitUntil;
+
+namespace {
+
+constexpr const char* settingsTitle = "Brantle Settings";
+
+class ProgramSingleCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string failure;
+        m_server = testsupport::X11Fixture::shared(&failure);
+        ASSERT_NE(m_server, nullptr) << failure;
+    }
+
+    const std::string& display() const { return m_server->display(); }
+
+    // A start from the desktop, over settings and data of its own in a folder
+    // of its own (the copies are told apart by the user and the display alone).
+    std::unique_ptr<BrantleRun> start()
+    {
+        m_folders.push_back(std::make_unique<TemporaryFolder>());
+        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, display(), m_folders.back()->path(), true,
+                                             { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } },
+            { {}, BrantleRun::Call::Output::errorsApart });
+        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+        return started.ok() ? std::move(started).value() : nullptr;
+    }
+
+    // Waits until the copy watches the desk's windows (its launch is done), or ends.
+    static bool launched(BrantleRun& run)
+    {
+        return waitUntil([&] { return run.traces("watching ") || !run.running(); }, 30) && run.running();
+    }
+    // Waits for a start to end by itself: its status, or none.
+    static std::optional<int> ended(BrantleRun& run)
+    {
+        waitUntil([&] { return !run.running(); }, 30);
+        return run.running() ? std::nullopt : run.exitStatus();
+    }
+    static std::string errors(const BrantleRun& run)
+    {
+        std::ifstream in(run.errorFile());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The start handed over: status 0, one line on standard error, and no
+    // trace, state or settings written.
+    static void expectHandedOver(BrantleRun& run)
+    {
+        ASSERT_EQ(ended(run), 0) << "a second copy runs, or the start failed\n" << run.report();
+        const std::string said = errors(run);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("runs already"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(run.traceFile())) << run.report();
+        EXPECT_FALSE(std::filesystem::exists(run.stateFile()));
+    }
+
+private:
+    testsupport::X11Fixture* m_server = nullptr;
+    std::vector<std::unique_ptr<TemporaryFolder>> m_folders;
+};
+
+// Regression: a second start ran a second copy, with a second tray icon, no
+// hot keys ("taken (10)") and both copies watching and restoring.
+TEST_F(ProgramSingleCopy, ASecondStartHandsOverToTheCopyThatRunsAndEnds)
+{
+    const auto first = start();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(launched(*first)) << first->report();
+    ASSERT_FALSE(testsupport::clientShown(display(), settingsTitle));
+
+    const auto second = start();
+    ASSERT_NE(second, nullptr);
+    expectHandedOver(*second);
+    EXPECT_TRUE(waitUntil([&] { return testsupport::clientShown(display(), settingsTitle); }, 20))
+        << "the copy that runs shows no settings window\n"
+        << first->report();
+    EXPECT_TRUE(first->running()) << first->report();
+    EXPECT_EQ(first->terminate(20), 0) << first->report();
+}
+
+TEST_F(ProgramSingleCopy, OfTwoStartsAtTheSameMomentOneRuns)
+{
+    const auto one = start();
+    const auto other = start();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(other, nullptr);
+    // Whichever was first: the other ends by itself.
+    ASSERT_TRUE(waitUntil([&] { return !one->running() || !other->running(); }, 30)) << "both copies run\n"
+                                                                                     << one->report() << "\n"
+                                                                                     << other->report();
+    BrantleRun& runs = one->running() ? *one : *other;
+    BrantleRun& handed = one->running() ? *other : *one;
+    expectHandedOver(handed);
+    EXPECT_TRUE(launched(runs)) << runs.report();
+    EXPECT_EQ(runs.terminate(20), 0) << runs.report();
+}
+
+// Regression companion: the lock of a copy that was killed (kill -9, a crash)
+// must go with it, or no start would ever run again.
+TEST_F(ProgramSingleCopy, ACopyKilledOutrightNeverBlocksTheNextStart)
+{
+    const auto killed = start();
+    ASSERT_NE(killed, nullptr);
+    ASSERT_TRUE(launched(*killed)) << killed->report();
+    ASSERT_EQ(::kill(killed->pid(), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !killed->running(); }, 10));
+
+    const auto next = start();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(launched(*next)) << next->report();
+    // And it is the one copy now.
+    const auto again = start();
+    ASSERT_NE(again, nullptr);
+    expectHandedOver(*again);
+    EXPECT_TRUE(next->running()) << next->report();
+    EXPECT_EQ(next->terminate(20), 0) << next->report();
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The built program's starts that never get to the desktop: its help and its
+// version answer anywhere, and a start without an X display or in a Wayland
+// session says in one line why it cannot run, and ends, having written nothing.
+
+#include "BrantleRun.h"
+#include "Support/TemporaryFolder.h"
+#include "Waiting.h"
+#include "X11Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using testsupport::BrantleRun;
+using testsupport::waitUntil;
+
+namespace {
+
+std::string startFileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Ended {
+    std::optional<int> status; // none: killed, or still running after the wait
+    std::string out;
+    std::string err;
+    bool wroteFiles = false; // a trace, a state or a settings file
+};
+
+// Starts the program on `display` with these arguments and environment, its
+// errors apart from its output, and waits for it to end by itself.
+Ended startToEnd(const std::string& display, std::vector<std::string> arguments, std::vector<std::string> environment)
+{
+    TemporaryFolder folder;
+    environment.push_back("LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS);
+    auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, display, folder.path(), false, std::move(environment) },
+        { std::move(arguments), BrantleRun::Call::Output::errorsApart });
+    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+    if (!started.ok())
+        return {};
+    BrantleRun& run = *started.value();
+    waitUntil([&] { return !run.running(); }, 20);
+    Ended ended { run.running() ? std::nullopt : run.exitStatus(), startFileText(run.logFile()),
+        startFileText(run.errorFile()) };
+    ended.wroteFiles = std::filesystem::exists(run.traceFile()) || std::filesystem::exists(run.stateFile())
+        || std::filesystem::exists(folder.path() / "config" / "Brantle" / "Brantle.json");
+    return ended;
+}
+
+std::size_t lineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Regression: every start without $DISPLAY, --help and --version included,
+// died in Qt's platform set-up (SIGABRT, status 134) before the program could say anything.
+TEST(ProgramStart, WithoutAnXDisplayTheHelpAndVersionAnswerAndAStartSaysWhyItEnds)
+{
+    struct Row {
+        const char* name;
+        std::string display;
+        std::vector<std::string> arguments;
+        bool ok; // status 0, the answer on standard output; else a status other than 0 and one line of error
+        std::vector<std::string> said;
+    };
+    const Row rows[] = {
+        { "--help", "", { "--help" }, true, { "Usage: brantle", "--help", "--version" } },
+        { "-h", "", { "-h" }, true, { "Usage: brantle" } },
+        { "--version", "", { "--version" }, true, { "Brantle " } },
+        { "--version on a display that is not there", ":9317", { "--version" }, true, { "Brantle " } },
+        { "a start with no display", "", {}, false, { "brantle: Brantle needs an X11 session", "DISPLAY" } },
+        { "a start on a display that is not there", ":9317", {}, false,
+            { "brantle: Brantle needs an X11 session", "\":9317\"" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ended ended = startToEnd(row.display, row.arguments, {});
+        ASSERT_TRUE(ended.status.has_value()) << "killed by a signal or still running\n" << ended.out << ended.err;
+        const std::string& said = row.ok ? ended.out : ended.err;
+        if (row.ok) {
+            EXPECT_EQ(*ended.status, 0) << ended.err;
+            EXPECT_EQ(ended.err, "");
+        } else {
+            EXPECT_NE(*ended.status, 0);
+            EXPECT_EQ(lineCount(ended.err), 1u) << ended.err;
+            EXPECT_EQ(ended.out, "");
+        }
+        for (const std::string& part : row.said)
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in\n" << said;
+        EXPECT_FALSE(ended.wroteFiles);
+    }
+    EXPECT_EQ(lineCount(startToEnd("", { "--version" }, {}).out), 1u);
+}
+
+// Regression: a start in a Wayland session ran on the X display the session
+// offers, as if it could keep every window's place.
+TEST(ProgramStart, InAWaylandSessionItSaysItCannotWorkThereAndEnds)
+{
+    std::string failure;
+    testsupport::X11Fixture* server = testsupport::X11Fixture::shared(&failure);
+    ASSERT_NE(server, nullptr) << failure;
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+    };
+    const Row rows[] = {
+        { "the session says it is Wayland", { "XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-0" } },
+        { "the session says nothing, a Wayland display is there", { "WAYLAND_DISPLAY=wayland-0" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ended ended = startToEnd(server->display(), {}, row.environment);
+        ASSERT_TRUE(ended.status.has_value()) << "killed by a signal or still running\n" << ended.out << ended.err;
+        EXPECT_NE(*ended.status, 0);
+        EXPECT_EQ(lineCount(ended.err), 1u) << ended.err;
+        EXPECT_NE(ended.err.find("Wayland session"), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find("X11 session"), std::string::npos) << ended.err;
+        EXPECT_FALSE(ended.wroteFiles);
+    }
+    // The help still answers there.
+    EXPECT_EQ(startToEnd(server->display(), { "--help" }, rows[0].environment).status, 0);
+}
+
+} // namespace

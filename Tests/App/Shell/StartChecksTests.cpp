@@ -1,0 +1,83 @@
+#include "Brantle/App/StartChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace StartChecks = brantle::StartChecks;
+using Request = StartChecks::Request;
+using Session = StartChecks::Session;
+
+namespace {
+
+TEST(StartChecks, TheCommandLineAsksForTheProgramItsHelpOrItsVersion)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string_view> arguments;
+        Request request;
+    };
+    const Row rows[] = {
+        { "no argument: the program", {}, Request::run },
+        { "--help", { "--help" }, Request::help },
+        { "-h", { "-h" }, Request::help },
+        { "--version", { "--version" }, Request::version },
+        { "help wins over the version, before it", { "--help", "--version" }, Request::help },
+        { "help wins over the version, after it", { "--version", "-h" }, Request::help },
+        { "an option after Qt's own", { "-display", ":3", "--version" }, Request::version },
+        { "Qt's own options are left to Qt", { "-platform", "xcb" }, Request::run },
+        { "an argument that only looks like one", { "--helpful", "--version=2" }, Request::run },
+        { "options are case-sensitive", { "--HELP" }, Request::run },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StartChecks::request(row.arguments), row.request);
+    }
+}
+
+TEST(StartChecks, AWaylandSessionIsOneThatSaysSoOrSaysNothingAndHasAWaylandDisplay)
+{
+    struct Row {
+        const char* name;
+        brantle::LaunchOptions::Environment environment;
+        Session session;
+    };
+    const Row rows[] = {
+        { "nothing said: X11, the display decides", {}, Session::x11 },
+        { "an X11 session", { { "XDG_SESSION_TYPE", "x11" } }, Session::x11 },
+        { "a Wayland session", { { "XDG_SESSION_TYPE", "wayland" }, { "WAYLAND_DISPLAY", "wayland-0" } },
+            Session::wayland },
+        { "a Wayland session without its display named", { { "XDG_SESSION_TYPE", "wayland" } }, Session::wayland },
+        { "no session type, a Wayland display", { { "WAYLAND_DISPLAY", "wayland-0" } }, Session::wayland },
+        { "an empty session type, a Wayland display",
+            { { "XDG_SESSION_TYPE", "" }, { "WAYLAND_DISPLAY", "wayland-1" } }, Session::wayland },
+        { "no session type, an empty Wayland display", { { "WAYLAND_DISPLAY", "" } }, Session::x11 },
+        { "an X11 session with a nested compositor's display",
+            { { "XDG_SESSION_TYPE", "x11" }, { "WAYLAND_DISPLAY", "wayland-1" } }, Session::x11 },
+        { "a text console", { { "XDG_SESSION_TYPE", "tty" } }, Session::x11 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StartChecks::session(row.environment), row.session);
+    }
+}
+
+TEST(StartChecks, TheLinesAStartEndsWithAreOneLineEach)
+{
+    for (const std::string& line : { StartChecks::waylandLine(), StartChecks::noDisplayLine(),
+             StartChecks::displayUnusableLine("cannot open the X display \":7\""), StartChecks::handedOverLine(":7"),
+             StartChecks::versionLine("1.4 (57)") }) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(StartChecks::versionLine("1.4 (57)"), "Brantle 1.4 (57)");
+    EXPECT_NE(StartChecks::handedOverLine(":7").find("\":7\""), std::string::npos);
+    const std::string help = StartChecks::helpText();
+    EXPECT_TRUE(help.ends_with('\n'));
+    for (const char* option : { "--help", "--version" })
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+} // namespace
