@@ -148,9 +148,10 @@ TEST_F(RestorerRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMa
 
 TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInstead)
 {
-    // A window its window manager kept 60 points lower at first. Regression:
-    // the frame read back became the target, so a window that then reached
-    // the frame asked for was put back to the one read in between.
+    // A window that kept its size, and that its window manager kept 30 points
+    // lower at first: its nearest size. Regression: the frame read back became
+    // the target, so a window that then reached the frame asked for was put
+    // back to the one read in between.
     struct Row {
         const char* name;
         std::optional<Rect> meanwhile; // where the window goes 1 s after the restore
@@ -158,9 +159,53 @@ TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookI
         bool putBack;
     };
     const Row rows[] = {
-        { "stays where its window manager kept it", std::nullopt, { 100, 160, 800, 600 }, false },
+        { "stays where its window manager kept it", std::nullopt, { 100, 130, 700, 500 }, false },
         { "reaches its target after all", Rect(100, 100, 800, 600), { 100, 100, 800, 600 }, false },
         { "is moved again", Rect(600, 300, 800, 600), { 100, 100, 800, 600 }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.desktop.lock();
+        world.desktop.runUntilIdle();
+        world.desktop.moveWindow(window, { 400, 100, 700, 500 });
+        world.desktop.unlock();
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(window).shifted = { 0, 30 };
+        world.desktop.windowKnobs(window).refusesSize = true;
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        ASSERT_EQ(world.restorer->lastReport()->placed, 1);
+        world.desktop.advance(2 * brantle::AXWindow::recheckDelay); // the move's own re-check lands there too
+        world.desktop.windowKnobs(window) = {};
+        world.markTrace();
+
+        world.desktop.advance(1 - 2 * brantle::AXWindow::recheckDelay);
+        if (row.meanwhile)
+            world.desktop.moveWindow(window, *row.meanwhile);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(window), row.frame);
+        EXPECT_EQ(
+            countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
+    }
+}
+
+TEST_F(RestorerRestoreTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainByTheSettleChecks)
+{
+    // Regression: judged against the frame before the write, a window put 60
+    // points below its target counted as placed, and the settle checks took
+    // where it landed as settled: it stayed there.
+    struct Row {
+        const char* name;
+        bool keepsShifting; // the window manager shifts the settle checks' writes too
+        Rect frame;
+        std::size_t putBack;
+    };
+    const Row rows[] = {
+        { "lands at the first try again", false, { 100, 100, 800, 600 }, 1 },
+        { "keeps landing there", true, { 100, 160, 800, 600 }, 3 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -173,18 +218,28 @@ TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookI
         world.desktop.unlock();
         world.desktop.runUntilIdle();
         world.desktop.windowKnobs(window).shifted = { 0, 60 };
-        world.restorer->request(RestoreTrigger::manual);
-        world.desktop.runUntilIdle();
-        world.desktop.windowKnobs(window).shifted = {};
         world.markTrace();
 
-        world.desktop.advance(1);
-        if (row.meanwhile)
-            world.desktop.moveWindow(window, *row.meanwhile);
-        world.desktop.advance(10);
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(world.tracedSince(),
+            (std::vector<std::string> { "restore 1 com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, "
+                                        "800.0, 600.0): refused, moved to (100.0, 160.0, 800.0, 600.0)",
+                "restore (manual) on " + builtInKey + ": 0 placed, 1 skipped" }));
+        EXPECT_EQ(world.restorer->lastReport()->skipped,
+            (std::vector<brantle::RestoreReport::Skipped> { { "com.example.mail", SkipReason::refusedSize } }));
+        if (!row.keepsShifting)
+            world.desktop.windowKnobs(window).shifted = {};
+
+        world.desktop.advance(10.1);
         EXPECT_EQ(world.frame(window), row.frame);
-        EXPECT_EQ(
-            countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
+        const std::vector<std::string> lines = world.tracedSince();
+        EXPECT_EQ(countStarting(lines,
+                      "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to (100.0, 100.0, "
+                      "800.0, 600.0)"),
+            row.putBack);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "settle: done");
     }
 }
 
@@ -434,7 +489,7 @@ TEST_F(RestorerRestoreTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
     EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
 }
 
-TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefusedWhenItDidNotMove)
+TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
 {
     struct Row {
         const char* name;
@@ -449,13 +504,19 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         { "takes it", none, none, "placed", 1, {} },
         { "refuses the size", [](platform::sim::WindowKnobs& k) { k.refusesSize = true; }, none, "nearestSize", 1, {} },
         { "stops answering before the move", none,
-            [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; }, "refused", 0,
-            { { "com.example.mail", SkipReason::refusedSize } } },
-        // Regression: a window whose move landed but that its window manager
-        // kept more than 40 points off was called refused and counted skipped.
+            [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; },
+            "refused, not read back", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+        // Regression: judged against the frame before the write, a window its
+        // window manager kept more than 40 points off counted as placed.
         { "its window manager keeps it 60 points lower", none,
             [](platform::sim::WindowKnobs& k) {
                 k.shifted = { 0, 60 };
+            },
+            "refused, moved to (100.0, 160.0, 800.0, 600.0)", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+        { "its window manager keeps it 30 points lower at the size it had", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.shifted = { 0, 30 };
+                k.refusesSize = true;
             },
             "nearestSize", 1, {} },
         { "does not move at all", none,
@@ -463,7 +524,7 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
                 k.refusesPosition = true;
                 k.refusesSize = true;
             },
-            "refused", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+            "refused, did not move", 0, { { "com.example.mail", SkipReason::refusedSize } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -489,7 +550,9 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
             "restore 1 com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): " + row.outcome);
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
-        EXPECT_EQ(world.restorer->settle().targets().size(), static_cast<std::size_t>(row.placed));
+        // Placed or not, the settle checks guard the target: a refused window is tried again.
+        EXPECT_EQ(world.restorer->settle().targets(),
+            (velmor::DisplaySettle::Frames { { base::WindowId { 1 }, Rect(100, 100, 800, 600) } }));
         world.desktop.windowKnobs(window).answer.reset();
     }
 }

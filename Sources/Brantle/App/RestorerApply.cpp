@@ -1,7 +1,7 @@
 // Applying a restore plan: show windows whose displays are back, move every
-// planned window and read it back, keep what an undo needs, minimize for a
-// gone display when the user chose so, report, and start the follow-up and the
-// settle watch.
+// planned window and judge where it landed, keep what an undo needs, minimize
+// for a gone display when the user chose so, report, and start the follow-up
+// and the settle watch.
 
 #include "Brantle/App/Restorer.h"
 
@@ -140,22 +140,25 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         }
         const bool maximized = maximizeAsRemembered(window, facts.id, plan.key, target);
         const std::optional<base::Rect> actual = readFrame(window);
-        const RestoreOutcome outcome = RestoreOutcome::check(target, actual, facts.frame);
+        const RestoreOutcome outcome = RestoreOutcome::check(target, actual,
+            maximized && m_services.ax.flag(window.element(), platform::ax::attribute::maximized)
+                ? RestoreOutcome::Maximized::yes
+                : RestoreOutcome::Maximized::no);
         if (facts.frame)
             m_undo.note(facts.id, *facts.frame, actual.value_or(target));
-        trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome); });
-        if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id)) {
+        trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome, actual); });
+        if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id))
             report.noteSkipped(appName(facts.bundleID), SkipReason::refusedSize);
-            continue;
-        }
-        ++report.placed;
-        // The settle checks guard what was asked for; where the window went
-        // instead counts as settled too, unless it was maximized (a frame read
+        else
+            ++report.placed;
+        // The settle checks guard what was asked for, and try again a window
+        // that refused it. Where a window went instead counts as settled only
+        // as its nearest size, and not when it was maximized (a frame read
         // then may be one the window manager passes through).
         settleTargets[facts.id] = target;
         if (maximized)
             settleMaximized.insert(facts.id);
-        else if (outcome != RestoreOutcome::refused && actual && velmor::DisplaySettle::moved(*actual, target))
+        else if (outcome == RestoreOutcome::nearestSize && actual && velmor::DisplaySettle::moved(*actual, target))
             settleTaken[facts.id] = *actual;
     }
 
