@@ -31,17 +31,6 @@ protected:
         inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
     }
 
-    // The windows are moved while the session is locked (so the moves are
-    // not learned) and the user asks for a restore right after unlocking.
-    void moveWhileLocked(const std::vector<std::pair<SimWindowId, Rect>>& moves)
-    {
-        desktop.lock();
-        desktop.runUntilIdle();
-        for (const auto& [id, to] : moves)
-            desktop.moveWindow(id, to);
-        desktop.unlock();
-        desktop.runUntilIdle();
-    }
     // Learns Inbox where it is, then moves it 300 points right while locked.
     void inboxMovedWhileLocked()
     {
@@ -168,11 +157,7 @@ TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookI
         RestorerWorld world;
         const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
         world.startAndLearn();
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.moveWindow(window, { 400, 100, 700, 500 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
+        world.moveWhileLocked({ { window, { 400, 100, 700, 500 } } });
         world.desktop.windowKnobs(window).shifted = { 0, 30 };
         world.desktop.windowKnobs(window).refusesSize = true;
         world.restorer->request(RestoreTrigger::manual);
@@ -212,11 +197,7 @@ TEST_F(RestorerRestoreTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAg
         RestorerWorld world;
         const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
         world.startAndLearn();
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.moveWindow(window, { 400, 100, 800, 600 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
+        world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
         world.desktop.windowKnobs(window).shifted = { 0, 60 };
         world.markTrace();
 
@@ -272,6 +253,42 @@ TEST_F(RestorerRestoreTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
         2);
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
     EXPECT_EQ(frame(note), Rect(900, 200, 400, 300));
+}
+
+TEST(RestorerBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
+{
+    // Regression: the batch waited for its window manager's answers against
+    // one deadline for the whole batch, then read every window back: the
+    // windows answered after it (a window manager takes a few milliseconds a
+    // window) read where they were and were reported refused, though they
+    // landed a moment later.
+    RestorerWorld world;
+    std::vector<std::pair<SimWindowId, Rect>> homes;
+    for (int i = 0; i < 150; ++i) {
+        const ProcessId pid = i % 30 == 0 ? world.app(600 + i / 30, "com.example.app" + std::to_string(i / 30))
+                                          : ProcessId { 600 + i / 30 };
+        const Rect home((i % 15) * 95.0, 25 + (i / 15) * 85.0, 90, 80);
+        homes.emplace_back(world.window(pid, "Window " + std::to_string(i), home), home);
+    }
+    world.startAndLearn();
+    std::vector<std::pair<SimWindowId, Rect>> moves;
+    for (const auto& [id, home] : homes)
+        moves.emplace_back(id, Rect(home.minX() + 40, home.minY() + 30, home.width(), home.height()));
+    world.moveWhileLocked(moves);
+    // The window manager answers one window every 2 ms, in the batch's order.
+    for (std::size_t i = 0; i < homes.size(); ++i)
+        world.desktop.windowKnobs(homes[i].first).answersAfter = 0.002 * static_cast<double>(i + 1);
+    world.markTrace();
+
+    world.restorer->request(RestoreTrigger::manual);
+    world.desktop.runUntilIdle();
+    const std::vector<std::string> lines = world.tracedSince();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "restore (manual) on " + builtInKey + ": 150 placed, 0 skipped");
+    ASSERT_TRUE(world.restorer->lastReport());
+    EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
+    for (const auto& [id, home] : homes)
+        EXPECT_EQ(world.frame(id), home) << id;
 }
 
 TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
@@ -532,11 +549,7 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
         world.startAndLearn();
         row.before(world.desktop.windowKnobs(window));
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.moveWindow(window, { 400, 100, 600, 500 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
+        world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
         world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
         world.markTrace();
         world.restorer->request(RestoreTrigger::manual);

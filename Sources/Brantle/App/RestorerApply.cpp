@@ -94,7 +94,8 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
     m_goneMinimized.done(plan.unminimize);
 
     // Every move goes out at once and the window manager's answers are awaited
-    // together; each window's outcome is then judged in decision order.
+    // together; each window's outcome is then judged in decision order, on the
+    // frame it had when its answer came.
     std::vector<AXWindow::FrameChange> changes;
     std::vector<base::WindowId> changed;
     for (const auto& [facts, decision] : plan.decisions) {
@@ -109,11 +110,12 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         changes.push_back({ found->second.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
         changed.push_back(facts.id);
     }
-    const std::vector<bool> results = AXWindow::setFrames(changes);
-    std::set<base::WindowId> written; // the windows whose write went through
+    const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
+    // The windows whose write went through, each where it landed.
+    std::map<base::WindowId, std::optional<base::Rect>> landed;
     for (std::size_t i = 0; i < changed.size() && i < results.size(); ++i) {
-        if (results[i])
-            written.insert(changed[i]);
+        if (results[i].write == AXWindow::FrameResult::Write::sent)
+            landed.emplace(changed[i], results[i].frame);
     }
 
     for (const auto& [facts, decision] : plan.decisions) {
@@ -134,12 +136,14 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         const base::Rect target = *decision.target();
         auto notAnswering
             = [&] { trace([&] { return TraceText::restoreSkippedNotAnswering(facts.id, facts.bundleID); }); };
-        if (!written.contains(facts.id)) {
+        const auto landing = landed.find(facts.id);
+        if (landing == landed.end()) {
             notAnswering();
             continue;
         }
         const bool maximized = maximizeAsRemembered(window, facts.id, plan.key, target);
-        const std::optional<base::Rect> actual = readFrame(window);
+        // Maximized after its move, it is where its window manager maximized it.
+        const std::optional<base::Rect> actual = maximized ? readFrame(window) : landing->second;
         const RestoreOutcome outcome = RestoreOutcome::check(target, actual,
             maximized && m_services.ax.flag(window.element(), platform::ax::attribute::maximized)
                 ? RestoreOutcome::Maximized::yes
