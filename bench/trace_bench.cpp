@@ -26,7 +26,7 @@ struct Log {
 std::string restoreLine()
 {
     return brantle::TraceText::restoreMoved(base::WindowId { 1234 }, "com.example.mail", base::Rect(12.5, 40, 800, 600),
-        base::Rect(0, 25, 1440, 875), brantle::RestoreOutcome::placed);
+        base::Rect(0, 25, 1440, 875), brantle::RestoreOutcome::placed, base::Rect(0, 25, 1440, 875));
 }
 
 void BM_TraceAppendLine(benchmark::State& state)

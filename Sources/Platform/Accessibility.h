@@ -189,6 +189,18 @@ struct AXFrameChange {
     friend bool operator==(const AXFrameChange&, const AXFrameChange&) = default;
 };
 
+// How one window's share of a batch of frame writes went: the error its
+// writes would have reported and, where it could be read, its frame (as
+// "AXPosition" and "AXSize" read) once the window manager answered them, or
+// once the wait for the answer ended.
+struct AXFrameResult {
+    AXError error = AXError::success;
+    std::optional<base::Rect> frame;
+
+    friend bool operator==(const AXFrameResult&, const AXFrameResult&) = default;
+};
+void PrintTo(const AXFrameResult& result, std::ostream* os);
+
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
@@ -200,15 +212,16 @@ public:
     // Moves (and, where a size is given, resizes) several windows at once:
     // what "AXSize", "AXPosition" and "AXSize" writes (or an "AXPosition" write
     // alone, without a size) would do to each, with every write sent before
-    // any wait. Returns one error per change, in order, each what that
-    // window's writes would have reported: a window that is gone, or goes
-    // during the batch, fails alone (invalidElement); a hung application fails
-    // with cannotComplete. Where the platform applies writes later, the call
-    // waits for all of them together against one deadline for the whole batch
-    // (a window that answers nothing does not hold up the others beyond it), so
-    // a read right after it sees each window's result, maximized state
-    // included. Windows must be distinct.
-    virtual std::vector<AXError> setFrames(std::span<const AXFrameChange> changes) = 0;
+    // any wait. Returns one result per change, in order: the error that
+    // window's writes would have reported (a window that is gone, or goes
+    // during the batch, fails alone with invalidElement; a hung application
+    // fails with cannotComplete) and its frame as it was once the window
+    // manager answered, so that nobody need read it back. Where the platform
+    // applies writes later, the call waits for the answers as long as they
+    // keep coming (AnswerWait.h; a window that answers nothing does not hold
+    // up the others beyond that), so a read right after it sees each window's
+    // result, maximized state included. Windows must be distinct.
+    virtual std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) = 0;
 
     virtual ElementRef application(base::ProcessId pid) = 0;
     virtual ElementRef systemWide() = 0;

@@ -47,6 +47,15 @@ void PrintTo(AXError error, std::ostream* os)
     *os << error;
 }
 
+void PrintTo(const AXFrameResult& result, std::ostream* os)
+{
+    *os << result.error << " at ";
+    if (result.frame)
+        *os << *result.frame;
+    else
+        *os << "?";
+}
+
 std::optional<bool> AXValue::flag() const
 {
     if (const bool* b = std::get_if<bool>(&m_value))

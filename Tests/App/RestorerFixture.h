@@ -90,6 +90,18 @@ public:
         return *restorer;
     }
 
+    // Moves windows while the session is locked, so that the moves are not
+    // learned: a restore asked for right after puts them back.
+    void moveWhileLocked(const std::vector<std::pair<SimWindowId, Rect>>& moves)
+    {
+        desktop.lock();
+        desktop.runUntilIdle();
+        for (const auto& [id, to] : moves)
+            desktop.moveWindow(id, to);
+        desktop.unlock();
+        desktop.runUntilIdle();
+    }
+
     ProcessId app(std::int32_t pid, const std::string& bundleID)
     {
         const ProcessId id { pid };

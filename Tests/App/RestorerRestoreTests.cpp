@@ -31,17 +31,6 @@ protected:
         inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
     }
 
-    // The windows are moved while the session is locked (so the moves are
-    // not learned) and the user asks for a restore right after unlocking.
-    void moveWhileLocked(const std::vector<std::pair<SimWindowId, Rect>>& moves)
-    {
-        desktop.lock();
-        desktop.runUntilIdle();
-        for (const auto& [id, to] : moves)
-            desktop.moveWindow(id, to);
-        desktop.unlock();
-        desktop.runUntilIdle();
-    }
     // Learns Inbox where it is, then moves it 300 points right while locked.
     void inboxMovedWhileLocked()
     {
@@ -148,9 +137,10 @@ TEST_F(RestorerRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMa
 
 TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInstead)
 {
-    // A window its window manager kept 60 points lower at first. Regression:
-    // the frame read back became the target, so a window that then reached
-    // the frame asked for was put back to the one read in between.
+    // A window that kept its size, and that its window manager kept 30 points
+    // lower at first: its nearest size. Regression: the frame read back became
+    // the target, so a window that then reached the frame asked for was put
+    // back to the one read in between.
     struct Row {
         const char* name;
         std::optional<Rect> meanwhile; // where the window goes 1 s after the restore
@@ -158,7 +148,7 @@ TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookI
         bool putBack;
     };
     const Row rows[] = {
-        { "stays where its window manager kept it", std::nullopt, { 100, 160, 800, 600 }, false },
+        { "stays where its window manager kept it", std::nullopt, { 100, 130, 700, 500 }, false },
         { "reaches its target after all", Rect(100, 100, 800, 600), { 100, 100, 800, 600 }, false },
         { "is moved again", Rect(600, 300, 800, 600), { 100, 100, 800, 600 }, true },
     };
@@ -167,24 +157,70 @@ TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookI
         RestorerWorld world;
         const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
         world.startAndLearn();
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.moveWindow(window, { 400, 100, 800, 600 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
-        world.desktop.windowKnobs(window).shifted = { 0, 60 };
+        world.moveWhileLocked({ { window, { 400, 100, 700, 500 } } });
+        world.desktop.windowKnobs(window).shifted = { 0, 30 };
+        world.desktop.windowKnobs(window).refusesSize = true;
         world.restorer->request(RestoreTrigger::manual);
         world.desktop.runUntilIdle();
-        world.desktop.windowKnobs(window).shifted = {};
+        ASSERT_EQ(world.restorer->lastReport()->placed, 1);
+        world.desktop.advance(2 * brantle::AXWindow::recheckDelay); // the move's own re-check lands there too
+        world.desktop.windowKnobs(window) = {};
         world.markTrace();
 
-        world.desktop.advance(1);
+        world.desktop.advance(1 - 2 * brantle::AXWindow::recheckDelay);
         if (row.meanwhile)
             world.desktop.moveWindow(window, *row.meanwhile);
         world.desktop.advance(10);
         EXPECT_EQ(world.frame(window), row.frame);
         EXPECT_EQ(
             countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
+    }
+}
+
+TEST_F(RestorerRestoreTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainByTheSettleChecks)
+{
+    // Regression: judged against the frame before the write, a window put 60
+    // points below its target counted as placed, and the settle checks took
+    // where it landed as settled: it stayed there.
+    struct Row {
+        const char* name;
+        bool keepsShifting; // the window manager shifts the settle checks' writes too
+        Rect frame;
+        std::size_t putBack;
+    };
+    const Row rows[] = {
+        { "lands at the first try again", false, { 100, 100, 800, 600 }, 1 },
+        { "keeps landing there", true, { 100, 160, 800, 600 }, 3 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+        world.desktop.windowKnobs(window).shifted = { 0, 60 };
+        world.markTrace();
+
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(world.tracedSince(),
+            (std::vector<std::string> { "restore 1 com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, "
+                                        "800.0, 600.0): refused, moved to (100.0, 160.0, 800.0, 600.0)",
+                "restore (manual) on " + builtInKey + ": 0 placed, 1 skipped" }));
+        EXPECT_EQ(world.restorer->lastReport()->skipped,
+            (std::vector<brantle::RestoreReport::Skipped> { { "com.example.mail", SkipReason::refusedSize } }));
+        if (!row.keepsShifting)
+            world.desktop.windowKnobs(window).shifted = {};
+
+        world.desktop.advance(10.1);
+        EXPECT_EQ(world.frame(window), row.frame);
+        const std::vector<std::string> lines = world.tracedSince();
+        EXPECT_EQ(countStarting(lines,
+                      "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to (100.0, 100.0, "
+                      "800.0, 600.0)"),
+            row.putBack);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "settle: done");
     }
 }
 
@@ -217,6 +253,42 @@ TEST_F(RestorerRestoreTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
         2);
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
     EXPECT_EQ(frame(note), Rect(900, 200, 400, 300));
+}
+
+TEST(RestorerBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
+{
+    // Regression: the batch waited for its window manager's answers against
+    // one deadline for the whole batch, then read every window back: the
+    // windows answered after it (a window manager takes a few milliseconds a
+    // window) read where they were and were reported refused, though they
+    // landed a moment later.
+    RestorerWorld world;
+    std::vector<std::pair<SimWindowId, Rect>> homes;
+    for (int i = 0; i < 150; ++i) {
+        const ProcessId pid = i % 30 == 0 ? world.app(600 + i / 30, "com.example.app" + std::to_string(i / 30))
+                                          : ProcessId { 600 + i / 30 };
+        const Rect home((i % 15) * 95.0, 25 + (i / 15) * 85.0, 90, 80);
+        homes.emplace_back(world.window(pid, "Window " + std::to_string(i), home), home);
+    }
+    world.startAndLearn();
+    std::vector<std::pair<SimWindowId, Rect>> moves;
+    for (const auto& [id, home] : homes)
+        moves.emplace_back(id, Rect(home.minX() + 40, home.minY() + 30, home.width(), home.height()));
+    world.moveWhileLocked(moves);
+    // The window manager answers one window every 2 ms, in the batch's order.
+    for (std::size_t i = 0; i < homes.size(); ++i)
+        world.desktop.windowKnobs(homes[i].first).answersAfter = 0.002 * static_cast<double>(i + 1);
+    world.markTrace();
+
+    world.restorer->request(RestoreTrigger::manual);
+    world.desktop.runUntilIdle();
+    const std::vector<std::string> lines = world.tracedSince();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "restore (manual) on " + builtInKey + ": 150 placed, 0 skipped");
+    ASSERT_TRUE(world.restorer->lastReport());
+    EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
+    for (const auto& [id, home] : homes)
+        EXPECT_EQ(world.frame(id), home) << id;
 }
 
 TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
@@ -434,7 +506,7 @@ TEST_F(RestorerRestoreTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
     EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
 }
 
-TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefusedWhenItDidNotMove)
+TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
 {
     struct Row {
         const char* name;
@@ -449,13 +521,19 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         { "takes it", none, none, "placed", 1, {} },
         { "refuses the size", [](platform::sim::WindowKnobs& k) { k.refusesSize = true; }, none, "nearestSize", 1, {} },
         { "stops answering before the move", none,
-            [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; }, "refused", 0,
-            { { "com.example.mail", SkipReason::refusedSize } } },
-        // Regression: a window whose move landed but that its window manager
-        // kept more than 40 points off was called refused and counted skipped.
+            [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; },
+            "refused, not read back", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+        // Regression: judged against the frame before the write, a window its
+        // window manager kept more than 40 points off counted as placed.
         { "its window manager keeps it 60 points lower", none,
             [](platform::sim::WindowKnobs& k) {
                 k.shifted = { 0, 60 };
+            },
+            "refused, moved to (100.0, 160.0, 800.0, 600.0)", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+        { "its window manager keeps it 30 points lower at the size it had", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.shifted = { 0, 30 };
+                k.refusesSize = true;
             },
             "nearestSize", 1, {} },
         { "does not move at all", none,
@@ -463,7 +541,7 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
                 k.refusesPosition = true;
                 k.refusesSize = true;
             },
-            "refused", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+            "refused, did not move", 0, { { "com.example.mail", SkipReason::refusedSize } } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -471,11 +549,7 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
         world.startAndLearn();
         row.before(world.desktop.windowKnobs(window));
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.moveWindow(window, { 400, 100, 600, 500 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
+        world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
         world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
         world.markTrace();
         world.restorer->request(RestoreTrigger::manual);
@@ -489,7 +563,9 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
             "restore 1 com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): " + row.outcome);
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
-        EXPECT_EQ(world.restorer->settle().targets().size(), static_cast<std::size_t>(row.placed));
+        // Placed or not, the settle checks guard the target: a refused window is tried again.
+        EXPECT_EQ(world.restorer->settle().targets(),
+            (velmor::DisplaySettle::Frames { { base::WindowId { 1 }, Rect(100, 100, 800, 600) } }));
         world.desktop.windowKnobs(window).answer.reset();
     }
 }

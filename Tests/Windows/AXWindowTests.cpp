@@ -161,7 +161,10 @@ TEST_F(AXWindowMoves, ABatchMovesEveryWindowAndAHungApplicationHoldsItUpOnceAndI
     const base::Date start = desktop.now();
     desktop.startAXJournal();
 
-    EXPECT_EQ(AXWindow::setFrames(changes), (std::vector<bool> { true, false, true, false }));
+    using Write = AXWindow::FrameResult::Write;
+    EXPECT_EQ(AXWindow::setFrames(changes),
+        (std::vector<AXWindow::FrameResult> { { Write::sent, target }, { Write::timedOut, std::nullopt },
+            { Write::sent, Rect(700, 40, 640, 480) }, { Write::timedOut, std::nullopt } }));
     EXPECT_DOUBLE_EQ(desktop.now() - start, 2 * ax.limit())
         << "one limit for the hung application's interface flag, read once, and one for the writes, sent together";
     EXPECT_EQ(desktop.window(notes).frame, target);

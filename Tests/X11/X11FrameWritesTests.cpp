@@ -194,6 +194,15 @@ private:
     std::thread m_listener;
 };
 
+// How each window's writes went.
+std::vector<AXError> errorsOf(const std::vector<platform::AXFrameResult>& results)
+{
+    std::vector<AXError> errors;
+    for (const platform::AXFrameResult& result : results)
+        errors.push_back(result.error);
+    return errors;
+}
+
 // A 4 x 3 grid of frames on the monitor whose visible frame is `monitor`, each
 // of a size of its own, none where a window of `windowOn` starts.
 Rect gridFrame(const Rect& monitor, int i)
@@ -215,12 +224,14 @@ TEST_P(X11FrameWritesTest, EveryWindowOfABatchReadsAtItsFrameWhenTheCallReturns)
     }
     const Size kept = frameOf(changes.back().window)->size;
 
-    const auto errors = ax().setFrames(changes);
-    ASSERT_EQ(errors, std::vector<AXError>(changes.size(), AXError::success));
+    const auto results = ax().setFrames(changes);
+    ASSERT_EQ(errorsOf(results), std::vector<AXError>(changes.size(), AXError::success));
     for (std::size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(i);
+        const Rect asked(changes[i].position, changes[i].size.value_or(kept));
+        EXPECT_EQ(results[i].frame, asked) << "the frame it had when its answer came";
         // Read at once: no wait of the test's own.
-        EXPECT_EQ(frameOf(changes[i].window), Rect(changes[i].position, changes[i].size.value_or(kept)));
+        EXPECT_EQ(frameOf(changes[i].window), asked);
     }
 }
 
@@ -250,8 +261,8 @@ TEST_P(X11FrameRetryTest, WindowsThatChangeNothingGetTheOtherFormOnceAndTogether
     }
     const WriteJournal journal(desk->connection().displayName());
 
-    const auto errors = ax().setFrames(changes);
-    EXPECT_EQ(errors, std::vector<AXError>(changes.size(), AXError::success));
+    const auto results = ax().setFrames(changes);
+    EXPECT_EQ(errorsOf(results), std::vector<AXError>(changes.size(), AXError::success));
     EXPECT_TRUE(x11test::waitUntil([&] { return journal.writes().size() >= 6; }, 1));
     using Write = WriteJournal::Write;
     EXPECT_EQ(journal.writes(),
@@ -259,6 +270,7 @@ TEST_P(X11FrameRetryTest, WindowsThatChangeNothingGetTheOtherFormOnceAndTogether
             { windows[1], 10 }, { windows[3], 10 } }));
     EXPECT_EQ(frameOf(changes[0].window), Rect(changes[0].position, *changes[0].size));
     EXPECT_EQ(frameOf(changes[1].window), monitor) << "refused: left where it was";
+    EXPECT_EQ(results[1].frame, monitor);
 }
 
 TEST_P(X11FrameRetryTest, AWindowThatGoesDuringABatchFailsAloneAndTheOthersLand)
@@ -278,8 +290,8 @@ TEST_P(X11FrameRetryTest, AWindowThatGoesDuringABatchFailsAloneAndTheOthersLand)
     ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(element(windows[2])) == monitor; }));
     const WriteJournal journal(desk->connection().displayName(), windows[2]);
 
-    const auto errors = ax().setFrames(changes);
-    EXPECT_EQ(errors,
+    const auto results = ax().setFrames(changes);
+    EXPECT_EQ(errorsOf(results),
         (std::vector<AXError> {
             AXError::success, AXError::success, AXError::invalidElement, AXError::success, AXError::success }));
     for (std::size_t i : { 0u, 1u, 3u, 4u }) {

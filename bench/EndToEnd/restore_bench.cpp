@@ -9,9 +9,9 @@
 // any program that moves windows through the window manager: a raw xcb sender
 // that sends every window its move at once and then waits for the window
 // manager's ConfigureNotify events. Goal: the restore's own work for 100
-// windows (until its report: every window moved and read back by the restore
-// itself) within 1.5 times that bound. The figures are printed at the end, as
-// the mean over every repetition.
+// windows (until its report: every window moved and judged on the frame it
+// had when its window manager answered) within 1.1 times that bound. The
+// figures are printed at the end, as the mean over every repetition.
 #include "RestoreDesk.h"
 
 #include "Platform/X11/X11Windows.h"
@@ -115,7 +115,7 @@ void BM_RestoreAfterSettledTopology(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         desk.restorer->request(brantle::RestoreTrigger::displayChange);
         // The program's own work ends with its report: every window moved and
-        // read back by the restore itself.
+        // judged by the restore itself.
         if (!endtoend::waitUntil(
                 [&] { return desk.restorer->lastReport() && desk.restorer->lastReport()->at != before; }, 10)) {
             state.SkipWithError("the restore did not report");
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
         std::printf("restore of %d windows: %.1f ms (goal: under 50 ms)\n", fewWindows, few);
     if (many > 0 && own > 0 && bound > 0) {
         std::printf("restore of %d windows: %.1f ms until every window reads back, %.1f ms of it the restore's own "
-                    "work; send all, then wait: %.1f ms; own work %.2f times the bound (goal: 1.5 at most)\n",
+                    "work; send all, then wait: %.1f ms; own work %.2f times the bound (goal: 1.1 at most)\n",
             manyWindows, many, own, bound, own / bound);
     }
     desks.clear();

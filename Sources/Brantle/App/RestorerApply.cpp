@@ -1,7 +1,7 @@
 // Applying a restore plan: show windows whose displays are back, move every
-// planned window and read it back, keep what an undo needs, minimize for a
-// gone display when the user chose so, report, and start the follow-up and the
-// settle watch.
+// planned window and judge where it landed, keep what an undo needs, minimize
+// for a gone display when the user chose so, report, and start the follow-up
+// and the settle watch.
 
 #include "Brantle/App/Restorer.h"
 
@@ -94,7 +94,8 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
     m_goneMinimized.done(plan.unminimize);
 
     // Every move goes out at once and the window manager's answers are awaited
-    // together; each window's outcome is then judged in decision order.
+    // together; each window's outcome is then judged in decision order, on the
+    // frame it had when its answer came.
     std::vector<AXWindow::FrameChange> changes;
     std::vector<base::WindowId> changed;
     for (const auto& [facts, decision] : plan.decisions) {
@@ -109,11 +110,12 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         changes.push_back({ found->second.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
         changed.push_back(facts.id);
     }
-    const std::vector<bool> results = AXWindow::setFrames(changes);
-    std::set<base::WindowId> written; // the windows whose write went through
+    const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
+    // The windows whose write went through, each where it landed.
+    std::map<base::WindowId, std::optional<base::Rect>> landed;
     for (std::size_t i = 0; i < changed.size() && i < results.size(); ++i) {
-        if (results[i])
-            written.insert(changed[i]);
+        if (results[i].write == AXWindow::FrameResult::Write::sent)
+            landed.emplace(changed[i], results[i].frame);
     }
 
     for (const auto& [facts, decision] : plan.decisions) {
@@ -134,28 +136,33 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         const base::Rect target = *decision.target();
         auto notAnswering
             = [&] { trace([&] { return TraceText::restoreSkippedNotAnswering(facts.id, facts.bundleID); }); };
-        if (!written.contains(facts.id)) {
+        const auto landing = landed.find(facts.id);
+        if (landing == landed.end()) {
             notAnswering();
             continue;
         }
         const bool maximized = maximizeAsRemembered(window, facts.id, plan.key, target);
-        const std::optional<base::Rect> actual = readFrame(window);
-        const RestoreOutcome outcome = RestoreOutcome::check(target, actual, facts.frame);
+        // Maximized after its move, it is where its window manager maximized it.
+        const std::optional<base::Rect> actual = maximized ? readFrame(window) : landing->second;
+        const RestoreOutcome outcome = RestoreOutcome::check(target, actual,
+            maximized && m_services.ax.flag(window.element(), platform::ax::attribute::maximized)
+                ? RestoreOutcome::Maximized::yes
+                : RestoreOutcome::Maximized::no);
         if (facts.frame)
             m_undo.note(facts.id, *facts.frame, actual.value_or(target));
-        trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome); });
-        if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id)) {
+        trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome, actual); });
+        if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id))
             report.noteSkipped(appName(facts.bundleID), SkipReason::refusedSize);
-            continue;
-        }
-        ++report.placed;
-        // The settle checks guard what was asked for; where the window went
-        // instead counts as settled too, unless it was maximized (a frame read
+        else
+            ++report.placed;
+        // The settle checks guard what was asked for, and try again a window
+        // that refused it. Where a window went instead counts as settled only
+        // as its nearest size, and not when it was maximized (a frame read
         // then may be one the window manager passes through).
         settleTargets[facts.id] = target;
         if (maximized)
             settleMaximized.insert(facts.id);
-        else if (outcome != RestoreOutcome::refused && actual && velmor::DisplaySettle::moved(*actual, target))
+        else if (outcome == RestoreOutcome::nearestSize && actual && velmor::DisplaySettle::moved(*actual, target))
             settleTaken[facts.id] = *actual;
     }
 

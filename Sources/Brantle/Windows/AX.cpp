@@ -90,14 +90,14 @@ AX::Call AX::perform(const ElementRef& element, std::string_view action)
     return timed([&] { return m_accessibility.perform(element, action); });
 }
 
-std::vector<AX::Call> AX::setFrames(std::span<const platform::AXFrameChange> changes)
+std::vector<AX::FrameCall> AX::setFrames(std::span<const platform::AXFrameChange> changes)
 {
     const std::uint64_t start = m_clock.uptimeNanos();
-    const std::vector<AXError> errors = m_accessibility.setFrames(changes);
-    std::vector<Call> calls;
-    calls.reserve(errors.size());
-    for (const AXError error : errors)
-        calls.push_back({ error, timedOutSince(start, error) });
+    const std::vector<platform::AXFrameResult> results = m_accessibility.setFrames(changes);
+    std::vector<FrameCall> calls;
+    calls.reserve(results.size());
+    for (const platform::AXFrameResult& result : results)
+        calls.push_back({ { result.error, timedOutSince(start, result.error) }, result.frame });
     return calls;
 }
 

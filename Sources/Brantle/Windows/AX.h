@@ -73,11 +73,17 @@ public:
     Call set(const platform::ElementRef& element, std::string_view attribute, const platform::AXValue& value);
     // One action, timed, not counted.
     Call perform(const platform::ElementRef& element, std::string_view action);
+    // One window's share of a batch: how its writes went, and its frame once
+    // the window manager answered them, where it could be read.
+    struct FrameCall {
+        Call call;
+        std::optional<base::Rect> frame;
+    };
     // Several windows' frame writes at once (platform::Accessibility::setFrames),
     // not counted: one result per change, in order. The batch is timed as one
     // call: a window's write timed out when it failed as unable to complete
     // after 80 % of the limit since the batch began.
-    std::vector<Call> setFrames(std::span<const platform::AXFrameChange> changes);
+    std::vector<FrameCall> setFrames(std::span<const platform::AXFrameChange> changes);
     // Any other platform call under the timeout rule (observer registration).
     template <class Function> Call timed(Function&& call);
 

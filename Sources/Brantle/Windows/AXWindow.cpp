@@ -30,6 +30,15 @@ std::ostream& operator<<(std::ostream& os, const AXWindow& window)
     return os << window.bundleID() << " " << window.element();
 }
 
+void PrintTo(const AXWindow::FrameResult& result, std::ostream* os)
+{
+    *os << (result.write == AXWindow::FrameResult::Write::sent ? "sent" : "timedOut") << " at ";
+    if (result.frame)
+        *os << *result.frame;
+    else
+        *os << "?";
+}
+
 void AXWindow::bringToFront() const
 {
     const Data& d = *m_data;
@@ -113,7 +122,7 @@ bool AXWindow::setFrame(const base::Rect& rect) const
     return true;
 }
 
-std::vector<bool> AXWindow::setFrames(std::span<const FrameChange> changes)
+std::vector<AXWindow::FrameResult> AXWindow::setFrames(std::span<const FrameChange> changes)
 {
     if (changes.empty())
         return {};
@@ -138,17 +147,18 @@ std::vector<bool> AXWindow::setFrames(std::span<const FrameChange> changes)
     writes.reserve(changes.size());
     for (const FrameChange& change : changes)
         writes.push_back({ change.window.element(), change.origin, change.size });
-    const std::vector<AX::Call> calls = ax.setFrames(writes);
+    const std::vector<AX::FrameCall> calls = ax.setFrames(writes);
     for (const platform::ElementRef& app : enhanced)
         platformAX.set(app, platform::ax::attribute::enhancedUserInterface, true);
 
-    std::vector<bool> moved;
+    std::vector<FrameResult> moved;
     moved.reserve(changes.size());
     std::set<base::ProcessId> struck;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const FrameChange& change = changes[i];
-        const bool timedOut = i < calls.size() && calls[i].timedOut;
-        moved.push_back(!timedOut);
+        const bool timedOut = i < calls.size() && calls[i].call.timedOut;
+        moved.push_back({ timedOut ? FrameResult::Write::timedOut : FrameResult::Write::sent,
+            i < calls.size() ? calls[i].frame : std::nullopt });
         if (timedOut) {
             if (struck.insert(change.window.pid()).second)
                 access.backoff.timedOut(change.window.pid());

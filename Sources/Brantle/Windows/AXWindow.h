@@ -21,6 +21,7 @@
 #include "Base/Ids.h"
 #include "Base/Rect.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -72,15 +73,18 @@ public:
     // process); a backed-off process is not skipped here: the caller decides.
     bool setFrame(const base::Rect& rect) const;
 
-    // One window's move in a batch (below the class).
+    // One window's move in a batch, and how it went (below the class).
     struct FrameChange;
+    struct FrameResult;
     // Moves several windows at once (AX::setFrames: every write is sent before
     // any wait): a change with a size as setFrame does it (the enhanced
     // interface off for the move, the re-check 0.15 s later), one without as a
-    // position write alone. One result per change, in order: false only when
-    // that window's write timed out, which strikes its process once for the
-    // batch. Backed-off processes are not skipped here: the caller decides.
-    static std::vector<bool> setFrames(std::span<const FrameChange> changes);
+    // position write alone. One result per change, in order: whether that
+    // window's write timed out, which strikes its process once for the batch,
+    // and the frame it had once the window manager answered, so that the
+    // caller need not read it back. Backed-off processes are not skipped here:
+    // the caller decides.
+    static std::vector<FrameResult> setFrames(std::span<const FrameChange> changes);
 
     // Pure: whether a window read back at `position` and `size` is far enough off
     // `target` for the re-check to write again.
@@ -112,6 +116,19 @@ struct AXWindow::FrameChange {
     base::Point origin;
     std::optional<base::Size> size;
 };
+
+// How one window's move in a batch went: a write that timed out left the
+// window alone; `frame` is where it was once its window manager answered
+// (none when it could not be read).
+struct AXWindow::FrameResult {
+    enum class Write : std::uint8_t { sent, timedOut };
+
+    Write write = Write::sent;
+    std::optional<base::Rect> frame;
+
+    friend bool operator==(const FrameResult&, const FrameResult&) = default;
+};
+void PrintTo(const AXWindow::FrameResult& result, std::ostream* os);
 
 std::ostream& operator<<(std::ostream& os, const AXWindow& window);
 

@@ -204,10 +204,21 @@ std::string shownAgain(base::WindowId id, std::string_view bundleID, ShownAgain 
 }
 
 std::string restoreMoved(base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before,
-    const base::Rect& target, RestoreOutcome outcome)
+    const base::Rect& target, RestoreOutcome outcome, const std::optional<base::Rect>& actual)
 {
-    return window("restore ", id, bundleID) + " " + rect(before) + " -> " + rect(target) + ": "
+    std::string line = window("restore ", id, bundleID) + " " + rect(before) + " -> " + rect(target) + ": "
         + std::string(outcome.raw());
+    if (outcome != RestoreOutcome::refused)
+        return line;
+    switch (RestoreOutcome::refusal(actual, before)) {
+    case RestoreOutcome::Refusal::unreadable:
+        return line + ", not read back";
+    case RestoreOutcome::Refusal::stayed:
+        return line + ", did not move";
+    case RestoreOutcome::Refusal::movedElsewhere:
+        return line + ", moved to " + rect(actual);
+    }
+    return line;
 }
 
 std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundleID)

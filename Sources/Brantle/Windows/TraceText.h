@@ -74,9 +74,11 @@ std::string askAnswered(AskAnswer answer);
 
 enum class ShownAgain : std::uint8_t { shown, appNotAnswering };
 std::string shownAgain(base::WindowId id, std::string_view bundleID, ShownAgain result);
-// `before` is the frame before the move; none writes "?".
+// `before` is the frame before the move (none writes "?"), `actual` the one it
+// took; a refused window's line tells whether it did not move, moved elsewhere
+// (and where) or could not be read back.
 std::string restoreMoved(base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before,
-    const base::Rect& target, RestoreOutcome outcome);
+    const base::Rect& target, RestoreOutcome outcome, const std::optional<base::Rect>& actual);
 std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundleID);
 std::string restoreNotMinimized(base::WindowId id, std::string_view bundleID);
 std::string unplugTidy(const UnplugTidyPlan& plan);

@@ -1,7 +1,11 @@
 #include "Platform/Sim/SimWorld.h"
 
+#include "Platform/AnswerWait.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <utility>
 
 namespace platform::sim {
@@ -296,6 +300,22 @@ void record(
         world.journal.push_back(AXCall { kind, element, std::string(name), v, result });
 }
 
+// A frame change its window manager answers late: the writes as they would
+// have gone at once, if the window and its application are still there.
+void applyFrameChange(World& world, const AXFrameChange& change)
+{
+    AppState* app = world.liveApp(change.window.pid);
+    WindowState* window = world.findWindow(SimWindowId { change.window.id });
+    if (!app || !window || window->pid != change.window.pid)
+        return;
+    if (change.size && !app->knobs.unsupported.contains(ax::attribute::size))
+        writeWindow(world, *app, *window, ax::attribute::size, *change.size);
+    if (!app->knobs.unsupported.contains(ax::attribute::position))
+        writeWindow(world, *app, *window, ax::attribute::position, change.position);
+    if (change.size && !app->knobs.unsupported.contains(ax::attribute::size))
+        writeWindow(world, *app, *window, ax::attribute::size, *change.size);
+}
+
 } // namespace
 
 AXRead SimAccessibility::copy(const ElementRef& element, std::string_view attribute)
@@ -342,22 +362,26 @@ AXError SimAccessibility::set(const ElementRef& element, std::string_view attrib
     return error;
 }
 
-std::vector<AXError> SimAccessibility::setFrames(std::span<const AXFrameChange> changes)
+std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameChange> changes)
 {
     // Every write goes out before any answer comes back.
-    std::vector<AXError> errors;
-    errors.reserve(changes.size());
+    std::vector<AXFrameResult> results;
+    results.reserve(changes.size());
     double longest = 0;
+    // The writes a late window manager answers later, by when it answers them.
+    std::multimap<double, AXFrameChange> late;
     for (const AXFrameChange& change : changes) {
         Target target;
         const Entry entry = look(m_world, change.window, target);
         longest = std::max(longest, entry.seconds);
+        const double answersAfter
+            = entry.error == AXError::success && target.window && !target.child ? target.window->knobs.answersAfter : 0;
         auto write = [&](std::string_view attribute, const AXValue& v) {
             AXError error = entry.error;
             if (error == AXError::success) {
                 if (!target.app || !target.window || target.child || target.app->knobs.unsupported.contains(attribute))
                     error = AXError::attributeUnsupported;
-                else
+                else if (answersAfter <= 0)
                     error = writeWindow(m_world, *target.app, *target.window, attribute, v);
             }
             record(m_world, AXCall::Kind::set, change.window, attribute, v, error);
@@ -373,10 +397,40 @@ std::vector<AXError> SimAccessibility::setFrames(std::span<const AXFrameChange> 
         note(write(ax::attribute::position, change.position));
         if (change.size)
             note(write(ax::attribute::size, *change.size));
-        errors.push_back(first);
+        if (answersAfter > 0)
+            late.emplace(answersAfter, change); // sent now, applied when the window manager gets to it
+        results.push_back({ first, std::nullopt });
     }
+    const base::Date start = m_world.clock.now();
     m_world.clock.advance(longest);
-    return errors;
+
+    // The batch waits for the late answers as long as they keep coming; the
+    // rest land after it.
+    AnswerWait wait(0, late.size());
+    for (auto& [after, change] : late) {
+        if (!wait.isOver(after)) {
+            m_world.clock.advanceTo(start + after);
+            applyFrameChange(m_world, change);
+            wait.answered(after);
+        } else {
+            m_world.loop.scheduleWorldEvent(
+                start + after, [world = &m_world, change] { applyFrameChange(*world, change); });
+        }
+    }
+    if (!wait.isDone())
+        m_world.clock.advanceTo(start + wait.endsAt());
+
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const ElementRef& element = changes[i].window;
+        Target target;
+        if (results[i].error == AXError::invalidElement || look(m_world, element, target).error != AXError::success
+            || !target.window || target.child)
+            continue;
+        const auto& unsupported = target.app->knobs.unsupported;
+        if (!unsupported.contains(ax::attribute::position) && !unsupported.contains(ax::attribute::size))
+            results[i].frame = target.window->frame;
+    }
+    return results;
 }
 
 AXError SimAccessibility::perform(const ElementRef& element, std::string_view action)

@@ -128,6 +128,10 @@ struct WindowKnobs {
     base::Point shifted {};
     std::optional<MovesAgain> movesAgain {};
     std::optional<MaximizesLate> maximizesLate {};
+    // Its window manager answers a batch of frame writes (setFrames) for this
+    // window this many seconds after they went out, as a slow one does, or one
+    // far down a long batch: until then the window is where it was.
+    double answersAfter = 0;
     // What the window server (and screen capture) report instead of the frame.
     std::optional<base::Rect> serverBounds {};
     std::int64_t layer = 0; // the window-server layer

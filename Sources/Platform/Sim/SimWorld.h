@@ -41,8 +41,13 @@ public:
     AXError perform(const ElementRef& element, std::string_view action) override;
     // Each window's writes as `set` makes them ("AXSize", "AXPosition",
     // "AXSize"; "AXPosition" alone without a size), journaled as such; the
-    // batch takes as long as its slowest window, not the sum.
-    std::vector<AXError> setFrames(std::span<const AXFrameChange> changes) override;
+    // batch takes as long as its slowest window, not the sum. A window whose
+    // window manager answers late (WindowKnobs::answersAfter) takes the writes
+    // then: the batch waits for such answers as the platform's does
+    // (AnswerWait.h), and the ones that come after it land on their own.
+    // Each result's frame is the window's once the wait ended, as a read then
+    // would see it (none when the window does not answer reads).
+    std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }
     void setMessagingTimeout(const ElementRef& element, float seconds) override;

@@ -1,5 +1,6 @@
 #include "Platform/X11/X11Accessibility.h"
 
+#include "Platform/AnswerWait.h"
 #include "Platform/X11/X11WindowManagerWatch.h"
 #include "Platform/X11/X11Windows.h"
 
@@ -83,13 +84,9 @@ std::optional<xcb_window_t> eventWindow(const xcb_generic_event_t& e)
     }
 }
 
-// Until when a write waits for the window manager from now: `appliedWaitSeconds`,
-// or less when the call's own limit ends sooner.
-std::chrono::steady_clock::time_point appliedBy(const Deadline& deadline)
+std::chrono::steady_clock::duration durationOf(double seconds)
 {
-    const double seconds = std::min(X11Accessibility::appliedWaitSeconds, deadline.remainingMilliseconds() / 1000.0);
-    return std::chrono::steady_clock::now()
-        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 void changeMaximized(X11Connection& c, xcb_window_t window, std::uint32_t action)
@@ -491,15 +488,15 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
     jobs[0].position = position;
     jobs[0].size = size;
     jobs[0].deadline = deadline;
-    writeFrames(c, jobs);
+    writeFrames(c, jobs, deadline.at());
     return jobs[0].error;
 }
 
-std::vector<AXError> X11Accessibility::setFrames(std::span<const AXFrameChange> changes)
+std::vector<AXFrameResult> X11Accessibility::setFrames(std::span<const AXFrameChange> changes)
 {
     X11Connection* c = m_connections.forThisThread();
     if (!c)
-        return std::vector<AXError>(changes.size(), AXError::cannotComplete);
+        return std::vector<AXFrameResult>(changes.size(), AXFrameResult { AXError::cannotComplete, std::nullopt });
     std::vector<FrameJob> jobs(changes.size());
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const AXFrameChange& change = changes[i];
@@ -515,12 +512,20 @@ std::vector<AXError> X11Accessibility::setFrames(std::span<const AXFrameChange> 
         else
             forgetSnapshot(job.window);
     }
-    writeFrames(*c, jobs);
-    std::vector<AXError> errors;
-    errors.reserve(jobs.size());
-    for (const FrameJob& job : jobs)
-        errors.push_back(job.error);
-    return errors;
+    // A batch is many calls: it waits as long as its windows keep answering.
+    writeFrames(*c, jobs, std::nullopt);
+    const auto layout = m_screens.layout();
+    std::vector<AXFrameResult> results;
+    results.reserve(jobs.size());
+    for (const FrameJob& job : jobs) {
+        AXFrameResult& result = results.emplace_back(AXFrameResult { job.error, std::nullopt });
+        // What the batch read when the window answered: what a read now would see.
+        if (job.window != 0 && job.error != AXError::invalidElement && job.info.status == ReadStatus::ok) {
+            if (const auto frame = job.info.frame())
+                result.frame = layout->coordinates.frameFromRoot(*frame);
+        }
+    }
+    return results;
 }
 
 X11Connection* X11Accessibility::watchConnection()
@@ -552,7 +557,8 @@ void X11Accessibility::watch(X11Connection& w, std::span<const xcb_window_t> win
         w.flush();
 }
 
-void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs)
+void X11Accessibility::writeFrames(
+    X11Connection& c, std::vector<FrameJob>& jobs, std::optional<std::chrono::steady_clock::time_point> limit)
 {
     const Atoms& a = c.atoms();
     auto live = [](const FrameJob& job) { return job.error == AXError::success; };
@@ -562,6 +568,7 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
         if (live(job) && job.deadline.remainingMilliseconds() > reads.remainingMilliseconds())
             reads = job.deadline;
     }
+    const double readSeconds = reads.remainingMilliseconds() / 1000.0;
     X11Connection* w = watchConnection();
     if (!w) {
         for (FrameJob& job : jobs) {
@@ -641,8 +648,8 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
     }
     if (statesOff) {
         w->flush();
-        // As long as the call's own limit allows: the write cannot go before.
-        awaitAnswers(c, *w, jobs, Answer::stateOff, reads.at(), reads);
+        // The write cannot go before the state is off.
+        awaitAnswers(c, *w, jobs, Answer::stateOff, limit, readSeconds);
         for (FrameJob& job : jobs) {
             if (!pending(job) || !job.write->takeStateOff)
                 continue;
@@ -671,11 +678,12 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
     }
     if (sent) {
         w->flush();
-        awaitAnswers(c, *w, jobs, Answer::frame, appliedBy(reads), reads);
+        awaitAnswers(c, *w, jobs, Answer::frame, limit, readSeconds);
     }
 
-    // Ignored: the other reference point, once, before the caller's read-back
-    // calls the window refusing. The windows that changed nothing go together.
+    // Ignored: the other reference point, once, before the frame the caller
+    // judges calls the window refusing. The windows that changed nothing go
+    // together.
     bool retried = false;
     for (FrameJob& job : jobs) {
         if (!pending(job) || job.applied != Applied::unchanged || job.write->send != FrameWrite::Send::message)
@@ -691,7 +699,7 @@ void X11Accessibility::writeFrames(X11Connection& c, std::vector<FrameJob>& jobs
     }
     if (retried) {
         w->flush();
-        awaitAnswers(c, *w, jobs, Answer::frame, appliedBy(reads), reads);
+        awaitAnswers(c, *w, jobs, Answer::frame, limit, readSeconds);
     }
 
     watch(*w, windows, Watch::stop);
@@ -778,16 +786,21 @@ void X11Accessibility::send(X11Connection& c, FrameJob& job)
 }
 
 void X11Accessibility::awaitAnswers(X11Connection& c, X11Connection& w, std::vector<FrameJob>& jobs, Answer answer,
-    std::chrono::steady_clock::time_point until, const Deadline& reads)
+    std::optional<std::chrono::steady_clock::time_point> limit, double readSeconds)
 {
     const Atoms& a = c.atoms();
-    auto anyWaiting
-        = [&] { return std::any_of(jobs.begin(), jobs.end(), [](const FrameJob& j) { return j.waiting; }); };
+    const auto start = std::chrono::steady_clock::now();
+    const auto awaited = std::count_if(jobs.begin(), jobs.end(), [](const FrameJob& j) { return j.waiting; });
+    AnswerWait wait(0, static_cast<std::size_t>(awaited));
+    auto until = [&] {
+        const auto end = start + durationOf(wait.endsAt());
+        return limit ? std::min(end, *limit) : end;
+    };
     bool last = false;
-    while (!last && anyWaiting()) {
+    while (!last && !wait.isDone()) {
         // Woken by the window manager's answers, or to look again once a settle
-        // time or the limit has passed.
-        auto wakeAt = until;
+        // time or the end of the wait has come.
+        auto wakeAt = until();
         for (const FrameJob& job : jobs) {
             if (job.waiting && job.settleAt)
                 wakeAt = std::min(wakeAt, *job.settleAt);
@@ -799,19 +812,30 @@ void X11Accessibility::awaitAnswers(X11Connection& c, X11Connection& w, std::vec
                     changed.insert(*window);
             });
         const auto now = std::chrono::steady_clock::now();
-        last = now >= until || w.hasError();
+        last = now >= until() || w.hasError();
         std::vector<FrameJob*> due;
         std::vector<xcb_window_t> windows;
         for (FrameJob& job : jobs) {
-            if (job.waiting && (last || changed.count(job.window) != 0 || (job.settleAt && now >= *job.settleAt))) {
+            const bool touched = changed.count(job.window) != 0;
+            const bool settling = job.waiting && job.settleAt && now >= *job.settleAt;
+            // One that answered already is followed too: it ends at its last frame.
+            const bool followed = !job.waiting && touched && job.error == AXError::success && job.write;
+            if ((job.waiting && (last || touched || settling)) || followed) {
                 due.push_back(&job);
                 windows.push_back(job.window);
             }
         }
-        const auto infos = readClients(c, windows, ClientFields::frame | ClientFields::state, reads);
+        const auto infos
+            = readClients(c, windows, ClientFields::frame | ClientFields::state, Deadline::after(readSeconds));
+        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (std::size_t i = 0; i < due.size(); ++i) {
             FrameJob& job = *due[i];
             const ClientInfo& info = infos[i];
+            if (!job.waiting) {
+                if (info.status == ReadStatus::ok)
+                    job.info = info;
+                continue;
+            }
             if (info.status == ReadStatus::gone || info.status == ReadStatus::disconnected) {
                 job.error = errorOf(info.status);
                 job.waiting = false;
@@ -821,6 +845,8 @@ void X11Accessibility::awaitAnswers(X11Connection& c, X11Connection& w, std::vec
                 job.info = info;
                 job.waiting = !answered(job, answer, a);
             }
+            if (!job.waiting)
+                wait.answered(at);
         }
     }
     for (FrameJob& job : jobs) {
@@ -911,7 +937,8 @@ AXError X11Accessibility::setMaximized(X11Connection& c, xcb_window_t window, bo
     // fills its monitor; a window no longer maximized has its own frame
     // extents back (some window managers publish them a moment after the state).
     job.waiting = true;
-    awaitAnswers(c, *w, jobs, maximized ? Answer::maximized : Answer::unmaximized, appliedBy(deadline), deadline);
+    awaitAnswers(c, *w, jobs, maximized ? Answer::maximized : Answer::unmaximized, deadline.at(),
+        deadline.remainingMilliseconds() / 1000.0);
     watch(*w, windows, Watch::stop);
     forgetSnapshot(window);
     return job.error;

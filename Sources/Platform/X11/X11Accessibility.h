@@ -22,10 +22,13 @@
 // read right after it sees the result; a read-back that differs is the window
 // refusing. The wait follows the window manager's answers as they come (the
 // ConfigureNotify and property events of the windows, on a connection of the
-// writes' own) and ends at `appliedWaitSeconds` at the latest. `setFrames`
-// sends one write per window, all of them first, and waits for the whole
-// batch against that one deadline. The other writes return once the request
-// is sent. A value that does not fit X's 16-bit geometry is refused (other).
+// writes' own) and ends once they stop coming (AnswerWait.h: 0.2 s without
+// one) or the call's own limit passes. `setFrames` sends one write per window,
+// all of them first, waits for the whole batch as long as answers keep coming
+// (each read of it under the longest limit of its windows, not the batch as a
+// whole), and returns each window's frame as it read once its answer came
+// (or the wait ended). The other writes return once the request is sent. A
+// value that does not fit X's 16-bit geometry is refused (other).
 //
 // Every position or size write sends position and size together, naming the
 // frame's top-left corner (north-west gravity); a window manager that changes
@@ -77,9 +80,6 @@ public:
     // row). Reading an attribute it served already, or writing to the window,
     // reads afresh, so polling one attribute never sees an old value.
     static constexpr double snapshotSeconds = 0.01;
-    // How long a position or size write (or a batch of them, or the retries of
-    // a batch) waits at most for the window manager to apply it.
-    static constexpr double appliedWaitSeconds = 0.2;
 
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
     ~X11Accessibility() override;
@@ -87,7 +87,7 @@ public:
     AXRead copy(const ElementRef& element, std::string_view attribute) override;
     AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
     AXError perform(const ElementRef& element, std::string_view action) override;
-    std::vector<AXError> setFrames(std::span<const AXFrameChange> changes) override;
+    std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override;
     ElementRef systemWide() override;
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
@@ -163,8 +163,11 @@ private:
     // The frame writes of `jobs` (distinct windows): read them, take the
     // maximized state off where the write needs it, send one write each, wait
     // for the window manager's answers, and send the other form once to those
-    // that changed nothing. Each job's `error` tells how it went.
-    void writeFrames(X11Connection& c, std::vector<FrameJob>& jobs);
+    // that changed nothing. Each job's `error` tells how it went, its `info`
+    // how the window read once it answered. A wait ends at `limit` at the
+    // latest (none: as long as answers keep coming).
+    void writeFrames(
+        X11Connection& c, std::vector<FrameJob>& jobs, std::optional<std::chrono::steady_clock::time_point> limit);
     // Decides a job's write from what it read and what earlier writes of the
     // same frame change did (kept in m_moves for the next ones).
     void decide(FrameJob& job, const Atoms& atoms);
@@ -173,10 +176,13 @@ private:
     void send(X11Connection& watch, FrameJob& job);
     // Waits for the window manager to answer the waiting jobs: reads a window
     // again whenever the watch connection reports it changed (and when a
-    // settle time passes), until each has answered or `until` passes; then
-    // reads the ones still waiting once more. Reads wait until `reads` at most.
+    // settle time passes), until each has answered, or answers stop coming
+    // (AnswerWait), or `limit` passes; then reads the ones still waiting once
+    // more. A job that answered is read again when its window changes while
+    // the others are awaited, so it ends with its last frame. Each round of
+    // reads waits `readSeconds` at most.
     void awaitAnswers(X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Answer answer,
-        std::chrono::steady_clock::time_point until, const Deadline& reads);
+        std::optional<std::chrono::steady_clock::time_point> limit, double readSeconds);
     // Whether a job's window, as just read, shows the answer.
     static bool answered(FrameJob& job, Answer answer, const Atoms& atoms);
     // Selects (or drops) the events the writes wait for on `windows`, on the

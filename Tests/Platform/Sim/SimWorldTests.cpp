@@ -160,6 +160,54 @@ TEST_F(WorldFixture, AnApplicationMovesAWindowAgainAfterOurWrite)
     EXPECT_EQ(desktop.window(inbox).frame.origin, (base::Point { 10, 30 }));
 }
 
+TEST_F(WorldFixture, ABatchWaitsForLateAnswersWhileTheyKeepComingAndTheRestLandAfterIt)
+{
+    const base::Rect from(0, 25, 400, 300);
+    const base::Rect to(500, 100, 300, 200);
+    struct Row {
+        const char* name;
+        std::vector<double> answersAfter; // one window each
+        double takes; // seconds the batch takes
+        std::vector<bool> landedAtOnce;
+    };
+    const Row rows[] = {
+        { "every answer at once", { 0, 0 }, 0, { true, true } },
+        { "answers 0.12 s apart", { 0.1, 0.22 }, 0.22, { true, true } },
+        { "an answer 0.24 s after the one before", { 0.01, 0.25 }, 0.21, { true, false } },
+        { "no answer within the wait", { 0.5 }, 0.2, { false } },
+        // 0.2 s and 20 ms a window at the longest.
+        { "answers that keep trickling in", { 0.15, 0.32, 0.49, 0.66, 0.83 }, 0.3,
+            { true, false, false, false, false } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimDesktop world;
+        world.addApp({ mailPid, "com.example.mail", "Mail" });
+        platform::Accessibility& batch = world.platform().accessibility;
+        std::vector<SimWindowId> windows;
+        std::vector<platform::AXFrameChange> changes;
+        for (double after : row.answersAfter) {
+            windows.push_back(world.addWindow(mailPid, { .title = "Window", .frame = from }));
+            world.windowKnobs(windows.back()).answersAfter = after;
+            changes.push_back({ world.element(windows.back()), to.origin, to.size });
+        }
+        const base::Date start = world.now();
+
+        const std::vector<platform::AXFrameResult> results = batch.setFrames(changes);
+        EXPECT_NEAR(world.now() - start, row.takes, 1e-6);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const base::Rect now = row.landedAtOnce[i] ? to : from;
+            EXPECT_EQ(results[i], (platform::AXFrameResult { AXError::success, now }))
+                << "as it was when the batch returned";
+            EXPECT_EQ(world.window(windows[i]).frame, now);
+        }
+        world.advance(1);
+        for (SimWindowId id : windows)
+            EXPECT_EQ(world.window(id).frame, to) << "landed after the batch";
+    }
+}
+
 TEST_F(WorldFixture, ObserversHearWorldChangesAtTheNextTurnAndNothingOnceDropped)
 {
     std::vector<std::string> heard;
