@@ -3,6 +3,7 @@
 // icon and the demo opening. Pictures go to the build folder's "pictures".
 #include "OverviewFixture.h"
 
+#include "Brantle/App/HotKeys.h"
 #include "Brantle/UI/MenuBar.h"
 
 #include "VelmorCore/Keys/KeyNames.h"
@@ -49,7 +50,7 @@ protected:
             restorer, organizer,
             MenuBar::Actions { [this] { calls.push_back("settings"); }, [this] { calls.push_back("onboarding"); },
                 [this] { calls.push_back("overview"); } },
-            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace },
+            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace, hotKeys },
             [] { return false; }, std::move(artwork));
         return *bar;
     }
@@ -81,6 +82,7 @@ protected:
 
     ProcessId mail, notes;
     SimWindowId inbox, drafts, groceries;
+    brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
     std::unique_ptr<MenuBar> bar;
     std::vector<std::string> calls;
 };
@@ -257,6 +259,46 @@ TEST_F(MenuBarTest, EveryKeyShownWorksWhileTheMenuIsOpen)
     QTest::keyClick(&menu, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(calls, std::vector<std::string> { "overview" });
     EXPECT_FALSE(menu.isVisible());
+}
+
+// A combination another program holds ("taken (10)") was shown as the item's
+// key, and the user pressed it in vain.
+TEST_F(MenuBarTest, RegressionAShortcutAnotherProgramHoldsShowsNoKeyUntilItIsRegistered)
+{
+    startOrganizer();
+    const KeyCombo restore { keyR, KeyCombo::control | KeyCombo::option | KeyCombo::command };
+    prefs.setShortcut(brantle::ShortcutKey::restoreKey, restore);
+    make();
+    desktop.hotKeys().take(restore.keyCode, restore.modifiers);
+    hotKeys.set({ { restore, [] {} } });
+    EXPECT_EQ(action(opened(), "Restore Now")->text(), "Restore Now");
+    EXPECT_EQ(prefs.shortcut(brantle::ShortcutKey::restoreKey), restore) << "the setting keeps it";
+
+    desktop.hotKeys().release(restore.keyCode, restore.modifiers);
+    hotKeys.set({ { restore, [] {} } });
+    EXPECT_EQ(action(opened(), "Restore Now")->text(), "Restore Now\tCtrl+Alt+Super+R");
+}
+
+// Restore's combination is another program's, organize's is ours. Also at
+// device pixel ratio 2 ("UITests.scale2"), where the name carries "@2x".
+TEST_F(MenuBarTest, PictureOfTheMenuWithAShortcutAnotherProgramHolds)
+{
+    startOrganizer();
+    const std::uint32_t three = KeyCombo::control | KeyCombo::option | KeyCombo::command;
+    const KeyCombo restore { keyR, three };
+    const KeyCombo organize { keyO, three };
+    prefs.setShortcut(brantle::ShortcutKey::restoreKey, restore);
+    prefs.setShortcut(brantle::ShortcutKey::organizeKey, organize);
+    desktop.hotKeys().take(restore.keyCode, restore.modifiers);
+    hotKeys.set({ { restore, [] {} }, { organize, [] {} } });
+    make();
+    QMenu& menu = opened();
+    menu.popup(QPoint(0, 0));
+    EXPECT_EQ(action(menu, "Restore Now")->text(), "Restore Now");
+    EXPECT_EQ(action(menu, "Auto-Organize Windows")->text(), "Auto-Organize Windows\tCtrl+Alt+Super+O");
+    const bool ratio2 = menu.devicePixelRatio() != 1;
+    savePicture(menu, QStringLiteral("status-menu-taken") + (ratio2 ? "@2x" : ""));
+    menu.close();
 }
 
 TEST_F(MenuBarTest, TheModesAreOneExclusiveChoice)

@@ -1,6 +1,7 @@
 #include "Brantle/UI/MenuBar.h"
 
 #include "Brantle/App/AppNames.h"
+#include "Brantle/App/HotKeys.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QtKeyText.h"
 #include "Brantle/UI/ScreenPlacement.h"
@@ -146,6 +147,7 @@ MenuInputs MenuBar::inputs() const
         key(prefs, ShortcutKey::organizeKey), key(prefs, ShortcutKey::plannerKey), key(prefs, ShortcutKey::cycleKey),
         key(prefs, ShortcutKey::cycleBackKey), key(prefs, ShortcutKey::undoOrganizeKey),
         key(prefs, ShortcutKey::overviewKey) };
+    in.unavailable = m_services.hotKeys.unavailable();
     in.canOrganize = restorer.canOrganize();
     in.canUndoOrganize = m_organizer->canUndo();
     if (in.canOrganize) {

@@ -47,6 +47,7 @@ class Workspace;
 
 namespace brantle {
 
+class HotKeys;
 class Trace;
 
 class MenuBar final : public QObject {
@@ -66,6 +67,7 @@ public:
         platform::MainLoop& loop;
         const platform::Clock& clock;
         Trace& trace;
+        HotKeys& hotKeys; // the global shortcuts the items mirror
     };
 
     // A symbol's picture for the tray, or none (the icon then tries the fallback symbol).
