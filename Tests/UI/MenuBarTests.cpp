@@ -5,6 +5,7 @@
 
 #include "Brantle/App/HotKeys.h"
 #include "Brantle/UI/MenuBar.h"
+#include "SharedUI/StandardMainMenu.h"
 
 #include "VelmorCore/Keys/KeyNames.h"
 
@@ -299,6 +300,95 @@ TEST_F(MenuBarTest, PictureOfTheMenuWithAShortcutAnotherProgramHolds)
     const bool ratio2 = menu.devicePixelRatio() != 1;
     savePicture(menu, QStringLiteral("status-menu-taken") + (ratio2 ? "@2x" : ""));
     menu.close();
+}
+
+// With the menu open, Ctrl+Q matched both the menu's own key and the main
+// menu's application-wide Quit, held by a window of the program ("Ambiguous
+// shortcut overload"), and neither acted; two items showing one combination
+// were silent the same way. Every key shown acts once, as with the menu
+// closed: of two items with one combination the first, as in the hot-key table.
+TEST_F(MenuBarTest, RegressionEveryKeyShownActsOnceWithTheMenuOpen)
+{
+    startOrganizer();
+    organizeAndSettle();
+    desktop.setFrontmost(mail);
+    // Next Window in Pile and Overview of Piles share Ctrl+Shift+P.
+    const KeyCombo shared { 35, KeyCombo::shift | KeyCombo::command };
+    prefs.setShortcut(brantle::ShortcutKey::cycleKey, shared);
+    prefs.setShortcut(brantle::ShortcutKey::overviewKey, shared);
+    make();
+    int quits = 0;
+    QObject::connect(bar.get(), &MenuBar::quitRequested, [&] { ++quits; });
+    // The program's main menu, its keys held by an open window of the program.
+    brantle::StandardMainMenu::install(QStringLiteral("Brantle"), [&] { ++quits; },
+        { [](std::string_view key) { return std::string(key); },
+            [](std::string_view key, const std::string&) { return std::string(key); } });
+    QWidget settings;
+    settings.show();
+    QMenu& menu = bar->menu();
+    const std::vector<SimWindowId> pile { inbox, drafts };
+
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> calls;
+        int quits;
+        bool cycled;
+    };
+    const Row rows[] = {
+        { "Quit Brantle, Ctrl+Q, also the main menu's", Qt::Key_Q, Qt::ControlModifier, {}, 1, false },
+        { "Settings..., Ctrl+,", Qt::Key_Comma, Qt::ControlModifier, { "settings" }, 0, false },
+        { "Ctrl+Shift+P: the next window in the pile, once; no overview", Qt::Key_P,
+            Qt::ControlModifier | Qt::ShiftModifier, {}, 0, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        quits = 0;
+        const std::optional<SimWindowId> front = frontOf(pile);
+        ASSERT_TRUE(front);
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(menu.isVisible());
+        QTest::keyClick(&menu, row.key, row.modifiers);
+        QCoreApplication::sendPostedEvents();
+        desktop.runUntilIdle();
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(quits, row.quits);
+        EXPECT_EQ(frontOf(pile) != front, row.cycled);
+        EXPECT_FALSE(menu.isVisible());
+        menu.close();
+    }
+    brantle::StandardMainMenu::uninstall();
+}
+
+TEST_F(MenuBarTest, AutoOrganizeByItsKeyIsItsHotKeyPressed)
+{
+    startOrganizer();
+    organizer->showPlanner = [this] { calls.push_back("planner"); };
+    prefs.setShortcut(brantle::ShortcutKey::organizeKey, KeyCombo { keyO, KeyCombo::shift | KeyCombo::command });
+    make();
+    QMenu& menu = bar->menu();
+    const auto pressWithTheMenuOpen = [&] {
+        menu.popup(QPoint(0, 0));
+        QTest::keyClick(&menu, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        desktop.runUntilIdle();
+    };
+    // A second press within 0.6 s opens the planner, as a double press of the hot key does.
+    pressWithTheMenuOpen();
+    EXPECT_TRUE(calls.empty());
+    desktop.advance(0.3);
+    pressWithTheMenuOpen();
+    EXPECT_EQ(calls, std::vector<std::string> { "planner" });
+
+    // Chosen with the mouse, it always organizes.
+    calls.clear();
+    desktop.advance(5);
+    action(opened(), "Auto-Organize Windows")->trigger();
+    desktop.advance(0.3);
+    action(opened(), "Auto-Organize Windows")->trigger();
+    desktop.runUntilIdle();
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(MenuBarTest, TheModesAreOneExclusiveChoice)
