@@ -128,8 +128,8 @@ public:
         m_bar = std::make_unique<MenuBar>(m_program.m_restorer, m_program.m_organizer,
             MenuBar::Actions {
                 std::move(actions.openSettings), std::move(actions.openOnboarding), std::move(actions.openOverview) },
-            MenuBar::Services {
-                platform.workspace, platform.screens, platform.loop, platform.clock, m_program.m_trace });
+            MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_program.m_trace,
+                m_program.m_hotKeys });
         QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), quit());
     }
     void updateMenuIcon() override

@@ -99,10 +99,18 @@ private:
             about();
             return;
         case StandardMainMenu::Command::quit:
-            if (m_quit)
-                m_quit();
-            else
-                QCoreApplication::quit();
+            // A quit may ask in a modal prompt: it runs from the event loop,
+            // never in a nested loop inside the key's shortcut dispatch, where
+            // the prompt's window was never painted.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_quit)
+                        m_quit();
+                    else
+                        QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
             return;
         default:
             StandardMainMenu::performEdit(command);

@@ -62,7 +62,9 @@ struct StandardMainMenu {
     // Builds the menu and makes its commands work in every window of the
     // program. `quit` replaces the quit action of an earlier install; without
     // one, Quit asks the application to quit (QCoreApplication::quit, which the
-    // shell's termination handling sees as a Quit event).
+    // shell's termination handling sees as a Quit event). Quit runs from the
+    // event loop after the key press or click that chose it has been handled,
+    // so a prompt it opens runs in a loop of its own, not inside that event.
     static void install(const QString& appName, Quit quit, const Texts& texts);
     // Removes what `install` set up (for tests).
     static void uninstall();

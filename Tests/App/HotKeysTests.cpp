@@ -113,6 +113,41 @@ TEST_F(HotKeysTest, AShortcutAnotherAppHoldsIsTracedListedAndInert)
     EXPECT_EQ(traced().size(), 2u);
 }
 
+// A combination another program held was shown as working: nothing told the
+// views which ones the latest set could not register.
+TEST_F(HotKeysTest, RegressionTheFailuresOfASetAreAnnouncedWhenTheyChange)
+{
+    std::vector<std::unordered_set<KeyCombo>> heard;
+    const platform::Connection listening
+        = hotKeys.unavailableChanged.connect([&] { heard.push_back(hotKeys.unavailable()); });
+    struct Row {
+        const char* name;
+        bool saveTaken;
+        bool unregisterAll;
+        std::vector<std::unordered_set<KeyCombo>> heard;
+    };
+    const Row rows[] = {
+        { "every combination registered: nothing changed", false, false, {} },
+        { "save taken by another program", true, false, { { save } } },
+        { "still taken at the next set: nothing changed", true, false, {} },
+        { "the hot keys switched off keep the failures", true, true, {} },
+        { "free again: registered, and heard", false, false, { {} } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        heard.clear();
+        if (row.saveTaken)
+            service().take(save.keyCode, save.modifiers);
+        else
+            service().release(save.keyCode, save.modifiers);
+        if (row.unregisterAll)
+            hotKeys.unregisterAll();
+        else
+            hotKeys.set(three());
+        EXPECT_EQ(heard, row.heard);
+    }
+}
+
 TEST_F(HotKeysTest, TheStatusInTheTraceIsTheServicesOwn)
 {
     service().take(organize.keyCode, organize.modifiers, -9878);

@@ -3,7 +3,9 @@
 // icon and the demo opening. Pictures go to the build folder's "pictures".
 #include "OverviewFixture.h"
 
+#include "Brantle/App/HotKeys.h"
 #include "Brantle/UI/MenuBar.h"
+#include "SharedUI/StandardMainMenu.h"
 
 #include "VelmorCore/Keys/KeyNames.h"
 
@@ -49,7 +51,7 @@ protected:
             restorer, organizer,
             MenuBar::Actions { [this] { calls.push_back("settings"); }, [this] { calls.push_back("onboarding"); },
                 [this] { calls.push_back("overview"); } },
-            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace },
+            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace, hotKeys },
             [] { return false; }, std::move(artwork));
         return *bar;
     }
@@ -81,6 +83,7 @@ protected:
 
     ProcessId mail, notes;
     SimWindowId inbox, drafts, groceries;
+    brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
     std::unique_ptr<MenuBar> bar;
     std::vector<std::string> calls;
 };
@@ -281,6 +284,135 @@ TEST_F(MenuBarTest, EveryKeyShownWorksWhileTheMenuIsOpen)
     QTest::keyClick(&menu, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(calls, std::vector<std::string> { "overview" });
     EXPECT_FALSE(menu.isVisible());
+}
+
+// A combination another program holds ("taken (10)") was shown as the item's
+// key, and the user pressed it in vain.
+TEST_F(MenuBarTest, RegressionAShortcutAnotherProgramHoldsShowsNoKeyUntilItIsRegistered)
+{
+    startOrganizer();
+    const KeyCombo restore { keyR, KeyCombo::control | KeyCombo::option | KeyCombo::command };
+    prefs.setShortcut(brantle::ShortcutKey::restoreKey, restore);
+    make();
+    desktop.hotKeys().take(restore.keyCode, restore.modifiers);
+    hotKeys.set({ { restore, [] {} } });
+    EXPECT_EQ(action(opened(), "Restore Now")->text(), "Restore Now");
+    EXPECT_EQ(prefs.shortcut(brantle::ShortcutKey::restoreKey), restore) << "the setting keeps it";
+
+    desktop.hotKeys().release(restore.keyCode, restore.modifiers);
+    hotKeys.set({ { restore, [] {} } });
+    EXPECT_EQ(action(opened(), "Restore Now")->text(), "Restore Now\tCtrl+Alt+Super+R");
+}
+
+// Restore's combination is another program's, organize's is ours. Also at
+// device pixel ratio 2 ("UITests.scale2"), where the name carries "@2x".
+TEST_F(MenuBarTest, PictureOfTheMenuWithAShortcutAnotherProgramHolds)
+{
+    startOrganizer();
+    const std::uint32_t three = KeyCombo::control | KeyCombo::option | KeyCombo::command;
+    const KeyCombo restore { keyR, three };
+    const KeyCombo organize { keyO, three };
+    prefs.setShortcut(brantle::ShortcutKey::restoreKey, restore);
+    prefs.setShortcut(brantle::ShortcutKey::organizeKey, organize);
+    desktop.hotKeys().take(restore.keyCode, restore.modifiers);
+    hotKeys.set({ { restore, [] {} }, { organize, [] {} } });
+    make();
+    QMenu& menu = opened();
+    menu.popup(QPoint(0, 0));
+    EXPECT_EQ(action(menu, "Restore Now")->text(), "Restore Now");
+    EXPECT_EQ(action(menu, "Auto-Organize Windows")->text(), "Auto-Organize Windows\tCtrl+Alt+Super+O");
+    const bool ratio2 = menu.devicePixelRatio() != 1;
+    savePicture(menu, QStringLiteral("status-menu-taken") + (ratio2 ? "@2x" : ""));
+    menu.close();
+}
+
+// With the menu open, Ctrl+Q matched both the menu's own key and the main
+// menu's application-wide Quit, held by a window of the program ("Ambiguous
+// shortcut overload"), and neither acted; two items showing one combination
+// were silent the same way. Every key shown acts once, as with the menu
+// closed: of two items with one combination the first, as in the hot-key table.
+TEST_F(MenuBarTest, RegressionEveryKeyShownActsOnceWithTheMenuOpen)
+{
+    startOrganizer();
+    organizeAndSettle();
+    desktop.setFrontmost(mail);
+    // Next Window in Pile and Overview of Piles share Ctrl+Shift+P.
+    const KeyCombo shared { 35, KeyCombo::shift | KeyCombo::command };
+    prefs.setShortcut(brantle::ShortcutKey::cycleKey, shared);
+    prefs.setShortcut(brantle::ShortcutKey::overviewKey, shared);
+    make();
+    int quits = 0;
+    QObject::connect(bar.get(), &MenuBar::quitRequested, [&] { ++quits; });
+    // The program's main menu, its keys held by an open window of the program.
+    brantle::StandardMainMenu::install(QStringLiteral("Brantle"), [&] { ++quits; },
+        { [](std::string_view key) { return std::string(key); },
+            [](std::string_view key, const std::string&) { return std::string(key); } });
+    QWidget settings;
+    settings.show();
+    QMenu& menu = bar->menu();
+    const std::vector<SimWindowId> pile { inbox, drafts };
+
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> calls;
+        int quits;
+        bool cycled;
+    };
+    const Row rows[] = {
+        { "Quit Brantle, Ctrl+Q, also the main menu's", Qt::Key_Q, Qt::ControlModifier, {}, 1, false },
+        { "Settings..., Ctrl+,", Qt::Key_Comma, Qt::ControlModifier, { "settings" }, 0, false },
+        { "Ctrl+Shift+P: the next window in the pile, once; no overview", Qt::Key_P,
+            Qt::ControlModifier | Qt::ShiftModifier, {}, 0, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        quits = 0;
+        const std::optional<SimWindowId> front = frontOf(pile);
+        ASSERT_TRUE(front);
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(menu.isVisible());
+        QTest::keyClick(&menu, row.key, row.modifiers);
+        QCoreApplication::sendPostedEvents();
+        desktop.runUntilIdle();
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(quits, row.quits);
+        EXPECT_EQ(frontOf(pile) != front, row.cycled);
+        EXPECT_FALSE(menu.isVisible());
+        menu.close();
+    }
+    brantle::StandardMainMenu::uninstall();
+}
+
+TEST_F(MenuBarTest, AutoOrganizeByItsKeyIsItsHotKeyPressed)
+{
+    startOrganizer();
+    organizer->showPlanner = [this] { calls.push_back("planner"); };
+    prefs.setShortcut(brantle::ShortcutKey::organizeKey, KeyCombo { keyO, KeyCombo::shift | KeyCombo::command });
+    make();
+    QMenu& menu = bar->menu();
+    const auto pressWithTheMenuOpen = [&] {
+        menu.popup(QPoint(0, 0));
+        QTest::keyClick(&menu, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        desktop.runUntilIdle();
+    };
+    // A second press within 0.6 s opens the planner, as a double press of the hot key does.
+    pressWithTheMenuOpen();
+    EXPECT_TRUE(calls.empty());
+    desktop.advance(0.3);
+    pressWithTheMenuOpen();
+    EXPECT_EQ(calls, std::vector<std::string> { "planner" });
+
+    // Chosen with the mouse, it always organizes.
+    calls.clear();
+    desktop.advance(5);
+    action(opened(), "Auto-Organize Windows")->trigger();
+    desktop.advance(0.3);
+    action(opened(), "Auto-Organize Windows")->trigger();
+    desktop.runUntilIdle();
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(MenuBarTest, TheModesAreOneExclusiveChoice)

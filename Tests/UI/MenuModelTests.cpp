@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using brantle::MenuCommand;
@@ -230,6 +231,35 @@ TEST(MenuModel, EveryShortcutSettingReachesItsItem)
         EXPECT_EQ(item(model.items, title).key->character, character);
     }
     EXPECT_FALSE(item(model.items, "Undo Last Restore").key);
+}
+
+// A combination another program holds (its registration failed: "taken
+// (10)") was shown as the item's key, and the user pressed it in vain.
+TEST(MenuModel, RegressionAShortcutAnotherProgramHoldsShowsNoKey)
+{
+    const std::uint32_t three = KeyCombo::control | KeyCombo::option | KeyCombo::command;
+    const KeyCombo restore { keyR, three };
+    const KeyCombo save { 1, three }; // S
+    struct Row {
+        const char* name;
+        std::unordered_set<KeyCombo> unavailable;
+        std::optional<MenuKey> restoreKey;
+    };
+    const Row rows[] = {
+        { "both registered", {}, MenuKey { 'r', three } },
+        { "restore's taken", { restore }, std::nullopt },
+        { "a combination no item has", { KeyCombo { keyR, KeyCombo::command } }, MenuKey { 'r', three } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuInputs in = watching();
+        in.keys.restore = restore;
+        in.keys.save = save;
+        in.unavailable = row.unavailable;
+        const MenuModel model = MenuModel::build(in);
+        EXPECT_EQ(item(model.items, "Restore Now").key, row.restoreKey);
+        EXPECT_EQ(item(model.items, "Save Layout Now").key, (MenuKey { 's', three }));
+    }
 }
 
 TEST(MenuModel, PilesKeepTheirAreaNumberWhenAnEarlierPileIsEmpty)

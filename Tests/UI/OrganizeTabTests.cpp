@@ -170,19 +170,22 @@ TEST_F(OrganizeTabTest, OnlyANewRankingOrPileStyleRefreshesAndEachPickerWritesIt
     EXPECT_EQ(organizer.refreshes, 3);
 }
 
-// The hint read "Windows are never put back on their own" under the choice "Put windows back".
-TEST_F(OrganizeTabTest, RegressionTheQuitHintHoldsForEveryChoice)
+// The hint under "When quitting" was reworded as "Only quitting Brantle
+// yourself can put windows back...". Its own words hold for every choice:
+// "on their own" means without the user quitting or undoing.
+TEST_F(OrganizeTabTest, RegressionTheQuitHintKeepsItsOwnWordsUnderEveryChoice)
 {
-    prefs->setQuitChoice(QuitChoice::putBack);
-    auto tab = makeTab();
-    QStringList texts;
-    for (const QLabel* label : tab->findChildren<QLabel*>())
-        texts << label->text();
-    EXPECT_FALSE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("never put back")))
-        << texts.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Only quitting Brantle yourself can put windows back. Logging out, "
-                                              "restarting or shutting down always keeps the arrangement. Undo works "
-                                              "while Brantle runs.")));
+    const QString hint = QStringLiteral("Windows are never put back on their own. Logging out, restarting or shutting "
+                                        "down always keeps the arrangement. Undo works while Brantle runs.");
+    for (const QuitChoice choice : QuitChoice::allCases()) {
+        SCOPED_TRACE(std::string(choice.raw()));
+        prefs->setQuitChoice(choice);
+        auto tab = makeTab();
+        QStringList texts;
+        for (const QLabel* label : tab->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(hint)) << texts.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(OrganizeTabTest, SixOrganizeShortcutRowsInOrder)

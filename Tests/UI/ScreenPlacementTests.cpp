@@ -42,6 +42,39 @@ TEST(ScreenPlacement, AWindowLargerThanTheFrameKeepsItsTitleBarOnIt)
     EXPECT_EQ(ScreenPlacement::centred(QRect(0, 0, 500, 500), QSize(600, 600)), QPoint(0, 0));
 }
 
+TEST(ScreenPlacement, AWindowTakesItsSizeWhereItFitsCentredWithItsFrameElseWhatFits)
+{
+    // A title bar of 20 and borders of 1 and 5, as openbox draws them.
+    const QMargins openbox(1, 20, 1, 5);
+    struct Row {
+        const char* name;
+        QRect visible;
+        QSize wanted;
+        QMargins frame;
+        QSize fitted;
+    };
+    const Row rows[] = {
+        { "room to spare", QRect(100, 50, 1400, 1000), QSize(600, 600), openbox, QSize(600, 600) },
+        { "a frame unknown yet", QRect(0, 0, 600, 600), QSize(600, 600), QMargins(), QSize(600, 600) },
+        { "exactly room for the frame under the centred window", QRect(0, 0, 604, 650), QSize(600, 600), openbox,
+            QSize(600, 600) },
+        { "one pixel short below", QRect(0, 0, 604, 649), QSize(600, 600), openbox, QSize(600, 599) },
+        { "1080p at ratio 2 under a top panel", QRect(0, 20, 960, 520), QSize(600, 600), openbox, QSize(600, 470) },
+        { "a screen narrower and lower than the window", QRect(0, 20, 400, 380), QSize(600, 600), openbox,
+            QSize(396, 330) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QSize fitted = ScreenPlacement::fitted(row.visible, row.wanted, row.frame);
+        EXPECT_EQ(fitted, row.fitted);
+        // Centred by its own size, the window's frame stays on the visible frame.
+        // (A window's position is its frame's top-left corner.)
+        const QRect frame(ScreenPlacement::centred(row.visible, fitted), fitted.grownBy(row.frame));
+        EXPECT_TRUE(row.visible.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+}
+
 TEST(ScreenPlacement, TheMainScreensVisibleFrameFromThePlatform)
 {
     platform::sim::SimDesktop desktop; // one 1440 x 900 display under a 25 pt top bar

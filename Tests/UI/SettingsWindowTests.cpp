@@ -229,4 +229,17 @@ TEST_F(SettingsTest, PictureOfTheGeneralTab)
     savePicture(*settings.window(), QStringLiteral("settings-general-recording"));
 }
 
+// Also at device pixel ratio 2 ("UITests.scale2"), where the picture's name carries "@2x".
+TEST_F(SettingsTest, PictureOfTheGeneralTabWithAShortcutAnotherProgramHolds)
+{
+    const std::optional<KeyCombo> restore = prefs->shortcut(ShortcutKey::restoreKey);
+    ASSERT_TRUE(restore);
+    desktop.hotKeys().take(restore->keyCode, restore->modifiers);
+    hotKeys->set({ { *restore, [] {} } });
+    settings.show();
+    EXPECT_TRUE(child<QLabel>("taken").isVisible());
+    const bool ratio2 = settings.window()->devicePixelRatio() != 1;
+    savePicture(*settings.window(), QStringLiteral("settings-general-taken") + (ratio2 ? "@2x" : ""));
+}
+
 } // namespace

@@ -61,6 +61,7 @@ protected:
     static QPushButton& button(ShortcutRow& row) { return *row.findChild<QPushButton*>(QStringLiteral("record")); }
     static QToolButton& remove(ShortcutRow& row) { return *row.findChild<QToolButton*>(QStringLiteral("remove")); }
     static QLabel& hint(ShortcutRow& row) { return *row.findChild<QLabel*>(QStringLiteral("hint")); }
+    static QLabel* taken(ShortcutRow& row) { return row.findChild<QLabel*>(QStringLiteral("taken")); }
     static std::string label(ShortcutRow& row) { return button(row).text().toStdString(); }
 
     ShortcutRow restore { QStringLiteral("Restore Now"), ShortcutKey::restoreKey, "restore", *prefs, recorder };
@@ -121,6 +122,38 @@ TEST_F(ShortcutRowTest, DeleteAloneRemovesTheShortcut)
     desktop.keyMonitor().typeKey({ KeyCodes::deleteKey, 0 });
     EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), std::nullopt);
     EXPECT_EQ(label(restore), "Record Shortcut");
+}
+
+// A combination the window system would not give us (another program grabs
+// it: "taken (10)") showed in its row as if it worked, and the user pressed it
+// in vain.
+TEST_F(ShortcutRowTest, RegressionACombinationAnotherProgramHoldsSaysSoInItsRow)
+{
+    const KeyCombo ctrlK(KeyCodes::k, KeyCombo::command); // the restore row's
+    const auto registerRestore = [this, ctrlK] { hotKeys->set({ { ctrlK, [] {} } }); };
+    const char* const takenText = "Another program holds this shortcut, so it does nothing here.";
+
+    desktop.hotKeys().take(ctrlK.keyCode, ctrlK.modifiers);
+    registerRestore();
+    ASSERT_NE(taken(restore), nullptr);
+    EXPECT_TRUE(taken(restore)->isVisible());
+    EXPECT_EQ(taken(restore)->text().toStdString(), takenText);
+    EXPECT_FALSE(taken(save)->isVisible());
+    // The row still shows the combination, and the setting keeps it.
+    EXPECT_EQ(label(restore), "Ctrl+K");
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), ctrlK);
+
+    // While the row records, its recording speaks instead.
+    button(restore).click();
+    EXPECT_FALSE(taken(restore)->isVisible());
+    button(restore).click();
+    EXPECT_TRUE(taken(restore)->isVisible());
+
+    // Once a registration of it succeeds, the row shows it working again.
+    desktop.hotKeys().release(ctrlK.keyCode, ctrlK.modifiers);
+    registerRestore();
+    EXPECT_FALSE(taken(restore)->isVisible());
+    EXPECT_EQ(prefs->shortcut(ShortcutKey::restoreKey), ctrlK);
 }
 
 } // namespace

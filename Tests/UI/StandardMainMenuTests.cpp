@@ -119,6 +119,9 @@ TEST_F(MainMenuTest, ControlQRunsTheQuitActionInAWindowShownLater)
     showWindow();
     line.setFocus();
     QTest::keyClick(&line, Qt::Key_Q, Qt::ControlModifier);
+    // The quit runs from the event loop, once the key press is handled.
+    EXPECT_EQ(quits, 0);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(quits, 1);
 
     // A later install replaces the quit action.
@@ -126,6 +129,7 @@ TEST_F(MainMenuTest, ControlQRunsTheQuitActionInAWindowShownLater)
     StandardMainMenu::install(
         QStringLiteral("Brantle"), [&] { ++laterQuits; }, englishTexts());
     QTest::keyClick(&line, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(laterQuits, 1);
 }

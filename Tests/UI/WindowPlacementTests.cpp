@@ -1,9 +1,11 @@
 // Where the program's windows go on a screen whose device pixel ratio is not 1.
-// This suite runs twice: as part of the view tests (ratio 1), and alone with
-// QT_SCALE_FACTOR=2 ("UITests.scale2"), where Qt's one offscreen screen is
-// 800 x 800 device pixels and 400 x 400 device-independent ones. The simulated
-// display matches it in device pixels, as the X server would give it. Pictures
-// at ratio 2 carry "@2x" in their names.
+// This suite runs three times: as part of the view tests (ratio 1), and alone
+// with QT_SCALE_FACTOR=2, once on Qt's one offscreen screen of 800 x 800 device
+// pixels, 400 x 400 device-independent ones ("UITests.scale2"), and once on a
+// 1920 x 1080 screen, 960 x 540 ("UITests.scale2-1080p", screen-1920x1080.json).
+// The simulated display matches it in device pixels, as the X server would
+// give it. Pictures at ratio 2 carry "@2x" in their names, and the screen's
+// size when it is not the offscreen 800 x 800.
 
 #include "ViewTest.h"
 
@@ -14,10 +16,14 @@
 #include "Brantle/UI/TrayIcon.h"
 
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +56,11 @@ protected:
     brantle::ScreenProvider provider() { return ScreenPlacement::mainScreen(desktop.platform().screens); }
     QString pictureName(const char* name) const
     {
-        return QString::fromLatin1(name) + (ratio == 1 ? QString() : QStringLiteral("@2x"));
+        QString picture = QString::fromLatin1(name) + (ratio == 1 ? QString() : QStringLiteral("@2x"));
+        const QSize devicePixels = QSize(qtScreen.width(), qtScreen.height()) * ratio;
+        if (devicePixels != QSize(800, 800))
+            picture += QStringLiteral("-%1x%2").arg(devicePixels.width()).arg(devicePixels.height());
+        return picture;
     }
     // Wholly on Qt's screen, as its device-independent geometry has it.
     void expectOnScreen(const QWidget& window) const
@@ -95,6 +105,58 @@ TEST_F(WindowPlacement, TheSettingsWindowCentredWithItsTitleBarOnTheScreen)
     EXPECT_GE(window->y(), visible.y());
     EXPECT_GE(window->x(), visible.x());
     savePicture(*window, pictureName("placed-settings"));
+}
+
+// At ratio 2 a 1920 x 1080 screen is 960 x 540: the window's fixed 600 x 600
+// put its bottom, with the Apps tab's buttons, below the screen.
+TEST_F(WindowPlacement, RegressionTheSettingsWindowFitsTheVisibleFrameAndItsTabsScroll)
+{
+    brantle::SettingsWindow settings({ *prefs, desktop.loginItems(), desktop.platform().workspace, desktop.bundle(),
+        recorder, provider(), [](QWidget*) { return std::vector<std::string>(); }, {} });
+    settings.show();
+    QWidget* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+        window->geometry().top() - window->frameGeometry().top(),
+        window->frameGeometry().right() - window->geometry().right(),
+        window->frameGeometry().bottom() - window->geometry().bottom());
+    // The Part's size where it fits; never larger.
+    EXPECT_EQ(window->size(), ScreenPlacement::fitted(visible, QSize(600, 600), frame));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_TRUE(visible.contains(window->frameGeometry()))
+        << "window " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << visible.x() << ","
+        << visible.y() << " " << visible.width() << "x" << visible.height();
+
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    // Every tab's content can be brought into view: its last control lies in
+    // the window once the tab is scrolled to its end.
+    struct Row {
+        const char* name;
+        int tab;
+        const char* last; // the object name of the tab's last control
+    };
+    const Row rows[] = {
+        { "General: the Save Layout Now shortcut", 0, "record" },
+        { "Apps: the Remove button", 2, "remove" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tabs->setCurrentIndex(row.tab);
+        QCoreApplication::sendPostedEvents();
+        QWidget* page = tabs->currentWidget();
+        const QList<QWidget*> controls = page->findChildren<QWidget*>(QString::fromLatin1(row.last));
+        ASSERT_FALSE(controls.isEmpty());
+        QWidget* last = controls.back();
+        if (auto* scroll = qobject_cast<QScrollArea*>(page))
+            scroll->ensureWidgetVisible(last, 0, 0);
+        const QRect shown(last->mapTo(window, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(window->rect().contains(shown))
+            << shown.y() << " + " << shown.height() << " in " << window->height();
+        EXPECT_FALSE(last->visibleRegion().isEmpty());
+        savePicture(*window, pictureName(row.tab == 0 ? "placed-settings-general" : "placed-settings-apps"));
+    }
 }
 
 TEST_F(WindowPlacement, TheWelcomeWindowCentredOnTheScreen)

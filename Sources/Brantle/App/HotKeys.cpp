@@ -40,7 +40,10 @@ void HotKeys::set(const Shortcuts& shortcuts)
         m_registered.push_back(id);
         m_handlers[id] = action;
     }
+    if (failed == m_unavailable)
+        return;
     m_unavailable = std::move(failed);
+    unavailableChanged.emit();
 }
 
 void HotKeys::unregisterAll()

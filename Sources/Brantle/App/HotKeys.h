@@ -3,7 +3,8 @@
 // hot-key service. `set` makes exactly the given combinations the registered
 // ones, each with its action; a combination the service refuses (another
 // client holds it) is traced, listed in `unavailable` and has no effect, while
-// the others of the list work. Every registration takes the next id, starting
+// the others of the list work. The views show such a combination as not
+// working; `unavailableChanged` tells them when the list changes. Every registration takes the next id, starting
 // at 1; ids are never reused, so a press meant for an earlier registration
 // finds no action.
 //
@@ -12,6 +13,7 @@
 // test installs its own. Main thread only; actions run on the main thread.
 
 #include "Brantle/App/Installed.h"
+#include "Platform/Signal.h"
 #include "VelmorCore/Keys/KeyCombo.h"
 
 #include <cstdint>
@@ -56,6 +58,8 @@ public:
 
     // The combinations the latest `set` could not register.
     const std::unordered_set<velmor::KeyCombo>& unavailable() const { return m_unavailable; }
+    // Emitted when a `set` changes `unavailable`.
+    platform::Signal<> unavailableChanged;
     // The id the next registration takes.
     std::uint32_t nextID() const { return m_nextID; }
 

@@ -1,6 +1,7 @@
 #include "Brantle/UI/MenuBar.h"
 
 #include "Brantle/App/AppNames.h"
+#include "Brantle/App/HotKeys.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QtKeyText.h"
 #include "Brantle/UI/ScreenPlacement.h"
@@ -12,10 +13,11 @@
 
 #include <QActionGroup>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLocale>
-#include <QShortcut>
 
+#include <algorithm>
 #include <iostream>
 
 namespace brantle {
@@ -104,6 +106,7 @@ MenuBar::MenuBar(std::shared_ptr<RestoreStatus> restorer, std::shared_ptr<Organi
     , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setSeparatorsCollapsible(false);
+    m_menu->installEventFilter(this);
     connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBar::rebuild);
     m_tray = std::make_unique<TrayIcon>(*m_menu, m_services.loop, m_services.clock, m_services.trace,
         std::move(trayProbe), ScreenPlacement::primaryScreen(m_services.screens));
@@ -146,6 +149,7 @@ MenuInputs MenuBar::inputs() const
         key(prefs, ShortcutKey::organizeKey), key(prefs, ShortcutKey::plannerKey), key(prefs, ShortcutKey::cycleKey),
         key(prefs, ShortcutKey::cycleBackKey), key(prefs, ShortcutKey::undoOrganizeKey),
         key(prefs, ShortcutKey::overviewKey) };
+    in.unavailable = m_services.hotKeys.unavailable();
     in.canOrganize = restorer.canOrganize();
     in.canUndoOrganize = m_organizer->canUndo();
     if (in.canOrganize) {
@@ -175,7 +179,7 @@ void MenuBar::rebuild()
     updateIcon();
     m_menu->clear();
     qDeleteAll(m_menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
-    qDeleteAll(m_menu->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly));
+    m_keys.clear();
     for (const QPointer<QMenu>& submenu : m_submenus) {
         if (submenu)
             submenu->deleteLater();
@@ -198,16 +202,13 @@ void MenuBar::fill(QMenu& menu, const std::vector<MenuItem>& items)
         }
         QAction* action = menu.addAction(text);
         if (item.key) {
-            // The key shown works where it is shown: while this menu is open
-            // (it then has the keyboard, so a global hot key reaches it as a
-            // plain key press). Closed, the menu matches no key. Qt matches an
-            // action's own shortcut by the window of a menu bar it hangs in,
-            // which a popped-up menu lacks: the menu holds the shortcut.
-            if (const QKeySequence sequence = keySequence(*item.key); !sequence.isEmpty()) {
-                auto* shortcut = new QShortcut(sequence, &menu);
-                shortcut->setContext(Qt::WindowShortcut);
-                connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
-            }
+            // Of two items showing one key the first acts, as the first of a
+            // combination wins in the hot-key table.
+            const QKeySequence sequence = keySequence(*item.key);
+            const bool taken = std::any_of(
+                m_keys.begin(), m_keys.end(), [&](const ShownKey& shown) { return shown.sequence == sequence; });
+            if (!sequence.isEmpty() && !taken)
+                m_keys.push_back({ sequence, action, item.command });
         }
         action->setEnabled(item.enabled);
         action->setData(variant(item.data));
@@ -222,15 +223,13 @@ void MenuBar::fill(QMenu& menu, const std::vector<MenuItem>& items)
         if (item.hasSubmenu) {
             auto* submenu = new QMenu(&menu);
             submenu->setSeparatorsCollapsible(false);
+            submenu->installEventFilter(this);
             m_submenus.emplace_back(submenu);
             fill(*submenu, item.children);
             action->setMenu(submenu);
         } else if (item.command != MenuCommand::none) {
-            connect(action, &QAction::triggered, this, [this, command = item.command, action] {
-                // A key chose it: the menu closes as a click would close it.
-                m_menu->close();
-                perform(command, action->data());
-            });
+            connect(action, &QAction::triggered, this,
+                [this, command = item.command, action] { perform(command, action->data()); });
         }
     }
     // The check-marked items of a menu are its one choice.
@@ -246,7 +245,37 @@ void MenuBar::fill(QMenu& menu, const std::vector<MenuItem>& items)
     }
 }
 
-void MenuBar::perform(MenuCommand command, const QVariant& data)
+bool MenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool overriding = event->type() == QEvent::ShortcutOverride;
+    const auto* menu = qobject_cast<const QMenu*>(watched);
+    // Closed, the menu takes no key.
+    if ((!overriding && event->type() != QEvent::KeyPress) || !menu || !menu->isVisible())
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    const auto shown = std::find_if(
+        m_keys.begin(), m_keys.end(), [&](const ShownKey& candidate) { return candidate.sequence == pressed; });
+    if (shown == m_keys.end())
+        return QObject::eventFilter(watched, event);
+    if (overriding) {
+        // The menu takes the key itself: no shortcut of a program window
+        // competes for it (Ctrl+Q is the main menu's too).
+        event->accept();
+        return true;
+    }
+    const QPointer<QAction> action = shown->action;
+    if (action && action->isEnabled()) {
+        const MenuCommand command = shown->command;
+        const QVariant data = action->data();
+        // The menu closes as after a click.
+        m_menu->close();
+        perform(command, data, Chosen::byKey);
+    }
+    return true;
+}
+
+void MenuBar::perform(MenuCommand command, const QVariant& data, Chosen chosen)
 {
     switch (command) {
     case MenuCommand::none:
@@ -265,7 +294,8 @@ void MenuBar::perform(MenuCommand command, const QVariant& data)
         m_restorer->undoLastRestore();
         return;
     case MenuCommand::organize:
-        m_organizer->requestOrganize(Organizer::Source::menu);
+        // By its key it is the hot key pressed: a second press soon after opens the planner.
+        m_organizer->requestOrganize(chosen == Chosen::byKey ? Organizer::Source::shortcut : Organizer::Source::menu);
         return;
     case MenuCommand::openPlanner:
         m_organizer->openPlanner();

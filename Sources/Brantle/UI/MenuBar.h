@@ -7,8 +7,13 @@
 // turns it into QActions and carries out the chosen command.
 //
 // Key equivalents are shown in the menu's shortcut column and work while the
-// menu is open (it then has the keyboard); closed, the global hot keys do the
-// work and the menu matches no key. The mode items are one exclusive choice
+// menu is open (it then has the keyboard, so a global hot key reaches it as a
+// plain key press); closed, the global hot keys do the work and the menu
+// matches no key. Open, the menu takes every key it shows itself, before any
+// shortcut of a program window (Ctrl+Q is also the main menu's), and runs it
+// once, as it runs with the menu closed: of two items showing one key the
+// first, as in the hot-key table, and Auto-Organize as its hot key (a second
+// press soon after opens the planner). The mode items are one exclusive choice
 // (radio items). Items carry their payload as the
 // action's data (a mode's raw value as a string, a pile's index as a qint64, a
 // window id as a quint64); a payload of another kind makes the command do
@@ -21,6 +26,7 @@
 // Qt's headers first: moc reads includes in order and stumbles over some
 // standard headers when it meets them first.
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +37,7 @@
 #include "Brantle/UI/MenuModel.h"
 #include "Brantle/UI/TrayIcon.h"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -47,6 +54,7 @@ class Workspace;
 
 namespace brantle {
 
+class HotKeys;
 class Trace;
 
 class MenuBar final : public QObject {
@@ -66,6 +74,7 @@ public:
         platform::MainLoop& loop;
         const platform::Clock& clock;
         Trace& trace;
+        HotKeys& hotKeys; // the global shortcuts the items mirror
     };
 
     // A symbol's picture for the tray, or none (the icon then tries the fallback symbol).
@@ -90,8 +99,12 @@ public:
     void demoOpen(double seconds);
     void demoOpen(double seconds, std::ostream& out);
 
+    // How an item was chosen: clicked (or picked from the keyboard's
+    // navigation), or by the key it shows.
+    enum class Chosen : std::uint8_t { byClick, byKey };
+
     // Carries out a command with an item's payload.
-    void perform(MenuCommand command, const QVariant& data);
+    void perform(MenuCommand command, const QVariant& data, Chosen chosen = Chosen::byClick);
 
     QMenu& menu() const { return *m_menu; }
     TrayIcon& tray() const { return *m_tray; }
@@ -102,7 +115,18 @@ Q_SIGNALS:
     // The Quit item: the shell's quit handling takes over.
     void quitRequested();
 
+protected:
+    // The keys the open menu shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // A key the menu shows, and the item it chooses.
+    struct ShownKey {
+        QKeySequence sequence;
+        QPointer<QAction> action;
+        MenuCommand command = MenuCommand::none;
+    };
+
     void fill(QMenu& menu, const std::vector<MenuItem>& items);
 
     std::shared_ptr<RestoreStatus> m_restorer;
@@ -113,6 +137,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<TrayIcon> m_tray;
     std::vector<QPointer<QMenu>> m_submenus;
+    std::vector<ShownKey> m_keys; // in menu order, one per key
     std::string m_iconName;
     platform::TimerRef m_demoClose;
 };

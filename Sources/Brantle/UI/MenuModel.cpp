@@ -31,10 +31,11 @@ MenuItem command(std::string_view title, MenuCommand command, bool enabled, std:
     return item;
 }
 
-// The key equivalent a shortcut setting gives its item.
-std::optional<MenuKey> mirror(const std::optional<velmor::KeyCombo>& combo)
+// The key equivalent a shortcut setting gives its item: none for a
+// combination another program holds, which does nothing here.
+std::optional<MenuKey> mirror(const MenuInputs& in, const std::optional<velmor::KeyCombo>& combo)
 {
-    if (!combo)
+    if (!combo || in.unavailable.contains(*combo))
         return std::nullopt;
     const std::optional<char> character = MenuModel::character(*combo);
     if (!character)
@@ -114,13 +115,13 @@ void addOrganizeItems(std::vector<MenuItem>& items, const MenuInputs& in)
 {
     items.push_back(MenuItem::separator());
     const bool can = in.canOrganize;
-    items.push_back(command("Auto-Organize Windows", MenuCommand::organize, can, mirror(in.keys.organize)));
-    items.push_back(command("Organize...", MenuCommand::openPlanner, can, mirror(in.keys.planner)));
-    items.push_back(command("Next Window in Pile", MenuCommand::cycleNext, can, mirror(in.keys.cycle)));
-    items.push_back(command("Previous Window in Pile", MenuCommand::cycleBack, can, mirror(in.keys.cycleBack)));
+    items.push_back(command("Auto-Organize Windows", MenuCommand::organize, can, mirror(in, in.keys.organize)));
+    items.push_back(command("Organize...", MenuCommand::openPlanner, can, mirror(in, in.keys.planner)));
+    items.push_back(command("Next Window in Pile", MenuCommand::cycleNext, can, mirror(in, in.keys.cycle)));
+    items.push_back(command("Previous Window in Pile", MenuCommand::cycleBack, can, mirror(in, in.keys.cycleBack)));
     items.push_back(
-        command("Undo Auto-Organize", MenuCommand::undoOrganize, in.canUndoOrganize, mirror(in.keys.undoOrganize)));
-    items.push_back(command("Overview of Piles...", MenuCommand::overview, can, mirror(in.keys.overview)));
+        command("Undo Auto-Organize", MenuCommand::undoOrganize, in.canUndoOrganize, mirror(in, in.keys.undoOrganize)));
+    items.push_back(command("Overview of Piles...", MenuCommand::overview, can, mirror(in, in.keys.overview)));
     items.push_back(piles(in));
     if (in.lastRun && in.lastRun->moved == 0 && in.lastRun->stayed > 0) {
         items.push_back(label(TolvaL10n::format(
@@ -182,8 +183,8 @@ MenuModel MenuModel::build(const MenuInputs& in)
     items.push_back(MenuItem::separator());
 
     const bool paused = in.mirelleRunning || !in.trusted;
-    items.push_back(command("Restore Now", MenuCommand::restoreNow, !paused, mirror(in.keys.restore)));
-    items.push_back(command("Save Layout Now", MenuCommand::saveNow, !paused, mirror(in.keys.save)));
+    items.push_back(command("Restore Now", MenuCommand::restoreNow, !paused, mirror(in, in.keys.restore)));
+    items.push_back(command("Save Layout Now", MenuCommand::saveNow, !paused, mirror(in, in.keys.save)));
     items.push_back(command("Undo Last Restore", MenuCommand::undoRestore, !paused && in.canUndoRestore));
     items.push_back(skippedWindows(in));
 

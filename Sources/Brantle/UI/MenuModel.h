@@ -8,7 +8,8 @@
 //
 // Key equivalents work only while the menu is open: the global shortcuts are
 // registered elsewhere. A key is a lower-case letter or digit (or the settings comma) with
-// the program's modifier bits (KeyCombo.h); MenuBar shows them as Qt does.
+// the program's modifier bits (KeyCombo.h); MenuBar shows them as Qt does. An
+// item shows no key for a combination another program holds.
 
 #include "BrantleCore/Restore/RestoreMode.h"
 #include "BrantleCore/Restore/RestoreReport.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -127,6 +129,9 @@ struct MenuInputs {
     bool canUndoRestore = false;
     RestoreMode mode = RestoreMode::automatic;
     Keys keys;
+    // The combinations the latest registration of the global hot keys could
+    // not have (another program holds them).
+    std::unordered_set<velmor::KeyCombo> unavailable;
     // The organize controller.
     bool canOrganize = false;
     bool canUndoOrganize = false;

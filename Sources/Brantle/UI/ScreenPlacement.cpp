@@ -61,4 +61,12 @@ QPoint ScreenPlacement::centred(const QRect& visibleFrame, QSize size)
         visibleFrame.y() + std::max(0, (visibleFrame.height() - size.height()) / 2));
 }
 
+QSize ScreenPlacement::fitted(const QRect& visibleFrame, QSize wanted, QMargins frame)
+{
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    return QSize(std::min(wanted.width(), std::max(0, visibleFrame.width() - 2 * frameWidth)),
+        std::min(wanted.height(), std::max(0, visibleFrame.height() - 2 * frameHeight)));
+}
+
 } // namespace brantle

@@ -12,6 +12,7 @@
 
 #include "Base/Rect.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -41,6 +42,13 @@ struct ScreenPlacement {
     // The top-left corner that centres `size` on `visibleFrame`; a window
     // larger than the frame keeps its top-left corner (and title bar) on it.
     static QPoint centred(const QRect& visibleFrame, QSize size);
+    // The size of a window that asks for `wanted` and is placed `centred` on
+    // `visibleFrame` with the window manager's `frame` around it: as asked
+    // where the frame then stays on the visible frame, else each side as large
+    // as keeps it there. Centring by the window's own size leaves the frame's
+    // width (or height) once before it, so the room is the visible frame less
+    // twice the frame.
+    static QSize fitted(const QRect& visibleFrame, QSize wanted, QMargins frame);
 };
 
 } // namespace brantle

@@ -9,11 +9,27 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace brantle {
+
+namespace {
+
+// A tab's content that scrolls when the window is smaller than it.
+QWidget* scrolling(QWidget* page, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+} // namespace
 
 class SettingsWindow::Panel final : public QWidget {
 public:
@@ -28,7 +44,9 @@ public:
         tabs->setObjectName(QStringLiteral("tabs"));
         const auto addTab = [&](QWidget* page, std::string_view title, std::string_view symbol) {
             page->setObjectName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())).toLower());
-            tabs->addTab(page, Icons::symbol(symbol).value_or(QIcon()), UIText::string(title));
+            // The Organize tab scrolls by itself.
+            QWidget* shown = page == m_organize ? page : scrolling(page, tabs);
+            tabs->addTab(shown, Icons::symbol(symbol).value_or(QIcon()), UIText::string(title));
         };
         addTab(new GeneralTab(services.prefs, services.loginItems, services.recorder, tabs), "General", "gearshape");
         m_organize = new OrganizeTab(
@@ -42,6 +60,22 @@ public:
         layout->setContentsMargins(12, 12, 12, 12);
         layout->addWidget(tabs);
         WindowKeys::closeOnEscape(*this);
+
+        // The window manager's frame is known once the window is mapped: its
+        // native window hears of that.
+        winId();
+        windowHandle()->installEventFilter(this);
+    }
+
+    OrganizeTab* organize() const { return m_organize; }
+
+    // Sizes the window for the visible frame and centres it there; once it is
+    // mapped, again with the frame its window manager gave it.
+    void placeOn(const QRect& visibleFrame)
+    {
+        m_visibleFrame = visibleFrame;
+        m_framePending = true;
+        place();
     }
 
 protected:
@@ -52,12 +86,42 @@ protected:
         m_recorder.stop();
     }
 
-public:
-    OrganizeTab* organize() const { return m_organize; }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_framePending && watched == windowHandle()
+            && windowHandle()->isExposed()) {
+            m_framePending = false;
+            if (frame() != m_placedWith)
+                place();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
+    QMargins frame() const
+    {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom());
+    }
+
+    void place()
+    {
+        if (!m_visibleFrame)
+            return;
+        m_placedWith = frame();
+        const QSize size = ScreenPlacement::fitted(
+            *m_visibleFrame, QSize(SettingsWindow::width, SettingsWindow::height), m_placedWith);
+        setFixedSize(size);
+        move(ScreenPlacement::centred(*m_visibleFrame, size));
+    }
+
     ShortcutRecorder& m_recorder;
     OrganizeTab* m_organize = nullptr;
+    std::optional<QRect> m_visibleFrame;
+    QMargins m_placedWith;
+    bool m_framePending = false;
 };
 
 SettingsWindow::SettingsWindow(Services services)
@@ -73,7 +137,7 @@ void SettingsWindow::show()
         m_window = std::make_unique<Panel>(m_services);
         if (m_services.screen) {
             if (const std::optional<QRect> visible = m_services.screen())
-                m_window->move(ScreenPlacement::centred(*visible, m_window->size()));
+                m_window->placeOn(*visible);
         }
     }
     m_window->show();

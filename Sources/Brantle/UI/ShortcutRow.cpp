@@ -1,5 +1,6 @@
 #include "Brantle/UI/ShortcutRow.h"
 
+#include "Brantle/App/HotKeys.h"
 #include "Brantle/App/QtKeyText.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/ShortcutRecorder.h"
@@ -28,6 +29,7 @@ ShortcutRow::ShortcutRow(
     , m_remove(FormParts::symbolButton(
           this, "xmark.circle.fill", QStringLiteral("\u00d7"), UIText::string("Remove shortcut"), "remove"))
     , m_hint(new QLabel(this))
+    , m_taken(new QLabel(UIText::string(takenKey), this))
 {
     m_record->setObjectName(QStringLiteral("record"));
     m_record->setMinimumWidth(minimumButtonWidth);
@@ -36,6 +38,10 @@ ShortcutRow::ShortcutRow(
     m_hint->setObjectName(QStringLiteral("hint"));
     m_hint->setWordWrap(true);
     applyStyle(m_hint, TextStyle::caption, Tone::secondary);
+    m_taken->setObjectName(QStringLiteral("taken"));
+    m_taken->setWordWrap(true);
+    applyStyle(m_taken, TextStyle::caption);
+    setTextColour(m_taken, Colors::named(Colors::Named::orange));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +59,7 @@ ShortcutRow::ShortcutRow(
     column->setSpacing(4);
     column->addLayout(row);
     column->addWidget(m_hint);
+    column->addWidget(m_taken);
 
     connect(m_record, &QPushButton::clicked, this, [this] {
         const QPointer<ShortcutRow> self(this);
@@ -71,6 +78,7 @@ ShortcutRow::ShortcutRow(
     m_prefs.onChange(Prefs::setting(m_key), this, [this] { refresh(); });
     connect(&m_recorder, &ShortcutRecorder::activeChanged, this, &ShortcutRow::refresh);
     connect(&m_recorder, &ShortcutRecorder::hintChanged, this, &ShortcutRow::refresh);
+    m_unavailable = HotKeys::shared().unavailableChanged.connect([this] { refresh(); });
     refresh();
 }
 
@@ -93,6 +101,7 @@ void ShortcutRow::refresh()
     const bool hinted = recording && m_recorder.hint().has_value();
     m_hint->setText(hinted ? *m_recorder.hint() : QString());
     m_hint->setVisible(hinted);
+    m_taken->setVisible(combo && !recording && HotKeys::shared().unavailable().contains(*combo));
 }
 
 } // namespace brantle

@@ -4,12 +4,17 @@
 // it (hidden while there is none and while this row records), and under them
 // the recorder's hint while this row records. The setting is one of the
 // store's shortcuts; a recorded combination is written to the store at once.
+// When the latest registration of the global hot keys (HotKeys::shared())
+// could not have the row's combination, because another program holds it, a
+// line under the row says so; the setting keeps it, and the line goes once a
+// registration of it succeeds.
 //
-// Child names for tests: "record" (the label button), "remove", "hint".
-// Main thread only.
+// Child names for tests: "record" (the label button), "remove", "hint",
+// "taken". Main thread only.
 
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QtKeyText.h"
+#include "Platform/Signal.h"
 
 #include <QWidget>
 
@@ -30,6 +35,7 @@ class ShortcutRow final : public QWidget {
 
 public:
     static constexpr int minimumButtonWidth = 140;
+    static constexpr std::string_view takenKey = "Another program holds this shortcut, so it does nothing here.";
 
     ShortcutRow(const QString& title, ShortcutKey key, std::string field, Prefs& prefs, ShortcutRecorder& recorder,
         QWidget* parent = nullptr);
@@ -50,6 +56,8 @@ private:
     QPushButton* m_record;
     QToolButton* m_remove;
     QLabel* m_hint;
+    QLabel* m_taken;
+    platform::Connection m_unavailable;
 };
 
 } // namespace brantle
