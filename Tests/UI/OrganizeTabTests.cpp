@@ -1,10 +1,10 @@
 #include "ViewTest.h"
 
 #include "Brantle/UI/OrganizeTab.h"
+#include "Brantle/UI/Planner/HomeNames.h"
+#include "Brantle/UI/Planner/HomesAppList.h"
+#include "Brantle/UI/Planner/HomesPreview.h"
 #include "Brantle/UI/SettingsWindow.h"
-#include "QuorvelUI/HomeNames.h"
-#include "QuorvelUI/HomesAppList.h"
-#include "QuorvelUI/HomesPreview.h"
 #include "VelmorCore/Keys/KeyNames.h"
 
 #include <QComboBox>

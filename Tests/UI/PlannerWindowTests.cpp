@@ -6,11 +6,11 @@
 // The organizer's fixture before any Qt header (see PlannerWindow.cpp).
 #include "App/OrganizerFixture.h"
 
+#include "Brantle/UI/Planner/HomeNames.h"
+#include "Brantle/UI/Planner/HomesAppList.h"
+#include "Brantle/UI/Planner/HomesPreview.h"
+#include "Brantle/UI/Planner/PlannerFrame.h"
 #include "Brantle/UI/PlannerWindow.h"
-#include "QuorvelUI/HomeNames.h"
-#include "QuorvelUI/HomesAppList.h"
-#include "QuorvelUI/HomesPreview.h"
-#include "QuorvelUI/PlannerFrame.h"
 
 #include <QApplication>
 #include <QDialog>
