@@ -263,7 +263,7 @@ TEST_F(OrganizeTabTest, WithoutAModelThePreviewSaysWhyAndTheListHasOnlyClearAll)
     organizer.loading = false;
     tab->organizerChanged();
     EXPECT_EQ(tab->preview()->placeholderLabel()->text().toStdString(),
-        "The preview needs a window manager (and Kelvane not running).");
+        "The preview needs a window manager (and Mirelle not running).");
     tab->resize(620, 520);
     savePicture(*tab, QStringLiteral("settings-organize-unavailable"));
 

@@ -191,7 +191,7 @@ TEST_F(PlannerWindowTest, WithoutAccessibilityOrganizeIsOffAndThePreviewSaysWhy)
     EXPECT_FALSE(view().frame()->organizeButton()->isEnabled());
     EXPECT_FALSE(view().preview()->showsCanvas());
     EXPECT_EQ(view().preview()->placeholderLabel()->text().toStdString(),
-        "The preview needs a window manager (and Kelvane not running).");
+        "The preview needs a window manager (and Mirelle not running).");
     EXPECT_TRUE(view().list()->rows().empty());
     savePicture(panel(), "planner-window-unavailable");
 }
