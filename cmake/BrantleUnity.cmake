@@ -50,7 +50,7 @@ brantle_unity(PlatformX11 ALONE X11Apps.cpp X11HotKeys.cpp X11Pointer.cpp X11Scr
 brantle_unity(BrantleWindows)
 brantle_unity(BrantleApp)
 brantle_unity(SharedUI)
-brantle_unity(QuorvelUI ALONE NewBadge.cpp SelectionBar.cpp)
+brantle_unity(BrantlePlanner ALONE NewBadge.cpp SelectionBar.cpp)
 brantle_unity(BrantleUI)
 
 # The test binaries (their folders are Tests/<module>).
@@ -75,7 +75,7 @@ brantle_unity(BrantleCoreTests ALONE
 brantle_unity(WindowsTests)
 brantle_unity(PlatformTests ALONE Sim/SimWorldTests.cpp)
 brantle_unity(X11Tests)
-brantle_unity(QuorvelUITests ALONE HomeEditsTests.cpp)
+brantle_unity(PlannerTests ALONE HomeEditsTests.cpp)
 # The fixtures' `using platform::sim::Display` meets Xlib's Display once a file
 # has included a Qt GUI header.
 brantle_unity(UITests ALONE MenuBarTests.cpp MenuModelTests.cpp OverviewTests.cpp OverviewPlacementTests.cpp

@@ -1,6 +1,7 @@
 #pragma once
-// Every platform service, by reference: built once by main() over the real
-// desktop, or by a test over a simulated one. Wiring, not a locator: hand each
+// Every platform service, by reference: built once by X11Platform
+// (Brantle/X11Platform.h) over the real desktop, or by a test over a simulated
+// one. Wiring, not a locator: hand each
 // component only the services it uses. The services outlive everything wired
 // to them.
 

@@ -3,9 +3,9 @@
 
 #include "OrganizerFixture.h"
 
-#include "QuorvelUI/AreaNames.h"
-#include "QuorvelUI/HomeNames.h"
-#include "QuorvelUI/OrganizerHomes.h"
+#include "Brantle/UI/Planner/AreaNames.h"
+#include "Brantle/UI/Planner/HomeNames.h"
+#include "Brantle/UI/Planner/OrganizerHomes.h"
 
 namespace organizer_test {
 namespace {

@@ -294,6 +294,41 @@ TEST_F(PrefsTest, EachShortcutAnnouncesItsOwnSetting)
     }
 }
 
+TEST_F(PrefsTest, EachShortcutKeepsItsStoredKeyAndItsSetting)
+{
+    // The names a settings file already holds: the shortcuts' table must keep them.
+    struct Row {
+        ShortcutKey key;
+        const char* stored;
+        Prefs::Setting setting;
+    };
+    const Row rows[] = {
+        { ShortcutKey::restoreKey, "restoreKey", Prefs::Setting::restoreKey },
+        { ShortcutKey::saveKey, "saveKey", Prefs::Setting::saveKey },
+        { ShortcutKey::organizeKey, "organizeKey", Prefs::Setting::organizeKey },
+        { ShortcutKey::cycleKey, "cycleKey", Prefs::Setting::cycleKey },
+        { ShortcutKey::cycleBackKey, "cycleBackKey", Prefs::Setting::cycleBackKey },
+        { ShortcutKey::undoOrganizeKey, "undoOrganizeKey", Prefs::Setting::undoOrganizeKey },
+        { ShortcutKey::overviewKey, "overviewKey", Prefs::Setting::overviewKey },
+        { ShortcutKey::plannerKey, "plannerKey", Prefs::Setting::plannerKey },
+    };
+    ASSERT_EQ(std::size(rows), Prefs::shortcutKeys.size());
+    const auto prefs = open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        EXPECT_EQ(Prefs::defaultsKey(row.key), row.stored);
+        EXPECT_EQ(Prefs::setting(row.key), row.setting);
+        SignalCount signal(*prefs, row.setting);
+        prefs->setShortcut(row.key, KeyCombo(2, 0x900));
+        EXPECT_EQ(stored(row.stored), integers({ 2, 0x900 }));
+        EXPECT_EQ(signal.count, 1);
+    }
+    EXPECT_EQ(stored().size(), std::size(rows)) << "one key per shortcut";
+    // Each reads back from its own key.
+    plant("cycleBackKey", integers({ 3, 0x1100 }));
+    EXPECT_EQ(open()->shortcut(ShortcutKey::cycleBackKey), KeyCombo(3, 0x1100));
+}
+
 TEST_F(PrefsTest, AClearedShortcutStaysClearedAfterARestart)
 {
     open()->setShortcut(ShortcutKey::restoreKey, std::nullopt);

@@ -115,8 +115,36 @@ TEST(StringsTable, ShippedTablesReadAndSpeakOfLinux)
             EXPECT_EQ(value.find(word), std::string::npos) << value;
     }
     EXPECT_EQ(table->value("When displays change or the Mac wakes"), "When displays change or the computer wakes");
-    // The sibling product keeps its name; only the platform's wording changes.
-    EXPECT_EQ(table->value("The preview needs Accessibility access (and Kelvane not running)."),
-        "The preview needs a window manager (and Kelvane not running).");
-    EXPECT_FALSE(table->value("Kelvane already restores your windows; Brantle is paused"));
+}
+
+TEST(StringsTable, RegressionShownTextsGaveTheSiblingTwoNamesAndAGridMapBrantleLacks)
+{
+    // The product that restores windows itself is Mirelle wherever the user
+    // reads of it (the trace says "paused: Mirelle is running"); a grid map
+    // of another product is nothing Brantle has.
+    const auto table = StringsTable::read(std::string(BRANTLE_L10N_SOURCE_FOLDER) + "/en.lproj/Localizable.strings");
+    ASSERT_TRUE(table.ok()) << table.error();
+    struct Row {
+        const char* key;
+        const char* shown;
+    };
+    const Row rows[] = {
+        { "Kelvane already restores your windows; Brantle is paused",
+            "Mirelle already restores your windows; Brantle is paused" },
+        { "Kelvane already restores your windows; Brantle is paused while it runs.",
+            "Mirelle already restores your windows; Brantle is paused while it runs." },
+        { "The preview needs Accessibility access (and Kelvane not running).",
+            "The preview needs a window manager (and Mirelle not running)." },
+        { "This display has no grid. Pick one in Ostrand's grid map.",
+            "This display has no grid (Brantle gives displays none). Pick another size, or drag the area's edges." },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(table->value(row.key), std::optional<std::string>(row.shown));
+    }
+    for (const auto& [key, value] : table->entries()) {
+        SCOPED_TRACE(key);
+        for (const char* name : { "Kelvane", "Ostrand" })
+            EXPECT_EQ(value.find(name), std::string::npos) << value;
+    }
 }

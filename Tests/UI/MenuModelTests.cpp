@@ -102,7 +102,7 @@ TEST(MenuModel, StatusLinesFollowTheControllersState)
     const Row rows[] = {
         { "access missing", untrusted, { "Needs a window manager to restore windows", "Last restore: none yet" } },
         { "the sibling product runs", sibling,
-            { "Kelvane already restores your windows; Brantle is paused", "Last restore: none yet" } },
+            { "Mirelle already restores your windows; Brantle is paused", "Last restore: none yet" } },
         { "mode off and a restore waiting for unlock", waitingOff,
             { "Watching 12 windows on Built-in Display", "Restore waits for unlock",
                 "Mode is Off: restores only when you ask", "Last restore: none yet" } },

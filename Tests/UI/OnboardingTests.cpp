@@ -83,7 +83,7 @@ TEST_F(OnboardingTest, RegressionNoEmptyBandUnderTheFooter)
     const Row rows[] = {
         { "access missing", false, false },
         { "access there", true, false },
-        { "paused for Kelvane", false, true },
+        { "paused for Mirelle", false, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -219,7 +219,7 @@ TEST_F(OnboardingTest, ThePausedNoteShowsOnlyWhileTheSiblingRuns)
     EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("pausedNote")), nullptr);
     auto* note = paused.findChild<QLabel*>(QStringLiteral("pausedNote"));
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text().toStdString(), "Kelvane already restores your windows; Brantle is paused while it runs.");
+    EXPECT_EQ(note->text().toStdString(), "Mirelle already restores your windows; Brantle is paused while it runs.");
 }
 
 TEST_F(OnboardingTest, Pictures)

@@ -1,10 +1,10 @@
 #include "ViewTest.h"
 
 #include "Brantle/UI/OrganizeTab.h"
+#include "Brantle/UI/Planner/HomeNames.h"
+#include "Brantle/UI/Planner/HomesAppList.h"
+#include "Brantle/UI/Planner/HomesPreview.h"
 #include "Brantle/UI/SettingsWindow.h"
-#include "QuorvelUI/HomeNames.h"
-#include "QuorvelUI/HomesAppList.h"
-#include "QuorvelUI/HomesPreview.h"
 #include "VelmorCore/Keys/KeyNames.h"
 
 #include <QComboBox>
@@ -266,7 +266,7 @@ TEST_F(OrganizeTabTest, WithoutAModelThePreviewSaysWhyAndTheListHasOnlyClearAll)
     organizer.loading = false;
     tab->organizerChanged();
     EXPECT_EQ(tab->preview()->placeholderLabel()->text().toStdString(),
-        "The preview needs a window manager (and Kelvane not running).");
+        "The preview needs a window manager (and Mirelle not running).");
     tab->resize(620, 520);
     savePicture(*tab, QStringLiteral("settings-organize-unavailable"));
 

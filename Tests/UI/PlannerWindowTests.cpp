@@ -6,11 +6,11 @@
 // The organizer's fixture before any Qt header (see PlannerWindow.cpp).
 #include "App/OrganizerFixture.h"
 
+#include "Brantle/UI/Planner/HomeNames.h"
+#include "Brantle/UI/Planner/HomesAppList.h"
+#include "Brantle/UI/Planner/HomesPreview.h"
+#include "Brantle/UI/Planner/PlannerFrame.h"
 #include "Brantle/UI/PlannerWindow.h"
-#include "QuorvelUI/HomeNames.h"
-#include "QuorvelUI/HomesAppList.h"
-#include "QuorvelUI/HomesPreview.h"
-#include "QuorvelUI/PlannerFrame.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -191,7 +191,7 @@ TEST_F(PlannerWindowTest, WithoutAccessibilityOrganizeIsOffAndThePreviewSaysWhy)
     EXPECT_FALSE(view().frame()->organizeButton()->isEnabled());
     EXPECT_FALSE(view().preview()->showsCanvas());
     EXPECT_EQ(view().preview()->placeholderLabel()->text().toStdString(),
-        "The preview needs a window manager (and Kelvane not running).");
+        "The preview needs a window manager (and Mirelle not running).");
     EXPECT_TRUE(view().list()->rows().empty());
     savePicture(panel(), "planner-window-unavailable");
 }

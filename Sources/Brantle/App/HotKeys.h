@@ -8,9 +8,9 @@
 // at 1; ids are never reused, so a press meant for an earlier registration
 // finds no action.
 //
-// One registrar lives for the whole process, `HotKeys::shared()`: main() makes
-// it over the platform's hot-key service and the trace log and installs it; a
-// test installs its own. Main thread only; actions run on the main thread.
+// One registrar lives for the whole process, `HotKeys::shared()`: Program
+// (Brantle/Program.h) makes it over the platform's hot-key service and the
+// trace log and installs it; a test installs its own. Main thread only; actions run on the main thread.
 
 #include "Brantle/App/Installed.h"
 #include "Platform/Signal.h"

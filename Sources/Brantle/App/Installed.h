@@ -1,7 +1,7 @@
 #pragma once
 // The one installed object of a process-wide kind (the registrar of hot keys,
-// the settings store...): main() makes it and installs it for the program's
-// life, a test installs its own for the test's. Installing nests: ending an
+// the settings store...): Program (Brantle/Program.h) makes it and installs it
+// for the program's life, a test installs its own for the test's. Installing nests: ending an
 // installation brings back the one before. Main thread only.
 
 #include <cstdio>

@@ -7,7 +7,10 @@ namespace brantle {
 LaunchOptions LaunchOptions::from(const Environment& environment)
 {
     LaunchOptions options;
-    if (const auto check = environment.find(launchCheckVariable); check != environment.end()) {
+    auto check = environment.find(launchCheckVariable);
+    if (check == environment.end())
+        check = environment.find(formerLaunchCheckVariable);
+    if (check != environment.end()) {
         options.mode = Mode::launchCheck;
         // An empty path names the current folder, as a file URL made from "" would.
         options.launchCheckFolder

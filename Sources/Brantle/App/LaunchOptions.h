@@ -1,8 +1,10 @@
 #pragma once
 // How a run of the program was asked to go, read from its environment when
 // launching finishes. Three variables count:
-//  - TOLVA_LAUNCH_CHECK, with any value (the empty one too): the launch check
-//    runs with that folder (empty: the current folder) and nothing else does;
+//  - BRANTLE_LAUNCH_CHECK, with any value (the empty one too): the launch check
+//    runs with that folder (empty: the current folder) and nothing else does.
+//    Its earlier name TOLVA_LAUNCH_CHECK is still read; when both are set, the
+//    new name's folder counts;
 //  - BRANTLE_SIMULATE_DISPLAYS (any value), not looked at when the launch check
 //    runs: the display-change simulation for that configuration key;
 //  - BRANTLE_DEMO_MENU: a demo run only when it is exactly "1".
@@ -21,7 +23,8 @@ namespace brantle {
 struct LaunchOptions {
     using Environment = std::map<std::string, std::string, std::less<>>;
 
-    static constexpr std::string_view launchCheckVariable = "TOLVA_LAUNCH_CHECK";
+    static constexpr std::string_view launchCheckVariable = "BRANTLE_LAUNCH_CHECK";
+    static constexpr std::string_view formerLaunchCheckVariable = "TOLVA_LAUNCH_CHECK";
     static constexpr std::string_view simulateVariable = "BRANTLE_SIMULATE_DISPLAYS";
     static constexpr std::string_view demoVariable = "BRANTLE_DEMO_MENU";
 

@@ -5,7 +5,7 @@
 // with the restore controller (which saves it in the state file) when a window
 // moved, and checks 0.6 s later that they landed. It steps through the windows of a pile, brings a pile forward,
 // hands the piles to the overview and gathers the windows the planner's view
-// model is drawn from (`homesModel` in QuorvelUI/OrganizerHomes.h).
+// model is drawn from (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
 //
 // Made over the restore controller as far as the two coordinate
 // (RestoreCoordination.h): its window list, settings and platform services, a

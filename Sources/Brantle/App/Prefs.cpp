@@ -9,6 +9,7 @@
 
 #include <QMetaEnum>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -67,8 +68,37 @@ StoredAs writeHomes(const quorvel::AppHomes& homes)
     return data ? StoredAs(prefs::writeData(*data)) : std::nullopt;
 }
 
-// The modifiers of most shortcuts: control, option and command.
-constexpr std::uint32_t hold = velmor::KeyCombo::control | velmor::KeyCombo::option | velmor::KeyCombo::command;
+// A stored shortcut: its key in the user defaults (its case's name), the case
+// `changed` names, and what it is when the key is absent or unreadable. Its
+// value lives in `m_shortcuts`, at its key's index.
+struct ShortcutKeyRow {
+    ShortcutKey key;
+    std::string_view defaultsKey;
+    Prefs::Setting setting;
+    std::optional<velmor::KeyCombo> fallback;
+};
+
+const ShortcutKeyRow& shortcutKeyRow(ShortcutKey key)
+{
+    using velmor::KeyCombo;
+    // The modifiers of most shortcuts: control, option and command.
+    constexpr std::uint32_t hold = KeyCombo::control | KeyCombo::option | KeyCombo::command;
+    using Setting = Prefs::Setting;
+    static const ShortcutKeyRow rows[] = {
+        { ShortcutKey::restoreKey, "restoreKey", Setting::restoreKey, KeyCombo(15, hold) }, // R
+        { ShortcutKey::saveKey, "saveKey", Setting::saveKey, KeyCombo(1, hold) }, // S
+        { ShortcutKey::organizeKey, "organizeKey", Setting::organizeKey, KeyCombo(31, hold) }, // O
+        { ShortcutKey::cycleKey, "cycleKey", Setting::cycleKey, KeyCombo(35, hold) }, // P
+        { ShortcutKey::cycleBackKey, "cycleBackKey", Setting::cycleBackKey, KeyCombo(35, hold | KeyCombo::shift) },
+        { ShortcutKey::undoOrganizeKey, "undoOrganizeKey", Setting::undoOrganizeKey, KeyCombo(6, hold) }, // Z
+        { ShortcutKey::overviewKey, "overviewKey", Setting::overviewKey, KeyCombo(9, hold) }, // V
+        { ShortcutKey::plannerKey, "plannerKey", Setting::plannerKey, std::nullopt },
+    };
+    const auto row
+        = std::find_if(std::begin(rows), std::end(rows), [key](const ShortcutKeyRow& r) { return r.key == key; });
+    // A value outside the enumeration (a cast gone wrong) reads as the last row.
+    return row != std::end(rows) ? *row : rows[std::size(rows) - 1];
+}
 
 Prefs* s_shared = nullptr;
 
@@ -85,7 +115,7 @@ template <class T> struct Prefs::Row {
 };
 
 // Every stored setting but the shortcuts, which are rows of their own kind
-// (`shortcutKeys`, `defaultsKey`, `defaultShortcut`).
+// (`shortcutKeyRow`).
 struct Prefs::Rows {
     using Pins = quorvel::BundleMap<OrganizePin>;
 
@@ -127,71 +157,17 @@ void PrintTo(Prefs::Setting setting, std::ostream* os)
 
 std::string_view Prefs::defaultsKey(ShortcutKey key)
 {
-    switch (key) {
-    case ShortcutKey::restoreKey:
-        return "restoreKey";
-    case ShortcutKey::saveKey:
-        return "saveKey";
-    case ShortcutKey::organizeKey:
-        return "organizeKey";
-    case ShortcutKey::cycleKey:
-        return "cycleKey";
-    case ShortcutKey::cycleBackKey:
-        return "cycleBackKey";
-    case ShortcutKey::undoOrganizeKey:
-        return "undoOrganizeKey";
-    case ShortcutKey::overviewKey:
-        return "overviewKey";
-    case ShortcutKey::plannerKey:
-        return "plannerKey";
-    }
-    return "plannerKey";
+    return shortcutKeyRow(key).defaultsKey;
 }
 
 std::optional<velmor::KeyCombo> Prefs::defaultShortcut(ShortcutKey key)
 {
-    switch (key) {
-    case ShortcutKey::restoreKey:
-        return velmor::KeyCombo(15, hold); // R
-    case ShortcutKey::saveKey:
-        return velmor::KeyCombo(1, hold); // S
-    case ShortcutKey::organizeKey:
-        return velmor::KeyCombo(31, hold); // O
-    case ShortcutKey::cycleKey:
-        return velmor::KeyCombo(35, hold); // P
-    case ShortcutKey::cycleBackKey:
-        return velmor::KeyCombo(35, hold | velmor::KeyCombo::shift);
-    case ShortcutKey::undoOrganizeKey:
-        return velmor::KeyCombo(6, hold); // Z
-    case ShortcutKey::overviewKey:
-        return velmor::KeyCombo(9, hold); // V
-    case ShortcutKey::plannerKey:
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return shortcutKeyRow(key).fallback;
 }
 
 Prefs::Setting Prefs::setting(ShortcutKey key)
 {
-    switch (key) {
-    case ShortcutKey::restoreKey:
-        return Setting::restoreKey;
-    case ShortcutKey::saveKey:
-        return Setting::saveKey;
-    case ShortcutKey::organizeKey:
-        return Setting::organizeKey;
-    case ShortcutKey::cycleKey:
-        return Setting::cycleKey;
-    case ShortcutKey::cycleBackKey:
-        return Setting::cycleBackKey;
-    case ShortcutKey::undoOrganizeKey:
-        return Setting::undoOrganizeKey;
-    case ShortcutKey::overviewKey:
-        return Setting::overviewKey;
-    case ShortcutKey::plannerKey:
-        return Setting::plannerKey;
-    }
-    return Setting::plannerKey;
+    return shortcutKeyRow(key).setting;
 }
 
 Prefs::Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Trace& trace, Run run,

@@ -17,8 +17,9 @@
 // Each stored setting is one row in Prefs.cpp (its key, where its value lives,
 // how it reads and writes) and one case of `Setting`.
 //
-// One store lives for the whole process, `Prefs::shared()`: main() creates it
-// over the platform's services and installs it; a test installs its own.
+// One store lives for the whole process, `Prefs::shared()`: Program
+// (Brantle/Program.h) creates it over the platform's services and installs it;
+// a test installs its own.
 // Main thread only.
 
 #include "BrantleCore/Organize/OrganizeTypes.h"

@@ -4,11 +4,11 @@
 #include "Brantle/App/HotKeys.h"
 #include "Brantle/App/Prefs.h"
 #include "Brantle/App/QtKeyText.h"
+#include "Brantle/UI/Planner/AreaNames.h"
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Platform/Clock.h"
-#include "QuorvelUI/AreaNames.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QActionGroup>

@@ -3,11 +3,11 @@
 #include "Brantle/App/Prefs.h"
 #include "Brantle/UI/AppsTab.h"
 #include "Brantle/UI/FormParts.h"
+#include "Brantle/UI/Planner/HomesAppList.h"
+#include "Brantle/UI/Planner/HomesPreview.h"
 #include "Brantle/UI/ShortcutRow.h"
 #include "Brantle/UI/UIText.h"
 #include "Platform/Bundle.h"
-#include "QuorvelUI/HomesAppList.h"
-#include "QuorvelUI/HomesPreview.h"
 #include "SharedUI/MenuButton.h"
 
 #include <QComboBox>

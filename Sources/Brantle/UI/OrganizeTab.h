@@ -19,8 +19,8 @@
 // identifier, with a "remove" button), "leaveOut" (the menu button).
 // Main thread only.
 
-#include "QuorvelUI/HomesModel.h"
-#include "QuorvelUI/PlannerBinding.h"
+#include "Brantle/UI/Planner/HomesModel.h"
+#include "Brantle/UI/Planner/PlannerBinding.h"
 
 #include <QWidget>
 

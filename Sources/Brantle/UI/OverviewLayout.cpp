@@ -1,7 +1,7 @@
 #include "Brantle/UI/OverviewLayout.h"
 
 #include "Base/Numbers.h"
-#include "QuorvelUI/PanelPlacement.h"
+#include "Brantle/UI/Planner/PanelPlacement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Brantle/UI/OverviewModel.h"
 
-#include "QuorvelUI/AreaNames.h"
+#include "Brantle/UI/Planner/AreaNames.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <utility>

@@ -1,14 +1,14 @@
 // The organizer's headers before any Qt header: a core header names a variable
 // `slots`, which Qt's keywords would take.
 #include "Brantle/App/Organizer.h"
-#include "QuorvelUI/OrganizerHomes.h"
+#include "Brantle/UI/Planner/OrganizerHomes.h"
 
 #include "Brantle/UI/PlannerWindow.h"
 
 #include "Brantle/App/Prefs.h"
-#include "QuorvelUI/HomesAppList.h"
-#include "QuorvelUI/HomesPreview.h"
-#include "QuorvelUI/PlannerFrame.h"
+#include "Brantle/UI/Planner/HomesAppList.h"
+#include "Brantle/UI/Planner/HomesPreview.h"
+#include "Brantle/UI/Planner/PlannerFrame.h"
 #include "TolvaL10n/TolvaL10n.h"
 
 #include <QMetaMethod>

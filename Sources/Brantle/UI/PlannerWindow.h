@@ -13,14 +13,14 @@
 // and "Organize" closes the panel before the organizer moves any window.
 // Main thread only.
 
-// Qt headers first, for moc (see the QuorvelUI CMakeLists).
+// Qt headers first, for moc (see the planner's CMakeLists).
 #include <QObject>
 #include <QWidget>
 
+#include "Brantle/UI/Planner/PlannerBinding.h"
+#include "Brantle/UI/Planner/PlannerPanel.h"
 #include "Platform/Signal.h"
 #include "QuorvelCore/AppHomes.h"
-#include "QuorvelUI/PlannerBinding.h"
-#include "QuorvelUI/PlannerPanel.h"
 
 #include <functional>
 #include <memory>

@@ -15,8 +15,8 @@
 // shortcut is stored: the shell registers the hot keys again there.
 //
 // One recorder lives for the whole process, `ShortcutRecorder::shared()`:
-// main() creates it over the platform's key monitor and installs it; a test
-// installs its own. Main thread only.
+// Program (Brantle/Program.h) creates it over the platform's key monitor and
+// installs it; a test installs its own. Main thread only.
 
 // Qt's headers first: moc cannot read the standard library's <compare> before them.
 #include <QObject>

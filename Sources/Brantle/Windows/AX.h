@@ -2,8 +2,9 @@
 // The one door to other applications' accessibility elements: reads and writes
 // of one attribute under the shared time limit, the timeout rule, and the
 // process-wide read and timeout counts. One object for the whole program,
-// created by main() and handed by reference to everything that reads or moves
-// windows (the scanner, the watcher, AXWindow); tests make their own.
+// created by Program (Brantle/Program.h) and handed by reference to everything
+// that reads or moves windows (the scanner, the watcher, AXWindow); tests make
+// their own.
 //
 // Threads: every member may be called from the main thread and the scan queue at
 // once. The limit and the counts each sit behind their own mutex, held only for

@@ -6,11 +6,11 @@
 // AppBackoff call and releases it; no accessibility call is ever made under it.
 // Any thread.
 //
-// One of the program's few process-wide objects: main() creates it and
-// installs it as `shared()` before anything runs; a test creates its own over
-// its clock and installs that (and uninstalls it with `install(nullptr)`).
-// Components are still handed the instance by reference; `shared()` is only how
-// main() and the shell reach the installed one.
+// One of the program's few process-wide objects: Program (Brantle/Program.h)
+// creates it and installs it as `shared()` before anything runs, and uninstalls
+// it once nothing that uses it is left; a test creates its own over its clock
+// and installs that (and uninstalls it with `install(nullptr)`). Components are
+// handed the instance by reference, never through `shared()`.
 
 #include "BrantleCore/Scan/AppBackoff.h"
 #include "Platform/Clock.h"

@@ -16,8 +16,9 @@
 // 1,000,000 bytes is deleted before the next line is written. A file error
 // loses the line; the first such loss (and the first after a line was written
 // again) is said in one line on standard error, so that a folder that is
-// read-only or full is not silent. Main thread only; one object, made by main()
-// and handed to whoever writes lines.
+// read-only or full is not silent. Main thread only; one object, made by
+// Program (Brantle/Program.h) and handed to whoever writes lines; tests make
+// their own.
 
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"

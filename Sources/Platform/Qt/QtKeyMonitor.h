@@ -10,8 +10,9 @@
 // Keys and modifiers map back to the program's through the one table the
 // global hot keys grab with (KeyMapping): a key is the keysym the key types
 // without modifiers on the current layout, as the grab looks keys up. Qt only
-// gives the keysym with the modifiers applied (Shift+1 types "!"), so main()
-// may hand in the layout's lookup of the unmodified keysym by X keycode;
+// gives the keysym with the modifiers applied (Shift+1 types "!"), so its
+// maker (the program's X11Platform) may hand in the layout's lookup of the
+// unmodified keysym by X keycode;
 // without it (or for an event without a keycode) the event's own keysym is
 // used, and an event without one (a synthesized event) its Latin-1 key.
 //

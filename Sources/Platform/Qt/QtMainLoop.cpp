@@ -1,5 +1,7 @@
 #include "Platform/Qt/QtMainLoop.h"
 
+#include "Platform/LoopTimer.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -28,30 +30,19 @@ private:
     QtMainLoop& m_loop;
 };
 
-class QtMainLoop::QtTimer final : public Timer {
+class QtMainLoop::QtTimer final : public LoopTimer {
 public:
     QtTimer(QtMainLoop& loop, Callback callback, double tolerance, std::optional<double> every)
-        : m_loop(&loop)
-        , m_callback(std::move(callback))
+        : LoopTimer(std::move(callback), every ? Repeats::yes : Repeats::no)
+        , m_loop(&loop)
         , m_tolerance(tolerance)
         , m_every(every)
     {
     }
 
-    void invalidate() override
-    {
-        if (!m_valid)
-            return;
-        m_valid = false;
-        if (m_loop)
-            m_loop->kill(*this);
-        if (!m_firing)
-            m_callback = nullptr;
-    }
-    bool isValid() const override { return m_valid; }
+    using LoopTimer::run;
 
     QtMainLoop* m_loop;
-    Callback m_callback;
     double m_tolerance;
     std::optional<double> m_every;
     int m_id = 0;
@@ -60,8 +51,13 @@ public:
     base::Date m_at;
     double m_delay = 0;
     std::uint64_t m_deadline = 0;
-    bool m_valid = true;
-    bool m_firing = false;
+
+private:
+    void stopped() override
+    {
+        if (m_loop)
+            m_loop->kill(*this);
+    }
 };
 
 QtMainLoop::QtMainLoop(const Clock& clock)
@@ -74,8 +70,7 @@ QtMainLoop::~QtMainLoop()
 {
     for (auto& [id, timer] : m_timers) {
         timer->m_loop = nullptr;
-        timer->m_valid = false;
-        timer->m_callback = nullptr;
+        timer->invalidate();
     }
     m_timers.clear();
 }
@@ -101,7 +96,7 @@ void QtMainLoop::arm(const std::shared_ptr<QtTimer>& timer, double delay)
     const int id = m_host->startTimer(std::chrono::milliseconds(ms), timerType(delay, timer->m_tolerance));
     if (id == 0) {
         // No event dispatcher on this thread: the timer can never fire.
-        timer->m_valid = false;
+        timer->invalidate();
         return;
     }
     timer->m_id = id;
@@ -176,14 +171,8 @@ void QtMainLoop::fired(int timerId)
             arm(timer, left);
             return;
         }
-        timer->m_valid = false;
     }
-    timer->m_firing = true;
-    if (timer->m_callback)
-        timer->m_callback();
-    timer->m_firing = false;
-    if (!timer->m_valid)
-        timer->m_callback = nullptr;
+    timer->run();
 }
 
 } // namespace platform::qt

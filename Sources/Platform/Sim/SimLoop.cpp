@@ -1,5 +1,6 @@
 #include "Platform/Sim/SimLoop.h"
 
+#include "Platform/LoopTimer.h"
 #include "Platform/Sim/SimQueue.h"
 
 #include <algorithm>
@@ -10,54 +11,32 @@
 
 namespace platform::sim {
 
-class SimLoop::SimTimer final : public Timer {
+// Posted work and world events are timers that fire once.
+class SimLoop::SimTimer final : public LoopTimer {
 public:
     SimTimer(SimLoop* loop, Kind kind, Callback callback, double tolerance, std::optional<double> every)
-        : m_loop(loop)
+        : LoopTimer(std::move(callback), every ? Repeats::yes : Repeats::no)
+        , m_loop(loop)
         , m_kind(kind)
-        , m_callback(std::move(callback))
         , m_tolerance(tolerance)
         , m_every(every)
     {
     }
 
-    void invalidate() override
-    {
-        if (!m_valid)
-            return;
-        m_valid = false;
-        if (m_loop && m_kind == Kind::timer)
-            --m_loop->m_armedTimers;
-        // Captures go at once, unless the callback is running: then after it returns.
-        if (!m_firing)
-            m_callback = nullptr;
-    }
-    bool isValid() const override { return m_valid; }
-
-    // Runs the callback; a one-shot timer or posted work is spent first.
-    void run()
-    {
-        if (!m_every) {
-            m_valid = false;
-            if (m_loop && m_kind == Kind::timer)
-                --m_loop->m_armedTimers;
-        }
-        m_firing = true;
-        if (m_callback)
-            m_callback();
-        m_firing = false;
-        if (!m_valid)
-            m_callback = nullptr;
-    }
+    using LoopTimer::run;
 
     SimLoop* m_loop;
     Kind m_kind;
-    Callback m_callback;
     double m_tolerance;
     std::optional<double> m_every;
     base::Date m_due;
-    bool m_valid = true;
-    bool m_firing = false;
+
+private:
+    void stopped() override
+    {
+        if (m_loop && m_kind == Kind::timer)
+            --m_loop->m_armedTimers;
+    }
 };
 
 SimLoop::SimLoop(SimClock& clock)
@@ -124,7 +103,7 @@ bool SimLoop::onMainThread() const
 
 const SimLoop::Entry* SimLoop::top()
 {
-    while (!m_entries.empty() && !m_entries.front().timer->m_valid) {
+    while (!m_entries.empty() && !m_entries.front().timer->isValid()) {
         std::pop_heap(m_entries.begin(), m_entries.end());
         m_entries.pop_back();
     }
@@ -196,7 +175,7 @@ std::vector<SimLoop::ArmedTimer> SimLoop::armedTimers() const
 {
     std::vector<Entry> entries;
     for (const Entry& entry : m_entries) {
-        if (entry.timer->m_valid && entry.timer->m_kind == Kind::timer)
+        if (entry.timer->isValid() && entry.timer->m_kind == Kind::timer)
             entries.push_back(entry);
     }
     // Firing order is the reverse of the heap's "less".

@@ -1,8 +1,9 @@
 #pragma once
 // The window, display, pointer and workspace services of one X display, built
-// over one main connection in the order they depend on each other. main() (and
-// tests that need the real desktop) make one; services of other kinds (session,
-// hot keys, capture) are built on `connection()` beside it.
+// over one main connection in the order they depend on each other. The
+// program's X11Platform (and tests that need the real desktop) make one;
+// services of other kinds (session, hot keys, capture) are built on
+// `connection()` beside it.
 //
 // Made and used on the main thread, which must run a Qt event loop; the
 // accessibility and window-server reads may also come from other threads.

@@ -137,7 +137,7 @@ TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
 TEST_F(ProgramTest, TheLaunchCheckReportsAndDrawsTheOnboardingContent)
 {
     const std::filesystem::path pictures = folder.path() / "launch" / "check";
-    const auto run = start({ "TOLVA_LAUNCH_CHECK=" + pictures.string() });
+    const auto run = start({ "BRANTLE_LAUNCH_CHECK=" + pictures.string() });
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
     const std::string log = readAll(run->logFile());

@@ -141,7 +141,7 @@ TEST_F(WholeProgramTest, TheDiagnosticModesRunThroughTheProgramsDelegateAndStart
     };
     const std::filesystem::path pictures = folder.path() / "pictures";
     const Row rows[] = {
-        { "the launch check", { { "TOLVA_LAUNCH_CHECK", pictures.string() } }, AppDelegate::Launched::launchCheck,
+        { "the launch check", { { "BRANTLE_LAUNCH_CHECK", pictures.string() } }, AppDelegate::Launched::launchCheck,
             { "launch_check app=Brantle ", "launch_check ok\n" }, false },
         { "the simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "somewhere" } }, AppDelegate::Launched::simulation,
             { "accessibility_trusted=true\n", "\nrestore now: ", "SIMULATE OK\n" }, true },

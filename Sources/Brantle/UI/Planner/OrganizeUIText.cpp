@@ -1,0 +1,33 @@
+#include "Brantle/UI/Planner/OrganizeUIText.h"
+
+#include "TolvaL10n/TolvaL10n.h"
+
+namespace quorvel::OrganizeUIText {
+
+std::function<std::string(std::string_view)> lookup;
+std::function<icu::Locale()> locale;
+std::function<std::string()> noGridHelp;
+
+void installProgramHooks()
+{
+    lookup = [](std::string_view key) { return tolva::TolvaL10n::string(key); };
+    locale = [] { return tolva::TolvaL10n::locale(); };
+    noGridHelp = [] { return tolva::TolvaL10n::string("This display has no grid. Pick one in Ostrand's grid map."); };
+}
+
+std::string string(std::string_view key)
+{
+    return lookup ? lookup(key) : tolva::TolvaL10n::string(key);
+}
+
+icu::Locale currentLocale()
+{
+    return locale ? locale() : icu::Locale::getDefault();
+}
+
+std::string formatList(std::string_view key, std::span<const tolva::FormatArgument> arguments)
+{
+    return tolva::formatText(string(key), arguments, currentLocale());
+}
+
+} // namespace quorvel::OrganizeUIText

@@ -1,0 +1,21 @@
+#include "Brantle/UI/Planner/OrganizerHomes.h"
+
+#include "Brantle/App/Prefs.h"
+#include "Brantle/Windows/DisplaySetup.h"
+
+namespace quorvel {
+
+std::optional<HomesModel> homesModel(const brantle::Organizer& organizer)
+{
+    const brantle::RestoreCoordination& restorer = organizer.restorer();
+    const std::optional<std::vector<brantle::OrganizeWindow>>& facts = organizer.homesFacts();
+    if (!restorer.canOrganize() || !facts)
+        return std::nullopt;
+    // Planned now, so the areas follow the homes and settings as they are at this draw.
+    const brantle::DisplaySetup setup = restorer.currentSetup();
+    const brantle::OrganizePlan plan = organizer.layout(*facts, setup);
+    const brantle::Prefs& prefs = restorer.prefs();
+    return HomesModel::build(setup, plan.areas, *facts, prefs.organizeExcluded(), prefs.exclusions());
+}
+
+} // namespace quorvel

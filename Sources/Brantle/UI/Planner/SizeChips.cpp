@@ -1,0 +1,121 @@
+#include "Brantle/UI/Planner/SizeChips.h"
+
+#include "Brantle/UI/Planner/HomeNames.h"
+#include "Brantle/UI/Planner/OrganizeUIText.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+bool isFraction(HomePreset preset)
+{
+    return preset == HomePreset::half || preset == HomePreset::third || preset == HomePreset::twoThirds
+        || preset == HomePreset::quarter;
+}
+
+const HomesModel::Display& displayAt(const HomesModel& model, int index)
+{
+    const auto last = static_cast<int>(model.displays.size()) - 1;
+    return model.displays[static_cast<std::size_t>(std::clamp(index, 0, std::max(0, last)))];
+}
+
+} // namespace
+
+std::string SizeChips::title(HomePreset preset)
+{
+    switch (preset) {
+    case HomePreset::automatic:
+        return OrganizeUIText::string("Auto");
+    case HomePreset::full:
+        return OrganizeUIText::string("Full");
+    case HomePreset::half:
+        return "1/2";
+    case HomePreset::third:
+        return "1/3";
+    case HomePreset::twoThirds:
+        return "2/3";
+    case HomePreset::quarter:
+        return "1/4";
+    case HomePreset::grid:
+        return OrganizeUIText::string("Grid");
+    }
+    return {};
+}
+
+std::string SizeChips::help(HomePreset preset)
+{
+    switch (preset) {
+    case HomePreset::automatic:
+        return OrganizeUIText::string("No set size: Auto-Organize picks the area.");
+    case HomePreset::full:
+        return OrganizeUIText::string("The whole display.");
+    case HomePreset::half:
+        return OrganizeUIText::string("Half the display, on the left, full height.");
+    case HomePreset::third:
+        return OrganizeUIText::string("A third of the display, on the left, full height.");
+    case HomePreset::twoThirds:
+        return OrganizeUIText::string("Two thirds of the display, on the left, full height.");
+    case HomePreset::quarter:
+        return OrganizeUIText::string("A quarter of the display, top left.");
+    case HomePreset::grid:
+        return OrganizeUIText::string("The first column of the display's grid (one cell when the grid has rows).");
+    }
+    return {};
+}
+
+std::string SizeChips::accessibleName(HomePreset preset)
+{
+    return isFraction(preset) ? L("Size %@", title(preset)) : title(preset);
+}
+
+SizeChips::Values SizeChips::values(std::string_view app, const HomesModel& model, const AppHomes& homes)
+{
+    Values v;
+    if (model.displays.empty())
+        return v;
+    v.display = model.sizeDisplay(app, homes);
+    v.live = model.size(app, homes);
+    if (v.live) {
+        const HomesModel::Display& display = displayAt(model, v.live->display);
+        v.current = HomePreset::matching(v.live->rect, display.grid, HomeNames::orientation(display));
+        v.sizeText = HomeNames::size(v.live->rect, display.grid);
+    } else {
+        v.current = HomePreset::automatic;
+    }
+    const HomesModel::Display& sizeDisplay = displayAt(model, v.display);
+    const bool gridUsable
+        = HomePreset(HomePreset::grid).rect(sizeDisplay.grid, HomeNames::orientation(sizeDisplay)).has_value();
+    for (const HomePreset preset : presets) {
+        Chip chip;
+        chip.preset = preset;
+        chip.title = title(preset);
+        chip.accessibleName = accessibleName(preset);
+        chip.on = v.current == preset;
+        chip.enabled = preset != HomePreset::grid || gridUsable;
+        if (chip.enabled)
+            chip.help = help(preset);
+        else
+            chip.help = OrganizeUIText::noGridHelp ? OrganizeUIText::noGridHelp()
+                                                   : OrganizeUIText::string("This display has no grid.");
+        v.chips.push_back(std::move(chip));
+    }
+    return v;
+}
+
+std::optional<HomeEdit> SizeChips::apply(
+    HomePreset preset, int display, std::string_view app, const HomesModel& model, const AppHomes& homes)
+{
+    if (model.displays.empty())
+        return std::nullopt;
+    const HomesModel::Display& target = displayAt(model, display);
+    if (const auto rect = preset.rect(target.grid, HomeNames::orientation(target)))
+        return HomeEdit { std::string(app), target.identity, HomeArea::rect(*rect) };
+    const auto home = homes.home(app);
+    if (!home)
+        return std::nullopt;
+    return HomeEdit { std::string(app), home->display, std::nullopt };
+}
+
+} // namespace quorvel

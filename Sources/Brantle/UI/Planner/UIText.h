@@ -1,0 +1,17 @@
+#pragma once
+// The planner's looked-up texts as Qt strings, for the widgets.
+
+#include "Brantle/UI/Planner/OrganizeUIText.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace quorvel {
+
+inline QString uiText(std::string_view key)
+{
+    return QString::fromStdString(OrganizeUIText::string(key));
+}
+
+} // namespace quorvel
