@@ -109,16 +109,6 @@ enum class Arrangement {
     floatingOverTiled, // i3: the first two tiled, the third floating over the first
 };
 
-struct Row {
-    const char* name;
-    WindowManager manager;
-    Arrangement arrangement;
-    // Indices of the windows brought forward in turn, and of the window in
-    // front (of the three) after each.
-    std::vector<int> brought;
-    std::vector<int> front;
-};
-
 std::string hex(xcb_window_t window)
 {
     char text[16];
@@ -133,6 +123,15 @@ std::string i3Command(xcb_window_t window, const std::string& command)
 
 TEST(X11FrontToBack, TheWindowBroughtForwardIsTheOneInFrontUnderEveryWindowManager)
 {
+    struct Row {
+        const char* name;
+        WindowManager manager;
+        Arrangement arrangement;
+        // Indices of the windows brought forward in turn, and of the window in
+        // front (of the three) after each.
+        std::vector<int> brought;
+        std::vector<int> front;
+    };
     const Row rows[] = {
         { "openbox, piled", WindowManager::openbox, Arrangement::piled, { 0, 1, 2, 0 }, { 0, 1, 2, 0 } },
         { "xfwm4, piled", WindowManager::xfwm4, Arrangement::piled, { 0, 1, 2, 0 }, { 0, 1, 2, 0 } },
