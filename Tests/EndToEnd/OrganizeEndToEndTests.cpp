@@ -1,16 +1,20 @@
 // The organize road on a real X server: five applications with four windows
 // each over two monitors are organized into their applications' areas, and
-// undo puts every window back, those that were maximized maximized again.
+// undo puts every window back, those that were maximized maximized again; a
+// pile of tiled windows under i3 is cycled through.
 
 #include "RestoreDesk.h"
 
 #include "Brantle/App/Organizer.h"
 #include "Platform/X11/X11Accessibility.h"
+#include "Platform/X11/X11Windows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace endtoend {
@@ -120,6 +124,55 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
         const bool wasMaximized = std::find(full.begin(), full.end(), i) != full.end();
         EXPECT_EQ(maximized(*desk, i), wasMaximized);
     }
+}
+
+// The window the window manager has focused now.
+std::optional<xcb_window_t> activeWindow(RestoreDesk& desk)
+{
+    return platform::x11::readRoot(
+        desk.x11().connection(), platform::x11::RootFields::activeWindow, platform::x11::Deadline::after(1))
+        .activeWindow;
+}
+
+TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
+{
+    // i3 does not restack tiles, which do not overlap, and its stacking list
+    // stayed as it was: every press used to bring the same window forward.
+    constexpr int windows = 3;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 1, RestoreDesk::Layout::secondRight,
+        RestoreDesk::Edids::none, testsupport::WindowManager::i3);
+    ASSERT_NE(desk, nullptr) << failure;
+    // The test configuration floats every window; tile them as i3 users have them.
+    for (const auto& client : desk->clients) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", client->window());
+        ASSERT_EQ(desk->server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }), 0);
+    }
+    desk->restorer->prefs().setPlannerSeen(true);
+    desk->restorer->start();
+    const std::shared_ptr<Organizer> organizer = Organizer::create(desk->restorer);
+    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+
+    const xcb_window_t first = desk->clients[0]->window();
+    desk->x11().accessibility().set(desk->element(0), platform::ax::attribute::main, true);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow(*desk) == first; }, 5));
+
+    std::vector<xcb_window_t> brought;
+    xcb_window_t front = first;
+    for (int press = 0; press < windows; ++press) {
+        organizer->cycle(brantle::PileCycle::Direction::forwards);
+        waitUntil([&] { return activeWindow(*desk) != front; }, 5);
+        front = activeWindow(*desk).value_or(XCB_WINDOW_NONE);
+        brought.push_back(front);
+    }
+    std::string order = std::to_string(first) + ", then";
+    for (const xcb_window_t w : brought)
+        order += " " + std::to_string(w);
+    const std::set<xcb_window_t> seen(brought.begin(), brought.end());
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(windows))
+        << "each press brings another window of the pile forward: " << order;
+    EXPECT_EQ(brought.back(), first) << "the third press comes back to the window in front at the start: " << order;
 }
 
 } // namespace

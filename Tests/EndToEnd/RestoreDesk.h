@@ -1,6 +1,6 @@
 #pragma once
 // The restore controller as the program runs it, over the real X11 backend: a
-// private X server with openbox and two monitors, test-client windows in
+// private X server with a window manager (openbox unless asked) and two monitors, test-client windows in
 // processes of their own, the Qt main loop, the scan queue's thread and the
 // system clock. The second monitor is a real RandR output of Xorg's dummy
 // driver where that driver is installed (it really detaches), else an Xvfb
@@ -128,12 +128,14 @@ public:
     // each monitor, window i belonging to application i % `apps` (at most
     // five); the controller made but not started. Null with the reason in
     // `failure` when something could not start.
-    static std::unique_ptr<RestoreDesk> open(
-        int windows, std::string* failure, int apps = 2, Layout layout = Layout::secondRight, Edids edids = Edids::none)
+    static std::unique_ptr<RestoreDesk> open(int windows, std::string* failure, int apps = 2,
+        Layout layout = Layout::secondRight, Edids edids = Edids::none,
+        testsupport::WindowManager manager = testsupport::WindowManager::openbox)
     {
         std::unique_ptr<RestoreDesk> desk(new RestoreDesk());
         desk->m_layout = layout;
         desk->m_edids = edids;
+        desk->m_manager = manager;
         if (const std::string why = desk->setUp(windows, apps); !why.empty()) {
             *failure = why;
             return nullptr;
@@ -153,6 +155,7 @@ public:
 
     bool realOutputs() const { return m_dummy; }
     platform::x11::X11Desktop& x11() { return *m_x11; }
+    testsupport::X11Fixture& server() { return *m_server; }
 
     std::string key() { return brantle::DisplaySetup::current(m_x11->screens()).key(); }
 
@@ -256,6 +259,7 @@ private:
             = m_dummy ? testsupport::X11ServerOptions::Server::xorgDummy : testsupport::X11ServerOptions::Server::xvfb;
         options.width = primaryWidth + secondWidth;
         options.height = secondHeight;
+        options.manager = m_manager;
         auto started = testsupport::X11Fixture::start(options);
         if (!started.ok())
             return "the X server did not start: " + started.error();
@@ -375,6 +379,7 @@ private:
     bool m_dummy = false;
     Layout m_layout = Layout::secondRight;
     Edids m_edids = Edids::none;
+    testsupport::WindowManager m_manager = testsupport::WindowManager::openbox;
     std::unique_ptr<testsupport::X11Fixture> m_server;
     std::unique_ptr<platform::x11::X11Desktop> m_x11;
     platform::Connection m_changed;

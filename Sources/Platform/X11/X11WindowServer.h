@@ -1,10 +1,12 @@
 #pragma once
-// The on-screen windows front to back (`platform::WindowServer`): the window manager's
-// _NET_CLIENT_LIST_STACKING (bottom to top) reversed. On screen: viewable, not
-// minimized, on the current Space (ClientInfo::onShownDesktop); desktop windows are left
-// out. Layer 0 for normal, dialog, utility and untyped windows, 20 for docks,
-// 3 for the rest (menus, splashes, notifications); the pid from _NET_WM_PID or
-// the server; bounds = the outer frame, as the accessibility frames measure it.
+// The on-screen windows front to back (`platform::WindowServer`): the clients of
+// the window manager's _NET_CLIENT_LIST_STACKING as the server stacks their
+// frames, the active window ahead of the windows it does not overlap
+// (X11FrontToBack.h). On screen: viewable, not minimized, on the current Space
+// (ClientInfo::onShownDesktop); desktop windows are left out. Layer 0 for
+// normal, dialog, utility and untyped windows, 20 for docks, 3 for the rest
+// (menus, splashes, notifications); the pid from _NET_WM_PID or the server;
+// bounds = the outer frame, as the accessibility frames measure it.
 //
 // Main thread or scan queue, each on its own connection. A server that does not
 // answer within `timeoutSeconds` gives an empty list.
