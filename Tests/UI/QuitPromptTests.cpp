@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 
 namespace {
 
@@ -33,17 +32,6 @@ protected:
                 [](std::string_view key, const std::string& argument) {
                     return tolva::TolvaL10n::format(key, argument);
                 } });
-    }
-
-    // A picture with fewer than three colours shows no text: nothing was painted.
-    static bool blank(const QImage& picture)
-    {
-        std::set<QRgb> colours;
-        for (int y = 0; y < picture.height() && colours.size() < 3; ++y) {
-            for (int x = 0; x < picture.width() && colours.size() < 3; ++x)
-                colours.insert(picture.pixel(x, y));
-        }
-        return colours.size() < 3;
     }
 
     static QString pictureName(const char* name)
@@ -105,7 +93,7 @@ TEST_F(QuitPromptTest, RegressionTheQuitKeyOpensAPaintedPromptFromTheEventLoop)
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(openedWhilePressing, false) << "the prompt ran inside the key press";
     ASSERT_FALSE(onScreen.isNull());
-    EXPECT_FALSE(blank(onScreen));
+    EXPECT_FALSE(view_checks::blank(onScreen));
     QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
     EXPECT_TRUE(onScreen.save(QStringLiteral(BRANTLE_UI_PICTURES "/") + pictureName("quit-prompt-by-key") + ".png"));
 }

@@ -3,6 +3,7 @@
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/ViewChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,8 +194,7 @@ TEST_F(TrayIconTest, TheWindowFitsItsButtonWithTheIconAndSitsInTheCornerOfThePri
     EXPECT_EQ(window.geometry().right(), primaryVisible.right() - brantle::TrayWindow::margin);
     EXPECT_EQ(window.geometry().bottom(), primaryVisible.bottom() - brantle::TrayWindow::margin);
     EXPECT_TRUE(primaryVisible.contains(window.frameGeometry())) << "the frame's edges too";
-    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/tray-window.png")));
+    view_checks::savePicture(window, QStringLiteral(BRANTLE_UI_PICTURES), QStringLiteral("tray-window"));
 }
 
 TEST_F(TrayIconTest, TheWindowShowsWithoutTakingTheFocus)
