@@ -69,6 +69,12 @@ inline std::optional<std::string> cutOff(const QWidget& widget, const QWidget& r
 
 } // namespace detail
 
+// "x,y widthxheight", for messages.
+inline std::string text(const QRect& rect)
+{
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + detail::size(rect.size());
+}
+
 // The texts under `root` (itself included) that do not show whole, as laid out
 // now: a visible label or button smaller than its text needs, or partly outside
 // one of its ancestors. Each as `<class> "<text>": <why>`. Label classes of our
@@ -112,12 +118,14 @@ inline bool blank(const QImage& picture)
 }
 
 // The smallest rectangle that holds every pixel where two pictures differ by
-// more than `tolerance` in a channel; empty when they are alike. Pictures of
-// two sizes differ everywhere.
+// more than `tolerance` in a channel, in the device-independent pixels of the
+// widget they show; empty when they are alike. Pictures of two sizes differ
+// everywhere.
 inline QRect changed(const QImage& before, const QImage& after, int tolerance = 0)
 {
+    const qreal ratio = after.devicePixelRatio();
     if (before.size() != after.size())
-        return QRect(QPoint(0, 0), before.size().expandedTo(after.size()));
+        return QRect(QPoint(0, 0), before.deviceIndependentSize().expandedTo(after.deviceIndependentSize()).toSize());
     const QImage a = before.convertToFormat(QImage::Format_ARGB32);
     const QImage b = after.convertToFormat(QImage::Format_ARGB32);
     const auto apart = [tolerance](QRgb p, QRgb q) {
@@ -131,7 +139,9 @@ inline QRect changed(const QImage& before, const QImage& after, int tolerance = 
                 area |= QRect(x, y, 1, 1);
         }
     }
-    return area;
+    if (area.isEmpty())
+        return area;
+    return QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio).toAlignedRect();
 }
 
 // Saves a picture of `widget` as laid out now as "<name>.png" in `folder`, to
@@ -165,8 +175,7 @@ inline ::testing::AssertionResult matchesReference(
     if (area.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << drawn.toStdString() << " differs from " << reference.toStdString()
-                                         << " within " << detail::size(area.size()) << " at " << area.x() << ","
-                                         << area.y()
+                                         << " within " << text(area)
                                          << "; if the drawing was meant to change, copy it over the reference";
 }
 
