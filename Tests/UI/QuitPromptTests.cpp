@@ -1,4 +1,4 @@
-// The quit prompt as the program shows it: its picture, and opened by the
+// The quit prompt as the program shows it: painted whole, and opened by the
 // Quit key in one of the program's windows. The second test runs again at
 // device pixel ratio 2 ("UITests.scale2"); its pictures then carry "@2x".
 #include "ViewTest.h"
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(QuitPromptTest, PictureOfTheQuitPrompt)
+TEST_F(QuitPromptTest, ThePromptPaintsItsQuestionAndButtonsWhole)
 {
     brantle::QuitAlert alert([](QMessageBox& box) {
         QTimer::singleShot(0, &box, [&box] {
