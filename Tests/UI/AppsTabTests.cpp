@@ -164,7 +164,9 @@ TEST_F(AppsTabTest, RemoveTakesTheSelectedAppAndClearsTheSelection)
     EXPECT_FALSE(removeButton().isEnabled());
 }
 
-TEST_F(AppsTabTest, PicturesOfTheAppsAndAboutTabs)
+// Both tabs at the settings window's size, a row selected: each painted with
+// its texts whole.
+TEST_F(AppsTabTest, TheAppsAndAboutTabsPaintTheirTextsWhole)
 {
     prefs->setExclusions(Exclusions({ "org.gimp.GIMP", "com.gone.App", "firefox" }));
     tab.resize(576, 540);

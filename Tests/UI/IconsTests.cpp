@@ -1,6 +1,6 @@
 #include "SharedUI/Icons.h"
+#include "Support/ViewChecks.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,8 +12,9 @@
 namespace {
 
 // A sheet of the symbols the program's own views show, as their bundled
-// drawings, to look at.
-TEST(Icons, PictureOfTheViewsSymbols)
+// drawings: the one kept in references/ (drawn without fonts, so alike on every
+// machine but for antialiasing), and saved to be looked at.
+TEST(Icons, TheViewsSymbolsAreDrawnAsTheReferenceSheetShowsThem)
 {
     const std::string_view names[] = { "gearshape", "rectangle.split.2x2", "square.grid.2x2", "info.circle",
         "xmark.circle.fill", "minus.circle", "macwindow", "square.stack.3d.up", "pin.fill", "rectangle.2.swap",
@@ -32,8 +33,8 @@ TEST(Icons, PictureOfTheViewsSymbols)
         painter.drawPixmap((index % columns) * cell + 8, (index / columns) * cell + 8, *pixmap);
     }
     painter.end();
-    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
-    EXPECT_TRUE(sheet.save(QStringLiteral(BRANTLE_UI_PICTURES "/symbols.png")));
+    EXPECT_TRUE(view_checks::matchesReference(sheet, QStringLiteral(BRANTLE_UI_REFERENCES "/symbols.png"),
+        QStringLiteral(BRANTLE_UI_PICTURES), QStringLiteral("symbols"), 8));
 }
 
 } // namespace

@@ -222,7 +222,9 @@ TEST_F(OnboardingTest, ThePausedNoteShowsOnlyWhileTheSiblingRuns)
     EXPECT_EQ(note->text().toStdString(), "Mirelle already restores your windows; Brantle is paused while it runs.");
 }
 
-TEST_F(OnboardingTest, Pictures)
+// The window while access is missing and once it arrived, and the view that
+// says Brantle is paused: each painted with its texts whole.
+TEST_F(OnboardingTest, EveryStatePaintsItsTextsWhole)
 {
     onboarding.show(false);
     savePicture(*window(), QStringLiteral("onboarding"));

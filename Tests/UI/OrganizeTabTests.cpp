@@ -278,7 +278,9 @@ TEST_F(OrganizeTabTest, WithoutAModelThePreviewSaysWhyAndTheListHasOnlyClearAll)
     EXPECT_EQ(second->selected(), std::nullopt);
 }
 
-TEST_F(OrganizeTabTest, PictureOfTheOrganizeTab)
+// The tab in the settings window, its texts whole at the top and scrolled to
+// the end, where its last control comes wholly into view.
+TEST_F(OrganizeTabTest, TheTabPaintsItsTextsWholeAndScrollsToItsLastControl)
 {
     organizer.model = laptopModel();
     prefs->setOrganizeExcluded(Exclusions({ "firefox", "com.gone.App" }));
@@ -290,11 +292,16 @@ TEST_F(OrganizeTabTest, PictureOfTheOrganizeTab)
     tabs.setCurrentIndex(1);
     QApplication::processEvents();
     savePicture(*settings.window(), QStringLiteral("settings-organize"));
-    // The lower half of the form, scrolled into view.
     auto* scroll = settings.window()->findChild<OrganizeTab*>()->findChild<QScrollArea*>();
+    const QWidget* last = scroll->findChild<QWidget*>(QStringLiteral("leaveOut"));
+    ASSERT_NE(last, nullptr);
+    const auto shown = [&] { return QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size()); };
+    EXPECT_FALSE(scroll->viewport()->rect().contains(shown())) << "the form is longer than the window";
+    // The lower half of the form, scrolled into view.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QApplication::processEvents();
     savePicture(*settings.window(), QStringLiteral("settings-organize-lower"));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown())) << view_checks::text(shown());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The overview over the organize controller on a simulated desktop: one
 // 1440 x 900 display, applications whose windows are pictured in known
 // colours, and the panel placed on the display's visible frame. Pictures of
-// views go to the build folder's "pictures".
+// views go to the build folder's "pictures", each checked as it is saved.
 
 // Before any Qt header: a core header names a variable `slots`, Qt's keyword.
 #include "App/OrganizerFixture.h"
@@ -10,9 +10,10 @@
 #include "Brantle/UI/OverviewModel.h"
 #include "Brantle/UI/OverviewPanel.h"
 #include "Brantle/UI/OverviewView.h"
+#include "Support/ViewChecks.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -28,14 +29,13 @@ inline constexpr std::uint32_t green = 0xFF30B050;
 inline constexpr std::uint32_t blue = 0xFF3060D0;
 
 // Saves a picture of the widget at its current size as "<name>.png" in the
-// build folder's "pictures".
-inline void savePicture(QWidget& widget, const QString& name)
+// build folder's "pictures", and checks that it is painted with every text
+// whole.
+inline QImage savePicture(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
     widget.ensurePolished();
     QCoreApplication::sendPostedEvents();
-    const bool saved = widget.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/") + name + QStringLiteral(".png"));
-    EXPECT_TRUE(saved) << name.toStdString();
+    return view_checks::savePicture(widget, QStringLiteral(BRANTLE_UI_PICTURES), name);
 }
 
 class OverviewWorld : public OrganizerWorld {

@@ -11,10 +11,10 @@
 #include "Brantle/UI/Planner/HomesPreview.h"
 #include "Brantle/UI/Planner/PlannerFrame.h"
 #include "Brantle/UI/PlannerWindow.h"
+#include "Support/ViewChecks.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -71,9 +71,8 @@ protected:
 
 void savePicture(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(widget.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/") + name + QStringLiteral(".png")));
+    view_checks::savePicture(widget, QStringLiteral(BRANTLE_UI_PICTURES), name);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The quit prompt as the program shows it: its picture, and opened by the
+// The quit prompt as the program shows it: painted whole, and opened by the
 // Quit key in one of the program's windows. The second test runs again at
 // device pixel ratio 2 ("UITests.scale2"); its pictures then carry "@2x".
 #include "ViewTest.h"
@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 
 namespace {
 
@@ -35,17 +34,6 @@ protected:
                 } });
     }
 
-    // A picture with fewer than three colours shows no text: nothing was painted.
-    static bool blank(const QImage& picture)
-    {
-        std::set<QRgb> colours;
-        for (int y = 0; y < picture.height() && colours.size() < 3; ++y) {
-            for (int x = 0; x < picture.width() && colours.size() < 3; ++x)
-                colours.insert(picture.pixel(x, y));
-        }
-        return colours.size() < 3;
-    }
-
     static QString pictureName(const char* name)
     {
         return QString::fromLatin1(name)
@@ -53,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(QuitPromptTest, PictureOfTheQuitPrompt)
+TEST_F(QuitPromptTest, ThePromptPaintsItsQuestionAndButtonsWhole)
 {
     brantle::QuitAlert alert([](QMessageBox& box) {
         QTimer::singleShot(0, &box, [&box] {
@@ -105,7 +93,7 @@ TEST_F(QuitPromptTest, RegressionTheQuitKeyOpensAPaintedPromptFromTheEventLoop)
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(openedWhilePressing, false) << "the prompt ran inside the key press";
     ASSERT_FALSE(onScreen.isNull());
-    EXPECT_FALSE(blank(onScreen));
+    EXPECT_FALSE(view_checks::blank(onScreen));
     QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
     EXPECT_TRUE(onScreen.save(QStringLiteral(BRANTLE_UI_PICTURES "/") + pictureName("quit-prompt-by-key") + ".png"));
 }

@@ -218,7 +218,9 @@ TEST_F(SettingsTest, ARefusedLaunchAtLoginFallsBackToOff)
     EXPECT_EQ(desktop.loginItems().status(), Status::enabled);
 }
 
-TEST_F(SettingsTest, PictureOfTheGeneralTab)
+// The longest shortcut there is (every modifier and Return), and a row
+// recording with its hint: both painted with their texts whole.
+TEST_F(SettingsTest, TheGeneralTabPaintsItsLongestShortcutAndARecordingWhole)
 {
     prefs->setShortcut(ShortcutKey::saveKey, KeyCombo(KeyCodes::returnKey, KeyCombo::allModifiers));
     settings.show();

@@ -3,6 +3,7 @@
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/ViewChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,8 +195,7 @@ TEST_F(TrayIconTest, TheWindowFitsItsButtonWithTheIconAndSitsInTheCornerOfThePri
     EXPECT_EQ(window.geometry().right(), primaryVisible.right() - brantle::TrayWindow::margin);
     EXPECT_EQ(window.geometry().bottom(), primaryVisible.bottom() - brantle::TrayWindow::margin);
     EXPECT_TRUE(primaryVisible.contains(window.frameGeometry())) << "the frame's edges too";
-    QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/tray-window.png")));
+    view_checks::savePicture(window, QStringLiteral(BRANTLE_UI_PICTURES), QStringLiteral("tray-window"));
 }
 
 TEST_F(TrayIconTest, TheWindowShowsWithoutTakingTheFocus)
@@ -287,29 +288,34 @@ TEST(TrayArtwork, SharpAtDevicePixelRatioTwo)
     }
 }
 
-// A picture of the tray artwork at 22 pixels, four times enlarged, on a light
-// and a dark panel: the state symbols once they are drawn, else a stand-in.
-TEST(TrayArtwork, APictureOnLightAndDarkPanels)
+// Each state's tray artwork at 22 pixels stands out on a light and on a dark
+// panel: a tenth of its square or more lies at least 100 levels of lightness
+// away from the panel's. The cells, four times enlarged, are saved to be
+// looked at.
+TEST(TrayArtwork, EachStateSymbolStandsOutOnLightAndDarkPanels)
 {
-    std::vector<QIcon> icons;
-    for (const char* symbol : { "rectangle.2.swap", "rectangle.on.rectangle.slash", "macwindow.on.rectangle" }) {
-        if (const std::optional<QIcon> icon = TrayIcon::artwork(symbol))
-            icons.push_back(*icon);
-    }
-    if (icons.empty())
-        icons.push_back(TrayIcon::artwork("pin.fill").value_or(QIcon()));
+    const char* const symbols[] = { "rectangle.2.swap", "rectangle.on.rectangle.slash", "macwindow.on.rectangle" };
     constexpr int size = 22;
     constexpr int zoom = 4;
-    QImage picture(2 * size * zoom, static_cast<int>(icons.size()) * size * zoom, QImage::Format_ARGB32);
+    QImage picture(2 * size * zoom, static_cast<int>(std::size(symbols)) * size * zoom, QImage::Format_ARGB32);
     QPainter painter(&picture);
     const QColor panels[] = { QColor(0xEE, 0xEE, 0xEE), QColor(0x22, 0x22, 0x22) };
-    for (std::size_t row = 0; row < icons.size(); ++row) {
+    for (std::size_t row = 0; row < std::size(symbols); ++row) {
+        const std::optional<QIcon> icon = TrayIcon::artwork(symbols[row]);
+        ASSERT_TRUE(icon) << symbols[row];
         for (int column = 0; column < 2; ++column) {
+            SCOPED_TRACE(std::string(symbols[row]) + (column == 0 ? " on a light panel" : " on a dark panel"));
             QImage cell(size, size, QImage::Format_ARGB32);
             cell.fill(panels[column]);
             QPainter cellPainter(&cell);
-            cellPainter.drawPixmap(0, 0, icons[row].pixmap(size, size));
+            cellPainter.drawPixmap(0, 0, icon->pixmap(size, size));
             cellPainter.end();
+            int apart = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x)
+                    apart += std::abs(cell.pixelColor(x, y).lightness() - panels[column].lightness()) >= 100 ? 1 : 0;
+            }
+            EXPECT_GE(apart, size * size / 10);
             painter.drawImage(
                 QRect(column * size * zoom, static_cast<int>(row) * size * zoom, size * zoom, size * zoom),
                 cell.scaled(size * zoom, size * zoom));

@@ -2,7 +2,7 @@
 // The views' test fixture: a simulated desktop with the settings store, the
 // hot-key registrar and the shortcut recorder installed as the program
 // installs them, a trace file of its own, and pictures of views saved as PNG
-// files into the build folder.
+// files into the build folder, each checked as it is saved (Support/ViewChecks.h).
 
 #include "Brantle/App/HotKeys.h"
 #include "Brantle/App/Prefs.h"
@@ -11,9 +11,10 @@
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/ViewChecks.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -47,15 +48,14 @@ protected:
     brantle::MainTimer timer() { return brantle::MainTimer(desktop.loop()); }
 
     // Saves a picture of the widget, laid out at its current size, as
-    // "<name>.png" in the build folder's "pictures".
-    static void savePicture(QWidget& widget, const QString& name)
+    // "<name>.png" in the build folder's "pictures", and checks that it is
+    // painted with every text whole. Returns the picture.
+    static QImage savePicture(QWidget& widget, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(BRANTLE_UI_PICTURES));
         widget.ensurePolished();
         // Layouts settle in posted events, as they would before the next paint.
         QCoreApplication::sendPostedEvents();
-        const bool saved = widget.grab().save(QStringLiteral(BRANTLE_UI_PICTURES "/") + name + QStringLiteral(".png"));
-        EXPECT_TRUE(saved) << name.toStdString();
+        return view_checks::savePicture(widget, QStringLiteral(BRANTLE_UI_PICTURES), name);
     }
 
     // The keys that close a window as its close button does.

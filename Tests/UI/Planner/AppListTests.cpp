@@ -166,9 +166,16 @@ TEST(HomesAppList, WithoutModelOnlyTheClearAllRow)
     EXPECT_FALSE(list.emptyLabel()->isHidden()) << "no applications and no homes";
 }
 
-TEST_F(AppListTest, Picture)
+// Selecting an application paints its row as selected, and nothing else.
+TEST_F(AppListTest, TheSelectionIsPaintedOnItsRowAlone)
 {
+    const QImage unselected = list.grab().toImage();
     host.selection().set(TwoDisplays::code);
     QApplication::processEvents();
-    savePicture(list, "app-list");
+    const QRect changed = view_checks::changed(unselected, savePicture(list, "app-list"));
+    const AppRow& code = row(TwoDisplays::code);
+    const QRect place(code.mapTo(&list, QPoint(0, 0)), code.size());
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(place.contains(changed)) << "changed " << view_checks::text(changed) << ", the row at "
+                                         << view_checks::text(place);
 }

@@ -113,8 +113,9 @@ TEST(HomesPreviewPlaceholder, ShowsWhyThereIsNoCanvas)
     savePicture(preview, "placeholder-unavailable");
 }
 
-// The Organize tab's form: no "New" badges, 190 points high.
-TEST(HomesPreviewPicture, OrganizeTab)
+// The Organize tab's form: every area of the model, no "New" badges, 190
+// points high.
+TEST(HomesPreviewPicture, TheOrganizeTabsFormShowsEveryAreaWithoutNewBadges)
 {
     TwoDisplays world;
     Host host;
@@ -126,6 +127,15 @@ TEST(HomesPreviewPicture, OrganizeTab)
     preview.show();
     QApplication::processEvents();
     savePicture(preview, "canvas-organize-tab");
+    EXPECT_EQ(preview.height(), 190);
+    ASSERT_TRUE(preview.showsCanvas());
+    const std::vector<AreaTile*> tiles = preview.canvas()->tiles();
+    EXPECT_EQ(tiles.size(), world.model.areas.size());
+    for (const AreaTile* tile : tiles) {
+        SCOPED_TRACE(tile->look().title);
+        EXPECT_FALSE(tile->look().isNew);
+        EXPECT_FALSE(tile->visibleRegion().isEmpty());
+    }
 }
 
 TEST_F(CanvasTest, TilesFollowTheLayoutWithHandlesOnlyOnTheSizedTile)
@@ -371,22 +381,43 @@ TEST_F(CanvasTest, SelectionBarShowsTheSelectedHomeAndItsChips)
     EXPECT_EQ(host.homeWrites, 1) << "Auto without a home changes nothing";
 }
 
-TEST_F(CanvasTest, Pictures)
+// A drop hovering over an area lights up that area alone, and leaving takes
+// the light away; a tile moved live changes the preview only where it was and
+// where it is, its handles with it.
+TEST_F(CanvasTest, TheDropHighlightAndALiveMoveChangeThePreviewOnlyWhereTheyAre)
 {
     host.selection().set(TwoDisplays::code);
     QApplication::processEvents();
-    savePicture(preview, "canvas-two-displays");
+    const QImage still = savePicture(preview, "canvas-two-displays");
+    const auto inPreview
+        = [this](const QWidget& widget) { return QRect(widget.mapTo(&preview, QPoint(0, 0)), widget.size()); };
 
-    const base::Rect files = canvas().mapper().map(world.model.areas[3].frame);
+    const base::Rect area = canvas().mapper().map(world.model.areas[3].frame);
     const auto payload = AppDrag::makeMimeData(TwoDisplays::mail);
-    dragAndDrop(canvas(), QPointF(files.midX(), files.midY()), *payload, false);
-    savePicture(preview, "canvas-drop-highlight");
+    dragAndDrop(canvas(), QPointF(area.midX(), area.midY()), *payload, false);
+    const QRect lit = view_checks::changed(still, savePicture(preview, "canvas-drop-highlight"));
+    const QRect files = inPreview(tile(3));
+    EXPECT_FALSE(lit.isEmpty());
+    EXPECT_TRUE(files.contains(lit)) << "lit " << view_checks::text(lit) << ", Files at " << view_checks::text(files);
     dragLeave(canvas());
+    EXPECT_TRUE(view_checks::changed(still, preview.grab().toImage()).isEmpty());
 
     AreaTile& code = tile(2);
+    const auto placeOfCode = [&] {
+        QRect place = inPreview(code);
+        for (const ResizeHandle* handle : canvas().handles(code))
+            place |= inPreview(*handle);
+        return place;
+    };
+    const QRect before = placeOfCode();
     const QPointF start = centreOf(code);
     press(code, canvas(), start);
     moveTo(code, canvas(), start + QPointF(-60, 20));
-    savePicture(preview, "canvas-live-move");
+    const QRect after = placeOfCode();
+    EXPECT_NE(after, before);
+    const QRect moved = view_checks::changed(still, savePicture(preview, "canvas-live-move"));
+    EXPECT_FALSE(moved.isEmpty());
+    EXPECT_TRUE((before | after).contains(moved)) << "changed " << view_checks::text(moved) << ", Code from "
+                                                  << view_checks::text(before) << " to " << view_checks::text(after);
     release(code, canvas(), start + QPointF(-60, 20));
 }

@@ -180,7 +180,8 @@ TEST(PlannerFrame, ReturnOrganizesOnlyWhileEnabled)
     EXPECT_EQ(frame.organizeButton()->text(), "Organize");
 }
 
-TEST_F(PanelTest, PictureOfThePlanner)
+// The planner with an application selected, painted with its texts whole.
+TEST_F(PanelTest, ThePlannerPaintsItsTextsWhole)
 {
     TwoDisplays world;
     Host host;

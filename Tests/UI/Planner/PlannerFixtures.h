@@ -1,13 +1,15 @@
 #pragma once
 // Values the planner tests share: displays, areas and models in the shapes the
 // organizer makes them, a host that owns the homes and the selection and
-// counts their writes, and pictures saved to the build folder.
+// counts their writes, and pictures saved to the build folder, each checked
+// as it is saved.
 
 #include "Brantle/UI/Planner/HomesModel.h"
 #include "Brantle/UI/Planner/PlannerBinding.h"
 #include "Platform/Sim/SimDesktop.h"
+#include "Support/ViewChecks.h"
 
-#include <QDir>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -131,14 +133,11 @@ struct Host {
     }
 };
 
-// Saves a picture of `widget` in the build folder; returns its path.
-inline QString savePicture(QWidget& widget, const QString& name)
+// Saves a picture of `widget` in the build folder and checks that it is
+// painted with every text whole; returns the picture.
+inline QImage savePicture(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(BRANTLE_PLANNER_PICTURES);
-    QDir().mkpath(folder);
-    const QString path = folder + "/" + name + ".png";
-    widget.grab().save(path);
-    return path;
+    return view_checks::savePicture(widget, QStringLiteral(BRANTLE_PLANNER_PICTURES), name);
 }
 
 } // namespace quorvel::test
