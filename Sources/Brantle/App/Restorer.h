@@ -44,6 +44,7 @@
 #include "BrantleCore/Restore/RestoreReport.h"
 #include "BrantleCore/Restore/RestoreTrigger.h"
 #include "BrantleCore/Restore/RestoreUndo.h"
+#include "BrantleCore/Restore/RestoreVerdict.h"
 #include "BrantleCore/Restore/SessionGate.h"
 #include "BrantleCore/Restore/SnapshotGuard.h"
 #include "BrantleCore/Restore/TidyLedger.h"
@@ -339,6 +340,17 @@ private:
 
     // Applying a restore.
     void apply(const Plan& plan, RestoreTrigger trigger);
+    // Shows the windows whose display came back.
+    void showAgain(const Plan& plan);
+    // Sends every planned move at once: the windows whose write went through,
+    // each with the frame it had when its answer came.
+    std::map<base::WindowId, std::optional<base::Rect>> sendMoves(const Plan& plan);
+    // Maximizes again what the memory holds maximized and gathers what the judging needs.
+    RestoreVerdict::Moves land(const Plan& plan, const std::map<base::WindowId, std::optional<base::Rect>>& sent);
+    // Keeps the verdict's undo notes, traces its moves and counts it into the report.
+    void record(const RestoreVerdict& verdict, RestoreReport& report);
+    // Minimizes the windows of a gone display, when the user chose so, and keeps the tidy.
+    void minimizeForGoneDisplay(const Plan& plan, RestoreReport& report);
     // Maximizes a window just put at `target` when the memory of `key` holds it
     // maximized there. True when it asked and the window manager took the
     // request (one without the state, or a write that timed out, did not).

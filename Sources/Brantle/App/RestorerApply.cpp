@@ -69,13 +69,38 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
     const base::Date start = now();
     m_undo.begin(start);
     RestoreReport report { .at = start, .trigger = trigger, .placed = 0, .skipped = {} };
-    velmor::DisplaySettle::Frames settleTargets;
-    velmor::DisplaySettle::Frames settleTaken;
-    std::set<base::WindowId> settleMaximized;
-    std::map<base::WindowId, base::Rect> otherSpace;
-    Backoff& backoff = m_services.backoff;
-    auto appName = [&](const std::string& bundleID) { return AppNames::name(m_services.workspace, bundleID); };
 
+    showAgain(plan);
+    const RestoreVerdict verdict = RestoreVerdict::judge(land(plan, sendMoves(plan)));
+    record(verdict, report);
+    if (plan.tidy)
+        minimizeForGoneDisplay(plan, report);
+
+    markScanStale();
+    const auto skipped = static_cast<std::int64_t>(report.skipped.size());
+    const std::int64_t placed = report.placed;
+    publish(m_lastReport, std::optional(std::move(report)), Property::lastReport);
+    publish(m_canUndo, m_undo.canUndo(), Property::canUndo);
+    trace([&] { return TraceText::restoreDone(trigger, plan.key, placed, skipped); });
+
+    std::set<base::WindowId> known;
+    for (const auto& [id, window] : plan.scan)
+        known.insert(id);
+    m_followUp.begin(plan.key, known, verdict.otherSpace, start);
+    m_lateSeen.clear();
+
+    const bool guarded = !verdict.settleTargets.empty();
+    m_settle.begin(verdict.settleTargets, std::move(known), start, verdict.settleTaken, verdict.settleMaximized);
+    scheduleSettleCheck();
+    if (m_settle.isActive() && guarded)
+        return;
+    m_settle.end();
+    finish();
+}
+
+void Restorer::showAgain(const Plan& plan)
+{
+    Backoff& backoff = m_services.backoff;
     for (base::WindowId id : plan.unminimize) {
         const auto found = plan.scan.find(id);
         if (found == plan.scan.end() || !found->second.minimized)
@@ -92,7 +117,10 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         });
     }
     m_goneMinimized.done(plan.unminimize);
+}
 
+std::map<base::WindowId, std::optional<base::Rect>> Restorer::sendMoves(const Plan& plan)
+{
     // Every move goes out at once and the window manager's answers are awaited
     // together; each window's outcome is then judged in decision order, on the
     // frame it had when its answer came.
@@ -102,7 +130,7 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         if (decision.kind() != RestoreDecision::Kind::move)
             continue;
         const auto found = plan.scan.find(facts.id);
-        if (found == plan.scan.end() || backoff.isSkipped(found->second.window.pid()))
+        if (found == plan.scan.end() || m_services.backoff.isSkipped(found->second.window.pid()))
             continue;
         const base::Rect target = *decision.target();
         // A window whose size already matches gets only a position write.
@@ -111,111 +139,87 @@ void Restorer::apply(const Plan& plan, RestoreTrigger trigger)
         changed.push_back(facts.id);
     }
     const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
-    // The windows whose write went through, each where it landed.
     std::map<base::WindowId, std::optional<base::Rect>> landed;
     for (std::size_t i = 0; i < changed.size() && i < results.size(); ++i) {
         if (results[i].write == AXWindow::FrameResult::Write::sent)
             landed.emplace(changed[i], results[i].frame);
     }
+    return landed;
+}
 
-    for (const auto& [facts, decision] : plan.decisions) {
-        if (decision.kind() == RestoreDecision::Kind::skip) {
-            if (decision.reason() == SkipReason::otherSpace) {
-                if (const auto target = plan.targets.find(facts.id); target != plan.targets.end())
-                    otherSpace.insert(*target);
-            }
-            report.noteSkipped(appName(facts.bundleID), *decision.reason());
-            continue;
-        }
-        if (decision.kind() != RestoreDecision::Kind::move)
-            continue;
-        const auto found = plan.scan.find(facts.id);
-        if (found == plan.scan.end())
-            continue;
-        const AXWindow& window = found->second.window;
-        const base::Rect target = *decision.target();
-        auto notAnswering
-            = [&] { trace([&] { return TraceText::restoreSkippedNotAnswering(facts.id, facts.bundleID); }); };
-        const auto landing = landed.find(facts.id);
-        if (landing == landed.end()) {
-            notAnswering();
-            continue;
-        }
-        const bool maximized = maximizeAsRemembered(window, facts.id, plan.key, target);
-        // Maximized after its move, it is where its window manager maximized it.
-        const std::optional<base::Rect> actual = maximized ? readFrame(window) : landing->second;
-        const RestoreOutcome outcome = RestoreOutcome::check(target, actual,
-            maximized && m_services.ax.flag(window.element(), platform::ax::attribute::maximized)
-                ? RestoreOutcome::Maximized::yes
-                : RestoreOutcome::Maximized::no);
-        if (facts.frame)
-            m_undo.note(facts.id, *facts.frame, actual.value_or(target));
-        trace([&] { return TraceText::restoreMoved(facts.id, facts.bundleID, facts.frame, target, outcome, actual); });
-        if (outcome == RestoreOutcome::refused && !plan.unminimize.contains(facts.id))
-            report.noteSkipped(appName(facts.bundleID), SkipReason::refusedSize);
-        else
-            ++report.placed;
-        // The settle checks guard what was asked for, and try again a window
-        // that refused it. Where a window went instead counts as settled only
-        // as its nearest size, and not when it was maximized (a frame read
-        // then may be one the window manager passes through).
-        settleTargets[facts.id] = target;
-        if (maximized)
-            settleMaximized.insert(facts.id);
-        else if (outcome == RestoreOutcome::nearestSize && actual && velmor::DisplaySettle::moved(*actual, target))
-            settleTaken[facts.id] = *actual;
-    }
-
-    if (plan.tidy) {
-        std::vector<base::WindowId> tidyMinimized;
-        const Exclusions& exclusions = m_services.prefs.exclusions();
-        for (base::WindowId id : plan.tidy->minimize) {
-            const auto found = plan.scan.find(id);
-            if (found == plan.scan.end() || found->second.minimized)
-                continue;
-            const ScannedWindow& scanned = found->second;
-            if (exclusions.contains(scanned.signature.bundleID))
-                continue;
-            const AXWindow& window = scanned.window;
-            bool minimized = !backoff.isSkipped(window.pid());
-            if (minimized && m_services.ax.set(window.element(), platform::ax::attribute::minimized, true).timedOut) {
-                backoff.timedOut(window.pid());
-                minimized = false;
-            }
-            if (!minimized) {
-                trace([&] { return TraceText::restoreNotMinimized(id, scanned.signature.bundleID); });
-                continue;
-            }
-            tidyMinimized.push_back(id);
-            report.noteSkipped(appName(scanned.signature.bundleID), SkipReason::waitingForDisplay);
-        }
-        m_goneMinimized.note(tidyMinimized, plan.from);
-        if (!plan.tidy->tidied.empty())
-            m_tidyLedger.begin(plan.key, plan.tidy->tidied);
-        trace([&] { return TraceText::unplugTidy(*plan.tidy); });
-    }
-
-    markScanStale();
-    const auto skipped = static_cast<std::int64_t>(report.skipped.size());
-    const std::int64_t placed = report.placed;
-    publish(m_lastReport, std::optional(std::move(report)), Property::lastReport);
-    publish(m_canUndo, m_undo.canUndo(), Property::canUndo);
-    trace([&] { return TraceText::restoreDone(trigger, plan.key, placed, skipped); });
-
-    std::set<base::WindowId> known;
+RestoreVerdict::Moves Restorer::land(const Plan& plan, const std::map<base::WindowId, std::optional<base::Rect>>& sent)
+{
+    RestoreVerdict::Moves moves { plan.decisions, plan.targets, {}, {}, plan.unminimize };
     for (const auto& [id, window] : plan.scan)
-        known.insert(id);
-    m_followUp.begin(plan.key, known, std::move(otherSpace), start);
-    m_lateSeen.clear();
+        moves.scanned.insert(id);
+    // In decision order: a window put back at its maximized frame is maximized
+    // again, and then is where its window manager maximized it.
+    for (const auto& [facts, decision] : plan.decisions) {
+        const auto frame = sent.find(facts.id);
+        if (decision.kind() != RestoreDecision::Kind::move || frame == sent.end())
+            continue;
+        const AXWindow& window = plan.scan.at(facts.id).window;
+        RestoreVerdict::Landing landing { frame->second, RestoreVerdict::Maximized::no };
+        if (maximizeAsRemembered(window, facts.id, plan.key, *decision.target())) {
+            landing.actual = readFrame(window);
+            landing.maximized = m_services.ax.flag(window.element(), platform::ax::attribute::maximized)
+                ? RestoreVerdict::Maximized::kept
+                : RestoreVerdict::Maximized::asked;
+        }
+        moves.landed.emplace(facts.id, landing);
+    }
+    return moves;
+}
 
-    const bool guarded = !settleTargets.empty();
-    m_settle.begin(
-        std::move(settleTargets), std::move(known), start, std::move(settleTaken), std::move(settleMaximized));
-    scheduleSettleCheck();
-    if (m_settle.isActive() && guarded)
-        return;
-    m_settle.end();
-    finish();
+void Restorer::record(const RestoreVerdict& verdict, RestoreReport& report)
+{
+    for (const RestoreVerdict::UndoNote& note : verdict.undo)
+        m_undo.note(note.id, note.from, note.to);
+    for (const RestoreVerdict::Judged& judged : verdict.judged) {
+        if (!judged.outcome) {
+            trace([&] { return TraceText::restoreSkippedNotAnswering(judged.id, judged.bundleID); });
+            continue;
+        }
+        trace([&] {
+            return TraceText::restoreMoved(
+                judged.id, judged.bundleID, judged.before, judged.target, *judged.outcome, judged.actual);
+        });
+    }
+    for (const RestoreVerdict::Skipped& skipped : verdict.skipped)
+        report.noteSkipped(AppNames::name(m_services.workspace, skipped.bundleID), skipped.reason);
+    report.placed += verdict.placed;
+}
+
+void Restorer::minimizeForGoneDisplay(const Plan& plan, RestoreReport& report)
+{
+    Backoff& backoff = m_services.backoff;
+    std::vector<base::WindowId> tidyMinimized;
+    const Exclusions& exclusions = m_services.prefs.exclusions();
+    for (base::WindowId id : plan.tidy->minimize) {
+        const auto found = plan.scan.find(id);
+        if (found == plan.scan.end() || found->second.minimized)
+            continue;
+        const ScannedWindow& scanned = found->second;
+        if (exclusions.contains(scanned.signature.bundleID))
+            continue;
+        const AXWindow& window = scanned.window;
+        bool minimized = !backoff.isSkipped(window.pid());
+        if (minimized && m_services.ax.set(window.element(), platform::ax::attribute::minimized, true).timedOut) {
+            backoff.timedOut(window.pid());
+            minimized = false;
+        }
+        if (!minimized) {
+            trace([&] { return TraceText::restoreNotMinimized(id, scanned.signature.bundleID); });
+            continue;
+        }
+        tidyMinimized.push_back(id);
+        report.noteSkipped(
+            AppNames::name(m_services.workspace, scanned.signature.bundleID), SkipReason::waitingForDisplay);
+    }
+    m_goneMinimized.note(tidyMinimized, plan.from);
+    if (!plan.tidy->tidied.empty())
+        m_tidyLedger.begin(plan.key, plan.tidy->tidied);
+    trace([&] { return TraceText::unplugTidy(*plan.tidy); });
 }
 
 } // namespace brantle
