@@ -34,14 +34,14 @@ protected:
         notes = world->window(mail, "Notes", notesHome);
         world->prefs.setMode(RestoreMode::ask);
         world->make();
-        world->restorer->ask = [this, answer](int moves, const std::string&, brantle::Restorer::Answer reply) {
+        world->prompt.answering = [this, answer](int moves, const std::string&, brantle::RestorePrompt::Answer reply) {
             asked.push_back(moves);
             world->desktop.loop().once(
                 world->desktop.now() + (answer ? 1 : 15), 0, [reply, value = answer.value_or(false)] { reply(value); });
         };
         world->restorer->start();
         world->desktop.advance(10);
-        ASSERT_EQ(world->restorer->memory().entries(bothKey).size(), 3u);
+        ASSERT_EQ(world->restorer->learning().memory().entries(bothKey).size(), 3u);
     }
     // The external display goes; the desktop parks its windows on the built-in one.
     void detach()
@@ -60,7 +60,7 @@ protected:
     std::optional<Rect> remembered(SimWindowId window, const std::string& key)
     {
         const std::string title = world->desktop.window(window).title;
-        for (const velmor::DisplayMemory::Entry& entry : world->restorer->memory().entries(key))
+        for (const velmor::DisplayMemory::Entry& entry : world->restorer->learning().memory().entries(key))
             if (entry.signature.title == title)
                 return entry.frame;
         return std::nullopt;
@@ -137,7 +137,7 @@ TEST_F(RestorerDeclinedTest, AnAcceptedRestoreHoldsNothingBack)
     open(true);
     detach();
     EXPECT_NE(world->frame(report), reportParked) << "tidied";
-    EXPECT_TRUE(world->restorer->declined().windows.empty());
+    EXPECT_TRUE(world->restorer->learning().declined().windows.empty());
     EXPECT_TRUE(remembered(report, builtInKey)) << "learned where the tidy put it";
 }
 
@@ -145,10 +145,10 @@ TEST_F(RestorerDeclinedTest, SavingTheLayoutByHandEndsTheHold)
 {
     open(false);
     detach();
-    ASSERT_EQ(world->restorer->declined().windows.size(), 2u);
+    ASSERT_EQ(world->restorer->learning().declined().windows.size(), 2u);
     world->restorer->saveNow();
     world->desktop.runUntilIdle();
-    EXPECT_TRUE(world->restorer->declined().windows.empty());
+    EXPECT_TRUE(world->restorer->learning().declined().windows.empty());
     EXPECT_EQ(remembered(report, builtInKey), reportParked);
     EXPECT_EQ(remembered(notes, builtInKey), notesParked);
 }

@@ -9,6 +9,7 @@
 #include "Brantle/App/Restorer.h"
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/App/RestorePrompt.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -50,6 +52,20 @@ inline bool contains(const std::vector<std::string>& lines, const std::string& l
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The restore prompt as a test scripts it: `answering` hears each question
+// and answers it when it likes; left empty, no question is ever answered.
+class ScriptedRestorePrompt final : public brantle::RestorePrompt {
+public:
+    void ask(int moves, const std::string& setupName, Answer answer) override
+    {
+        ++asked;
+        if (answering)
+            answering(moves, setupName, std::move(answer));
+    }
+    std::function<void(int moves, const std::string& setupName, Answer answer)> answering;
+    int asked = 0;
+};
+
 // One desktop with its controller; a test builds one per row where rows need
 // a world of their own.
 class RestorerWorld {
@@ -80,7 +96,7 @@ public:
         brantle::Restorer::Services services
             = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
         services.siblingBundleIDs = std::move(siblingBundleIDs);
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()));
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()), prompt);
     }
     // Starts the controller and lets it learn the windows as they are.
     brantle::Restorer& startAndLearn()
@@ -169,6 +185,7 @@ public:
     brantle::Backoff backoff { desktop.clock() };
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
     brantle::Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, brantle::Prefs::Run::normal, {} };
+    ScriptedRestorePrompt prompt;
     std::shared_ptr<brantle::Restorer> restorer;
 
 private:

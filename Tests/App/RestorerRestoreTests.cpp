@@ -58,10 +58,10 @@ TEST_F(RestorerRestoreTest, AManualRequestRestoresFromMemoryAndReports)
     EXPECT_EQ(restorer->lastReport()->placed, 1);
     EXPECT_EQ(restorer->lastReport()->trigger, RestoreTrigger::manual);
     EXPECT_TRUE(restorer->canUndo());
-    EXPECT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_TRUE(restorer->learning().snapshots().reasons.contains(FreezeReason::restoring));
     desktop.advance(10.1);
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "settle: done" });
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_TRUE(restorer->learning().snapshots().reasons.empty());
 }
 
 TEST_F(RestorerRestoreTest, AWindowLearnedMaximizedComesBackMaximized)
@@ -131,7 +131,7 @@ TEST_F(RestorerRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMa
         world.desktop.advance(10);
         EXPECT_EQ(world.frame(full), row.frame);
         EXPECT_TRUE(world.desktop.window(full).maximized);
-        EXPECT_FALSE(world.restorer->settle().isActive());
+        EXPECT_FALSE(world.restorer->afterRestore().settle().isActive());
     }
 }
 
@@ -305,8 +305,8 @@ TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
     EXPECT_EQ(restorer->lastReport()->skipped,
         (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::excluded } }));
     EXPECT_FALSE(restorer->canUndo());
-    EXPECT_FALSE(restorer->settle().isActive());
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_FALSE(restorer->afterRestore().settle().isActive());
+    EXPECT_TRUE(restorer->learning().snapshots().reasons.empty());
 }
 
 TEST(RestorerRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGuardsIt)
@@ -406,7 +406,7 @@ TEST(RestorerRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
     EXPECT_TRUE(contains(lines, "restore " + todoId + " com.example.notes: its displays are back, shown again"));
     EXPECT_FALSE(desktop.window(todo).minimized);
     EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
-    EXPECT_TRUE(world.restorer->goneMinimized().isEmpty());
+    EXPECT_TRUE(world.restorer->afterRestore().goneMinimized().isEmpty());
 }
 
 TEST_F(RestorerRestoreTest, AskModeRestoresOnlyWhenTheUserSaysSo)
@@ -434,7 +434,7 @@ TEST_F(RestorerRestoreTest, AskModeRestoresOnlyWhenTheUserSaysSo)
         world.prefs.setMode(RestoreMode::ask);
         std::vector<std::pair<int, std::string>> asked;
         world.make();
-        world.restorer->ask = [&](int moves, const std::string& setup, brantle::Restorer::Answer answer) {
+        world.prompt.answering = [&](int moves, const std::string& setup, brantle::RestorePrompt::Answer answer) {
             asked.emplace_back(moves, setup);
             // Answered on the main thread, later; the prompt itself gives up after 15 s.
             const double after = row.answer ? 1 : 15;
@@ -465,7 +465,7 @@ TEST_F(RestorerRestoreTest, AskModeWithNothingToMoveNeverAsks)
     prefs.setMode(RestoreMode::ask);
     int asked = 0;
     make();
-    restorer->ask = [&](int, const std::string&, brantle::Restorer::Answer) { ++asked; };
+    prompt.answering = [&](int, const std::string&, brantle::RestorePrompt::Answer) { ++asked; };
     restorer->start();
     desktop.advance(10);
     markTrace();
@@ -564,7 +564,7 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
         // Placed or not, the settle checks guard the target: a refused window is tried again.
-        EXPECT_EQ(world.restorer->settle().targets(),
+        EXPECT_EQ(world.restorer->afterRestore().settle().targets(),
             (velmor::DisplaySettle::Frames { { base::WindowId { 1 }, Rect(100, 100, 800, 600) } }));
         world.desktop.windowKnobs(window).answer.reset();
     }
@@ -609,7 +609,7 @@ TEST_F(RestorerRestoreTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
     EXPECT_EQ(frame(drafts), Rect(900, 450, 500, 400));
     EXPECT_FALSE(restorer->canUndo());
     EXPECT_FALSE(restorer->lastReport());
-    EXPECT_FALSE(restorer->followUp().until);
+    EXPECT_FALSE(restorer->afterRestore().followUp().until);
 }
 
 TEST_F(RestorerRestoreTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)
@@ -669,7 +669,7 @@ TEST_F(RestorerRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenU
     EXPECT_EQ(restorer->lastReport()->placed, 1);
 
     desktop.advance(12);
-    EXPECT_TRUE(restorer->followUp().seen.contains(base::WindowId { scanId(unknown) }));
+    EXPECT_TRUE(restorer->afterRestore().followUp().seen.contains(base::WindowId { scanId(unknown) }));
     EXPECT_EQ(frame(unknown), Rect(600, 350, 400, 300));
 }
 
@@ -756,15 +756,15 @@ TEST_F(RestorerRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
     inboxMovedWhileLocked();
     restorer->request(RestoreTrigger::manual);
     desktop.advance(1);
-    ASSERT_TRUE(restorer->settle().isActive());
+    ASSERT_TRUE(restorer->afterRestore().settle().isActive());
 
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    EXPECT_FALSE(restorer->settle().isActive());
-    EXPECT_FALSE(restorer->timers().isArmed("settle"));
+    EXPECT_FALSE(restorer->afterRestore().settle().isActive());
+    EXPECT_FALSE(restorer->afterRestore().timers().isArmed("settle"));
     desktop.advance(2);
     ASSERT_TRUE(contains(traced(), "restore (displayChange): nothing to do (0 to move, mode automatic)"));
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_TRUE(restorer->learning().snapshots().reasons.empty());
 
     desktop.moveWindow(inbox, { 600, 200, 800, 600 });
     desktop.runUntilIdle();
@@ -785,9 +785,9 @@ TEST_F(RestorerRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
     desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
     desktop.runUntilIdle();
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600)) << "an extra check put it back at once";
-    EXPECT_EQ(restorer->settle().passes(), 0);
+    EXPECT_EQ(restorer->afterRestore().settle().passes(), 0);
     desktop.advance(1.99);
-    EXPECT_EQ(restorer->settle().passes(), 0) << "the checks count again from the restart";
+    EXPECT_EQ(restorer->afterRestore().settle().passes(), 0) << "the checks count again from the restart";
 }
 
 } // namespace

@@ -22,7 +22,7 @@ protected:
 
     std::optional<Rect> remembered(SimWindowId id, const std::string& key = builtInKey)
     {
-        return restorer->memory().frame(base::WindowId { scanId(id) }, key);
+        return restorer->learning().memory().frame(base::WindowId { scanId(id) }, key);
     }
 
     ProcessId mail {};
@@ -69,7 +69,7 @@ TEST_F(RestorerSnapshotTest, AMoveWhileFrozenIsNotLearned)
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
     desktop.advance(10);
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
-    EXPECT_FALSE(restorer->timers().isArmed("snapshot"));
+    EXPECT_FALSE(restorer->learning().timers().isArmed("snapshot"));
 }
 
 TEST_F(RestorerSnapshotTest, SleepSoonAfterASnapshotRollsTheMemoryBackWithItsUTCDate)
@@ -137,7 +137,7 @@ TEST_F(RestorerSnapshotTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "saved layout now: 2 windows for " + builtInKey });
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
     EXPECT_EQ(restorer->lastSaved(), desktop.now());
-    EXPECT_FALSE(restorer->snapshots().pending);
+    EXPECT_FALSE(restorer->learning().snapshots().pending);
 
     desktop.lock();
     desktop.sleep();
@@ -153,7 +153,7 @@ TEST_F(RestorerSnapshotTest, SavingNowDuringADisplayChangeIsAccepted)
     startAndLearn();
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    ASSERT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::displayChange));
+    ASSERT_TRUE(restorer->learning().snapshots().reasons.contains(FreezeReason::displayChange));
     restorer->saveNow();
     desktop.runUntilIdle();
     EXPECT_EQ(restorer->lastSaved(), desktop.now());
@@ -193,12 +193,12 @@ TEST_F(RestorerSnapshotTest, ACommitRefusedBeforeItsDelayIsTriedAgain)
     // The snapshot runs on time; its commit timer runs a millisecond early.
     desktop.loop().fireEarly(0.001);
     desktop.advance(0.002);
-    ASSERT_TRUE(restorer->snapshots().pending);
+    ASSERT_TRUE(restorer->learning().snapshots().pending);
     desktop.advance(2.998); // 1 ms before the commit is due: refused
-    EXPECT_TRUE(restorer->snapshots().pending);
+    EXPECT_TRUE(restorer->learning().snapshots().pending);
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
     desktop.advance(0.001);
-    EXPECT_FALSE(restorer->snapshots().pending);
+    EXPECT_FALSE(restorer->learning().snapshots().pending);
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
 }
 
@@ -206,16 +206,16 @@ TEST_F(RestorerSnapshotTest, TheSweepCommitsAPendingSnapshotItFindsUnchanged)
 {
     startAndLearn();
     // A snapshot left pending with no commit timer, showing the frames as they are.
-    brantle::Snapshot pending = *restorer->snapshots().history.latest(builtInKey);
+    brantle::Snapshot pending = *restorer->learning().snapshots().history.latest(builtInKey);
     pending.taken = desktop.now();
-    restorer->snapshots().pending = pending;
-    const std::size_t committed = restorer->snapshots().history.count(builtInKey);
+    restorer->learning().snapshots().pending = pending;
+    const std::size_t committed = restorer->learning().snapshots().history.count(builtInKey);
 
     desktop.advance(51.9); // the sweep at 60 s, its snapshot at 62 s (unchanged), the commit at 65 s
-    EXPECT_TRUE(restorer->snapshots().pending);
+    EXPECT_TRUE(restorer->learning().snapshots().pending);
     desktop.advance(5.2);
-    EXPECT_FALSE(restorer->snapshots().pending);
-    EXPECT_EQ(restorer->snapshots().history.count(builtInKey), committed + 1);
+    EXPECT_FALSE(restorer->learning().snapshots().pending);
+    EXPECT_EQ(restorer->learning().snapshots().history.count(builtInKey), committed + 1);
 }
 
 // Regression: with a state file that could not be replaced, Save Layout Now

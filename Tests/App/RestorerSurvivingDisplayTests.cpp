@@ -46,7 +46,7 @@ TEST_F(RestorerSurvivingDisplayTest, WindowsOfThePrimaryGoBackWhenTheDisplayAtTh
         const SimWindowId draft = world.window(mail, "Draft", draftHome);
         const SimWindowId report = world.window(mail, "Report", reportHome);
         world.startAndLearn();
-        ASSERT_EQ(world.restorer->memory().entries(world.restorer->setup().key()).size(), 3u);
+        ASSERT_EQ(world.restorer->learning().memory().entries(world.restorer->setup().key()).size(), 3u);
 
         // X11 moves the root origin 1,920 to the right and the window manager
         // keeps the windows' root coordinates: relative to the primary they

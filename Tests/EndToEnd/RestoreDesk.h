@@ -243,6 +243,10 @@ public:
     // Where each window was put when the desk was made.
     std::vector<Rect> homes;
     std::vector<std::unique_ptr<testsupport::TestClientProcess>> clients;
+    // The desk restores in the mode "Automatic": nothing asks its prompt.
+    struct UnaskedPrompt final : brantle::RestorePrompt {
+        void ask(int, const std::string&, Answer) override { }
+    } prompt;
     std::shared_ptr<brantle::Restorer> restorer;
 
 private:
@@ -302,7 +306,7 @@ private:
         brantle::Restorer::Services services { m_clock, m_loop, m_queue, m_x11->windowServer(), m_x11->observers(),
             m_x11->trust(), m_x11->screens(), m_x11->pointer(), m_x11->workspace(), m_session, *m_ax, *m_backoff,
             *m_trace, *m_prefs, {} };
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"));
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"), prompt);
         return {};
     }
 
