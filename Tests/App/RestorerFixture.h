@@ -129,6 +129,11 @@ public:
         return desktop.addWindow(pid, { .title = title, .frame = frame });
     }
     Rect frame(SimWindowId id) const { return desktop.window(id).frame; }
+
+    // The controller's three parts, each through its own face.
+    brantle::LayoutLearning& learning() { return restorer->learning(); }
+    brantle::RestoreRun& restoreRun() { return restorer->restoreRun(); }
+    brantle::AfterRestore& afterRestore() { return restorer->afterRestore(); }
     // The scanner's id of a simulated window, as the controller's traces write it.
     std::uint64_t scanId(SimWindowId id)
     {
@@ -193,5 +198,33 @@ private:
 };
 
 class RestorerTest : public ::testing::Test, public RestorerWorld { };
+
+// Mail's Inbox at (100, 100), 800 x 600, on the built-in display.
+class RestoredInboxTest : public RestorerTest {
+protected:
+    void SetUp() override
+    {
+        mail = app(501, "com.example.mail");
+        inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
+    }
+
+    // Learns Inbox where it is, then moves it 300 points right while locked.
+    void inboxMovedWhileLocked()
+    {
+        startAndLearn();
+        moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
+    }
+    std::string id(SimWindowId window) { return std::to_string(scanId(window)); }
+
+    ProcessId mail {};
+    SimWindowId inbox {};
+};
+
+// How many of the lines start with `prefix`.
+inline std::size_t countStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+}
 
 } // namespace restorer_test

@@ -49,7 +49,7 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     desktop.runUntilIdle();
 
     EXPECT_TRUE(restorer->gate().locked);
-    EXPECT_EQ(restorer->learning().snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
+    EXPECT_EQ(learning().snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());
@@ -104,9 +104,9 @@ TEST_F(RestorerTest, RearmingSaveLeavesOnePendingSave)
     start();
     desktop.runUntilIdle();
     const std::size_t before = desktop.loop().armedTimerCount();
-    restorer->learning().scheduleSave();
+    learning().scheduleSave();
     desktop.advance(1);
-    restorer->learning().scheduleSave();
+    learning().scheduleSave();
     EXPECT_EQ(desktop.loop().armedTimerCount(), before + 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(RestorerTest, NothingHappensOnceTheControllerIsGone)
     desktop.runUntilIdle();
     desktop.wake();
     desktop.runUntilIdle();
-    restorer->learning().scheduleSave();
+    learning().scheduleSave();
     desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
     restorer->request(brantle::RestoreTrigger::manual);
     ASSERT_GT(desktop.scanQueue().pendingCount(), 0u);
@@ -163,7 +163,7 @@ TEST_F(RestorerTest, AFailedSaveIsTracedAndTriedAgain)
     EXPECT_EQ(failed, 1);
 
     std::filesystem::remove(folder.path() / "blocked");
-    restorer->learning().scheduleSave();
+    learning().scheduleSave();
     desktop.advance(2);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "blocked" / "state.json"));
 }
@@ -202,7 +202,7 @@ TEST_F(RestorerTest, AStateFileThatCannotBeUsedIsSaidOnceWithWhereItWent)
             Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs), brantle::RestoreStore(at), prompt);
         restorer->start();
         desktop.advance(10);
-        restorer->learning().scheduleSave();
+        learning().scheduleSave();
         desktop.advance(3);
 
         const std::vector<std::string> lines = tracedSince();
