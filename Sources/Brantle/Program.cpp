@@ -223,9 +223,12 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_sharedHotKeys(m_hotKeys)
     , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
-    , m_restorer(
-          Restorer::create(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs), store, m_askPanel))
-    , m_organizer(Organizer::create(m_restorer))
+    , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
+    , m_restorer(Restorer::create(m_restoreServices, store, m_askPanel))
+    , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
+                                        platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
+                                        *m_restoreServices.list, WindowWrites(m_ax, m_backoff) },
+          m_restorer))
     , m_recorder(platform.keyMonitor)
     , m_sharedRecorder(m_recorder)
     , m_settings({ m_prefs, platform.loginItems, platform.workspace, platform.bundle, m_recorder, m_mainScreen,

@@ -149,6 +149,7 @@ private:
     QuitAlert m_quitPrompt;
     ScreenProvider m_mainScreen;
     AskPanel m_askPanel; // the restore prompt
+    Restorer::Services m_restoreServices; // with the window list both controllers scan through
     std::shared_ptr<Restorer> m_restorer;
     std::shared_ptr<Organizer> m_organizer;
 

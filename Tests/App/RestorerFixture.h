@@ -96,6 +96,7 @@ public:
         brantle::Restorer::Services services
             = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
         services.siblingBundleIDs = std::move(siblingBundleIDs);
+        list = services.list;
         restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()), prompt);
     }
     // Starts the controller and lets it learn the windows as they are.
@@ -191,6 +192,7 @@ public:
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
     brantle::Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, brantle::Prefs::Run::normal, {} };
     ScriptedRestorePrompt prompt;
+    std::shared_ptr<brantle::WindowList> list; // the controller's, made with it
     std::shared_ptr<brantle::Restorer> restorer;
 
 private:

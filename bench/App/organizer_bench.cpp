@@ -79,12 +79,16 @@ struct Desk {
                                        { .title = "Document " + std::to_string(w), .frame = frame }),
                 frame);
         }
-        restorer = brantle::Restorer::create(
-            brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs),
-            brantle::RestoreStore(folder.path / "state.json"), prompt);
+        const brantle::Restorer::Services services
+            = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(folder.path / "state.json"), prompt);
         restorer->start();
         desktop.advance(10);
-        organizer = brantle::Organizer::create(restorer);
+        const platform::Platform platform = desktop.platform();
+        organizer = brantle::Organizer::create(
+            { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
+                platform.windowServer, backoff, trace, prefs, *services.list, brantle::WindowWrites(ax, backoff) },
+            restorer);
     }
     ~Desk()
     {

@@ -145,8 +145,8 @@ void AfterRestore::putBackWindow(
         // A window the restore maximized goes back maximized; one at its
         // target that only lost the state needs no frame write.
         const bool back = maximize && !velmor::DisplaySettle::moved(frame, target);
-        if ((back || m_context.place(window.window, frame, target)) && maximize)
-            m_context.maximize(window.window);
+        if ((back || m_context.writes.place(window.window, frame, target)) && maximize)
+            m_context.writes.maximize(window.window);
     }
     putBack.emit(id, frame, target);
 }
@@ -293,9 +293,9 @@ AfterRestore::Placing AfterRestore::placeAsRemembered(
         return Placing::inPlace;
     if (m_context.services.backoff.isSkipped(window.window.pid()))
         return Placing::notPlaced;
-    if (!atTarget && !m_context.place(window.window, window.frame, target))
+    if (!atTarget && !m_context.writes.place(window.window, window.frame, target))
         return Placing::notPlaced;
-    if (maximized && !m_context.maximize(window.window) && atTarget)
+    if (maximized && !m_context.writes.maximize(window.window) && atTarget)
         return Placing::notPlaced;
     return Placing::placed;
 }

@@ -11,54 +11,23 @@ RestoreContext::Services RestoreContext::Services::over(
 {
     return Services { platform.clock, platform.loop, platform.scanQueue, platform.windowServer, platform.observers,
         platform.trust, platform.screens, platform.pointer, platform.workspace, platform.session, ax, backoff, trace,
-        prefs, Coexistence::mirelleBundleIDs() };
+        prefs, Coexistence::mirelleBundleIDs(),
+        WindowList::create(
+            { { ax, backoff, platform.loop, platform.workspace }, platform.windowServer, platform.scanQueue, trace }) };
 }
 
 RestoreContext::RestoreContext(Services services)
     : services(std::move(services))
-    , list(WindowList::create(
-          { { this->services.ax, this->services.backoff, this->services.loop, this->services.workspace },
-              this->services.windowServer, this->services.scanQueue, this->services.trace }))
+    , list(this->services.list)
+    , writes(this->services.ax, this->services.backoff)
     , setup(DisplaySetup::current(this->services.screens))
 {
     published.trusted = this->services.trust.isTrusted(platform::Trust::Prompt::no);
 }
 
-bool RestoreContext::sameSize(const base::Rect& a, const base::Rect& b)
-{
-    return a.width() == b.width() && a.height() == b.height();
-}
-
 bool RestoreContext::mouseButtonDown() const
 {
     return services.pointer.pressedMouseButtons() != 0;
-}
-
-std::optional<base::Rect> RestoreContext::readFrame(const AXWindow& window)
-{
-    const std::optional<base::Point> position = services.ax.point(window.element(), platform::ax::attribute::position);
-    const std::optional<base::Size> size = services.ax.size(window.element(), platform::ax::attribute::size);
-    if (!position || !size)
-        return std::nullopt;
-    return base::Rect(*position, *size);
-}
-
-bool RestoreContext::place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target)
-{
-    if (!frame || !sameSize(*frame, target))
-        return window.setFrame(target);
-    if (!services.ax.set(window.element(), platform::ax::attribute::position, target.origin).timedOut)
-        return true;
-    services.backoff.timedOut(window.pid());
-    return false;
-}
-
-bool RestoreContext::maximize(const AXWindow& window)
-{
-    const AX::Call call = services.ax.set(window.element(), platform::ax::attribute::maximized, true);
-    if (call.timedOut)
-        services.backoff.timedOut(window.pid());
-    return call.error == platform::AXError::success;
 }
 
 void PrintTo(RestoreProperty property, std::ostream* os)

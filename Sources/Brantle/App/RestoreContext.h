@@ -3,14 +3,13 @@
 // restore run, after the restore) share: the services, the window list, the
 // display setup they work against, the session gate and the topology watch
 // (which only the controller changes), the published properties with the
-// signal that announces their changes, and the window writes every part makes
-// the same way. The controller owns it; the parts hold a reference.
+// signal that announces their changes, and the window writes. The controller owns it; the parts hold a reference.
 //
 // Main thread only. Frames are top-left coordinates relative to the primary
 // display, y down.
 
+#include "Brantle/App/WindowWrites.h"
 #include "Brantle/Windows/AX.h"
-#include "Brantle/Windows/AXWindow.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/ScannedWindow.h"
@@ -77,8 +76,11 @@ public:
         Prefs& prefs;
         // The bundle identifiers of the sibling product that restores windows itself.
         std::set<std::string> siblingBundleIDs;
+        // The window list the restore controller drives; the organize controller scans through it too.
+        std::shared_ptr<WindowList> list;
 
-        // Recognises the sibling by the identifiers set when the program was built.
+        // A new window list over the platform, and the sibling recognised by
+        // the identifiers set when the program was built.
         static Services over(const platform::Platform& platform, AX& ax, Backoff& backoff, Trace& trace, Prefs& prefs);
     };
 
@@ -100,6 +102,7 @@ public:
 
     Services services;
     std::shared_ptr<WindowList> list;
+    WindowWrites writes;
     // The display setup the controller works against, and the one the windows
     // came from before a display change, kept until a restore plans from it.
     DisplaySetup setup;
@@ -138,16 +141,6 @@ public:
     void scan(const std::shared_ptr<Owner>& owner, WindowList::Force force, ScanMode mode, Action action);
     // The list's latest scan when it is fresh, else a new unforced scan.
     template <class Owner, class Action> void recentScan(const std::shared_ptr<Owner>& owner, Action action);
-
-    // Whether two frames have exactly the same size.
-    static bool sameSize(const base::Rect& a, const base::Rect& b);
-    // Writes the target: only the position when the size already matches
-    // exactly, else position and size. False when the write timed out.
-    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target);
-    // The window's frame as its window manager has it now; none when it cannot be read.
-    std::optional<base::Rect> readFrame(const AXWindow& window);
-    // Asks the window manager to maximize the window: true when it took the request.
-    bool maximize(const AXWindow& window);
 };
 
 template <class Owner, class Action>

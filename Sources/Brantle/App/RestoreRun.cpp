@@ -253,7 +253,7 @@ std::map<base::WindowId, std::optional<base::Rect>> RestoreRun::sendMoves(const 
             continue;
         const base::Rect target = *decision.target();
         // A window whose size already matches gets only a position write.
-        const bool resize = !facts.frame || !RestoreContext::sameSize(*facts.frame, target);
+        const bool resize = !facts.frame || !WindowWrites::sameSize(*facts.frame, target);
         changes.push_back({ found->second.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
         changed.push_back(facts.id);
     }
@@ -280,8 +280,8 @@ RestoreVerdict::Moves RestoreRun::land(
             continue;
         const AXWindow& window = plan.scan.at(facts.id).window;
         RestoreVerdict::Landing landing { frame->second, RestoreVerdict::Maximized::no };
-        if (m_after.rememberedMaximized(facts.id, plan.key, *decision.target()) && m_context.maximize(window)) {
-            landing.actual = m_context.readFrame(window);
+        if (m_after.rememberedMaximized(facts.id, plan.key, *decision.target()) && m_context.writes.maximize(window)) {
+            landing.actual = m_context.writes.readFrame(window);
             landing.maximized = m_context.services.ax.flag(window.element(), platform::ax::attribute::maximized)
                 ? RestoreVerdict::Maximized::kept
                 : RestoreVerdict::Maximized::asked;
@@ -372,7 +372,7 @@ void RestoreRun::undone(const ScannedWindows& scan)
         if (found == scan.end())
             continue;
         if (m_context.services.backoff.isSkipped(found->second.window.pid())
-            || !m_context.place(found->second.window, found->second.frame, frame)) {
+            || !m_context.writes.place(found->second.window, found->second.frame, frame)) {
             notAnswering.insert(id);
             continue;
         }

@@ -15,9 +15,6 @@ std::shared_ptr<Restorer> Restorer::create(Services services, RestoreStore store
 
 Restorer::Restorer(Services services, RestoreStore store, RestorePrompt& prompt)
     : m_context(std::move(services))
-    , m_shared { m_context.services.clock, m_context.services.loop, m_context.services.pointer,
-        m_context.services.screens, m_context.services.workspace, m_context.services.windowServer,
-        m_context.services.backoff, m_context.services.trace }
     , m_timer(m_context.services.loop)
     , m_learning(LayoutLearning::create(m_context, std::move(store)))
     , m_after(AfterRestore::create(m_context, *m_learning))
@@ -113,29 +110,9 @@ void Restorer::request(RestoreTrigger trigger)
 
 // MARK: - What the organizer coordinates on
 
-DisplaySetup Restorer::currentSetup() const
-{
-    return DisplaySetup::current(m_context.services.screens);
-}
-
-void Restorer::refreshList(WindowList::Force force, WindowList::Completion completion)
-{
-    m_context.list->refresh(force, WindowList::ScanRequest {}, std::move(completion));
-}
-
 bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target)
 {
-    return m_context.place(window, frame, target);
-}
-
-std::optional<base::Rect> Restorer::readFrame(const AXWindow& window)
-{
-    return m_context.readFrame(window);
-}
-
-bool Restorer::maximize(const AXWindow& window)
-{
-    return m_context.maximize(window);
+    return m_context.writes.place(window, frame, target);
 }
 
 void Restorer::holdLearning()

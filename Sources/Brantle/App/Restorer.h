@@ -109,7 +109,6 @@ public:
     // Of the RestoreCoordination and the RestoreStatus, what the shell reads too.
     const WindowList& list() const override { return *m_context.list; }
     const Prefs& prefs() const override { return m_context.services.prefs; }
-    Prefs& prefs() override { return m_context.services.prefs; }
     const std::optional<OrganizeUndo>& organizeUndo() const override { return m_learning->organizeUndo(); }
 
     // The three parts.
@@ -139,13 +138,7 @@ private:
     Restorer(Services services, RestoreStore store, RestorePrompt& prompt);
 
     // What the organizer coordinates on (RestoreCoordination.h).
-    const Shared& shared() const override { return m_shared; }
-    DisplaySetup currentSetup() const override;
-    void refreshList(WindowList::Force force, WindowList::Completion completion) override;
-    void windowsMoved() override { m_context.markScanStale(); }
     bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) override;
-    std::optional<base::Rect> readFrame(const AXWindow& window) override;
-    bool maximize(const AXWindow& window) override;
     void holdLearning() override;
     void releaseLearning() override;
     void keepOrganizeUndo(OrganizeUndo record) override { m_learning->keepOrganizeUndo(std::move(record)); }
@@ -198,7 +191,6 @@ private:
     void topologySettled();
 
     RestoreContext m_context;
-    Shared m_shared;
     MainTimer m_timer;
     NamedTimers m_timers;
     std::shared_ptr<LayoutLearning> m_learning;
