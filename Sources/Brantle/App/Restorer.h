@@ -24,8 +24,8 @@
 // The organize controller and the views see it only as a RestoreCoordination
 // (RestoreCoordination.h), the status menu only as a RestoreStatus
 // (RestoreStatus.h). Published properties announce their changes through
-// `changed` (only when a value really changes); `onStateChange` is told after
-// every pause update so that the shell can re-register hot keys.
+// `changed` (only when a value really changes); `pauseUpdated` after every
+// pause update, so that the program can re-register its hot keys.
 
 #include "Brantle/App/AfterRestore.h"
 #include "Brantle/App/LayoutLearning.h"
@@ -84,8 +84,7 @@ public:
     // a second call does nothing.
     void start();
 
-    // Set by the shell.
-    std::function<void()> onStateChange;
+    platform::Signal<> pauseUpdated;
     platform::Signal<Property>& changed() { return m_context.changed; }
 
     // Published properties.
