@@ -91,8 +91,6 @@ public:
     void showSettings();
 
 private:
-    class RestoreSide;
-    class OrganizeSide;
     class Views;
 
     static void exitLoop(int status);
@@ -165,8 +163,6 @@ private:
     ScanEnds m_scanEnds;
     // What the delegate drives; the views own the status menu.
     std::unique_ptr<Views> m_views;
-    std::unique_ptr<RestoreSide> m_restoreSide;
-    std::unique_ptr<OrganizeSide> m_organizeSide;
     std::shared_ptr<AppDelegate> m_delegate;
     platform::Connection m_pauseUpdated;
     platform::Connection m_plannerRequested;
