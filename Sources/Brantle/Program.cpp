@@ -28,75 +28,6 @@ constexpr const char* appId = "org.brantle.Brantle";
 
 } // namespace
 
-// The restore controller as the delegate drives it. The hooks it sets go with it.
-class Program::RestoreSide final : public RestoreControls {
-public:
-    explicit RestoreSide(Restorer& restorer)
-        : m_restorer(restorer)
-    {
-    }
-    ~RestoreSide() override
-    {
-        m_restorer.ask = nullptr;
-        m_restorer.onStateChange = nullptr;
-    }
-    RestoreSide(const RestoreSide&) = delete;
-    RestoreSide& operator=(const RestoreSide&) = delete;
-
-    void start() override { m_restorer.start(); }
-    bool trusted() const override { return m_restorer.trusted(); }
-    bool mirelleRunning() const override { return m_restorer.mirelleRunning(); }
-    bool canOrganize() const override { return m_restorer.canOrganize(); }
-    void setAsk(Ask ask) override { m_restorer.ask = std::move(ask); }
-    void setOnStateChange(std::function<void()> changed) override { m_restorer.onStateChange = std::move(changed); }
-    void restoreNow() override { m_restorer.request(RestoreTrigger::manual); }
-    void saveNow() override { m_restorer.saveNow(); }
-    // Through the restorer's store, which loaded the file: a copy of it would not
-    // know that the file could not be used, and would replace it.
-    std::optional<std::string> saveState() override
-    {
-        if (const base::Status saved = m_restorer.saveState(); !saved.ok())
-            return saved.error();
-        return std::nullopt;
-    }
-
-private:
-    Restorer& m_restorer;
-};
-
-// The organize controller as the delegate drives it. The hook it sets goes with it.
-class Program::OrganizeSide final : public OrganizeControls {
-public:
-    OrganizeSide(Organizer& organizer, Restorer& restorer)
-        : m_organizer(organizer)
-        , m_restorer(restorer)
-    {
-    }
-    ~OrganizeSide() override { m_organizer.showPlanner = nullptr; }
-    OrganizeSide(const OrganizeSide&) = delete;
-    OrganizeSide& operator=(const OrganizeSide&) = delete;
-
-    void setShowPlanner(std::function<void()> showPlanner) override
-    {
-        m_organizer.showPlanner = std::move(showPlanner);
-    }
-    void organizeFromShortcut() override { m_organizer.requestOrganize(Organizer::Source::shortcut); }
-    void refreshHomes() override { m_organizer.refreshHomes(); }
-    void cycle(PileCycle::Direction direction) override { m_organizer.cycle(direction); }
-    void undo(std::function<void()> then) override { m_organizer.undo(std::move(then)); }
-    bool canUndo() const override { return m_organizer.canUndo(); }
-    std::optional<base::Date> undoDate() const override
-    {
-        if (const auto& undo = m_restorer.organizeUndo())
-            return undo->at;
-        return std::nullopt;
-    }
-
-private:
-    Organizer& m_organizer;
-    Restorer& m_restorer;
-};
-
 // The program's windows and menus, and the diagnostic modes. The status menu
 // is made by the launch (a diagnostic run has none) and goes with the views.
 class Program::Views final : public ShellViews, public DiagnosticModes {
@@ -145,15 +76,7 @@ public:
     void showSettings() override { m_program.m_settings.show(); }
     void toggleOverview() override { m_program.m_overview.toggle(); }
     void showPlanner() override { m_program.m_planner.show(); }
-    void askRestore(int moves, const std::string& setupName, RestoreControls::Answer answer) override
-    {
-        m_program.m_askPanel.show(moves, setupName, std::move(answer));
-    }
     void showOnboarding(bool mirelleRunning) override { m_program.m_onboarding.show(mirelleRunning); }
-    void setOnboardingOnClose(std::function<void()> onClose) override
-    {
-        m_program.m_onboarding.setOnClose(std::move(onClose));
-    }
     void setOnboardingQuiet(bool quiet) override { m_program.m_onboarding.setQuiet(quiet); }
     bool onboardingVisible() const override
     {
@@ -166,7 +89,6 @@ public:
         return window ? static_cast<std::uint64_t>(window->winId()) : 0;
     }
     bool recording() const override { return m_program.m_recorder.active().has_value(); }
-    void setRecorderResume(std::function<void()> resume) override { m_program.m_recorder.setResume(std::move(resume)); }
 
     void launchCheck(const std::filesystem::path& folder) override
     {
@@ -230,11 +152,16 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_sharedPrefs(m_prefs)
     , m_hotKeys(platform.hotKeys, m_trace)
     , m_sharedHotKeys(m_hotKeys)
-    , m_restorer(Restorer::create(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs), store))
-    , m_organizer(Organizer::create(m_restorer))
+    , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
+    , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
+    , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
+    , m_restorer(Restorer::create(m_restoreServices, store, m_askPanel))
+    , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
+                                        platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
+                                        *m_restoreServices.list, WindowWrites(m_ax, m_backoff) },
+          m_restorer))
     , m_recorder(platform.keyMonitor)
     , m_sharedRecorder(m_recorder)
-    , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_settings({ m_prefs, platform.loginItems, platform.workspace, platform.bundle, m_recorder, m_mainScreen,
           AppsTab::fileDialog(),
           { [&organizer = *m_organizer] { return quorvel::homesModel(organizer); },
@@ -245,15 +172,25 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_overview(m_organizer, { platform.screens, platform.capture, platform.workspace, m_mainScreen })
     , m_planner(m_organizer)
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
-    , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
     , m_scanEnds(platform.scanQueue)
     , m_views(std::make_unique<Views>(*this))
-    , m_restoreSide(std::make_unique<RestoreSide>(*m_restorer))
-    , m_organizeSide(std::make_unique<OrganizeSide>(*m_organizer, *m_restorer))
     , m_delegate(AppDelegate::create(
           { m_prefs, m_hotKeys, m_trace, platform.clock, platform.loop, m_quitPrompt, *m_hooks.err, m_hooks.exit },
-          { *m_restoreSide, *m_organizeSide, *m_views, *m_views }))
+          { *m_restorer, *m_organizer, *m_views, *m_views }))
+    // What the controllers and the windows announce, connected once.
+    , m_pauseUpdated(m_restorer->pauseUpdated.connect([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
+        if (const auto delegate = weak.lock())
+            delegate->restoreStateChanged();
+    }))
+    , m_plannerRequested(m_organizer->plannerRequested.connect([&planner = m_planner] { planner.show(); }))
 {
+    // A shortcut recording that ends gives the hot keys back; the welcome
+    // window, once closed, is done with.
+    m_recorder.setResume([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
+        if (const auto delegate = weak.lock())
+            delegate->registerHotKeys();
+    });
+    m_onboarding.setOnClose([&prefs = m_prefs] { prefs.setOnboardingDone(true); });
 }
 
 Program::~Program() = default;

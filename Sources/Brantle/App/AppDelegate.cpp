@@ -80,18 +80,7 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
         weakly(
             [](AppDelegate& self) { self.m_controls.views.showOnboarding(self.m_controls.restore.mirelleRunning()); }),
         weakly([](AppDelegate& self) { self.m_controls.views.toggleOverview(); }) });
-    m_controls.organize.setShowPlanner(weakly([](AppDelegate& self) { self.m_controls.views.showPlanner(); }));
-    restore.setAsk([weak = weak_from_this()](int moves, const std::string& setupName, RestoreControls::Answer answer) {
-        if (const auto self = weak.lock())
-            self->m_controls.views.askRestore(moves, setupName, std::move(answer));
-    });
-    restore.setOnStateChange(weakly([](AppDelegate& self) {
-        self.registerHotKeys();
-        self.m_controls.views.updateMenuIcon();
-    }));
-    views.setRecorderResume(weakly([](AppDelegate& self) { self.registerHotKeys(); }));
     subscribeToShortcuts();
-    views.setOnboardingOnClose(weakly([](AppDelegate& self) { self.m_services.prefs.setOnboardingDone(true); }));
     views.setOnboardingQuiet(demo);
 
     m_signal = TerminationSignal::watch(weakly([](AppDelegate& self) { self.quitWithoutAsking(); }));
@@ -141,6 +130,12 @@ void AppDelegate::registerHotKeys()
         shortcuts.emplace_back(
             entry.combo, weakly([command = entry.command](AppDelegate& self) { self.runHotKey(command); }));
     m_services.hotKeys.set(shortcuts);
+}
+
+void AppDelegate::restoreStateChanged()
+{
+    registerHotKeys();
+    m_controls.views.updateMenuIcon();
 }
 
 void AppDelegate::runHotKey(ShortcutKey command)
@@ -216,8 +211,8 @@ void AppDelegate::willTerminate()
 
 void AppDelegate::saveState()
 {
-    if (const std::optional<std::string> error = m_controls.restore.saveState())
-        m_services.trace.log([&error] { return TraceText::saveFailed(*error); });
+    if (const base::Status saved = m_controls.restore.saveState(); !saved.ok())
+        m_services.trace.log([&saved] { return TraceText::saveFailed(saved.error()); });
 }
 
 void AppDelegate::demoShow()

@@ -3,15 +3,15 @@
 // event loop first turns, `launch` reads how the run was asked to go and wires
 // the restore and organize controllers to the views in a fixed order: the
 // launch check or the display-change simulation end the launch early;
-// otherwise the status menu, the planner, restore-prompt and state-change
-// hooks, the shortcut subscription, the onboarding hooks, the termination
-// signal, the restorer's start, the hot keys, the onboarding window at launch
+// otherwise the status menu, the shortcut subscription, the onboarding's
+// quietness, the termination signal, the restorer's start, the hot keys, the onboarding window at launch
 // and, in a demo run, the demo's two timers.
 //
-// The controllers and the views are reached through the four small interfaces
-// below, which the program implements over its objects (the views live in a
-// module above this one); each method is pure, so a program that leaves one
-// out does not compile. They outlive the delegate.
+// The controllers are reached through the two small interfaces they implement
+// (RestoreControls.h, OrganizeControls.h), the views and the diagnostic modes
+// through the two below, which the program implements over its objects (the
+// views live in a module above this one); each method is pure, so a program
+// that leaves one out does not compile. They outlive the delegate.
 //
 // Quitting goes through `requestQuit` (the Quit commands, the session ending);
 // a termination signal and the end of the demo run quit without asking. A save
@@ -20,7 +20,9 @@
 
 #include "Brantle/App/HotKeyTable.h"
 #include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/OrganizeControls.h"
 #include "Brantle/App/QuitHandler.h"
+#include "Brantle/App/RestoreControls.h"
 #include "Brantle/App/TerminationController.h"
 #include "Brantle/App/TerminationSignal.h"
 #include "Brantle/Windows/MainTimer.h"
@@ -58,40 +60,6 @@ struct MenuActions {
     std::function<void()> openOverview;
 };
 
-// What the delegate asks of the restore controller.
-class RestoreControls {
-public:
-    // The restorer's prompt hook: (windows to move, setup name, answer).
-    using Answer = std::function<void(bool restore)>;
-    using Ask = std::function<void(int moves, const std::string& setupName, Answer answer)>;
-
-    virtual ~RestoreControls() = default;
-    virtual void start() = 0;
-    virtual bool trusted() const = 0;
-    virtual bool mirelleRunning() const = 0;
-    virtual bool canOrganize() const = 0;
-    virtual void setAsk(Ask ask) = 0;
-    virtual void setOnStateChange(std::function<void()> changed) = 0;
-    virtual void restoreNow() = 0; // a manual restore request
-    virtual void saveNow() = 0;
-    // Writes the state file (display memory and organize undo); an error text when it failed.
-    virtual std::optional<std::string> saveState() = 0;
-};
-
-// What the delegate asks of the organize controller.
-class OrganizeControls {
-public:
-    virtual ~OrganizeControls() = default;
-    virtual void setShowPlanner(std::function<void()> showPlanner) = 0;
-    virtual void organizeFromShortcut() = 0;
-    virtual void refreshHomes() = 0;
-    virtual void cycle(PileCycle::Direction direction) = 0;
-    // Puts the organized windows back, then calls `then`.
-    virtual void undo(std::function<void()> then) = 0;
-    virtual bool canUndo() const = 0;
-    virtual std::optional<base::Date> undoDate() const = 0;
-};
-
 // The program's windows and menus.
 class ShellViews {
 public:
@@ -105,14 +73,11 @@ public:
     virtual void showSettings() = 0;
     virtual void toggleOverview() = 0;
     virtual void showPlanner() = 0;
-    virtual void askRestore(int moves, const std::string& setupName, RestoreControls::Answer answer) = 0;
     virtual void showOnboarding(bool mirelleRunning) = 0;
-    virtual void setOnboardingOnClose(std::function<void()> onClose) = 0;
     virtual void setOnboardingQuiet(bool quiet) = 0;
     virtual bool onboardingVisible() const = 0;
     virtual std::uint64_t onboardingWindow() const = 0; // 0: none
     virtual bool recording() const = 0; // a shortcut is being recorded
-    virtual void setRecorderResume(std::function<void()> resume) = 0;
 };
 
 // The diagnostic modes; each returns when its report is written.
@@ -164,8 +129,12 @@ public:
     Launched launch(const LaunchOptions& options);
 
     // Rebuilds the global hot keys from the shortcut settings, or removes them
-    // all while they must not work.
+    // all while they must not work (the program calls it when a shortcut
+    // recording ends).
     void registerHotKeys();
+    // The restore controller paused or resumed (the program calls it): the hot
+    // keys follow, and so does the status menu's symbol.
+    void restoreStateChanged();
 
     // A quit the program or the user asked for (interactive), or the session
     // ending (not interactive).

@@ -7,10 +7,12 @@
 // hands the piles to the overview and gathers the windows the planner's view
 // model is drawn from (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
 //
-// Made over the restore controller as far as the two coordinate
-// (RestoreCoordination.h): its window list, settings and platform services, a
-// window's placing, holding learning back while windows move, and the organize
-// undo record; the views read it through `restorer()`. One per process, in a
+// Made by the program with its services and settings, the window list it
+// shares with the restore controller and the window writes, and over the
+// restore controller as far as the two coordinate (RestoreCoordination.h):
+// whether organizing may run, a window's placing, holding learning back while
+// windows move, and the organize undo record; the views read it through
+// `restorer()` and `services()`. One per process, in a
 // std::shared_ptr made by `create`; every timer and scan completion holds it
 // weakly and does nothing once it is gone. `generation` and `busy` keep a run
 // from acting once a newer one has started. Main thread only; the scans run on
@@ -20,7 +22,9 @@
 // Published properties announce their changes through `changed` (only when a
 // value really changes).
 
+#include "Brantle/App/OrganizeControls.h"
 #include "Brantle/App/RestoreCoordination.h"
+#include "Brantle/App/WindowWrites.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
@@ -47,9 +51,21 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class Clock;
+class Pointer;
+class Screens;
+class WindowServer;
+class Workspace;
+} // namespace platform
+
 namespace brantle {
 
-class Organizer : public std::enable_shared_from_this<Organizer> {
+class Backoff;
+class Prefs;
+class Trace;
+
+class Organizer : public OrganizeControls, public std::enable_shared_from_this<Organizer> {
 public:
     // Seconds between tries while a mouse button is held down.
     static constexpr double buttonRetry = 0.5;
@@ -84,12 +100,31 @@ public:
     // Where windows go, by id; an undo puts a maximized window back maximized.
     using Targets = std::map<base::WindowId, OrganizeUndo::Target>;
 
-    static std::shared_ptr<Organizer> create(std::shared_ptr<RestoreCoordination> restorer);
+    // The services the controller uses; all outlive it.
+    struct Services {
+        const platform::Clock& clock;
+        platform::MainLoop& loop;
+        platform::Pointer& pointer;
+        platform::Screens& screens;
+        platform::Workspace& workspace;
+        platform::WindowServer& windowServer; // the front-to-back order of the windows
+        const Backoff& backoff; // applications that stopped answering
+        Trace& trace;
+        // The settings, changed here too (legacy pins become homes).
+        Prefs& prefs;
+        // The window list the restore controller drives: its latest scan, whether
+        // that is fresh, its windows by id, and scans on request.
+        WindowList& list;
+        // Reading a frame back and maximizing.
+        WindowWrites writes;
+    };
+
+    static std::shared_ptr<Organizer> create(Services services, std::shared_ptr<RestoreCoordination> restorer);
     Organizer(const Organizer&) = delete;
     Organizer& operator=(const Organizer&) = delete;
 
-    // Set by the shell: opens the planner window.
-    std::function<void()> showPlanner;
+    // The planner window is to open.
+    platform::Signal<> plannerRequested;
     platform::Signal<Property> changed;
 
     // Published properties.
@@ -110,8 +145,11 @@ public:
     bool undoFromThisRun() const { return m_undoFromThisRun; }
     // Rotation state per plan area; emptied by every run and every undo.
     const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
-    // The restore controller, read-only, for the views.
+    // The restore controller, read-only, and the services, for the views.
     const RestoreCoordination& restorer() const { return *m_restorer; }
+    const Services& services() const { return m_services; }
+    // The displays attached now, read afresh from the platform.
+    DisplaySetup currentSetup() const { return DisplaySetup::current(m_services.screens); }
 
     // MARK: Organize runs and undo
 
@@ -125,9 +163,13 @@ public:
     // stay in the undo record for a later undo. When that cannot happen now
     // `then` is called at once; a newer run starting during its scan drops it
     // without a call.
-    void undo(std::function<void()> then = {});
+    void undo(std::function<void()> then = {}) override;
     // Organizing is possible and the stored undo record is for these displays.
-    bool canUndo() const;
+    bool canUndo() const override;
+    // When the stored undo record was made; none without one.
+    std::optional<base::Date> undoDate() const override;
+    // The organize hot key: a request from the shortcut.
+    void organizeFromShortcut() override { requestOrganize(Source::shortcut); }
 
     // The plan of `facts` on `setup`'s displays with the current settings.
     OrganizePlan layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const;
@@ -136,7 +178,7 @@ public:
 
     // Brings the next (or previous) window of the front application's pile, or
     // of the pile under the mouse, to the front.
-    void cycle(PileCycle::Direction direction);
+    void cycle(PileCycle::Direction direction) override;
     // Brings the pile of plan area `area` forward, stacked in pile order.
     void bring(std::int64_t area);
     // Calls `done` with the piles, from a recent scan (at once when one is
@@ -152,14 +194,13 @@ public:
 
     // Renews `homesFacts` (the latest scan at once when there is one, then a
     // recent or new one).
-    void refreshHomes();
+    void refreshHomes() override;
 
 private:
-    explicit Organizer(std::shared_ptr<RestoreCoordination> restorer);
+    Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer);
 
-    const RestoreCoordination::Shared& services() const { return m_restorer->shared(); }
-    base::Date now() const { return services().clock.now(); }
-    template <class Message> void trace(Message&& message) { services().trace.log(std::forward<Message>(message)); }
+    base::Date now() const { return m_services.clock.now(); }
+    template <class Message> void trace(Message&& message) { m_services.trace.log(std::forward<Message>(message)); }
     template <class Action> MainTimer::Callback weakly(Action action)
     {
         return MainTimer::weakly(shared_from_this(), std::move(action));
@@ -170,7 +211,8 @@ private:
     // The list's latest scan when it is under 1 s old and none runs, else a new unforced scan.
     template <class Action> void recentScan(Action action);
     bool mouseButtonDown() const;
-    DisplaySetup currentSetup() const { return m_restorer->currentSetup(); }
+    // Windows were moved: the latest scan no longer counts as fresh.
+    void windowsMoved() { m_services.list.gate.invalidate(); }
     // The scan's windows for the planner, in the window server's front-to-back order now.
     std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
 
@@ -209,6 +251,7 @@ private:
     // The mouse in top-left coordinates.
     base::Point mousePoint() const;
 
+    Services m_services;
     std::shared_ptr<RestoreCoordination> m_restorer;
     MainTimer m_timer;
 
@@ -226,8 +269,8 @@ private:
 
 template <class Action> void Organizer::scan(WindowList::Force force, Action action)
 {
-    m_restorer->refreshList(
-        force, [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
+    m_services.list.refresh(force, WindowList::ScanRequest {},
+        [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
             if (const std::shared_ptr<Organizer> self = weak.lock())
                 action(*self, windows);
         });
@@ -235,7 +278,7 @@ template <class Action> void Organizer::scan(WindowList::Force force, Action act
 
 template <class Action> void Organizer::recentScan(Action action)
 {
-    const WindowList& list = m_restorer->list();
+    const WindowList& list = m_services.list;
     if (list.gate.isFresh(now(), ScanGate::freshFor)) {
         action(*this, list.latest);
         return;
