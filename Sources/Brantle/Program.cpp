@@ -35,11 +35,7 @@ public:
         : m_restorer(restorer)
     {
     }
-    ~RestoreSide() override
-    {
-        m_restorer.ask = nullptr;
-        m_restorer.onStateChange = nullptr;
-    }
+    ~RestoreSide() override { m_restorer.onStateChange = nullptr; }
     RestoreSide(const RestoreSide&) = delete;
     RestoreSide& operator=(const RestoreSide&) = delete;
 
@@ -47,7 +43,6 @@ public:
     bool trusted() const override { return m_restorer.trusted(); }
     bool mirelleRunning() const override { return m_restorer.mirelleRunning(); }
     bool canOrganize() const override { return m_restorer.canOrganize(); }
-    void setAsk(Ask ask) override { m_restorer.ask = std::move(ask); }
     void setOnStateChange(std::function<void()> changed) override { m_restorer.onStateChange = std::move(changed); }
     void restoreNow() override { m_restorer.request(RestoreTrigger::manual); }
     void saveNow() override { m_restorer.saveNow(); }
@@ -145,10 +140,6 @@ public:
     void showSettings() override { m_program.m_settings.show(); }
     void toggleOverview() override { m_program.m_overview.toggle(); }
     void showPlanner() override { m_program.m_planner.show(); }
-    void askRestore(int moves, const std::string& setupName, RestoreControls::Answer answer) override
-    {
-        m_program.m_askPanel.show(moves, setupName, std::move(answer));
-    }
     void showOnboarding(bool mirelleRunning) override { m_program.m_onboarding.show(mirelleRunning); }
     void setOnboardingOnClose(std::function<void()> onClose) override
     {
@@ -230,11 +221,16 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_sharedPrefs(m_prefs)
     , m_hotKeys(platform.hotKeys, m_trace)
     , m_sharedHotKeys(m_hotKeys)
-    , m_restorer(Restorer::create(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs), store))
-    , m_organizer(Organizer::create(m_restorer))
+    , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
+    , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
+    , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
+    , m_restorer(Restorer::create(m_restoreServices, store, m_askPanel))
+    , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
+                                        platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
+                                        *m_restoreServices.list, WindowWrites(m_ax, m_backoff) },
+          m_restorer))
     , m_recorder(platform.keyMonitor)
     , m_sharedRecorder(m_recorder)
-    , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_settings({ m_prefs, platform.loginItems, platform.workspace, platform.bundle, m_recorder, m_mainScreen,
           AppsTab::fileDialog(),
           { [&organizer = *m_organizer] { return quorvel::homesModel(organizer); },
@@ -245,7 +241,6 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_overview(m_organizer, { platform.screens, platform.capture, platform.workspace, m_mainScreen })
     , m_planner(m_organizer)
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
-    , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
     , m_scanEnds(platform.scanQueue)
     , m_views(std::make_unique<Views>(*this))
     , m_restoreSide(std::make_unique<RestoreSide>(*m_restorer))

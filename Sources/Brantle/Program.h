@@ -147,19 +147,20 @@ private:
     HotKeys m_hotKeys;
     HotKeys::Installation m_sharedHotKeys;
     QuitAlert m_quitPrompt;
+    ScreenProvider m_mainScreen;
+    AskPanel m_askPanel; // the restore prompt
+    Restorer::Services m_restoreServices; // with the window list both controllers scan through
     std::shared_ptr<Restorer> m_restorer;
     std::shared_ptr<Organizer> m_organizer;
 
     // The windows: made here, shown when the delegate asks.
     ShortcutRecorder m_recorder;
     ShortcutRecorder::Installation m_sharedRecorder;
-    ScreenProvider m_mainScreen;
     SettingsWindow m_settings;
     platform::Connection m_organizerChanged;
     OverviewPanel m_overview;
     PlannerWindow m_planner;
     OnboardingWindow m_onboarding;
-    AskPanel m_askPanel;
 
     ScanEnds m_scanEnds;
     // What the delegate drives; the views own the status menu.

@@ -45,7 +45,11 @@ public:
     }
     void makeOrganizer()
     {
-        organizer = Organizer::create(restorer);
+        const platform::Platform platform = desktop.platform();
+        organizer = Organizer::create(
+            { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
+                platform.windowServer, backoff, trace, prefs, *list, brantle::WindowWrites(ax, backoff) },
+            restorer);
         organizer->showPlanner = [this] { ++plannerShown; };
     }
 

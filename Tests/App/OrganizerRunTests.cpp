@@ -70,10 +70,10 @@ TEST_F(OrganizerRunTest, ARunPilesEveryWindowInItsApplicationsAreaAndSaysSo)
 
     // Frozen for restoring until the check pass.
     EXPECT_TRUE(organizer->busy());
-    EXPECT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::restoring));
     desktop.advance(Organizer::checkDelay + 0.1);
     EXPECT_FALSE(organizer->busy());
-    EXPECT_FALSE(restorer->snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
 
     // The undo record reaches the state file, sorted by window id.
     desktop.advance(3);
@@ -102,7 +102,7 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
     EXPECT_EQ(tracedSince(),
         std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
     EXPECT_FALSE(organizer->busy());
-    EXPECT_FALSE(restorer->snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
     EXPECT_EQ(restorer->organizeUndo(), first);
     ASSERT_TRUE(organizer->lastRun());
     EXPECT_EQ(organizer->lastRun()->moved, 0);

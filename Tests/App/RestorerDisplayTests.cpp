@@ -48,7 +48,7 @@ protected:
         report = window(mail, "Report", { 1600, 100, 900, 700 });
         desktop.advance(10);
         ASSERT_EQ(restorer->setup().key(), bothKey);
-        ASSERT_EQ(restorer->memory().configurations(), (std::vector<std::string> { builtInKey, bothKey }));
+        ASSERT_EQ(learning().memory().configurations(), (std::vector<std::string> { builtInKey, bothKey }));
     }
 
     std::size_t settledLines()
@@ -69,7 +69,7 @@ TEST_F(RestorerDisplayTest, AttachingADisplaySettlesAfterOneAndAHalfSecondsAndRe
     markTrace();
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    EXPECT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::displayChange));
+    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::displayChange));
     EXPECT_EQ(restorer->restoreFrom()->key(), builtInKey);
     EXPECT_FALSE(restorer->canOrganize());
     desktop.advance(1.49);
@@ -81,7 +81,7 @@ TEST_F(RestorerDisplayTest, AttachingADisplaySettlesAfterOneAndAHalfSecondsAndRe
             "restore (displayChange): nothing to do (0 to move, mode automatic)" }));
     EXPECT_EQ(restorer->setupName(), "Built-in Display + DELL U2720Q");
     EXPECT_FALSE(restorer->restoreFrom());
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
 }
 
 TEST(RestorerTopology, TheWavesAndTheDisplaySetDecideWhenItSettles)
@@ -153,7 +153,7 @@ TEST_F(RestorerDisplayTest, ASameKeyNotificationOnlyRefreshesTheSetup)
     desktop.advance(5);
     EXPECT_TRUE(tracedSince().empty());
     EXPECT_EQ(restorer->setup().displays.front().name, "Built-in Display 1");
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
 }
 
 TEST_F(RestorerDisplayTest, GoingBackToTheOldKeyWhileChangingStillRequestsARestore)
@@ -173,7 +173,7 @@ TEST_F(RestorerDisplayTest, GoingBackToTheOldKeyWhileChangingStillRequestsAResto
 TEST_F(RestorerDisplayTest, AFlappingMonitorEndsInOneRestoreWithBothMemoriesIntact)
 {
     learnBothConfigurations();
-    const auto memoryBefore = restorer->memory();
+    const auto memoryBefore = learning().memory();
     markTrace();
 
     // A loose cable: ten waves within five seconds. Each time the monitor goes,
@@ -196,8 +196,8 @@ TEST_F(RestorerDisplayTest, AFlappingMonitorEndsInOneRestoreWithBothMemoriesInta
         1);
     EXPECT_EQ(frame(report), Rect(1600, 100, 900, 700));
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
-    EXPECT_EQ(framesByTitle(restorer->memory(), bothKey), framesByTitle(memoryBefore, bothKey));
-    EXPECT_EQ(framesByTitle(restorer->memory(), builtInKey), framesByTitle(memoryBefore, builtInKey));
+    EXPECT_EQ(framesByTitle(learning().memory(), bothKey), framesByTitle(memoryBefore, bothKey));
+    EXPECT_EQ(framesByTitle(learning().memory(), builtInKey), framesByTitle(memoryBefore, builtInKey));
     EXPECT_EQ(framesByTitle(memoryBefore, bothKey).size(), 2u);
 }
 
@@ -228,13 +228,13 @@ TEST_F(RestorerDisplayTest, APauseDuringADisplayChangeLeavesNoFreezeOrOldSetupBe
     desktop.advance(1);
     ASSERT_FALSE(restorer->isPaused());
 
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
     EXPECT_FALSE(restorer->restoreFrom());
     EXPECT_EQ(restorer->setup().key(), bothKey);
 
     desktop.moveWindow(inbox, { 300, 100, 800, 600 });
     desktop.advance(6);
-    EXPECT_EQ(restorer->memory().frame(base::WindowId { scanId(inbox) }, bothKey), Rect(300, 100, 800, 600))
+    EXPECT_EQ(learning().memory().frame(base::WindowId { scanId(inbox) }, bothKey), Rect(300, 100, 800, 600))
         << "learning works again";
 
     markTrace();

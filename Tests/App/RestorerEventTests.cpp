@@ -270,12 +270,12 @@ TEST(RestorerSettleWatch, FreezingForTheSessionEndsIt)
         world.desktop.runUntilIdle();
         world.restorer->request(RestoreTrigger::manual);
         world.desktop.runUntilIdle();
-        ASSERT_TRUE(world.restorer->settle().isActive());
+        ASSERT_TRUE(world.afterRestore().settle().isActive());
         row.event(world.desktop);
         world.desktop.runUntilIdle();
-        EXPECT_FALSE(world.restorer->settle().isActive());
-        EXPECT_FALSE(world.restorer->timers().isArmed("settle"));
-        EXPECT_FALSE(world.restorer->snapshots().reasons.contains(FreezeReason::restoring));
+        EXPECT_FALSE(world.afterRestore().settle().isActive());
+        EXPECT_FALSE(world.afterRestore().timers().isArmed("settle"));
+        EXPECT_FALSE(world.learning().snapshots().reasons.contains(FreezeReason::restoring));
     }
 }
 
@@ -289,10 +289,10 @@ TEST_F(RestorerEventTest, TheMouseMonitorRecordsPressesInTopLeftCoordinates)
     desktop.runUntilIdle();
     restorer->request(RestoreTrigger::manual);
     desktop.runUntilIdle();
-    ASSERT_TRUE(restorer->settle().isActive());
+    ASSERT_TRUE(afterRestore().settle().isActive());
     desktop.pressLeftMouse(base::Point { 150, 750 }); // bottom-left: (150, 150) top-left
     desktop.runUntilIdle();
-    EXPECT_EQ(restorer->settle().presses(), (std::vector<base::Point> { base::Point { 150, 150 } }));
+    EXPECT_EQ(afterRestore().settle().presses(), (std::vector<base::Point> { base::Point { 150, 150 } }));
 }
 
 } // namespace

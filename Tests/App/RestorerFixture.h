@@ -9,6 +9,7 @@
 #include "Brantle/App/Restorer.h"
 
 #include "Brantle/App/Prefs.h"
+#include "Brantle/App/RestorePrompt.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -50,6 +52,20 @@ inline bool contains(const std::vector<std::string>& lines, const std::string& l
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The restore prompt as a test scripts it: `answering` hears each question
+// and answers it when it likes; left empty, no question is ever answered.
+class ScriptedRestorePrompt final : public brantle::RestorePrompt {
+public:
+    void ask(int moves, const std::string& setupName, Answer answer) override
+    {
+        ++asked;
+        if (answering)
+            answering(moves, setupName, std::move(answer));
+    }
+    std::function<void(int moves, const std::string& setupName, Answer answer)> answering;
+    int asked = 0;
+};
+
 // One desktop with its controller; a test builds one per row where rows need
 // a world of their own.
 class RestorerWorld {
@@ -80,7 +96,8 @@ public:
         brantle::Restorer::Services services
             = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
         services.siblingBundleIDs = std::move(siblingBundleIDs);
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()));
+        list = services.list;
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()), prompt);
     }
     // Starts the controller and lets it learn the windows as they are.
     brantle::Restorer& startAndLearn()
@@ -113,6 +130,11 @@ public:
         return desktop.addWindow(pid, { .title = title, .frame = frame });
     }
     Rect frame(SimWindowId id) const { return desktop.window(id).frame; }
+
+    // The controller's three parts, each through its own face.
+    brantle::LayoutLearning& learning() { return restorer->learning(); }
+    brantle::RestoreRun& restoreRun() { return restorer->restoreRun(); }
+    brantle::AfterRestore& afterRestore() { return restorer->afterRestore(); }
     // The scanner's id of a simulated window, as the controller's traces write it.
     std::uint64_t scanId(SimWindowId id)
     {
@@ -169,6 +191,8 @@ public:
     brantle::Backoff backoff { desktop.clock() };
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
     brantle::Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, brantle::Prefs::Run::normal, {} };
+    ScriptedRestorePrompt prompt;
+    std::shared_ptr<brantle::WindowList> list; // the controller's, made with it
     std::shared_ptr<brantle::Restorer> restorer;
 
 private:
@@ -176,5 +200,33 @@ private:
 };
 
 class RestorerTest : public ::testing::Test, public RestorerWorld { };
+
+// Mail's Inbox at (100, 100), 800 x 600, on the built-in display.
+class RestoredInboxTest : public RestorerTest {
+protected:
+    void SetUp() override
+    {
+        mail = app(501, "com.example.mail");
+        inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
+    }
+
+    // Learns Inbox where it is, then moves it 300 points right while locked.
+    void inboxMovedWhileLocked()
+    {
+        startAndLearn();
+        moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
+    }
+    std::string id(SimWindowId window) { return std::to_string(scanId(window)); }
+
+    ProcessId mail {};
+    SimWindowId inbox {};
+};
+
+// How many of the lines start with `prefix`.
+inline std::size_t countStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+}
 
 } // namespace restorer_test

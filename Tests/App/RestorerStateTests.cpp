@@ -49,7 +49,7 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     desktop.runUntilIdle();
 
     EXPECT_TRUE(restorer->gate().locked);
-    EXPECT_EQ(restorer->snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
+    EXPECT_EQ(learning().snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());
@@ -103,11 +103,10 @@ TEST_F(RestorerTest, RearmingSaveLeavesOnePendingSave)
 {
     start();
     desktop.runUntilIdle();
-    restorer->stopTimer("sweep");
     const std::size_t before = desktop.loop().armedTimerCount();
-    restorer->scheduleSave();
+    learning().scheduleSave();
     desktop.advance(1);
-    restorer->scheduleSave();
+    learning().scheduleSave();
     EXPECT_EQ(desktop.loop().armedTimerCount(), before + 1);
 }
 
@@ -125,7 +124,7 @@ TEST_F(RestorerTest, NothingHappensOnceTheControllerIsGone)
     desktop.runUntilIdle();
     desktop.wake();
     desktop.runUntilIdle();
-    restorer->scheduleSave();
+    learning().scheduleSave();
     desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
     restorer->request(brantle::RestoreTrigger::manual);
     ASSERT_GT(desktop.scanQueue().pendingCount(), 0u);
@@ -154,7 +153,7 @@ TEST_F(RestorerTest, AFailedSaveIsTracedAndTriedAgain)
     TemporaryFolder::write(folder.path() / "blocked", "");
     brantle::Restorer::Services services
         = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
-    restorer = Restorer::create(services, brantle::RestoreStore(folder.path() / "blocked" / "state.json"));
+    restorer = Restorer::create(services, brantle::RestoreStore(folder.path() / "blocked" / "state.json"), prompt);
     restorer->start();
     desktop.advance(10);
 
@@ -164,7 +163,7 @@ TEST_F(RestorerTest, AFailedSaveIsTracedAndTriedAgain)
     EXPECT_EQ(failed, 1);
 
     std::filesystem::remove(folder.path() / "blocked");
-    restorer->scheduleSave();
+    learning().scheduleSave();
     desktop.advance(2);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "blocked" / "state.json"));
 }
@@ -200,10 +199,10 @@ TEST_F(RestorerTest, AStateFileThatCannotBeUsedIsSaidOnceWithWhereItWent)
         row.make(at);
         markTrace();
         restorer = Restorer::create(
-            Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs), brantle::RestoreStore(at));
+            Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs), brantle::RestoreStore(at), prompt);
         restorer->start();
         desktop.advance(10);
-        restorer->scheduleSave();
+        learning().scheduleSave();
         desktop.advance(3);
 
         const std::vector<std::string> lines = tracedSince();

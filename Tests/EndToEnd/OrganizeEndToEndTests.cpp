@@ -38,9 +38,9 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     std::string failure;
     const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, apps);
     ASSERT_NE(desk, nullptr) << failure;
-    desk->restorer->prefs().setPlannerSeen(true);
+    desk->prefs().setPlannerSeen(true);
     desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = Organizer::create(desk->restorer);
+    const std::shared_ptr<Organizer> organizer = desk->organizer();
     ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
 
     organizer->requestOrganize(Organizer::Source::menu);
@@ -99,9 +99,9 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
         ASSERT_TRUE(frame);
         frames.emplace(i, *frame);
     }
-    desk->restorer->prefs().setPlannerSeen(true);
+    desk->prefs().setPlannerSeen(true);
     desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = Organizer::create(desk->restorer);
+    const std::shared_ptr<Organizer> organizer = desk->organizer();
     ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
 
     organizer->requestOrganize(Organizer::Source::menu);
@@ -149,9 +149,9 @@ TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
         std::snprintf(id, sizeof id, "0x%x", client->window());
         ASSERT_EQ(desk->server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }), 0);
     }
-    desk->restorer->prefs().setPlannerSeen(true);
+    desk->prefs().setPlannerSeen(true);
     desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = Organizer::create(desk->restorer);
+    const std::shared_ptr<Organizer> organizer = desk->organizer();
     ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
 
     const xcb_window_t first = desk->clients[0]->window();

@@ -9,6 +9,7 @@
 // Main thread only; a QCoreApplication must exist. Frames are the program's:
 // outer frames, top-left, relative to the primary monitor.
 
+#include "Brantle/App/Organizer.h"
 #include "Brantle/App/Restorer.h"
 
 #include "Brantle/App/Prefs.h"
@@ -243,7 +244,22 @@ public:
     // Where each window was put when the desk was made.
     std::vector<Rect> homes;
     std::vector<std::unique_ptr<testsupport::TestClientProcess>> clients;
+    // The desk restores in the mode "Automatic": nothing asks its prompt.
+    struct UnaskedPrompt final : brantle::RestorePrompt {
+        void ask(int, const std::string&, Answer) override { }
+    } prompt;
     std::shared_ptr<brantle::Restorer> restorer;
+
+    // The settings of the desk's controllers.
+    brantle::Prefs& prefs() { return *m_prefs; }
+    // An organize controller over the desk, beside its restore controller.
+    std::shared_ptr<brantle::Organizer> organizer()
+    {
+        return brantle::Organizer::create(
+            { m_clock, m_loop, m_x11->pointer(), m_x11->screens(), m_x11->workspace(), m_x11->windowServer(),
+                *m_backoff, *m_trace, *m_prefs, *m_list, brantle::WindowWrites(*m_ax, *m_backoff) },
+            restorer);
+    }
 
 private:
     RestoreDesk() = default;
@@ -299,10 +315,12 @@ private:
         m_trace = std::make_unique<brantle::Trace>(*m_defaults, m_clock, m_folder + "/trace.log");
         m_prefs = std::make_unique<brantle::Prefs>(
             *m_defaults, m_loginItems, *m_trace, brantle::Prefs::Run::normal, std::vector<quorvel::HomeDisplay> {});
+        m_list = brantle::WindowList::create(
+            { { *m_ax, *m_backoff, m_loop, m_x11->workspace() }, m_x11->windowServer(), m_queue, *m_trace });
         brantle::Restorer::Services services { m_clock, m_loop, m_queue, m_x11->windowServer(), m_x11->observers(),
             m_x11->trust(), m_x11->screens(), m_x11->pointer(), m_x11->workspace(), m_session, *m_ax, *m_backoff,
-            *m_trace, *m_prefs, {} };
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"));
+            *m_trace, *m_prefs, {}, m_list };
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"), prompt);
         return {};
     }
 
@@ -395,6 +413,7 @@ private:
     std::unique_ptr<brantle::Backoff> m_backoff;
     std::unique_ptr<brantle::Trace> m_trace;
     std::unique_ptr<brantle::Prefs> m_prefs;
+    std::shared_ptr<brantle::WindowList> m_list; // the controllers' window list
 };
 
 } // namespace endtoend

@@ -53,6 +53,10 @@ struct Desk {
     brantle::Backoff backoff { desktop.clock() };
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path / "trace.log" };
     brantle::Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, brantle::Prefs::Run::normal, {} };
+    // Restores run in the mode "Automatic": nothing asks the prompt.
+    struct UnaskedPrompt final : brantle::RestorePrompt {
+        void ask(int, const std::string&, Answer) override { }
+    } prompt;
     std::shared_ptr<brantle::Restorer> restorer;
     std::shared_ptr<brantle::Organizer> organizer;
     std::vector<std::pair<platform::sim::SimWindowId, Rect>> scattered;
@@ -75,12 +79,16 @@ struct Desk {
                                        { .title = "Document " + std::to_string(w), .frame = frame }),
                 frame);
         }
-        restorer = brantle::Restorer::create(
-            brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs),
-            brantle::RestoreStore(folder.path / "state.json"));
+        const brantle::Restorer::Services services
+            = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
+        restorer = brantle::Restorer::create(services, brantle::RestoreStore(folder.path / "state.json"), prompt);
         restorer->start();
         desktop.advance(10);
-        organizer = brantle::Organizer::create(restorer);
+        const platform::Platform platform = desktop.platform();
+        organizer = brantle::Organizer::create(
+            { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
+                platform.windowServer, backoff, trace, prefs, *services.list, brantle::WindowWrites(ax, backoff) },
+            restorer);
     }
     ~Desk()
     {

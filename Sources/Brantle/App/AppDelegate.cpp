@@ -81,10 +81,6 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
             [](AppDelegate& self) { self.m_controls.views.showOnboarding(self.m_controls.restore.mirelleRunning()); }),
         weakly([](AppDelegate& self) { self.m_controls.views.toggleOverview(); }) });
     m_controls.organize.setShowPlanner(weakly([](AppDelegate& self) { self.m_controls.views.showPlanner(); }));
-    restore.setAsk([weak = weak_from_this()](int moves, const std::string& setupName, RestoreControls::Answer answer) {
-        if (const auto self = weak.lock())
-            self->m_controls.views.askRestore(moves, setupName, std::move(answer));
-    });
     restore.setOnStateChange(weakly([](AppDelegate& self) {
         self.registerHotKeys();
         self.m_controls.views.updateMenuIcon();

@@ -3,9 +3,9 @@
 // event loop first turns, `launch` reads how the run was asked to go and wires
 // the restore and organize controllers to the views in a fixed order: the
 // launch check or the display-change simulation end the launch early;
-// otherwise the status menu, the planner, restore-prompt and state-change
-// hooks, the shortcut subscription, the onboarding hooks, the termination
-// signal, the restorer's start, the hot keys, the onboarding window at launch
+// otherwise the status menu, the planner and state-change hooks, the shortcut
+// subscription, the onboarding hooks, the termination signal, the restorer's
+// start, the hot keys, the onboarding window at launch
 // and, in a demo run, the demo's two timers.
 //
 // The controllers and the views are reached through the four small interfaces
@@ -61,16 +61,11 @@ struct MenuActions {
 // What the delegate asks of the restore controller.
 class RestoreControls {
 public:
-    // The restorer's prompt hook: (windows to move, setup name, answer).
-    using Answer = std::function<void(bool restore)>;
-    using Ask = std::function<void(int moves, const std::string& setupName, Answer answer)>;
-
     virtual ~RestoreControls() = default;
     virtual void start() = 0;
     virtual bool trusted() const = 0;
     virtual bool mirelleRunning() const = 0;
     virtual bool canOrganize() const = 0;
-    virtual void setAsk(Ask ask) = 0;
     virtual void setOnStateChange(std::function<void()> changed) = 0;
     virtual void restoreNow() = 0; // a manual restore request
     virtual void saveNow() = 0;
@@ -105,7 +100,6 @@ public:
     virtual void showSettings() = 0;
     virtual void toggleOverview() = 0;
     virtual void showPlanner() = 0;
-    virtual void askRestore(int moves, const std::string& setupName, RestoreControls::Answer answer) = 0;
     virtual void showOnboarding(bool mirelleRunning) = 0;
     virtual void setOnboardingOnClose(std::function<void()> onClose) = 0;
     virtual void setOnboardingQuiet(bool quiet) = 0;

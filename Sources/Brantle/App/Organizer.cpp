@@ -29,25 +29,26 @@ OrganizeUndo::Maximized maximizedState(const ScannedWindow& window)
 
 } // namespace
 
-std::shared_ptr<Organizer> Organizer::create(std::shared_ptr<RestoreCoordination> restorer)
+std::shared_ptr<Organizer> Organizer::create(Services services, std::shared_ptr<RestoreCoordination> restorer)
 {
-    return std::shared_ptr<Organizer>(new Organizer(std::move(restorer)));
+    return std::shared_ptr<Organizer>(new Organizer(services, std::move(restorer)));
 }
 
-Organizer::Organizer(std::shared_ptr<RestoreCoordination> restorer)
-    : m_restorer(std::move(restorer))
-    , m_timer(m_restorer->shared().loop)
+Organizer::Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer)
+    : m_services(services)
+    , m_restorer(std::move(restorer))
+    , m_timer(services.loop)
 {
 }
 
 bool Organizer::mouseButtonDown() const
 {
-    return services().pointer.pressedMouseButtons() != 0;
+    return m_services.pointer.pressedMouseButtons() != 0;
 }
 
 std::vector<OrganizeWindow> Organizer::organizeFacts(const ScannedWindows& scan) const
 {
-    return brantle::organizeFacts(scan, ZOrder::current(services().windowServer));
+    return brantle::organizeFacts(scan, ZOrder::current(m_services.windowServer));
 }
 
 // MARK: - The organize command
@@ -56,7 +57,7 @@ void Organizer::requestOrganize(Source source)
 {
     if (!m_restorer->canOrganize())
         return;
-    const Prefs& prefs = m_restorer->prefs();
+    const Prefs& prefs = m_services.prefs;
     const quorvel::PlannerTrigger::Request request { .shortcut = source == Source::shortcut,
         .seen = prefs.plannerSeen(),
         .hasHomes = !prefs.homes().isEmpty() || !prefs.pins().empty() };
@@ -90,7 +91,7 @@ void Organizer::organize()
     m_busy = true;
     const std::uint64_t generation = ++m_generation;
     DisplaySetup setup = currentSetup();
-    m_restorer->prefs().migratePins(setup.homeDisplays());
+    m_services.prefs.migratePins(setup.homeDisplays());
     scan(WindowList::Force::yes, [generation, setup](Organizer& o, const ScannedWindows& scan) {
         if (generation != o.m_generation)
             return;
@@ -146,7 +147,7 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 
 OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const
 {
-    const OrganizeSettings settings = m_restorer->prefs().organizeSettings(setup.homeDisplays());
+    const OrganizeSettings settings = m_services.prefs.organizeSettings(setup.homeDisplays());
     return AutoOrganize::plan(facts, setup.visibleFrames(), settings, {});
 }
 
@@ -159,7 +160,7 @@ Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWin
         return moves;
     m_restorer->holdLearning();
 
-    const Backoff& backoff = services().backoff;
+    const Backoff& backoff = m_services.backoff;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
         if (found == scan.end())
@@ -170,10 +171,10 @@ Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWin
             continue;
         }
         const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
-        const bool maximized = maximize && m_restorer->maximize(window.window);
+        const bool maximized = maximize && m_services.writes.maximize(window.window);
         // Judged on the frame read back: a window manager may keep a window
         // where it is (tiled), or not maximize it.
-        const std::optional<base::Rect> frame = m_restorer->readFrame(window.window);
+        const std::optional<base::Rect> frame = m_services.writes.readFrame(window.window);
         if (!frame)
             continue;
         if (!window.frame || velmor::DisplaySettle::moved(*window.frame, *frame))
@@ -181,7 +182,7 @@ Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWin
         if (!velmor::DisplaySettle::moved(*frame, target.frame) && maximized == maximize)
             moves.arrived.insert(id);
     }
-    m_restorer->windowsMoved();
+    windowsMoved();
     return moves;
 }
 
@@ -218,7 +219,7 @@ void Organizer::checkLater(Targets targets, std::function<void()> done)
 
 void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done)
 {
-    const Backoff& backoff = services().backoff;
+    const Backoff& backoff = m_services.backoff;
     std::int64_t placedAgain = 0;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
@@ -231,11 +232,11 @@ void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, co
         if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target))
             continue;
         if (maximize)
-            m_restorer->maximize(window.window);
+            m_services.writes.maximize(window.window);
         ++placedAgain;
     }
     if (placedAgain > 0)
-        m_restorer->windowsMoved();
+        windowsMoved();
 
     // The arrangement is learned like any move the user makes.
     m_restorer->releaseLearning();
@@ -309,9 +310,9 @@ void Organizer::refreshHomes()
         publish(m_homesFacts, std::optional<std::vector<OrganizeWindow>>(), Property::homesFacts);
         return;
     }
-    m_restorer->prefs().migratePins(currentSetup().homeDisplays());
+    m_services.prefs.migratePins(currentSetup().homeDisplays());
     // The last known windows at once, so the planner has something to draw.
-    const ScannedWindows& latest = m_restorer->list().latest;
+    const ScannedWindows& latest = m_services.list.latest;
     if (!latest.empty())
         publish(m_homesFacts, std::optional(organizeFacts(latest)), Property::homesFacts);
     publish(m_homesLoading, true, Property::homesLoading);

@@ -7,10 +7,12 @@
 // hands the piles to the overview and gathers the windows the planner's view
 // model is drawn from (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
 //
-// Made over the restore controller as far as the two coordinate
-// (RestoreCoordination.h): its window list, settings and platform services, a
-// window's placing, holding learning back while windows move, and the organize
-// undo record; the views read it through `restorer()`. One per process, in a
+// Made by the program with its services and settings, the window list it
+// shares with the restore controller and the window writes, and over the
+// restore controller as far as the two coordinate (RestoreCoordination.h):
+// whether organizing may run, a window's placing, holding learning back while
+// windows move, and the organize undo record; the views read it through
+// `restorer()` and `services()`. One per process, in a
 // std::shared_ptr made by `create`; every timer and scan completion holds it
 // weakly and does nothing once it is gone. `generation` and `busy` keep a run
 // from acting once a newer one has started. Main thread only; the scans run on
@@ -21,6 +23,7 @@
 // value really changes).
 
 #include "Brantle/App/RestoreCoordination.h"
+#include "Brantle/App/WindowWrites.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
@@ -47,7 +50,19 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class Clock;
+class Pointer;
+class Screens;
+class WindowServer;
+class Workspace;
+} // namespace platform
+
 namespace brantle {
+
+class Backoff;
+class Prefs;
+class Trace;
 
 class Organizer : public std::enable_shared_from_this<Organizer> {
 public:
@@ -84,7 +99,26 @@ public:
     // Where windows go, by id; an undo puts a maximized window back maximized.
     using Targets = std::map<base::WindowId, OrganizeUndo::Target>;
 
-    static std::shared_ptr<Organizer> create(std::shared_ptr<RestoreCoordination> restorer);
+    // The services the controller uses; all outlive it.
+    struct Services {
+        const platform::Clock& clock;
+        platform::MainLoop& loop;
+        platform::Pointer& pointer;
+        platform::Screens& screens;
+        platform::Workspace& workspace;
+        platform::WindowServer& windowServer; // the front-to-back order of the windows
+        const Backoff& backoff; // applications that stopped answering
+        Trace& trace;
+        // The settings, changed here too (legacy pins become homes).
+        Prefs& prefs;
+        // The window list the restore controller drives: its latest scan, whether
+        // that is fresh, its windows by id, and scans on request.
+        WindowList& list;
+        // Reading a frame back and maximizing.
+        WindowWrites writes;
+    };
+
+    static std::shared_ptr<Organizer> create(Services services, std::shared_ptr<RestoreCoordination> restorer);
     Organizer(const Organizer&) = delete;
     Organizer& operator=(const Organizer&) = delete;
 
@@ -110,8 +144,11 @@ public:
     bool undoFromThisRun() const { return m_undoFromThisRun; }
     // Rotation state per plan area; emptied by every run and every undo.
     const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
-    // The restore controller, read-only, for the views.
+    // The restore controller, read-only, and the services, for the views.
     const RestoreCoordination& restorer() const { return *m_restorer; }
+    const Services& services() const { return m_services; }
+    // The displays attached now, read afresh from the platform.
+    DisplaySetup currentSetup() const { return DisplaySetup::current(m_services.screens); }
 
     // MARK: Organize runs and undo
 
@@ -155,11 +192,10 @@ public:
     void refreshHomes();
 
 private:
-    explicit Organizer(std::shared_ptr<RestoreCoordination> restorer);
+    Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer);
 
-    const RestoreCoordination::Shared& services() const { return m_restorer->shared(); }
-    base::Date now() const { return services().clock.now(); }
-    template <class Message> void trace(Message&& message) { services().trace.log(std::forward<Message>(message)); }
+    base::Date now() const { return m_services.clock.now(); }
+    template <class Message> void trace(Message&& message) { m_services.trace.log(std::forward<Message>(message)); }
     template <class Action> MainTimer::Callback weakly(Action action)
     {
         return MainTimer::weakly(shared_from_this(), std::move(action));
@@ -170,7 +206,8 @@ private:
     // The list's latest scan when it is under 1 s old and none runs, else a new unforced scan.
     template <class Action> void recentScan(Action action);
     bool mouseButtonDown() const;
-    DisplaySetup currentSetup() const { return m_restorer->currentSetup(); }
+    // Windows were moved: the latest scan no longer counts as fresh.
+    void windowsMoved() { m_services.list.gate.invalidate(); }
     // The scan's windows for the planner, in the window server's front-to-back order now.
     std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
 
@@ -209,6 +246,7 @@ private:
     // The mouse in top-left coordinates.
     base::Point mousePoint() const;
 
+    Services m_services;
     std::shared_ptr<RestoreCoordination> m_restorer;
     MainTimer m_timer;
 
@@ -226,8 +264,8 @@ private:
 
 template <class Action> void Organizer::scan(WindowList::Force force, Action action)
 {
-    m_restorer->refreshList(
-        force, [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
+    m_services.list.refresh(force, WindowList::ScanRequest {},
+        [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
             if (const std::shared_ptr<Organizer> self = weak.lock())
                 action(*self, windows);
         });
@@ -235,7 +273,7 @@ template <class Action> void Organizer::scan(WindowList::Force force, Action act
 
 template <class Action> void Organizer::recentScan(Action action)
 {
-    const WindowList& list = m_restorer->list();
+    const WindowList& list = m_services.list;
     if (list.gate.isFresh(now(), ScanGate::freshFor)) {
         action(*this, list.latest);
         return;

@@ -59,9 +59,9 @@ void Organizer::freshPiles(std::function<void(Piles)> done)
 
 base::Point Organizer::mousePoint() const
 {
-    const std::vector<platform::Screen> screens = services().screens.screens();
+    const std::vector<platform::Screen> screens = m_services.screens.screens();
     const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
-    const base::Point mouse = services().pointer.mouseLocation();
+    const base::Point mouse = m_services.pointer.mouseLocation();
     return { mouse.x, primaryHeight - mouse.y };
 }
 
@@ -70,7 +70,7 @@ void Organizer::cycle(PileCycle::Direction direction)
     if (!m_restorer->canOrganize())
         return;
     std::optional<std::string> front;
-    if (const std::optional<platform::RunningApp> app = services().workspace.frontmostApplication())
+    if (const std::optional<platform::RunningApp> app = m_services.workspace.frontmostApplication())
         front = bundleIdentifier(app->bundleID, app->pid); // as the scanner names its windows' applications
     const base::Point mouse = mousePoint();
     recentScan([direction, front, mouse](Organizer& o, const ScannedWindows& scan) {

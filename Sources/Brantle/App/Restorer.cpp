@@ -1,60 +1,30 @@
-// The restore controller's state, start-up, the helpers every part uses and
-// what the organizer coordinates on.
+// The restore controller's state, start-up, joining its three parts, and what
+// the organizer and the status menu coordinate on.
 
 #include "Brantle/App/Restorer.h"
 
 #include "Brantle/App/Prefs.h"
 #include "Brantle/Windows/TraceText.h"
-#include "BrantleCore/Restore/Coexistence.h"
-#include "Platform/Pointer.h"
 
 namespace brantle {
 
-Restorer::Services Restorer::Services::over(
-    const platform::Platform& platform, AX& ax, Backoff& backoff, Trace& trace, Prefs& prefs)
+std::shared_ptr<Restorer> Restorer::create(Services services, RestoreStore store, RestorePrompt& prompt)
 {
-    return Services { platform.clock, platform.loop, platform.scanQueue, platform.windowServer, platform.observers,
-        platform.trust, platform.screens, platform.pointer, platform.workspace, platform.session, ax, backoff, trace,
-        prefs, Coexistence::mirelleBundleIDs() };
+    return std::shared_ptr<Restorer>(new Restorer(std::move(services), std::move(store), prompt));
 }
 
-int Restorer::Plan::moves() const
+Restorer::Restorer(Services services, RestoreStore store, RestorePrompt& prompt)
+    : m_context(std::move(services))
+    , m_timer(m_context.services.loop)
+    , m_learning(LayoutLearning::create(m_context, std::move(store)))
+    , m_after(AfterRestore::create(m_context, *m_learning))
+    , m_run(RestoreRun::create(m_context, *m_learning, *m_after, prompt))
+    // What follows a restore forgets the windows a snapshot no longer finds.
+    , m_scanned(
+          m_learning->scanned.connect([&after = *m_after](const std::set<base::WindowId>& ids) { after.forget(ids); }))
+    , m_watcher(WindowWatcher::create({ m_context.services.ax, m_context.services.backoff, m_context.services.observers,
+          m_context.services.workspace, m_context.services.loop }))
 {
-    int count = 0;
-    for (const auto& [facts, decision] : decisions)
-        if (decision.kind() == RestoreDecision::Kind::move)
-            ++count;
-    if (tidy)
-        count += static_cast<int>(tidy->minimize.size());
-    return count + static_cast<int>(unminimize.size());
-}
-
-std::shared_ptr<Restorer> Restorer::create(Services services, RestoreStore store)
-{
-    return std::shared_ptr<Restorer>(new Restorer(services, std::move(store)));
-}
-
-Restorer::Restorer(Services services, RestoreStore store)
-    : m_services(services)
-    , m_shared { services.clock, services.loop, services.pointer, services.screens, services.workspace,
-        services.windowServer, services.backoff, services.trace }
-    , m_timer(services.loop)
-    , m_trusted(services.trust.isTrusted(platform::Trust::Prompt::no))
-    , m_store(std::move(store))
-    , m_list(WindowList::create({ { services.ax, services.backoff, services.loop, services.workspace },
-          services.windowServer, services.scanQueue, services.trace }))
-    , m_watcher(WindowWatcher::create(
-          { services.ax, services.backoff, services.observers, services.workspace, services.loop }))
-    , m_setup(DisplaySetup::current(services.screens))
-{
-    RestoreStore::Loaded loaded = m_store.load();
-    m_memory = std::move(loaded.state.memory);
-    m_organizeUndo = std::move(loaded.state.organizeUndo);
-    // A file that could not be used costs every remembered layout: say so, and where it went.
-    if (loaded.setAsideAs)
-        trace([&] { return TraceText::stateFileSetAside(loaded.error, loaded.setAsideAs->filename().string()); });
-    else if (!loaded.notSetAside.empty())
-        trace([&] { return TraceText::stateFileKept(loaded.error, loaded.notSetAside); });
 }
 
 Restorer::~Restorer() = default;
@@ -64,16 +34,17 @@ void Restorer::start()
     if (m_started)
         return;
     m_started = true;
+    Services& services = m_context.services;
 
-    m_services.ax.setLimit(axLimit);
-    m_services.ax.applyLimit(m_services.ax.accessibility().systemWide());
+    services.ax.setLimit(axLimit);
+    services.ax.applyLimit(services.ax.accessibility().systemWide());
 
-    m_setup = DisplaySetup::current(m_services.screens);
-    publish(m_setupName, m_setup.name(), Property::setupName);
+    m_context.setup = DisplaySetup::current(services.screens);
+    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
 
-    m_gate.locked = screenIsLocked(m_services.session.currentSession());
-    if (m_gate.locked)
-        m_snapshots.freeze(FreezeReason::locked, m_setup.key(), now());
+    m_context.gate.locked = screenIsLocked(services.session.currentSession());
+    if (m_context.gate.locked)
+        m_learning->freezeQuietly(FreezeReason::locked, m_context.setup.key());
 
     m_watcher->onChange = [weak = weak_from_this()](base::ProcessId pid, const std::string& name) {
         if (const auto self = weak.lock())
@@ -81,21 +52,22 @@ void Restorer::start()
     };
     listen();
 
-    publish(m_mirelleRunning, siblingRunning(std::nullopt), Property::mirelleRunning);
+    m_context.publish(
+        &RestoreContext::Published::mirelleRunning, siblingRunning(std::nullopt), Property::mirelleRunning);
 
     updatePause();
 
     m_timers.arm("sweep", m_timer.repeating(sweepEvery, 10, weakly([](Restorer& r) { r.sweep(); })));
 
-    trace([&] {
-        return TraceText::start(static_cast<std::int64_t>(m_setup.displays.size()), m_setup.key(),
-            static_cast<std::int64_t>(m_memory.configurations().size()), m_services.prefs.mode());
+    m_context.trace([&] {
+        return TraceText::start(static_cast<std::int64_t>(m_context.setup.displays.size()), m_context.setup.key(),
+            static_cast<std::int64_t>(m_learning->memory().configurations().size()), services.prefs.mode());
     });
 }
 
 bool Restorer::canOrganize() const
 {
-    return !isPaused() && !m_topology.isChanging() && m_gate.isClear();
+    return !isPaused() && !m_context.topology.isChanging() && m_context.gate.isClear();
 }
 
 bool Restorer::screenIsLocked(const platform::SessionInfo& session)
@@ -113,99 +85,55 @@ void Restorer::armOnce(
     m_timers.arm(name, m_timer.once(at, tolerance, std::move(action)), earlier);
 }
 
-bool Restorer::mouseButtonDown()
-{
-    return m_services.pointer.pressedMouseButtons() != 0;
-}
-
 void Restorer::updateWaitingText()
 {
-    if (!m_gate.pending) {
-        setWaitingFor(std::nullopt);
+    if (!m_context.gate.pending) {
+        m_context.setWaitingFor(std::nullopt);
         return;
     }
-    const auto blocked = m_gate.blockedBy();
-    setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
+    const auto blocked = m_context.gate.blockedBy();
+    m_context.setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
+}
+
+void Restorer::request(RestoreTrigger trigger)
+{
+    if (isPaused())
+        return;
+    if (m_context.gate.request(trigger)) {
+        m_run->run(trigger);
+        return;
+    }
+    const std::optional<std::string_view> blocked = m_context.gate.blockedBy();
+    m_context.setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
+    m_context.trace([&] { return TraceText::restoreWaits(trigger, blocked); });
 }
 
 // MARK: - What the organizer coordinates on
 
-DisplaySetup Restorer::currentSetup() const
+bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target)
 {
-    return DisplaySetup::current(m_services.screens);
-}
-
-void Restorer::refreshList(WindowList::Force force, WindowList::Completion completion)
-{
-    m_list->refresh(force, WindowList::ScanRequest {}, std::move(completion));
+    return m_context.writes.place(window, frame, target);
 }
 
 void Restorer::holdLearning()
 {
-    if (m_settle.isActive())
-        m_settle.end();
-    m_timers.stop("settle");
-    m_snapshots.thaw(FreezeReason::restoring);
-    m_snapshots.freeze(FreezeReason::restoring, m_setup.key(), now());
+    m_after->endSettle();
+    m_learning->thaw(FreezeReason::restoring);
+    m_learning->freezeQuietly(FreezeReason::restoring, m_context.setup.key());
 }
 
 void Restorer::releaseLearning()
 {
-    m_snapshots.thaw(FreezeReason::restoring);
-    if (!m_snapshots.isFrozen())
-        framesChanged();
-    scheduleSave();
-}
-
-void Restorer::keepOrganizeUndo(OrganizeUndo record)
-{
-    m_organizeUndo = std::move(record);
-    scheduleSave();
-}
-
-void Restorer::dropOrganizeUndo()
-{
-    m_organizeUndo.reset();
-    scheduleSave();
+    m_learning->thaw(FreezeReason::restoring);
+    m_learning->learnAgain();
+    m_learning->scheduleSave();
 }
 
 // MARK: - What the status menu sends
 
 void Restorer::setMode(RestoreMode mode)
 {
-    m_services.prefs.setMode(mode);
-}
-
-// MARK: - Printing
-
-void PrintTo(Restorer::Property property, std::ostream* os)
-{
-    switch (property) {
-    case Restorer::Property::trusted:
-        *os << "trusted";
-        return;
-    case Restorer::Property::mirelleRunning:
-        *os << "mirelleRunning";
-        return;
-    case Restorer::Property::watching:
-        *os << "watching";
-        return;
-    case Restorer::Property::setupName:
-        *os << "setupName";
-        return;
-    case Restorer::Property::lastReport:
-        *os << "lastReport";
-        return;
-    case Restorer::Property::lastSaved:
-        *os << "lastSaved";
-        return;
-    case Restorer::Property::waitingFor:
-        *os << "waitingFor";
-        return;
-    case Restorer::Property::canUndo:
-        *os << "canUndo";
-        return;
-    }
+    m_context.services.prefs.setMode(mode);
 }
 
 } // namespace brantle

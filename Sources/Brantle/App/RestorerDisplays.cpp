@@ -12,31 +12,26 @@ void Restorer::screensChanged()
 {
     if (isPaused())
         return;
-    markScanStale();
-    const DisplaySetup current = DisplaySetup::current(m_services.screens);
-    if (current.key() == m_setup.key() && !m_topology.isChanging()) {
+    m_context.markScanStale();
+    const DisplaySetup current = DisplaySetup::current(m_context.services.screens);
+    if (current.key() == m_context.setup.key() && !m_context.topology.isChanging()) {
         // Same displays; a name or a visible frame may have changed.
-        m_setup = current;
-        if (m_settle.isActive()) {
-            m_settle.restart(now());
-            settleCheck(velmor::DisplaySettle::Pass::extra);
-        }
+        m_context.setup = current;
+        m_after->displaysChanged();
         return;
     }
-    if (!m_topology.isChanging()) {
+    if (!m_context.topology.isChanging()) {
         freeze(FreezeReason::displayChange);
-        if (!m_restoreFrom)
-            m_restoreFrom = m_setup;
+        if (!m_context.restoreFrom)
+            m_context.restoreFrom = m_context.setup;
         // The displayChange freeze keeps a running settle watch, but its targets
         // belong to the displays that are going: if the restore that follows
         // ends without applying, a later screen notification would restart the
         // watch and put back windows the user has moved since.
-        if (m_settle.isActive())
-            m_settle.end();
-        stopTimer("settle");
+        m_after->endSettle();
     }
     std::vector<DisplayIds> known;
-    for (const std::string& key : m_memory.configurations()) {
+    for (const std::string& key : m_learning->memory().configurations()) {
         const auto screens = velmor::DisplayMemory::screens(key);
         if (!screens)
             continue;
@@ -46,35 +41,35 @@ void Restorer::screensChanged()
                 ids.insert(*screen.id);
         known.push_back(std::move(ids));
     }
-    m_topology.changed(now(), current.ids(), known);
-    trace([&] {
-        return TraceText::displaysChanging(m_topology.waves, static_cast<std::int64_t>(current.displays.size()),
-            m_topology.incomplete ? TraceText::DisplaySet::looksIncomplete : TraceText::DisplaySet::complete);
+    m_context.topology.changed(now(), current.ids(), known);
+    m_context.trace([&] {
+        return TraceText::displaysChanging(m_context.topology.waves, static_cast<std::int64_t>(current.displays.size()),
+            m_context.topology.incomplete ? TraceText::DisplaySet::looksIncomplete : TraceText::DisplaySet::complete);
     });
     scheduleTopology();
 }
 
 void Restorer::scheduleTopology()
 {
-    if (const std::optional<base::Date> due = m_topology.due())
+    if (const std::optional<base::Date> due = m_context.topology.due())
         armOnce("topology", *due, 0.1, weakly([](Restorer& r) { r.topologySettled(); }));
 }
 
 void Restorer::topologySettled()
 {
-    if (mouseButtonDown()) {
+    if (m_context.mouseButtonDown()) {
         armOnce("topology", now() + buttonRetry, 0.1, weakly([](Restorer& r) { r.topologySettled(); }));
         return;
     }
-    if (!m_topology.isSettled(now())) {
+    if (!m_context.topology.isSettled(now())) {
         scheduleTopology();
         return;
     }
-    m_topology.reset();
-    const DisplaySetup current = DisplaySetup::current(m_services.screens);
-    trace([&] { return TraceText::displaysSettled(m_setup.key(), current.key()); });
-    m_setup = current;
-    publish(m_setupName, m_setup.name(), Property::setupName);
+    m_context.topology.reset();
+    const DisplaySetup current = DisplaySetup::current(m_context.services.screens);
+    m_context.trace([&] { return TraceText::displaysSettled(m_context.setup.key(), current.key()); });
+    m_context.setup = current;
+    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
     request(RestoreTrigger::displayChange);
 }
 

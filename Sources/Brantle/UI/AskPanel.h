@@ -9,8 +9,10 @@
 // "Restore" once the user has clicked into the panel.
 //
 // The panel is built afresh for every question. Child names for tests:
-// "question", "restore", "notNow". Main thread only.
+// "question", "restore", "notNow". It is the restore controller's prompt
+// (`ask` shows it). Main thread only.
 
+#include "Brantle/App/RestorePrompt.h"
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/MainTimer.h"
 
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class QWidget;
 
@@ -27,7 +30,7 @@ class Clock;
 
 namespace brantle {
 
-class AskPanel {
+class AskPanel final : public RestorePrompt {
 public:
     static constexpr double timeout = 15; // seconds without an answer
     static constexpr double timeoutTolerance = 0.5;
@@ -48,12 +51,16 @@ public:
     };
 
     explicit AskPanel(Services services);
-    ~AskPanel();
+    ~AskPanel() override;
     AskPanel(const AskPanel&) = delete;
     AskPanel& operator=(const AskPanel&) = delete;
 
     // Asks about moving `count` windows for the setup named `setup`.
     void show(int count, const std::string& setup, Answer answer);
+    void ask(int moves, const std::string& setupName, Answer answer) override
+    {
+        show(moves, setupName, std::move(answer));
+    }
     // Closes the prompt and gives its pending answer, if it has one.
     void close(bool restore);
 

@@ -125,7 +125,7 @@ void OverviewPanel::present(const Organizer::Piles& listed)
     if (!m_panel)
         makePanel();
 
-    const ScannedWindows& scan = m_organizer->restorer().list().latest;
+    const ScannedWindows& scan = m_organizer->services().list.latest;
     std::vector<OverviewModel::Pile> piles = OverviewModel::piles(listed, scan, setup, m_services.workspace);
     const std::vector<OverviewCapture::Target> targets = OverviewCapture::targets(piles, scan);
 
@@ -175,10 +175,9 @@ void OverviewPanel::bringPile(std::int64_t index)
 void OverviewPanel::bringWindow(base::WindowId id)
 {
     close();
-    const RestoreCoordination& restorer = m_organizer->restorer();
-    if (!restorer.canOrganize())
+    if (!m_organizer->restorer().canOrganize())
         return;
-    if (const ScannedWindow* window = restorer.list().find(id))
+    if (const ScannedWindow* window = m_organizer->services().list.find(id))
         window->window.bringToFront();
 }
 

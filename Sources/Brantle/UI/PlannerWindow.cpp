@@ -114,8 +114,8 @@ PlannerWindow::PlannerWindow(std::shared_ptr<Organizer> organizer, QObject* pare
     : QObject(parent)
     , m_organizer(std::move(organizer))
 {
-    const RestoreCoordination::Shared& shared = m_organizer->restorer().shared();
-    m_panel = std::make_unique<quorvel::PlannerPanel>(shared.screens, shared.pointer);
+    const Organizer::Services& services = m_organizer->services();
+    m_panel = std::make_unique<quorvel::PlannerPanel>(services.screens, services.pointer);
     // Seen from the first closing on, however the planner was closed.
     m_panel->onClose = [] { Prefs::shared().setPlannerSeen(true); };
 }

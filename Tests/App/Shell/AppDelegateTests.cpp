@@ -51,11 +51,6 @@ protected:
         bool trusted() const override { return t.trusted; }
         bool mirelleRunning() const override { return t.mirelleRunning; }
         bool canOrganize() const override { return t.canOrganize; }
-        void setAsk(Ask a) override
-        {
-            t.calls.push_back("setAsk");
-            t.restorerAsk = std::move(a);
-        }
         void setOnStateChange(std::function<void()> f) override
         {
             t.calls.push_back("setOnStateChange");
@@ -115,10 +110,6 @@ protected:
         void showSettings() override { t.calls.push_back("showSettings"); }
         void toggleOverview() override { t.calls.push_back("toggleOverview"); }
         void showPlanner() override { t.calls.push_back("showPlanner"); }
-        void askRestore(int moves, const std::string& setup, brantle::RestoreControls::Answer) override
-        {
-            t.calls.push_back("askRestore " + std::to_string(moves) + " " + setup);
-        }
         void showOnboarding(bool paused) override
         {
             t.calls.push_back(paused ? "showOnboarding paused" : "showOnboarding");
@@ -192,7 +183,6 @@ protected:
 
     std::vector<std::string> calls;
     std::vector<int> exits;
-    brantle::RestoreControls::Ask restorerAsk;
     std::function<void()> onStateChange;
     std::function<void()> showPlanner;
     std::function<void()> recorderResume;
@@ -213,8 +203,7 @@ TEST_F(AppDelegateTest, TheLaunchWiresEverythingInItsOrder)
 {
     EXPECT_EQ(launch(), Launched::running);
     const std::vector<std::string> expected { "installTextHooks", "installMainMenu", "createMenuBar", "setShowPlanner",
-        "setAsk", "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start",
-        "showOnboarding" };
+        "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start", "showOnboarding" };
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(exits.empty());
 }
@@ -348,10 +337,8 @@ TEST_F(AppDelegateTest, TheMenuActionsAndTheRestorerHooksReachTheViews)
     menuActions.openOnboarding();
     menuActions.openOverview();
     showPlanner();
-    restorerAsk(3, "Desk", [](bool) {});
     EXPECT_EQ(callsAfter(from),
-        (std::vector<std::string> {
-            "showSettings", "showOnboarding paused", "toggleOverview", "showPlanner", "askRestore 3 Desk" }));
+        (std::vector<std::string> { "showSettings", "showOnboarding paused", "toggleOverview", "showPlanner" }));
     delegate.reset();
     from = calls.size();
     menuActions.openSettings(); // the delegate is gone: nothing

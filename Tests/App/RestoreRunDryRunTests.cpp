@@ -18,7 +18,7 @@ Display side()
     return Display::make(3, Rect(-1920, -180, 1920, 1080), "Side");
 }
 
-class RestorerDryRunTest : public RestorerTest {
+class RestoreRunDryRunTest : public RestorerTest {
 protected:
     // The dry run over this desktop and the state file the controller wrote.
     std::vector<std::string> dryRun()
@@ -60,7 +60,7 @@ std::map<std::string, std::string> tidyTargets(const std::vector<std::string>& r
 // windows of a display that stays where they were, so for the left monitor's
 // undock it listed only the tidied window, while the restore also put back the
 // built-in display's windows that X11 had shifted.
-TEST_F(RestorerDryRunTest, TheDryRunOfUnpluggingTheLeftDisplayReportsWhatTheRestoreThenDoes)
+TEST_F(RestoreRunDryRunTest, TheDryRunOfUnpluggingTheLeftDisplayReportsWhatTheRestoreThenDoes)
 {
     desktop.setDisplays({ builtIn(), side() });
     struct Placed {

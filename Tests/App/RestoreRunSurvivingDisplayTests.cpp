@@ -18,13 +18,13 @@ Display dellAlone()
     return Display::make(2, Rect(0, 0, 1920, 1080), "DELL U2720Q");
 }
 
-class RestorerSurvivingDisplayTest : public RestorerTest {
+class RestoreRunSurvivingDisplayTest : public RestorerTest {
 protected:
     SimWindowId inbox {};
     SimWindowId report {};
 };
 
-TEST_F(RestorerSurvivingDisplayTest, WindowsOfThePrimaryGoBackWhenTheDisplayAtTheLeftGoesAndComesBack)
+TEST_F(RestoreRunSurvivingDisplayTest, WindowsOfThePrimaryGoBackWhenTheDisplayAtTheLeftGoesAndComesBack)
 {
     struct Row {
         const char* name;
@@ -46,7 +46,7 @@ TEST_F(RestorerSurvivingDisplayTest, WindowsOfThePrimaryGoBackWhenTheDisplayAtTh
         const SimWindowId draft = world.window(mail, "Draft", draftHome);
         const SimWindowId report = world.window(mail, "Report", reportHome);
         world.startAndLearn();
-        ASSERT_EQ(world.restorer->memory().entries(world.restorer->setup().key()).size(), 3u);
+        ASSERT_EQ(world.learning().memory().entries(world.restorer->setup().key()).size(), 3u);
 
         // X11 moves the root origin 1,920 to the right and the window manager
         // keeps the windows' root coordinates: relative to the primary they
@@ -73,7 +73,7 @@ TEST_F(RestorerSurvivingDisplayTest, WindowsOfThePrimaryGoBackWhenTheDisplayAtTh
 // The built-in display, the primary at the origin, goes: the external display
 // becomes the primary and its origin moves from 1440 to 0, while its window
 // stays where it was relative to the old primary.
-TEST_F(RestorerSurvivingDisplayTest, AWindowOfADisplayWhoseOriginMovesKeepsItsPlaceOnThatDisplay)
+TEST_F(RestoreRunSurvivingDisplayTest, AWindowOfADisplayWhoseOriginMovesKeepsItsPlaceOnThatDisplay)
 {
     desktop.setDisplays({ builtIn(), dell() });
     const ProcessId mail = app(501, "com.example.mail");
@@ -97,7 +97,7 @@ TEST_F(RestorerSurvivingDisplayTest, AWindowOfADisplayWhoseOriginMovesKeepsItsPl
 
 // A display that stays as it is still brings nothing into a restore when its
 // windows did not move.
-TEST_F(RestorerSurvivingDisplayTest, AttachingADisplayMovesNothingThatStayedInPlace)
+TEST_F(RestoreRunSurvivingDisplayTest, AttachingADisplayMovesNothingThatStayedInPlace)
 {
     const ProcessId mail = app(501, "com.example.mail");
     inbox = window(mail, "Inbox", { 100, 100, 800, 600 });

@@ -21,7 +21,7 @@ const Rect notesHome(2200, 400, 800, 500);
 const Rect reportParked(540, 100, 900, 700);
 const Rect notesParked(640, 200, 800, 500);
 
-class RestorerDeclinedTest : public ::testing::Test {
+class LayoutLearningDeclinedTest : public ::testing::Test {
 protected:
     // Two displays, three windows learned in mode "ask"; the prompt answers
     // `answer` after a second, or says not now by itself after 15 s.
@@ -34,14 +34,14 @@ protected:
         notes = world->window(mail, "Notes", notesHome);
         world->prefs.setMode(RestoreMode::ask);
         world->make();
-        world->restorer->ask = [this, answer](int moves, const std::string&, brantle::Restorer::Answer reply) {
+        world->prompt.answering = [this, answer](int moves, const std::string&, brantle::RestorePrompt::Answer reply) {
             asked.push_back(moves);
             world->desktop.loop().once(
                 world->desktop.now() + (answer ? 1 : 15), 0, [reply, value = answer.value_or(false)] { reply(value); });
         };
         world->restorer->start();
         world->desktop.advance(10);
-        ASSERT_EQ(world->restorer->memory().entries(bothKey).size(), 3u);
+        ASSERT_EQ(world->learning().memory().entries(bothKey).size(), 3u);
     }
     // The external display goes; the desktop parks its windows on the built-in one.
     void detach()
@@ -60,7 +60,7 @@ protected:
     std::optional<Rect> remembered(SimWindowId window, const std::string& key)
     {
         const std::string title = world->desktop.window(window).title;
-        for (const velmor::DisplayMemory::Entry& entry : world->restorer->memory().entries(key))
+        for (const velmor::DisplayMemory::Entry& entry : world->learning().memory().entries(key))
             if (entry.signature.title == title)
                 return entry.frame;
         return std::nullopt;
@@ -76,7 +76,7 @@ protected:
 // Declining used to let the next snapshot learn the parked windows, for the
 // configuration of the prompt and, after the display came back and the prompt
 // went unanswered again, for the one they came from: their places were lost.
-TEST_F(RestorerDeclinedTest, ADeclinedRestoreKeepsTheRememberedPlacesInBothConfigurations)
+TEST_F(LayoutLearningDeclinedTest, ADeclinedRestoreKeepsTheRememberedPlacesInBothConfigurations)
 {
     struct Row {
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(RestorerDeclinedTest, ADeclinedRestoreKeepsTheRememberedPlacesInBothConfi
 
 // A display change within 5 s of a snapshot writes the snapshot before it back
 // into the memory: that one showed the held windows where they were parked.
-TEST_F(RestorerDeclinedTest, ARollbackKeepsTheHeldWindowsOutOfTheMemory)
+TEST_F(LayoutLearningDeclinedTest, ARollbackKeepsTheHeldWindowsOutOfTheMemory)
 {
     open(false);
     detach();
@@ -132,23 +132,23 @@ TEST_F(RestorerDeclinedTest, ARollbackKeepsTheHeldWindowsOutOfTheMemory)
     EXPECT_EQ(remembered(notes, builtInKey), std::nullopt);
 }
 
-TEST_F(RestorerDeclinedTest, AnAcceptedRestoreHoldsNothingBack)
+TEST_F(LayoutLearningDeclinedTest, AnAcceptedRestoreHoldsNothingBack)
 {
     open(true);
     detach();
     EXPECT_NE(world->frame(report), reportParked) << "tidied";
-    EXPECT_TRUE(world->restorer->declined().windows.empty());
+    EXPECT_TRUE(world->learning().declined().windows.empty());
     EXPECT_TRUE(remembered(report, builtInKey)) << "learned where the tidy put it";
 }
 
-TEST_F(RestorerDeclinedTest, SavingTheLayoutByHandEndsTheHold)
+TEST_F(LayoutLearningDeclinedTest, SavingTheLayoutByHandEndsTheHold)
 {
     open(false);
     detach();
-    ASSERT_EQ(world->restorer->declined().windows.size(), 2u);
+    ASSERT_EQ(world->learning().declined().windows.size(), 2u);
     world->restorer->saveNow();
     world->desktop.runUntilIdle();
-    EXPECT_TRUE(world->restorer->declined().windows.empty());
+    EXPECT_TRUE(world->learning().declined().windows.empty());
     EXPECT_EQ(remembered(report, builtInKey), reportParked);
     EXPECT_EQ(remembered(notes, builtInKey), notesParked);
 }

@@ -11,7 +11,7 @@ namespace {
 
 using brantle::FreezeReason;
 
-class RestorerSnapshotTest : public RestorerTest {
+class LayoutLearningTest : public RestorerTest {
 protected:
     void SetUp() override
     {
@@ -22,7 +22,7 @@ protected:
 
     std::optional<Rect> remembered(SimWindowId id, const std::string& key = builtInKey)
     {
-        return restorer->memory().frame(base::WindowId { scanId(id) }, key);
+        return learning().memory().frame(base::WindowId { scanId(id) }, key);
     }
 
     ProcessId mail {};
@@ -30,7 +30,7 @@ protected:
     SimWindowId drafts {};
 };
 
-TEST_F(RestorerSnapshotTest, TheStartLearnsTheWindowsAndWritesTheStateFile)
+TEST_F(LayoutLearningTest, TheStartLearnsTheWindowsAndWritesTheStateFile)
 {
     startAndLearn();
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
@@ -42,7 +42,7 @@ TEST_F(RestorerSnapshotTest, TheStartLearnsTheWindowsAndWritesTheStateFile)
     EXPECT_EQ(loaded.state.memory.configurations(), std::vector<std::string> { builtInKey });
 }
 
-TEST_F(RestorerSnapshotTest, ABurstOfMovesCostsOneSnapshotScanTwoSecondsAfterTheLast)
+TEST_F(LayoutLearningTest, ABurstOfMovesCostsOneSnapshotScanTwoSecondsAfterTheLast)
 {
     startAndLearn();
     const std::size_t before = scanCount();
@@ -61,7 +61,7 @@ TEST_F(RestorerSnapshotTest, ABurstOfMovesCostsOneSnapshotScanTwoSecondsAfterThe
     EXPECT_EQ(remembered(inbox), Rect(190, 100, 800, 600));
 }
 
-TEST_F(RestorerSnapshotTest, AMoveWhileFrozenIsNotLearned)
+TEST_F(LayoutLearningTest, AMoveWhileFrozenIsNotLearned)
 {
     startAndLearn();
     desktop.lock();
@@ -69,10 +69,10 @@ TEST_F(RestorerSnapshotTest, AMoveWhileFrozenIsNotLearned)
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
     desktop.advance(10);
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
-    EXPECT_FALSE(restorer->timers().isArmed("snapshot"));
+    EXPECT_FALSE(learning().timers().isArmed("snapshot"));
 }
 
-TEST_F(RestorerSnapshotTest, SleepSoonAfterASnapshotRollsTheMemoryBackWithItsUTCDate)
+TEST_F(LayoutLearningTest, SleepSoonAfterASnapshotRollsTheMemoryBackWithItsUTCDate)
 {
     // 12:00:00 UTC: learned at 12:00:02 (committed at 05).
     startAndLearn();
@@ -100,7 +100,7 @@ TEST_F(RestorerSnapshotTest, SleepSoonAfterASnapshotRollsTheMemoryBackWithItsUTC
     }
 }
 
-TEST_F(RestorerSnapshotTest, SleepAfterAQuietPeriodKeepsWhatWasLearned)
+TEST_F(LayoutLearningTest, SleepAfterAQuietPeriodKeepsWhatWasLearned)
 {
     startAndLearn();
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
@@ -112,7 +112,7 @@ TEST_F(RestorerSnapshotTest, SleepAfterAQuietPeriodKeepsWhatWasLearned)
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
 }
 
-TEST_F(RestorerSnapshotTest, AFreezeDropsAPendingSnapshot)
+TEST_F(LayoutLearningTest, AFreezeDropsAPendingSnapshot)
 {
     startAndLearn();
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
@@ -126,7 +126,7 @@ TEST_F(RestorerSnapshotTest, AFreezeDropsAPendingSnapshot)
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
 }
 
-TEST_F(RestorerSnapshotTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
+TEST_F(LayoutLearningTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
 {
     startAndLearn();
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
@@ -137,7 +137,7 @@ TEST_F(RestorerSnapshotTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "saved layout now: 2 windows for " + builtInKey });
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
     EXPECT_EQ(restorer->lastSaved(), desktop.now());
-    EXPECT_FALSE(restorer->snapshots().pending);
+    EXPECT_FALSE(learning().snapshots().pending);
 
     desktop.lock();
     desktop.sleep();
@@ -148,18 +148,18 @@ TEST_F(RestorerSnapshotTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
     EXPECT_EQ(tracedSince(), std::vector<std::string> { R"(save now refused: ["locked", "sleep"])" });
 }
 
-TEST_F(RestorerSnapshotTest, SavingNowDuringADisplayChangeIsAccepted)
+TEST_F(LayoutLearningTest, SavingNowDuringADisplayChangeIsAccepted)
 {
     startAndLearn();
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    ASSERT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::displayChange));
+    ASSERT_TRUE(learning().snapshots().reasons.contains(FreezeReason::displayChange));
     restorer->saveNow();
     desktop.runUntilIdle();
     EXPECT_EQ(restorer->lastSaved(), desktop.now());
 }
 
-TEST_F(RestorerSnapshotTest, TheSweepWatchesAndSnapshots)
+TEST_F(LayoutLearningTest, TheSweepWatchesAndSnapshots)
 {
     startAndLearn();
     const std::size_t before = scanCount();
@@ -169,7 +169,7 @@ TEST_F(RestorerSnapshotTest, TheSweepWatchesAndSnapshots)
     EXPECT_EQ(scanCount(), before + 1);
 }
 
-TEST_F(RestorerSnapshotTest, ALoopThatFiresTimersEarlyStillLearnsTheLayout)
+TEST_F(LayoutLearningTest, ALoopThatFiresTimersEarlyStillLearnsTheLayout)
 {
     // A timer that ran a fraction of a millisecond before its date found the
     // snapshot or its commit not yet due, and nothing tried again: no memory,
@@ -185,7 +185,7 @@ TEST_F(RestorerSnapshotTest, ALoopThatFiresTimersEarlyStillLearnsTheLayout)
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
 }
 
-TEST_F(RestorerSnapshotTest, ACommitRefusedBeforeItsDelayIsTriedAgain)
+TEST_F(LayoutLearningTest, ACommitRefusedBeforeItsDelayIsTriedAgain)
 {
     startAndLearn();
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
@@ -193,35 +193,35 @@ TEST_F(RestorerSnapshotTest, ACommitRefusedBeforeItsDelayIsTriedAgain)
     // The snapshot runs on time; its commit timer runs a millisecond early.
     desktop.loop().fireEarly(0.001);
     desktop.advance(0.002);
-    ASSERT_TRUE(restorer->snapshots().pending);
+    ASSERT_TRUE(learning().snapshots().pending);
     desktop.advance(2.998); // 1 ms before the commit is due: refused
-    EXPECT_TRUE(restorer->snapshots().pending);
+    EXPECT_TRUE(learning().snapshots().pending);
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
     desktop.advance(0.001);
-    EXPECT_FALSE(restorer->snapshots().pending);
+    EXPECT_FALSE(learning().snapshots().pending);
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
 }
 
-TEST_F(RestorerSnapshotTest, TheSweepCommitsAPendingSnapshotItFindsUnchanged)
+TEST_F(LayoutLearningTest, TheSweepCommitsAPendingSnapshotItFindsUnchanged)
 {
     startAndLearn();
     // A snapshot left pending with no commit timer, showing the frames as they are.
-    brantle::Snapshot pending = *restorer->snapshots().history.latest(builtInKey);
+    brantle::Snapshot pending = *learning().snapshots().history.latest(builtInKey);
     pending.taken = desktop.now();
-    restorer->snapshots().pending = pending;
-    const std::size_t committed = restorer->snapshots().history.count(builtInKey);
+    learning().snapshots().pending = pending;
+    const std::size_t committed = learning().snapshots().history.count(builtInKey);
 
     desktop.advance(51.9); // the sweep at 60 s, its snapshot at 62 s (unchanged), the commit at 65 s
-    EXPECT_TRUE(restorer->snapshots().pending);
+    EXPECT_TRUE(learning().snapshots().pending);
     desktop.advance(5.2);
-    EXPECT_FALSE(restorer->snapshots().pending);
-    EXPECT_EQ(restorer->snapshots().history.count(builtInKey), committed + 1);
+    EXPECT_FALSE(learning().snapshots().pending);
+    EXPECT_EQ(learning().snapshots().history.count(builtInKey), committed + 1);
 }
 
 // Regression: with a state file that could not be replaced, Save Layout Now
 // traced "save failed" once and then "saved layout now" at every press, while
 // the file stayed as it was.
-TEST(RestorerSaveNow, ASaveThatWritesNothingIsReportedAsNotSavedAtEveryPress)
+TEST(LayoutLearningSaveNow, ASaveThatWritesNothingIsReportedAsNotSavedAtEveryPress)
 {
     namespace fs = std::filesystem;
     enum class Then { saved, notSaved };

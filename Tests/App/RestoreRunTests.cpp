@@ -1,5 +1,5 @@
-// Restores: the unplug and replug road, asking, runs, applying, settle checks,
-// undo, late windows and windows on another virtual desktop.
+// The restore run: the unplug and replug road, asking, runs, applying, the
+// report and undo.
 
 #include "RestorerFixture.h"
 
@@ -17,33 +17,9 @@ using brantle::RestoreMode;
 using brantle::RestoreTrigger;
 using brantle::SkipReason;
 
-std::size_t countStarting(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
-}
+using RestoreRunTest = RestoredInboxTest;
 
-class RestorerRestoreTest : public RestorerTest {
-protected:
-    void SetUp() override
-    {
-        mail = app(501, "com.example.mail");
-        inbox = window(mail, "Inbox", { 100, 100, 800, 600 });
-    }
-
-    // Learns Inbox where it is, then moves it 300 points right while locked.
-    void inboxMovedWhileLocked()
-    {
-        startAndLearn();
-        moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
-    }
-    std::string id(SimWindowId window) { return std::to_string(scanId(window)); }
-
-    ProcessId mail {};
-    SimWindowId inbox {};
-};
-
-TEST_F(RestorerRestoreTest, AManualRequestRestoresFromMemoryAndReports)
+TEST_F(RestoreRunTest, AManualRequestRestoresFromMemoryAndReports)
 {
     inboxMovedWhileLocked();
     markTrace();
@@ -58,13 +34,13 @@ TEST_F(RestorerRestoreTest, AManualRequestRestoresFromMemoryAndReports)
     EXPECT_EQ(restorer->lastReport()->placed, 1);
     EXPECT_EQ(restorer->lastReport()->trigger, RestoreTrigger::manual);
     EXPECT_TRUE(restorer->canUndo());
-    EXPECT_TRUE(restorer->snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::restoring));
     desktop.advance(10.1);
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "settle: done" });
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
 }
 
-TEST_F(RestorerRestoreTest, AWindowLearnedMaximizedComesBackMaximized)
+TEST_F(RestoreRunTest, AWindowLearnedMaximizedComesBackMaximized)
 {
     // Regression: once something had taken the state off (the unplug tidy, a
     // restart), a maximized window came back at its frame but plain.
@@ -87,97 +63,7 @@ TEST_F(RestorerRestoreTest, AWindowLearnedMaximizedComesBackMaximized)
     EXPECT_FALSE(desktop.window(inbox).maximized);
 }
 
-TEST_F(RestorerRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaximizedIt)
-{
-    // Regression: a window maximized a step after its move was read back in
-    // between; the settle check at 2 s "put back" that frame, took the
-    // maximized state off and left the window 1 point off the monitor's corner.
-    const Rect maximized(0, 25, 1440, 875);
-    const Rect between(1, 45, 1438, 836);
-    using platform::sim::MaximizesLate;
-    struct Row {
-        const char* name;
-        std::optional<MaximizesLate> late;
-        std::function<void(RestorerWorld&, SimWindowId)> meanwhile; // 1 s after the restore
-        Rect frame;
-    };
-    const auto nothing = [](RestorerWorld&, SimWindowId) {};
-    const Row rows[] = {
-        { "maximized a step late, read back in between", MaximizesLate { 0.5, between, maximized }, nothing,
-            maximized },
-        { "maximized at a frame 5 points shorter than the remembered one",
-            MaximizesLate { 0.5, maximized, { 0, 25, 1440, 870 } }, nothing, { 0, 25, 1440, 870 } },
-        { "loses the state during the watch", std::nullopt,
-            [](RestorerWorld& world, SimWindowId full) { world.desktop.setMaximized(full, false); }, maximized },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        RestorerWorld world;
-        const SimWindowId full = world.window(world.app(501, "com.example.mail"), "Full", maximized);
-        world.desktop.setMaximized(full, true);
-        world.startAndLearn();
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.setMaximized(full, false);
-        world.desktop.moveWindow(full, { 200, 150, 900, 700 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
-        world.desktop.windowKnobs(full).maximizesLate = row.late;
-
-        world.restorer->request(RestoreTrigger::manual);
-        world.desktop.runUntilIdle();
-        world.desktop.advance(1);
-        row.meanwhile(world, full);
-        world.desktop.advance(10);
-        EXPECT_EQ(world.frame(full), row.frame);
-        EXPECT_TRUE(world.desktop.window(full).maximized);
-        EXPECT_FALSE(world.restorer->settle().isActive());
-    }
-}
-
-TEST_F(RestorerRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInstead)
-{
-    // A window that kept its size, and that its window manager kept 30 points
-    // lower at first: its nearest size. Regression: the frame read back became
-    // the target, so a window that then reached the frame asked for was put
-    // back to the one read in between.
-    struct Row {
-        const char* name;
-        std::optional<Rect> meanwhile; // where the window goes 1 s after the restore
-        Rect frame;
-        bool putBack;
-    };
-    const Row rows[] = {
-        { "stays where its window manager kept it", std::nullopt, { 100, 130, 700, 500 }, false },
-        { "reaches its target after all", Rect(100, 100, 800, 600), { 100, 100, 800, 600 }, false },
-        { "is moved again", Rect(600, 300, 800, 600), { 100, 100, 800, 600 }, true },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { window, { 400, 100, 700, 500 } } });
-        world.desktop.windowKnobs(window).shifted = { 0, 30 };
-        world.desktop.windowKnobs(window).refusesSize = true;
-        world.restorer->request(RestoreTrigger::manual);
-        world.desktop.runUntilIdle();
-        ASSERT_EQ(world.restorer->lastReport()->placed, 1);
-        world.desktop.advance(2 * brantle::AXWindow::recheckDelay); // the move's own re-check lands there too
-        world.desktop.windowKnobs(window) = {};
-        world.markTrace();
-
-        world.desktop.advance(1 - 2 * brantle::AXWindow::recheckDelay);
-        if (row.meanwhile)
-            world.desktop.moveWindow(window, *row.meanwhile);
-        world.desktop.advance(10);
-        EXPECT_EQ(world.frame(window), row.frame);
-        EXPECT_EQ(
-            countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
-    }
-}
-
-TEST_F(RestorerRestoreTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainByTheSettleChecks)
+TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainByTheSettleChecks)
 {
     // Regression: judged against the frame before the write, a window put 60
     // points below its target counted as placed, and the settle checks took
@@ -224,7 +110,7 @@ TEST_F(RestorerRestoreTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAg
     }
 }
 
-TEST_F(RestorerRestoreTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
+TEST_F(RestoreRunTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
 {
     const ProcessId notes = app(502, "com.example.notes");
     const SimWindowId note = window(notes, "Note", { 900, 200, 400, 300 });
@@ -255,7 +141,7 @@ TEST_F(RestorerRestoreTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
     EXPECT_EQ(frame(note), Rect(900, 200, 400, 300));
 }
 
-TEST(RestorerBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
+TEST(RestoreRunBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
 {
     // Regression: the batch waited for its window manager's answers against
     // one deadline for the whole batch, then read every window back: the
@@ -291,7 +177,7 @@ TEST(RestorerBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
         EXPECT_EQ(world.frame(id), home) << id;
 }
 
-TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
+TEST_F(RestoreRunTest, AManualRequestWithNothingToMoveStillReports)
 {
     const auto notes = app(502, "com.example.notes");
     window(notes, "Todo", { 900, 100, 400, 400 });
@@ -305,11 +191,11 @@ TEST_F(RestorerRestoreTest, AManualRequestWithNothingToMoveStillReports)
     EXPECT_EQ(restorer->lastReport()->skipped,
         (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::excluded } }));
     EXPECT_FALSE(restorer->canUndo());
-    EXPECT_FALSE(restorer->settle().isActive());
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
+    EXPECT_FALSE(afterRestore().settle().isActive());
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
 }
 
-TEST(RestorerRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGuardsIt)
+TEST(RestoreRunRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGuardsIt)
 {
     RestorerWorld world({ builtIn(), dell() });
     platform::sim::SimDesktop& desktop = world.desktop;
@@ -380,7 +266,7 @@ TEST(RestorerRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGua
     EXPECT_EQ(world.tracedSince().back(), "undo: 1 windows put back, 1 moved by you since (left alone)");
 }
 
-TEST(RestorerRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
+TEST(RestoreRunRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
 {
     RestorerWorld world({ builtIn(), dell() });
     platform::sim::SimDesktop& desktop = world.desktop;
@@ -406,10 +292,10 @@ TEST(RestorerRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
     EXPECT_TRUE(contains(lines, "restore " + todoId + " com.example.notes: its displays are back, shown again"));
     EXPECT_FALSE(desktop.window(todo).minimized);
     EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
-    EXPECT_TRUE(world.restorer->goneMinimized().isEmpty());
+    EXPECT_TRUE(world.afterRestore().goneMinimized().isEmpty());
 }
 
-TEST_F(RestorerRestoreTest, AskModeRestoresOnlyWhenTheUserSaysSo)
+TEST_F(RestoreRunTest, AskModeRestoresOnlyWhenTheUserSaysSo)
 {
     struct Row {
         const char* name;
@@ -434,7 +320,7 @@ TEST_F(RestorerRestoreTest, AskModeRestoresOnlyWhenTheUserSaysSo)
         world.prefs.setMode(RestoreMode::ask);
         std::vector<std::pair<int, std::string>> asked;
         world.make();
-        world.restorer->ask = [&](int moves, const std::string& setup, brantle::Restorer::Answer answer) {
+        world.prompt.answering = [&](int moves, const std::string& setup, brantle::RestorePrompt::Answer answer) {
             asked.emplace_back(moves, setup);
             // Answered on the main thread, later; the prompt itself gives up after 15 s.
             const double after = row.answer ? 1 : 15;
@@ -460,12 +346,31 @@ TEST_F(RestorerRestoreTest, AskModeRestoresOnlyWhenTheUserSaysSo)
     }
 }
 
-TEST_F(RestorerRestoreTest, AskModeWithNothingToMoveNeverAsks)
+// Regression: with no prompt set, the mode "Ask" used to restore at once
+// without asking. The controller is made with its prompt now; a question the
+// user leaves open moves nothing, however long it stays open.
+TEST_F(RestoreRunTest, AskModeMovesNothingUntilThePromptAnswers)
+{
+    prefs.setMode(RestoreMode::ask);
+    startAndLearn();
+    desktop.sleep();
+    desktop.runUntilIdle();
+    desktop.moveWindow(inbox, { 400, 100, 800, 600 });
+    desktop.wake();
+    desktop.runUntilIdle();
+    markTrace();
+    desktop.advance(60);
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_EQ(countStarting(tracedSince(), "restore (wake) on "), 0u);
+}
+
+TEST_F(RestoreRunTest, AskModeWithNothingToMoveNeverAsks)
 {
     prefs.setMode(RestoreMode::ask);
     int asked = 0;
     make();
-    restorer->ask = [&](int, const std::string&, brantle::Restorer::Answer) { ++asked; };
+    prompt.answering = [&](int, const std::string&, brantle::RestorePrompt::Answer) { ++asked; };
     restorer->start();
     desktop.advance(10);
     markTrace();
@@ -476,7 +381,7 @@ TEST_F(RestorerRestoreTest, AskModeWithNothingToMoveNeverAsks)
     EXPECT_TRUE(contains(tracedSince(), "restore (wake): nothing to do (0 to move, mode ask)"));
 }
 
-TEST_F(RestorerRestoreTest, ANewerRunDropsTheOlderRunsContinuation)
+TEST_F(RestoreRunTest, ANewerRunDropsTheOlderRunsContinuation)
 {
     inboxMovedWhileLocked();
     desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
@@ -491,7 +396,7 @@ TEST_F(RestorerRestoreTest, ANewerRunDropsTheOlderRunsContinuation)
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
 }
 
-TEST_F(RestorerRestoreTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
+TEST_F(RestoreRunTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
 {
     inboxMovedWhileLocked();
     desktop.setPressedButtons(platform::Pointer::leftButton);
@@ -506,7 +411,7 @@ TEST_F(RestorerRestoreTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
     EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
 }
 
-TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
+TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
 {
     struct Row {
         const char* name;
@@ -564,13 +469,13 @@ TEST_F(RestorerRestoreTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
         // Placed or not, the settle checks guard the target: a refused window is tried again.
-        EXPECT_EQ(world.restorer->settle().targets(),
+        EXPECT_EQ(world.afterRestore().settle().targets(),
             (velmor::DisplaySettle::Frames { { base::WindowId { 1 }, Rect(100, 100, 800, 600) } }));
         world.desktop.windowKnobs(window).answer.reset();
     }
 }
 
-TEST_F(RestorerRestoreTest, AnApplicationInBackOffIsSkippedWithItsLine)
+TEST_F(RestoreRunTest, AnApplicationInBackOffIsSkippedWithItsLine)
 {
     inboxMovedWhileLocked();
     desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
@@ -586,7 +491,7 @@ TEST_F(RestorerRestoreTest, AnApplicationInBackOffIsSkippedWithItsLine)
     EXPECT_FALSE(restorer->canUndo());
 }
 
-TEST_F(RestorerRestoreTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
+TEST_F(RestoreRunTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
 {
     const SimWindowId drafts = window(mail, "Drafts", { 300, 200, 600, 400 });
     const SimWindowId sent = window(mail, "Sent", { 500, 250, 600, 400 });
@@ -609,10 +514,10 @@ TEST_F(RestorerRestoreTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
     EXPECT_EQ(frame(drafts), Rect(900, 450, 500, 400));
     EXPECT_FALSE(restorer->canUndo());
     EXPECT_FALSE(restorer->lastReport());
-    EXPECT_FALSE(restorer->followUp().until);
+    EXPECT_FALSE(afterRestore().followUp().until);
 }
 
-TEST_F(RestorerRestoreTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)
+TEST_F(RestoreRunTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)
 {
     // The undo used to trace a skipped window as put back and drop the undo
     // with it: the window stayed where the restore put it for good.
@@ -644,150 +549,6 @@ TEST_F(RestorerRestoreTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAp
         tracedSince(), std::vector<std::string> { "undo: 1 windows put back, 0 moved by you since (left alone)" });
     EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
     EXPECT_FALSE(restorer->canUndo());
-}
-
-TEST_F(RestorerRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
-{
-    window(mail, "Drafts", { 300, 200, 600, 400 });
-    startAndLearn();
-    desktop.closeWindow(inbox);
-    desktop.advance(6); // the memory keeps Inbox's place, unbound
-    restorer->request(RestoreTrigger::manual);
-    desktop.runUntilIdle();
-    ASSERT_EQ(restorer->lastReport()->placed, 0);
-    markTrace();
-
-    const SimWindowId reopened = window(mail, "Inbox", { 500, 300, 800, 600 });
-    const SimWindowId unknown = window(mail, "Unknown", { 600, 350, 400, 300 });
-    desktop.advance(0.99);
-    EXPECT_TRUE(tracedSince().empty());
-    desktop.advance(0.02);
-    EXPECT_EQ(tracedSince(),
-        std::vector<std::string> {
-            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
-    EXPECT_EQ(frame(reopened), Rect(100, 100, 800, 600));
-    EXPECT_EQ(restorer->lastReport()->placed, 1);
-
-    desktop.advance(12);
-    EXPECT_TRUE(restorer->followUp().seen.contains(base::WindowId { scanId(unknown) }));
-    EXPECT_EQ(frame(unknown), Rect(600, 350, 400, 300));
-}
-
-TEST_F(RestorerRestoreTest, ALateWindowRememberedMaximizedIsMaximizedAgainAndOneMaximizedAlreadyIsLeftAlone)
-{
-    // Regression: a late window came back at its maximized frame but plain, and
-    // one its window manager had maximized already was un-maximized when the
-    // maximized frame was a few points off the remembered one.
-    const Rect maximized(0, 25, 1440, 875);
-    struct Row {
-        const char* name;
-        Rect opens;
-        bool opensMaximized;
-        Rect frame;
-        bool placed;
-    };
-    const Row rows[] = {
-        { "opens plain elsewhere", { 500, 300, 800, 600 }, false, maximized, true },
-        { "opens plain at its maximized frame", maximized, false, maximized, true },
-        { "opens maximized 5 points shorter", { 0, 25, 1440, 870 }, true, { 0, 25, 1440, 870 }, false },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        RestorerWorld world;
-        const ProcessId mail = world.app(501, "com.example.mail");
-        const SimWindowId full = world.window(mail, "Full", maximized);
-        world.window(mail, "Drafts", { 300, 200, 600, 400 });
-        world.desktop.setMaximized(full, true);
-        world.startAndLearn();
-        world.desktop.closeWindow(full);
-        world.desktop.advance(6); // the memory keeps its place, unbound
-        world.restorer->request(RestoreTrigger::manual);
-        world.desktop.runUntilIdle();
-
-        const SimWindowId reopened
-            = world.desktop.addWindow(mail, { .title = "Full", .frame = row.opens, .maximized = row.opensMaximized });
-        world.desktop.advance(1.01);
-        EXPECT_EQ(world.frame(reopened), row.frame);
-        EXPECT_TRUE(world.desktop.window(reopened).maximized);
-        EXPECT_EQ(world.restorer->lastReport()->placed, row.placed ? 1 : 0);
-    }
-}
-
-TEST_F(RestorerRestoreTest, AWindowOnAnotherDesktopIsPlacedWhenItsDesktopIsShown)
-{
-    window(mail, "Drafts", { 300, 200, 600, 400 });
-    startAndLearn();
-    desktop.lock();
-    desktop.runUntilIdle();
-    desktop.moveWindow(inbox, { 500, 300, 800, 600 });
-    desktop.setWindowDesktop(inbox, 2);
-    desktop.unlock();
-    desktop.runUntilIdle();
-    restorer->request(RestoreTrigger::manual);
-    desktop.runUntilIdle();
-    EXPECT_EQ(restorer->lastReport()->skipped,
-        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.mail", SkipReason::otherSpace } }));
-    EXPECT_EQ(frame(inbox), Rect(500, 300, 800, 600));
-    markTrace();
-
-    desktop.setCurrentDesktop(2);
-    desktop.advance(0.59);
-    EXPECT_TRUE(tracedSince().empty());
-    desktop.advance(0.02);
-    EXPECT_EQ(tracedSince(),
-        std::vector<std::string> {
-            "space shown: " + id(inbox) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
-    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
-    EXPECT_EQ(restorer->lastReport()->placed, 0) << "windows placed on a desktop change do not count";
-
-    desktop.setCurrentDesktop(1);
-    desktop.advance(1);
-    desktop.setCurrentDesktop(2);
-    desktop.advance(1);
-    EXPECT_TRUE(tracedSince().empty());
-}
-
-// A settle watch still running when the displays changed to another
-// configuration used to survive a restore that ended without applying; a
-// later notification of the same displays then put back windows the user had
-// moved since.
-TEST_F(RestorerRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
-{
-    inboxMovedWhileLocked();
-    restorer->request(RestoreTrigger::manual);
-    desktop.advance(1);
-    ASSERT_TRUE(restorer->settle().isActive());
-
-    desktop.setDisplays({ builtIn(), dell() });
-    desktop.runUntilIdle();
-    EXPECT_FALSE(restorer->settle().isActive());
-    EXPECT_FALSE(restorer->timers().isArmed("settle"));
-    desktop.advance(2);
-    ASSERT_TRUE(contains(traced(), "restore (displayChange): nothing to do (0 to move, mode automatic)"));
-    EXPECT_TRUE(restorer->snapshots().reasons.empty());
-
-    desktop.moveWindow(inbox, { 600, 200, 800, 600 });
-    desktop.runUntilIdle();
-    markTrace();
-    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
-    desktop.advance(5);
-    EXPECT_EQ(frame(inbox), Rect(600, 200, 800, 600));
-    for (const std::string& line : tracedSince())
-        EXPECT_FALSE(line.starts_with("settle ")) << line;
-}
-
-TEST_F(RestorerRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
-{
-    inboxMovedWhileLocked();
-    restorer->request(RestoreTrigger::manual);
-    desktop.advance(1.5);
-    desktop.moveWindow(inbox, { 420, 100, 800, 600 }); // the application, not the user
-    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
-    desktop.runUntilIdle();
-    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600)) << "an extra check put it back at once";
-    EXPECT_EQ(restorer->settle().passes(), 0);
-    desktop.advance(1.99);
-    EXPECT_EQ(restorer->settle().passes(), 0) << "the checks count again from the restart";
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+#include "BrantleCore/Restore/RestoreVerdict.h"
+
+#include "VelmorCore/Displays/DisplaySettle.h"
+
+namespace brantle {
+
+namespace {
+
+// One move whose write went through.
+void judgeLanded(RestoreVerdict& verdict, const WindowFacts& facts, const base::Rect& target,
+    const RestoreVerdict::Landing& landing, bool unminimized)
+{
+    using Maximized = RestoreVerdict::Maximized;
+    const std::optional<base::Rect>& actual = landing.actual;
+    const RestoreOutcome outcome = RestoreOutcome::check(target, actual,
+        landing.maximized == Maximized::kept ? RestoreOutcome::Maximized::yes : RestoreOutcome::Maximized::no);
+    if (facts.frame)
+        verdict.undo.push_back({ facts.id, *facts.frame, actual.value_or(target) });
+    verdict.judged.push_back({ facts.id, facts.bundleID, facts.frame, target, outcome, actual });
+    // A window just shown again for its display counts as placed, whatever its size.
+    if (outcome == RestoreOutcome::refused && !unminimized)
+        verdict.skipped.push_back({ facts.bundleID, SkipReason::refusedSize });
+    else
+        ++verdict.placed;
+    // The settle checks guard what was asked for, and try again a window that
+    // refused it. Where a window went instead counts as settled only as its
+    // nearest size, and not when it was maximized (a frame read then may be
+    // one the window manager passes through).
+    verdict.settleTargets[facts.id] = target;
+    if (landing.maximized != Maximized::no)
+        verdict.settleMaximized.insert(facts.id);
+    else if (outcome == RestoreOutcome::nearestSize && actual && velmor::DisplaySettle::moved(*actual, target))
+        verdict.settleTaken[facts.id] = *actual;
+}
+
+} // namespace
+
+RestoreVerdict RestoreVerdict::judge(const Moves& moves)
+{
+    RestoreVerdict verdict;
+    for (const auto& [facts, decision] : moves.decisions) {
+        if (decision.kind() == RestoreDecision::Kind::skip) {
+            if (decision.reason() == SkipReason::otherSpace) {
+                if (const auto target = moves.targets.find(facts.id); target != moves.targets.end())
+                    verdict.otherSpace.insert(*target);
+            }
+            verdict.skipped.push_back({ facts.bundleID, *decision.reason() });
+            continue;
+        }
+        if (decision.kind() != RestoreDecision::Kind::move || !moves.scanned.contains(facts.id))
+            continue;
+        const base::Rect target = *decision.target();
+        const auto landing = moves.landed.find(facts.id);
+        if (landing == moves.landed.end()) {
+            verdict.judged.push_back({ facts.id, facts.bundleID, facts.frame, target, std::nullopt, std::nullopt });
+            continue;
+        }
+        judgeLanded(verdict, facts, target, landing->second, moves.unminimized.contains(facts.id));
+    }
+    return verdict;
+}
+
+void PrintTo(RestoreVerdict::Maximized maximized, std::ostream* os)
+{
+    switch (maximized) {
+    case RestoreVerdict::Maximized::no:
+        *os << "no";
+        return;
+    case RestoreVerdict::Maximized::asked:
+        *os << "asked";
+        return;
+    case RestoreVerdict::Maximized::kept:
+        *os << "kept";
+        return;
+    }
+}
+
+void PrintTo(const RestoreVerdict::Judged& judged, std::ostream* os)
+{
+    *os << base::raw(judged.id) << " " << judged.bundleID << " -> " << judged.target << ": ";
+    if (judged.outcome)
+        *os << judged.outcome->raw();
+    else
+        *os << "not answering";
+}
+
+} // namespace brantle

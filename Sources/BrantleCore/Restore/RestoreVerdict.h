@@ -1,0 +1,104 @@
+#pragma once
+// What a restore's moves came to, judged once the window manager answered:
+// which windows count as placed and which as skipped (and why), what an undo
+// needs to put them back, which frames the settle checks guard afterwards and
+// which windows wait for their virtual desktop to be shown. The controller
+// writes the frames and reads them back; this only judges what it read. Pure.
+// Frames are screen points, top-left origin.
+
+#include "BrantleCore/Restore/RestoreOutcome.h"
+#include "BrantleCore/Restore/RestorePlanner.h"
+#include "BrantleCore/Restore/SkipReason.h"
+#include "BrantleCore/Scan/WindowFacts.h"
+
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brantle {
+
+struct RestoreVerdict {
+    // Whether the restore maximized a window again after its move: not, asked
+    // (the window manager took the request) or asked and kept (its window
+    // manager shows it maximized now).
+    enum class Maximized : std::uint8_t { no, asked, kept };
+
+    // Where a planned move landed; a window of the plan's scan whose move has
+    // no landing had its write not go through (its application is not answering).
+    struct Landing {
+        // The frame read back once the move (and a maximize) were in force;
+        // none when it could not be read.
+        std::optional<base::Rect> actual;
+        Maximized maximized = Maximized::no;
+
+        friend bool operator==(const Landing&, const Landing&) = default;
+    };
+
+    // What the plan and the window manager's answers give to judge.
+    struct Moves {
+        std::vector<std::pair<WindowFacts, RestoreDecision>> decisions; // in plan order
+        std::map<base::WindowId, base::Rect> targets; // every planned target, moves or not
+        std::set<base::WindowId> scanned; // the windows of the plan's scan
+        std::map<base::WindowId, Landing> landed;
+        std::set<base::WindowId> unminimized; // shown again for a display that came back
+    };
+
+    // One planned move, judged: with no outcome, its application did not answer.
+    struct Judged {
+        base::WindowId id;
+        std::string bundleID;
+        std::optional<base::Rect> before;
+        base::Rect target;
+        std::optional<RestoreOutcome> outcome;
+        std::optional<base::Rect> actual;
+
+        friend bool operator==(const Judged&, const Judged&) = default;
+    };
+    // Where a moved window was, and where it is for an undo.
+    struct UndoNote {
+        base::WindowId id;
+        base::Rect from;
+        base::Rect to;
+
+        friend bool operator==(const UndoNote&, const UndoNote&) = default;
+    };
+    // A skipped window for the report, by its bundle identifier.
+    struct Skipped {
+        std::string bundleID;
+        SkipReason reason;
+
+        friend bool operator==(const Skipped&, const Skipped&) = default;
+    };
+
+    // The moves in decision order, to trace.
+    std::vector<Judged> judged;
+    int placed = 0;
+    // In decision order: skips as planned, and moves whose size was refused.
+    std::vector<Skipped> skipped;
+    std::vector<UndoNote> undo;
+    // What the settle checks guard: the asked-for frame of every window that
+    // moved; the frame a window took instead, counted as settled, when it got
+    // its nearest size elsewhere and was not maximized; the windows maximized again.
+    std::map<base::WindowId, base::Rect> settleTargets;
+    std::map<base::WindowId, base::Rect> settleTaken;
+    std::set<base::WindowId> settleMaximized;
+    // The targets of windows skipped because they sit on another virtual desktop.
+    std::map<base::WindowId, base::Rect> otherSpace;
+
+    static RestoreVerdict judge(const Moves& moves);
+
+    friend bool operator==(const RestoreVerdict&, const RestoreVerdict&) = default;
+};
+
+void PrintTo(RestoreVerdict::Maximized maximized, std::ostream* os);
+void PrintTo(const RestoreVerdict::Judged& judged, std::ostream* os);
+
+} // namespace brantle

@@ -1,0 +1,257 @@
+// After the restore: settle checks, late windows and windows on another
+// virtual desktop.
+
+#include "RestorerFixture.h"
+
+#include "BrantleCore/Restore/RestoreMode.h"
+#include "Platform/Pointer.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace restorer_test {
+namespace {
+
+using brantle::FreezeReason;
+using brantle::RestoreMode;
+using brantle::RestoreTrigger;
+using brantle::SkipReason;
+
+using AfterRestoreTest = RestoredInboxTest;
+
+TEST_F(AfterRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaximizedIt)
+{
+    // Regression: a window maximized a step after its move was read back in
+    // between; the settle check at 2 s "put back" that frame, took the
+    // maximized state off and left the window 1 point off the monitor's corner.
+    const Rect maximized(0, 25, 1440, 875);
+    const Rect between(1, 45, 1438, 836);
+    using platform::sim::MaximizesLate;
+    struct Row {
+        const char* name;
+        std::optional<MaximizesLate> late;
+        std::function<void(RestorerWorld&, SimWindowId)> meanwhile; // 1 s after the restore
+        Rect frame;
+    };
+    const auto nothing = [](RestorerWorld&, SimWindowId) {};
+    const Row rows[] = {
+        { "maximized a step late, read back in between", MaximizesLate { 0.5, between, maximized }, nothing,
+            maximized },
+        { "maximized at a frame 5 points shorter than the remembered one",
+            MaximizesLate { 0.5, maximized, { 0, 25, 1440, 870 } }, nothing, { 0, 25, 1440, 870 } },
+        { "loses the state during the watch", std::nullopt,
+            [](RestorerWorld& world, SimWindowId full) { world.desktop.setMaximized(full, false); }, maximized },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId full = world.window(world.app(501, "com.example.mail"), "Full", maximized);
+        world.desktop.setMaximized(full, true);
+        world.startAndLearn();
+        world.desktop.lock();
+        world.desktop.runUntilIdle();
+        world.desktop.setMaximized(full, false);
+        world.desktop.moveWindow(full, { 200, 150, 900, 700 });
+        world.desktop.unlock();
+        world.desktop.runUntilIdle();
+        world.desktop.windowKnobs(full).maximizesLate = row.late;
+
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        world.desktop.advance(1);
+        row.meanwhile(world, full);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(full), row.frame);
+        EXPECT_TRUE(world.desktop.window(full).maximized);
+        EXPECT_FALSE(world.afterRestore().settle().isActive());
+    }
+}
+
+TEST_F(AfterRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInstead)
+{
+    // A window that kept its size, and that its window manager kept 30 points
+    // lower at first: its nearest size. Regression: the frame read back became
+    // the target, so a window that then reached the frame asked for was put
+    // back to the one read in between.
+    struct Row {
+        const char* name;
+        std::optional<Rect> meanwhile; // where the window goes 1 s after the restore
+        Rect frame;
+        bool putBack;
+    };
+    const Row rows[] = {
+        { "stays where its window manager kept it", std::nullopt, { 100, 130, 700, 500 }, false },
+        { "reaches its target after all", Rect(100, 100, 800, 600), { 100, 100, 800, 600 }, false },
+        { "is moved again", Rect(600, 300, 800, 600), { 100, 100, 800, 600 }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.moveWhileLocked({ { window, { 400, 100, 700, 500 } } });
+        world.desktop.windowKnobs(window).shifted = { 0, 30 };
+        world.desktop.windowKnobs(window).refusesSize = true;
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        ASSERT_EQ(world.restorer->lastReport()->placed, 1);
+        world.desktop.advance(2 * brantle::AXWindow::recheckDelay); // the move's own re-check lands there too
+        world.desktop.windowKnobs(window) = {};
+        world.markTrace();
+
+        world.desktop.advance(1 - 2 * brantle::AXWindow::recheckDelay);
+        if (row.meanwhile)
+            world.desktop.moveWindow(window, *row.meanwhile);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(window), row.frame);
+        EXPECT_EQ(
+            countStarting(world.tracedSince(), "settle 1 com.example.mail moved again to "), row.putBack ? 1u : 0u);
+    }
+}
+
+TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
+{
+    window(mail, "Drafts", { 300, 200, 600, 400 });
+    startAndLearn();
+    desktop.closeWindow(inbox);
+    desktop.advance(6); // the memory keeps Inbox's place, unbound
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(restorer->lastReport()->placed, 0);
+    markTrace();
+
+    const SimWindowId reopened = window(mail, "Inbox", { 500, 300, 800, 600 });
+    const SimWindowId unknown = window(mail, "Unknown", { 600, 350, 400, 300 });
+    desktop.advance(0.99);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.advance(0.02);
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> {
+            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
+    EXPECT_EQ(frame(reopened), Rect(100, 100, 800, 600));
+    EXPECT_EQ(restorer->lastReport()->placed, 1);
+
+    desktop.advance(12);
+    EXPECT_TRUE(afterRestore().followUp().seen.contains(base::WindowId { scanId(unknown) }));
+    EXPECT_EQ(frame(unknown), Rect(600, 350, 400, 300));
+}
+
+TEST_F(AfterRestoreTest, ALateWindowRememberedMaximizedIsMaximizedAgainAndOneMaximizedAlreadyIsLeftAlone)
+{
+    // Regression: a late window came back at its maximized frame but plain, and
+    // one its window manager had maximized already was un-maximized when the
+    // maximized frame was a few points off the remembered one.
+    const Rect maximized(0, 25, 1440, 875);
+    struct Row {
+        const char* name;
+        Rect opens;
+        bool opensMaximized;
+        Rect frame;
+        bool placed;
+    };
+    const Row rows[] = {
+        { "opens plain elsewhere", { 500, 300, 800, 600 }, false, maximized, true },
+        { "opens plain at its maximized frame", maximized, false, maximized, true },
+        { "opens maximized 5 points shorter", { 0, 25, 1440, 870 }, true, { 0, 25, 1440, 870 }, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const ProcessId mail = world.app(501, "com.example.mail");
+        const SimWindowId full = world.window(mail, "Full", maximized);
+        world.window(mail, "Drafts", { 300, 200, 600, 400 });
+        world.desktop.setMaximized(full, true);
+        world.startAndLearn();
+        world.desktop.closeWindow(full);
+        world.desktop.advance(6); // the memory keeps its place, unbound
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+
+        const SimWindowId reopened
+            = world.desktop.addWindow(mail, { .title = "Full", .frame = row.opens, .maximized = row.opensMaximized });
+        world.desktop.advance(1.01);
+        EXPECT_EQ(world.frame(reopened), row.frame);
+        EXPECT_TRUE(world.desktop.window(reopened).maximized);
+        EXPECT_EQ(world.restorer->lastReport()->placed, row.placed ? 1 : 0);
+    }
+}
+
+TEST_F(AfterRestoreTest, AWindowOnAnotherDesktopIsPlacedWhenItsDesktopIsShown)
+{
+    window(mail, "Drafts", { 300, 200, 600, 400 });
+    startAndLearn();
+    desktop.lock();
+    desktop.runUntilIdle();
+    desktop.moveWindow(inbox, { 500, 300, 800, 600 });
+    desktop.setWindowDesktop(inbox, 2);
+    desktop.unlock();
+    desktop.runUntilIdle();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(restorer->lastReport()->skipped,
+        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.mail", SkipReason::otherSpace } }));
+    EXPECT_EQ(frame(inbox), Rect(500, 300, 800, 600));
+    markTrace();
+
+    desktop.setCurrentDesktop(2);
+    desktop.advance(0.59);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.advance(0.02);
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> {
+            "space shown: " + id(inbox) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(restorer->lastReport()->placed, 0) << "windows placed on a desktop change do not count";
+
+    desktop.setCurrentDesktop(1);
+    desktop.advance(1);
+    desktop.setCurrentDesktop(2);
+    desktop.advance(1);
+    EXPECT_TRUE(tracedSince().empty());
+}
+
+// A settle watch still running when the displays changed to another
+// configuration used to survive a restore that ended without applying; a
+// later notification of the same displays then put back windows the user had
+// moved since.
+TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
+{
+    inboxMovedWhileLocked();
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(1);
+    ASSERT_TRUE(afterRestore().settle().isActive());
+
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.runUntilIdle();
+    EXPECT_FALSE(afterRestore().settle().isActive());
+    EXPECT_FALSE(afterRestore().timers().isArmed("settle"));
+    desktop.advance(2);
+    ASSERT_TRUE(contains(traced(), "restore (displayChange): nothing to do (0 to move, mode automatic)"));
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
+
+    desktop.moveWindow(inbox, { 600, 200, 800, 600 });
+    desktop.runUntilIdle();
+    markTrace();
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+    desktop.advance(5);
+    EXPECT_EQ(frame(inbox), Rect(600, 200, 800, 600));
+    for (const std::string& line : tracedSince())
+        EXPECT_FALSE(line.starts_with("settle ")) << line;
+}
+
+TEST_F(AfterRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
+{
+    inboxMovedWhileLocked();
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(1.5);
+    desktop.moveWindow(inbox, { 420, 100, 800, 600 }); // the application, not the user
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+    desktop.runUntilIdle();
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600)) << "an extra check put it back at once";
+    EXPECT_EQ(afterRestore().settle().passes(), 0);
+    desktop.advance(1.99);
+    EXPECT_EQ(afterRestore().settle().passes(), 0) << "the checks count again from the restart";
+}
+
+} // namespace
+} // namespace restorer_test
