@@ -35,7 +35,6 @@ public:
         : m_restorer(restorer)
     {
     }
-    ~RestoreSide() override { m_restorer.onStateChange = nullptr; }
     RestoreSide(const RestoreSide&) = delete;
     RestoreSide& operator=(const RestoreSide&) = delete;
 
@@ -43,7 +42,6 @@ public:
     bool trusted() const override { return m_restorer.trusted(); }
     bool mirelleRunning() const override { return m_restorer.mirelleRunning(); }
     bool canOrganize() const override { return m_restorer.canOrganize(); }
-    void setOnStateChange(std::function<void()> changed) override { m_restorer.onStateChange = std::move(changed); }
     void restoreNow() override { m_restorer.request(RestoreTrigger::manual); }
     void saveNow() override { m_restorer.saveNow(); }
     // Through the restorer's store, which loaded the file: a copy of it would not
@@ -67,14 +65,9 @@ public:
         , m_restorer(restorer)
     {
     }
-    ~OrganizeSide() override { m_organizer.showPlanner = nullptr; }
     OrganizeSide(const OrganizeSide&) = delete;
     OrganizeSide& operator=(const OrganizeSide&) = delete;
 
-    void setShowPlanner(std::function<void()> showPlanner) override
-    {
-        m_organizer.showPlanner = std::move(showPlanner);
-    }
     void organizeFromShortcut() override { m_organizer.requestOrganize(Organizer::Source::shortcut); }
     void refreshHomes() override { m_organizer.refreshHomes(); }
     void cycle(PileCycle::Direction direction) override { m_organizer.cycle(direction); }
@@ -141,10 +134,6 @@ public:
     void toggleOverview() override { m_program.m_overview.toggle(); }
     void showPlanner() override { m_program.m_planner.show(); }
     void showOnboarding(bool mirelleRunning) override { m_program.m_onboarding.show(mirelleRunning); }
-    void setOnboardingOnClose(std::function<void()> onClose) override
-    {
-        m_program.m_onboarding.setOnClose(std::move(onClose));
-    }
     void setOnboardingQuiet(bool quiet) override { m_program.m_onboarding.setQuiet(quiet); }
     bool onboardingVisible() const override
     {
@@ -157,7 +146,6 @@ public:
         return window ? static_cast<std::uint64_t>(window->winId()) : 0;
     }
     bool recording() const override { return m_program.m_recorder.active().has_value(); }
-    void setRecorderResume(std::function<void()> resume) override { m_program.m_recorder.setResume(std::move(resume)); }
 
     void launchCheck(const std::filesystem::path& folder) override
     {
@@ -248,7 +236,20 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_delegate(AppDelegate::create(
           { m_prefs, m_hotKeys, m_trace, platform.clock, platform.loop, m_quitPrompt, *m_hooks.err, m_hooks.exit },
           { *m_restoreSide, *m_organizeSide, *m_views, *m_views }))
+    // What the controllers and the windows announce, connected once.
+    , m_pauseUpdated(m_restorer->pauseUpdated.connect([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
+        if (const auto delegate = weak.lock())
+            delegate->restoreStateChanged();
+    }))
+    , m_plannerRequested(m_organizer->plannerRequested.connect([&planner = m_planner] { planner.show(); }))
 {
+    // A shortcut recording that ends gives the hot keys back; the welcome
+    // window, once closed, is done with.
+    m_recorder.setResume([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
+        if (const auto delegate = weak.lock())
+            delegate->registerHotKeys();
+    });
+    m_onboarding.setOnClose([&prefs = m_prefs] { prefs.setOnboardingDone(true); });
 }
 
 Program::~Program() = default;

@@ -1,9 +1,9 @@
 #pragma once
 // The whole program over one platform: the trace log, the window access layer,
 // the settings, the hot-key registrar, the restore and organize controllers,
-// the windows over them and the application delegate that wires them at
-// launch. main() makes one over the user's X11 session; a test makes the same
-// one over the simulated desktop and drives it on the simulated loop.
+// the windows over them and the application delegate that launches them. It
+// connects what the controllers and the windows announce once, as it is made. main() makes one over the user's X11
+// session; a test makes the same one over the simulated desktop and drives it on the simulated loop.
 //
 // Everything is a member, made in the order of declaration and so destroyed
 // in the reverse order: the delegate and its hooks into the controllers and
@@ -168,6 +168,8 @@ private:
     std::unique_ptr<RestoreSide> m_restoreSide;
     std::unique_ptr<OrganizeSide> m_organizeSide;
     std::shared_ptr<AppDelegate> m_delegate;
+    platform::Connection m_pauseUpdated;
+    platform::Connection m_plannerRequested;
 };
 
 } // namespace brantle

@@ -50,7 +50,7 @@ public:
             { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
                 platform.windowServer, backoff, trace, prefs, *list, brantle::WindowWrites(ax, backoff) },
             restorer);
-        organizer->showPlanner = [this] { ++plannerShown; };
+        m_planner = organizer->plannerRequested.connect([this] { ++plannerShown; });
     }
 
     // The simulated window behind a scanner id of the latest scan.
@@ -92,6 +92,9 @@ public:
 
     std::shared_ptr<Organizer> organizer;
     int plannerShown = 0;
+
+private:
+    platform::Connection m_planner;
 };
 
 class OrganizerTest : public ::testing::Test, public OrganizerWorld { };

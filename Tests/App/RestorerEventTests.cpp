@@ -131,7 +131,7 @@ TEST_F(RestorerEventTest, MissingAccessPausesUntilItIsGrantedThenRebinds)
     desktop.setTrusted(false);
     int stateChanges = 0;
     make();
-    restorer->onStateChange = [&] { ++stateChanges; };
+    const platform::Connection counting = restorer->pauseUpdated.connect([&] { ++stateChanges; });
     restorer->start();
     desktop.advance(5);
     EXPECT_EQ(traced(),

@@ -389,7 +389,7 @@ TEST_F(MenuBarTest, RegressionEveryKeyShownActsOnceWithTheMenuOpen)
 TEST_F(MenuBarTest, AutoOrganizeByItsKeyIsItsHotKeyPressed)
 {
     startOrganizer();
-    organizer->showPlanner = [this] { calls.push_back("planner"); };
+    const platform::Connection planner = organizer->plannerRequested.connect([this] { calls.push_back("planner"); });
     prefs.setShortcut(brantle::ShortcutKey::organizeKey, KeyCombo { keyO, KeyCombo::shift | KeyCombo::command });
     make();
     QMenu& menu = bar->menu();

@@ -80,14 +80,7 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
         weakly(
             [](AppDelegate& self) { self.m_controls.views.showOnboarding(self.m_controls.restore.mirelleRunning()); }),
         weakly([](AppDelegate& self) { self.m_controls.views.toggleOverview(); }) });
-    m_controls.organize.setShowPlanner(weakly([](AppDelegate& self) { self.m_controls.views.showPlanner(); }));
-    restore.setOnStateChange(weakly([](AppDelegate& self) {
-        self.registerHotKeys();
-        self.m_controls.views.updateMenuIcon();
-    }));
-    views.setRecorderResume(weakly([](AppDelegate& self) { self.registerHotKeys(); }));
     subscribeToShortcuts();
-    views.setOnboardingOnClose(weakly([](AppDelegate& self) { self.m_services.prefs.setOnboardingDone(true); }));
     views.setOnboardingQuiet(demo);
 
     m_signal = TerminationSignal::watch(weakly([](AppDelegate& self) { self.quitWithoutAsking(); }));
@@ -137,6 +130,12 @@ void AppDelegate::registerHotKeys()
         shortcuts.emplace_back(
             entry.combo, weakly([command = entry.command](AppDelegate& self) { self.runHotKey(command); }));
     m_services.hotKeys.set(shortcuts);
+}
+
+void AppDelegate::restoreStateChanged()
+{
+    registerHotKeys();
+    m_controls.views.updateMenuIcon();
 }
 
 void AppDelegate::runHotKey(ShortcutKey command)

@@ -3,9 +3,8 @@
 // event loop first turns, `launch` reads how the run was asked to go and wires
 // the restore and organize controllers to the views in a fixed order: the
 // launch check or the display-change simulation end the launch early;
-// otherwise the status menu, the planner and state-change hooks, the shortcut
-// subscription, the onboarding hooks, the termination signal, the restorer's
-// start, the hot keys, the onboarding window at launch
+// otherwise the status menu, the shortcut subscription, the onboarding's
+// quietness, the termination signal, the restorer's start, the hot keys, the onboarding window at launch
 // and, in a demo run, the demo's two timers.
 //
 // The controllers and the views are reached through the four small interfaces
@@ -66,7 +65,6 @@ public:
     virtual bool trusted() const = 0;
     virtual bool mirelleRunning() const = 0;
     virtual bool canOrganize() const = 0;
-    virtual void setOnStateChange(std::function<void()> changed) = 0;
     virtual void restoreNow() = 0; // a manual restore request
     virtual void saveNow() = 0;
     // Writes the state file (display memory and organize undo); an error text when it failed.
@@ -77,7 +75,6 @@ public:
 class OrganizeControls {
 public:
     virtual ~OrganizeControls() = default;
-    virtual void setShowPlanner(std::function<void()> showPlanner) = 0;
     virtual void organizeFromShortcut() = 0;
     virtual void refreshHomes() = 0;
     virtual void cycle(PileCycle::Direction direction) = 0;
@@ -101,12 +98,10 @@ public:
     virtual void toggleOverview() = 0;
     virtual void showPlanner() = 0;
     virtual void showOnboarding(bool mirelleRunning) = 0;
-    virtual void setOnboardingOnClose(std::function<void()> onClose) = 0;
     virtual void setOnboardingQuiet(bool quiet) = 0;
     virtual bool onboardingVisible() const = 0;
     virtual std::uint64_t onboardingWindow() const = 0; // 0: none
     virtual bool recording() const = 0; // a shortcut is being recorded
-    virtual void setRecorderResume(std::function<void()> resume) = 0;
 };
 
 // The diagnostic modes; each returns when its report is written.
@@ -158,8 +153,12 @@ public:
     Launched launch(const LaunchOptions& options);
 
     // Rebuilds the global hot keys from the shortcut settings, or removes them
-    // all while they must not work.
+    // all while they must not work (the program calls it when a shortcut
+    // recording ends).
     void registerHotKeys();
+    // The restore controller paused or resumed (the program calls it): the hot
+    // keys follow, and so does the status menu's symbol.
+    void restoreStateChanged();
 
     // A quit the program or the user asked for (interactive), or the session
     // ending (not interactive).

@@ -73,8 +73,7 @@ void Organizer::openPlanner()
         return;
     trace([] { return TraceText::plannerOpened(); });
     refreshHomes();
-    if (showPlanner)
-        showPlanner();
+    plannerRequested.emit();
 }
 
 // MARK: - Organize runs

@@ -122,8 +122,8 @@ public:
     Organizer(const Organizer&) = delete;
     Organizer& operator=(const Organizer&) = delete;
 
-    // Set by the shell: opens the planner window.
-    std::function<void()> showPlanner;
+    // The planner window is to open.
+    platform::Signal<> plannerRequested;
     platform::Signal<Property> changed;
 
     // Published properties.

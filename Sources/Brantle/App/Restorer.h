@@ -1,31 +1,22 @@
 #pragma once
 // The restore controller: remembers where the windows of every regular
 // application sit for each display configuration and puts them back after a
-// display change, a wake, an unlock or the user's request. It joins three
-// parts that do the work, each with a face of its own:
-//
-// - the layout learning (LayoutLearning.h): snapshots, the display memory,
-//   declined windows, the state file;
-// - the restore run (RestoreRun.h): the plan, the prompt, applying, the
-//   report, undoing the last restore;
-// - after the restore (AfterRestore.h): settle checks, late windows, desktops
-//   shown again, windows minimized for a gone display.
-//
-// What stays here is when a restore may run: the session gate, the pause
-// (the sibling product runs, or access is missing), the display topology's
-// settling, and the desktop's events that move them. The parts share the
-// context (RestoreContext.h) the controller owns.
+// display change, a wake, an unlock or the user's request. It keeps when a
+// restore may run (the session gate, the pause while the sibling product runs
+// or access is missing, the display topology's settling, and the desktop's
+// events that move them) and joins three parts, each with a face of its own,
+// over one context (RestoreContext.h): the layout learning (LayoutLearning.h),
+// the restore run (RestoreRun.h) and what follows it (AfterRestore.h).
 //
 // One per process, in a std::shared_ptr made by `create`: every timer, signal
 // connection, observer callback, scan completion and prompt answer holds it
 // (or its part) weakly and does nothing once it is gone. Main thread only; the
 // scans run on the window list's queue and come back on the main thread.
 //
-// The organize controller and the views see it only as a RestoreCoordination
-// (RestoreCoordination.h), the status menu only as a RestoreStatus
-// (RestoreStatus.h). Published properties announce their changes through
-// `changed` (only when a value really changes); `onStateChange` is told after
-// every pause update so that the shell can re-register hot keys.
+// The organize controller sees it only as a RestoreCoordination, the status
+// menu only as a RestoreStatus. Published properties announce their changes
+// through `changed` (only when a value really changes); `pauseUpdated` after
+// every pause update, so that the program can re-register its hot keys.
 
 #include "Brantle/App/AfterRestore.h"
 #include "Brantle/App/LayoutLearning.h"
@@ -47,7 +38,6 @@
 #include "Base/Result.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,8 +74,7 @@ public:
     // a second call does nothing.
     void start();
 
-    // Set by the shell.
-    std::function<void()> onStateChange;
+    platform::Signal<> pauseUpdated;
     platform::Signal<Property>& changed() { return m_context.changed; }
 
     // Published properties.

@@ -169,8 +169,7 @@ void Restorer::updatePause(std::optional<bool> trusted)
         pause();
     else
         resume();
-    if (onStateChange)
-        onStateChange();
+    pauseUpdated.emit();
 }
 
 void Restorer::pause()

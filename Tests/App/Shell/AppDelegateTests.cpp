@@ -51,11 +51,6 @@ protected:
         bool trusted() const override { return t.trusted; }
         bool mirelleRunning() const override { return t.mirelleRunning; }
         bool canOrganize() const override { return t.canOrganize; }
-        void setOnStateChange(std::function<void()> f) override
-        {
-            t.calls.push_back("setOnStateChange");
-            t.onStateChange = std::move(f);
-        }
         void restoreNow() override { t.calls.push_back("restoreNow"); }
         void saveNow() override { t.calls.push_back("saveNow"); }
         std::optional<std::string> saveState() override
@@ -69,11 +64,6 @@ protected:
         explicit Organize(AppDelegateTest& test)
             : t(test)
         {
-        }
-        void setShowPlanner(std::function<void()> f) override
-        {
-            t.calls.push_back("setShowPlanner");
-            t.showPlanner = std::move(f);
         }
         void organizeFromShortcut() override { t.calls.push_back("organize"); }
         void refreshHomes() override { t.calls.push_back("refreshHomes"); }
@@ -114,20 +104,10 @@ protected:
         {
             t.calls.push_back(paused ? "showOnboarding paused" : "showOnboarding");
         }
-        void setOnboardingOnClose(std::function<void()> f) override
-        {
-            t.calls.push_back("setOnboardingOnClose");
-            t.onboardingClosed = std::move(f);
-        }
         void setOnboardingQuiet(bool quiet) override { t.calls.push_back(quiet ? "quiet" : "not quiet"); }
         bool onboardingVisible() const override { return true; }
         std::uint64_t onboardingWindow() const override { return 4242; }
         bool recording() const override { return t.recording; }
-        void setRecorderResume(std::function<void()> f) override
-        {
-            t.calls.push_back("setRecorderResume");
-            t.recorderResume = std::move(f);
-        }
         void launchCheck(const std::filesystem::path& folder) override
         {
             t.calls.push_back("launchCheck " + folder.string());
@@ -183,10 +163,6 @@ protected:
 
     std::vector<std::string> calls;
     std::vector<int> exits;
-    std::function<void()> onStateChange;
-    std::function<void()> showPlanner;
-    std::function<void()> recorderResume;
-    std::function<void()> onboardingClosed;
     std::function<void()> pendingUndo;
     brantle::MenuActions menuActions;
     Restore restore { *this };
@@ -198,15 +174,6 @@ protected:
 const KeyCombo keyR { 15, KeyCombo::control | KeyCombo::option };
 const KeyCombo keyV { 9, KeyCombo::control | KeyCombo::option };
 const KeyCombo keyP { 35, KeyCombo::control | KeyCombo::option };
-
-TEST_F(AppDelegateTest, TheLaunchWiresEverythingInItsOrder)
-{
-    EXPECT_EQ(launch(), Launched::running);
-    const std::vector<std::string> expected { "installTextHooks", "installMainMenu", "createMenuBar", "setShowPlanner",
-        "setOnStateChange", "setRecorderResume", "setOnboardingOnClose", "not quiet", "start", "showOnboarding" };
-    EXPECT_EQ(calls, expected);
-    EXPECT_TRUE(exits.empty());
-}
 
 TEST_F(AppDelegateTest, TheDiagnosticModesEndTheLaunchEarly)
 {
@@ -254,11 +221,6 @@ TEST_F(AppDelegateTest, OnboardingShowsAtLaunchUntilDoneAndWhileAccessIsMissing)
         launch();
         EXPECT_EQ(calls.back() == "showOnboarding", row.shown);
     }
-    onboardingClosed = nullptr;
-    prefs.setOnboardingDone(false);
-    launch();
-    onboardingClosed();
-    EXPECT_TRUE(prefs.onboardingDone());
 }
 
 TEST_F(AppDelegateTest, ShortcutChangesRegisterOnceEachOnALaterTurn)
@@ -282,18 +244,18 @@ TEST_F(AppDelegateTest, HotKeysAreOffWhilePausedOrRecordingAndBackAfter)
     ASSERT_EQ(registered(), std::vector<KeyCombo> { keyR });
 
     mirelleRunning = true;
-    onStateChange();
+    delegate->restoreStateChanged();
     EXPECT_TRUE(registered().empty());
     EXPECT_EQ(calls.back(), "updateMenuIcon");
     mirelleRunning = false;
-    onStateChange();
+    delegate->restoreStateChanged();
     EXPECT_EQ(registered(), std::vector<KeyCombo> { keyR });
 
     recording = true;
-    onStateChange();
+    delegate->restoreStateChanged();
     EXPECT_TRUE(registered().empty());
     recording = false;
-    recorderResume();
+    delegate->registerHotKeys(); // a recording that ends
     EXPECT_EQ(registered(), std::vector<KeyCombo> { keyR });
 }
 
@@ -328,7 +290,7 @@ TEST_F(AppDelegateTest, ThePlannerKeyOpensThePlannerOnlyWhileOrganizingIsPossibl
     EXPECT_EQ(traced(), std::vector<std::string> { "auto-organize: planner opened" });
 }
 
-TEST_F(AppDelegateTest, TheMenuActionsAndTheRestorerHooksReachTheViews)
+TEST_F(AppDelegateTest, TheMenuActionsReachTheViews)
 {
     mirelleRunning = true;
     launch();
@@ -336,9 +298,8 @@ TEST_F(AppDelegateTest, TheMenuActionsAndTheRestorerHooksReachTheViews)
     menuActions.openSettings();
     menuActions.openOnboarding();
     menuActions.openOverview();
-    showPlanner();
-    EXPECT_EQ(callsAfter(from),
-        (std::vector<std::string> { "showSettings", "showOnboarding paused", "toggleOverview", "showPlanner" }));
+    EXPECT_EQ(
+        callsAfter(from), (std::vector<std::string> { "showSettings", "showOnboarding paused", "toggleOverview" }));
     delegate.reset();
     from = calls.size();
     menuActions.openSettings(); // the delegate is gone: nothing

@@ -18,7 +18,7 @@ namespace {
 
 using base::Rect;
 using brantle::Simulate::Lines;
-using platform::sim::Display;
+using SimDisplay = platform::sim::Display; // not Display: X11 has one, and Qt's headers name it
 using velmor::DisplayMemory;
 using velmor::WindowSignature;
 
@@ -36,12 +36,12 @@ protected:
     }
     ~SimulateTest() override { brantle::Backoff::install(nullptr); }
 
-    void oneDisplay() { desktop.setDisplays({ Display::make(1, mainFrame, "Main") }); }
+    void oneDisplay() { desktop.setDisplays({ SimDisplay::make(1, mainFrame, "Main") }); }
     void twoDisplays()
     {
         // The simulated desktop takes bottom-left frames: the side display's top is level with the main one's.
-        desktop.setDisplays(
-            { Display::make(1, mainFrame, "Main"), Display::make(2, Rect(1920, 1080 - 1440, 2560, 1440), "Side") });
+        desktop.setDisplays({ SimDisplay::make(1, mainFrame, "Main"),
+            SimDisplay::make(2, Rect(1920, 1080 - 1440, 2560, 1440), "Side") });
     }
     static std::string key(std::vector<std::pair<int, Rect>> displays)
     {
@@ -296,8 +296,8 @@ TEST(SimulateDisplays, AConfigurationKeyGivesItsDisplaysTheOneAtTheOriginFirst)
 // points with an unchecked cast, which a size beyond any integer overflowed.
 TEST_F(SimulateTest, ADisplayTooLargeForWholePointsStillGivesATidyPlan)
 {
-    desktop.setDisplays(
-        { Display::make(1, Rect(0, 0, 1e19, 1080), "Huge"), Display::make(2, Rect(-1920, 0, 1920, 1080), "Side") });
+    desktop.setDisplays({ SimDisplay::make(1, Rect(0, 0, 1e19, 1080), "Huge"),
+        SimDisplay::make(2, Rect(-1920, 0, 1920, 1080), "Side") });
     add(11, { .title = "Notes", .frame = Rect(-1800, 200, 900, 700) });
     const Lines lines = report();
     EXPECT_NE(

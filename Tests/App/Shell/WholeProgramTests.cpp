@@ -9,8 +9,11 @@
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +25,16 @@ using base::Rect;
 using brantle::AppDelegate;
 using brantle::LaunchOptions;
 using brantle::Program;
-using platform::sim::Display;
 using platform::sim::SimWindowId;
 
 // The built-in display, 1440 x 900, and an external one to its right, 1920 x 1080.
-Display builtInDisplay()
+platform::sim::Display builtInDisplay()
 {
-    return Display::make(1, Rect(0, 0, 1440, 900), "Built-in Display");
+    return platform::sim::Display::make(1, Rect(0, 0, 1440, 900), "Built-in Display");
 }
-Display externalDisplay()
+platform::sim::Display externalDisplay()
 {
-    return Display::make(2, Rect(1440, -180, 1920, 1080), "DELL U2720Q");
+    return platform::sim::Display::make(2, Rect(1440, -180, 1920, 1080), "DELL U2720Q");
 }
 const std::string builtInOnlyKey = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900";
 const std::string bothDisplaysKey
@@ -74,6 +76,18 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (line.size() > 24 && line.substr(24).starts_with(start))
                 return true;
+        return false;
+    }
+    // The program's top-level window with this title, or the one holding a
+    // child of this name, when it is on screen.
+    static bool showing(const QString& title, const QString& child = {})
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const bool named
+                = child.isEmpty() ? window->windowTitle() == title : window->findChild<QWidget*>(child) != nullptr;
+            if (named && window->isVisible())
+                return true;
+        }
         return false;
     }
     void pressShortcut(brantle::ShortcutKey key)
@@ -128,6 +142,51 @@ TEST_F(WholeProgramTest, AnUnplugAnOrganizeAndAQuitRunThroughTheWholeProgram)
     const std::string state = TemporaryFolder::read(statePath());
     EXPECT_NE(state.find(builtInOnlyKey), std::string::npos) << state;
     EXPECT_NE(state.find(bothDisplaysKey), std::string::npos) << state;
+}
+
+// What the launch wires, seen from outside: the hot keys are registered and
+// follow the pauses, the welcome window shows until it is done with, the
+// organize key opens the planner the first time, and a display change is
+// restored.
+TEST_F(WholeProgramTest, TheLaunchWiresEverythingInItsOrder)
+{
+    desktop.defaults().set("onboardingDone", false);
+    desktop.defaults().set("organizePlannerSeen", false);
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({})), AppDelegate::Launched::running);
+    desktop.advance(10);
+    const std::size_t hotKeys = desktop.hotKeys().registered().size();
+    EXPECT_GT(hotKeys, 0u);
+    EXPECT_TRUE(showing("Welcome to Brantle"));
+
+    // Access goes (the window manager quits) and comes back: the hot keys follow.
+    desktop.changeAccess(false);
+    desktop.advance(1);
+    EXPECT_TRUE(desktop.hotKeys().registered().empty());
+    desktop.changeAccess(true);
+    desktop.advance(10);
+    EXPECT_EQ(desktop.hotKeys().registered().size(), hotKeys);
+
+    // Done with the welcome: it stays done.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowTitle() == "Welcome to Brantle")
+            if (auto* done = window->findChild<QPushButton*>("done"))
+                done->click();
+    desktop.runUntilIdle();
+    EXPECT_FALSE(showing("Welcome to Brantle"));
+    EXPECT_EQ(desktop.defaults().object("onboardingDone"), std::optional(platform::DefaultsValue(true)));
+
+    // The organize key before the planner was ever seen opens it.
+    pressShortcut(brantle::ShortcutKey::organizeKey);
+    desktop.advance(1);
+    EXPECT_TRUE(showing({}, "plannerAppsScroll"));
+
+    // The external display goes and comes back: its window is restored.
+    desktop.setDisplays({ builtInDisplay() });
+    desktop.advance(15);
+    desktop.setDisplays({ builtInDisplay(), externalDisplay() });
+    desktop.advance(15);
+    EXPECT_EQ(frame(report), reportHome);
 }
 
 TEST_F(WholeProgramTest, TheDiagnosticModesRunThroughTheProgramsDelegateAndStartNothing)
