@@ -28,63 +28,6 @@ constexpr const char* appId = "org.brantle.Brantle";
 
 } // namespace
 
-// The restore controller as the delegate drives it. The hooks it sets go with it.
-class Program::RestoreSide final : public RestoreControls {
-public:
-    explicit RestoreSide(Restorer& restorer)
-        : m_restorer(restorer)
-    {
-    }
-    RestoreSide(const RestoreSide&) = delete;
-    RestoreSide& operator=(const RestoreSide&) = delete;
-
-    void start() override { m_restorer.start(); }
-    bool trusted() const override { return m_restorer.trusted(); }
-    bool mirelleRunning() const override { return m_restorer.mirelleRunning(); }
-    bool canOrganize() const override { return m_restorer.canOrganize(); }
-    void restoreNow() override { m_restorer.request(RestoreTrigger::manual); }
-    void saveNow() override { m_restorer.saveNow(); }
-    // Through the restorer's store, which loaded the file: a copy of it would not
-    // know that the file could not be used, and would replace it.
-    std::optional<std::string> saveState() override
-    {
-        if (const base::Status saved = m_restorer.saveState(); !saved.ok())
-            return saved.error();
-        return std::nullopt;
-    }
-
-private:
-    Restorer& m_restorer;
-};
-
-// The organize controller as the delegate drives it. The hook it sets goes with it.
-class Program::OrganizeSide final : public OrganizeControls {
-public:
-    OrganizeSide(Organizer& organizer, Restorer& restorer)
-        : m_organizer(organizer)
-        , m_restorer(restorer)
-    {
-    }
-    OrganizeSide(const OrganizeSide&) = delete;
-    OrganizeSide& operator=(const OrganizeSide&) = delete;
-
-    void organizeFromShortcut() override { m_organizer.requestOrganize(Organizer::Source::shortcut); }
-    void refreshHomes() override { m_organizer.refreshHomes(); }
-    void cycle(PileCycle::Direction direction) override { m_organizer.cycle(direction); }
-    void undo(std::function<void()> then) override { m_organizer.undo(std::move(then)); }
-    bool canUndo() const override { return m_organizer.canUndo(); }
-    std::optional<base::Date> undoDate() const override
-    {
-        if (const auto& undo = m_restorer.organizeUndo())
-            return undo->at;
-        return std::nullopt;
-    }
-
-private:
-    Organizer& m_organizer;
-    Restorer& m_restorer;
-};
-
 // The program's windows and menus, and the diagnostic modes. The status menu
 // is made by the launch (a diagnostic run has none) and goes with the views.
 class Program::Views final : public ShellViews, public DiagnosticModes {
@@ -231,11 +174,9 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
     , m_scanEnds(platform.scanQueue)
     , m_views(std::make_unique<Views>(*this))
-    , m_restoreSide(std::make_unique<RestoreSide>(*m_restorer))
-    , m_organizeSide(std::make_unique<OrganizeSide>(*m_organizer, *m_restorer))
     , m_delegate(AppDelegate::create(
           { m_prefs, m_hotKeys, m_trace, platform.clock, platform.loop, m_quitPrompt, *m_hooks.err, m_hooks.exit },
-          { *m_restoreSide, *m_organizeSide, *m_views, *m_views }))
+          { *m_restorer, *m_organizer, *m_views, *m_views }))
     // What the controllers and the windows announce, connected once.
     , m_pauseUpdated(m_restorer->pauseUpdated.connect([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
         if (const auto delegate = weak.lock())

@@ -1,15 +1,18 @@
 #pragma once
 // The whole program over one platform: the trace log, the window access layer,
-// the settings, the hot-key registrar, the restore and organize controllers,
-// the windows over them and the application delegate that launches them. It
-// connects what the controllers and the windows announce once, as it is made. main() makes one over the user's X11
-// session; a test makes the same one over the simulated desktop and drives it on the simulated loop.
+// the settings, the hot-key registrar, the restore prompt, the restore and
+// organize controllers, the windows over them and the application delegate
+// that launches them. The controllers get their services and the
+// collaborators they cannot work without as they are made; what they and the
+// windows announce is connected once, here, as the program is made. main()
+// makes one over the user's X11 session; a test makes the same one over the
+// simulated desktop and drives it on the simulated loop.
 //
 // Everything is a member, made in the order of declaration and so destroyed
-// in the reverse order: the delegate and its hooks into the controllers and
-// the windows go first, then the status menu; a scan still running on the scan
-// queue is let end before the windows, the controllers and the services it uses
-// go; the timeout backoff is uninstalled once nothing that uses it is left.
+// in the reverse order: the connections and the delegate go first, then the
+// status menu; a scan still running on the scan queue is let end before the
+// windows, the controllers and the services it uses go; the timeout backoff is
+// uninstalled once nothing that uses it is left.
 //
 // The platform, the settings store in it and the state folder outlive the
 // program. Nothing shows and nothing starts until `launch`. Main thread only;
@@ -91,8 +94,6 @@ public:
     void showSettings();
 
 private:
-    class RestoreSide;
-    class OrganizeSide;
     class Views;
 
     static void exitLoop(int status);
@@ -165,8 +166,6 @@ private:
     ScanEnds m_scanEnds;
     // What the delegate drives; the views own the status menu.
     std::unique_ptr<Views> m_views;
-    std::unique_ptr<RestoreSide> m_restoreSide;
-    std::unique_ptr<OrganizeSide> m_organizeSide;
     std::shared_ptr<AppDelegate> m_delegate;
     platform::Connection m_pauseUpdated;
     platform::Connection m_plannerRequested;

@@ -211,8 +211,8 @@ void AppDelegate::willTerminate()
 
 void AppDelegate::saveState()
 {
-    if (const std::optional<std::string> error = m_controls.restore.saveState())
-        m_services.trace.log([&error] { return TraceText::saveFailed(*error); });
+    if (const base::Status saved = m_controls.restore.saveState(); !saved.ok())
+        m_services.trace.log([&saved] { return TraceText::saveFailed(saved.error()); });
 }
 
 void AppDelegate::demoShow()

@@ -7,10 +7,11 @@
 // quietness, the termination signal, the restorer's start, the hot keys, the onboarding window at launch
 // and, in a demo run, the demo's two timers.
 //
-// The controllers and the views are reached through the four small interfaces
-// below, which the program implements over its objects (the views live in a
-// module above this one); each method is pure, so a program that leaves one
-// out does not compile. They outlive the delegate.
+// The controllers are reached through the two small interfaces they implement
+// (RestoreControls.h, OrganizeControls.h), the views and the diagnostic modes
+// through the two below, which the program implements over its objects (the
+// views live in a module above this one); each method is pure, so a program
+// that leaves one out does not compile. They outlive the delegate.
 //
 // Quitting goes through `requestQuit` (the Quit commands, the session ending);
 // a termination signal and the end of the demo run quit without asking. A save
@@ -19,7 +20,9 @@
 
 #include "Brantle/App/HotKeyTable.h"
 #include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/OrganizeControls.h"
 #include "Brantle/App/QuitHandler.h"
+#include "Brantle/App/RestoreControls.h"
 #include "Brantle/App/TerminationController.h"
 #include "Brantle/App/TerminationSignal.h"
 #include "Brantle/Windows/MainTimer.h"
@@ -55,33 +58,6 @@ struct MenuActions {
     std::function<void()> openSettings;
     std::function<void()> openOnboarding;
     std::function<void()> openOverview;
-};
-
-// What the delegate asks of the restore controller.
-class RestoreControls {
-public:
-    virtual ~RestoreControls() = default;
-    virtual void start() = 0;
-    virtual bool trusted() const = 0;
-    virtual bool mirelleRunning() const = 0;
-    virtual bool canOrganize() const = 0;
-    virtual void restoreNow() = 0; // a manual restore request
-    virtual void saveNow() = 0;
-    // Writes the state file (display memory and organize undo); an error text when it failed.
-    virtual std::optional<std::string> saveState() = 0;
-};
-
-// What the delegate asks of the organize controller.
-class OrganizeControls {
-public:
-    virtual ~OrganizeControls() = default;
-    virtual void organizeFromShortcut() = 0;
-    virtual void refreshHomes() = 0;
-    virtual void cycle(PileCycle::Direction direction) = 0;
-    // Puts the organized windows back, then calls `then`.
-    virtual void undo(std::function<void()> then) = 0;
-    virtual bool canUndo() const = 0;
-    virtual std::optional<base::Date> undoDate() const = 0;
 };
 
 // The program's windows and menus.

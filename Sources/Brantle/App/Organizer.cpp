@@ -246,6 +246,13 @@ void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, co
 
 // MARK: - Undo
 
+std::optional<base::Date> Organizer::undoDate() const
+{
+    if (const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo())
+        return record->at;
+    return std::nullopt;
+}
+
 bool Organizer::canUndo() const
 {
     const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo();

@@ -22,6 +22,7 @@
 // Published properties announce their changes through `changed` (only when a
 // value really changes).
 
+#include "Brantle/App/OrganizeControls.h"
 #include "Brantle/App/RestoreCoordination.h"
 #include "Brantle/App/WindowWrites.h"
 #include "Brantle/Windows/DisplaySetup.h"
@@ -64,7 +65,7 @@ class Backoff;
 class Prefs;
 class Trace;
 
-class Organizer : public std::enable_shared_from_this<Organizer> {
+class Organizer : public OrganizeControls, public std::enable_shared_from_this<Organizer> {
 public:
     // Seconds between tries while a mouse button is held down.
     static constexpr double buttonRetry = 0.5;
@@ -162,9 +163,13 @@ public:
     // stay in the undo record for a later undo. When that cannot happen now
     // `then` is called at once; a newer run starting during its scan drops it
     // without a call.
-    void undo(std::function<void()> then = {});
+    void undo(std::function<void()> then = {}) override;
     // Organizing is possible and the stored undo record is for these displays.
-    bool canUndo() const;
+    bool canUndo() const override;
+    // When the stored undo record was made; none without one.
+    std::optional<base::Date> undoDate() const override;
+    // The organize hot key: a request from the shortcut.
+    void organizeFromShortcut() override { requestOrganize(Source::shortcut); }
 
     // The plan of `facts` on `setup`'s displays with the current settings.
     OrganizePlan layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const;
@@ -173,7 +178,7 @@ public:
 
     // Brings the next (or previous) window of the front application's pile, or
     // of the pile under the mouse, to the front.
-    void cycle(PileCycle::Direction direction);
+    void cycle(PileCycle::Direction direction) override;
     // Brings the pile of plan area `area` forward, stacked in pile order.
     void bring(std::int64_t area);
     // Calls `done` with the piles, from a recent scan (at once when one is
@@ -189,7 +194,7 @@ public:
 
     // Renews `homesFacts` (the latest scan at once when there is one, then a
     // recent or new one).
-    void refreshHomes();
+    void refreshHomes() override;
 
 private:
     Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer);

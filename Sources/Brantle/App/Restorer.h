@@ -22,6 +22,7 @@
 #include "Brantle/App/LayoutLearning.h"
 #include "Brantle/App/NamedTimers.h"
 #include "Brantle/App/RestoreContext.h"
+#include "Brantle/App/RestoreControls.h"
 #include "Brantle/App/RestoreCoordination.h"
 #include "Brantle/App/RestorePrompt.h"
 #include "Brantle/App/RestoreRun.h"
@@ -45,7 +46,10 @@
 
 namespace brantle {
 
-class Restorer : public RestoreCoordination, public RestoreStatus, public std::enable_shared_from_this<Restorer> {
+class Restorer : public RestoreCoordination,
+                 public RestoreStatus,
+                 public RestoreControls,
+                 public std::enable_shared_from_this<Restorer> {
 public:
     // The Accessibility time limit the controller works under, in seconds.
     static constexpr float axLimit = 0.25f;
@@ -72,7 +76,7 @@ public:
 
     // Connects the controller to the desktop and begins watching (or pauses);
     // a second call does nothing.
-    void start();
+    void start() override;
 
     platform::Signal<> pauseUpdated;
     platform::Signal<Property>& changed() { return m_context.changed; }
@@ -115,7 +119,7 @@ public:
     void saveNow() override { m_learning->saveNow(); }
     // Writes the state file now; every save of the program goes through here,
     // the one at termination too.
-    base::Status saveState() { return m_learning->saveState(); }
+    base::Status saveState() override { return m_learning->saveState(); }
 
     // Freezes snapshots for a reason of the session or the displays.
     void freeze(FreezeReason reason);

@@ -53,10 +53,12 @@ protected:
         bool canOrganize() const override { return t.canOrganize; }
         void restoreNow() override { t.calls.push_back("restoreNow"); }
         void saveNow() override { t.calls.push_back("saveNow"); }
-        std::optional<std::string> saveState() override
+        base::Status saveState() override
         {
             t.calls.push_back("saveState");
-            return t.saveError;
+            if (t.saveError)
+                return base::Error { *t.saveError };
+            return base::success();
         }
         AppDelegateTest& t;
     };
