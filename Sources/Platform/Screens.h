@@ -34,6 +34,11 @@ public:
     // The display's stable UUID text ("8-4-4-4-12" hexadecimal, upper case); none
     // when the platform has none for this number.
     virtual std::optional<std::string> uuid(std::uint32_t displayNumber) = 0;
+    // The UUID text the display had before, where the platform changed it once
+    // (a monitor whose id gained its connector when it was found to have a
+    // twin): what was remembered under it belongs to the display. None for
+    // almost every display.
+    virtual std::optional<std::string> formerUuid(std::uint32_t displayNumber) = 0;
     // The screen of the window with keyboard focus, else the primary one; none
     // without screens.
     virtual std::optional<Screen> mainScreen() = 0;

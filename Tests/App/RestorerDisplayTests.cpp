@@ -201,6 +201,31 @@ TEST_F(RestorerDisplayTest, AFlappingMonitorEndsInOneRestoreWithBothMemoriesInta
     EXPECT_EQ(framesByTitle(memoryBefore, bothKey).size(), 2u);
 }
 
+// Regression: once a monitor was known to have a twin, its id carried its
+// connector from then on, and what had been learned under its id from before
+// matched nothing: its windows came back nowhere.
+TEST_F(RestorerDisplayTest, ALayoutLearnedUnderAMonitorsFormerIdComesBackUnderItsNewOne)
+{
+    learnBothConfigurations();
+    desktop.setDisplays({ builtIn() });
+    desktop.moveWindow(report, Rect(40, 40, 900, 700));
+    desktop.advance(15);
+
+    Display twin = dell();
+    twin.formerUuid = twin.uuid;
+    twin.uuid = "5137A5E0-0000-4000-8000-0000000000F2";
+    const std::string twinKey
+        = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900|5137A5E0-0000-4000-8000-0000000000F2@1440,0,1920x1080";
+    markTrace();
+    desktop.setDisplays({ builtIn(), twin });
+    desktop.advance(15);
+
+    EXPECT_EQ(frame(report), Rect(1600, 100, 900, 700));
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(learning().memory().configurations(), (std::vector<std::string> { builtInKey, twinKey }));
+    EXPECT_TRUE(contains(tracedSince(), "remembered layout renamed: " + bothKey + " -> " + twinKey));
+}
+
 TEST_F(RestorerDisplayTest, DisplayChangesDuringAPauseAreNeitherTracedNorRestored)
 {
     start({ mirelle });

@@ -166,6 +166,28 @@ TEST(DisplaySetup, AChangedVisibleFrameMakesAnotherSetupWithTheSameKey)
     EXPECT_EQ(docked, setup({ screen("Primary", primaryFrame, 1, Rect(0, 60, 1920, 995)) }));
 }
 
+TEST(DisplaySetup, TheFormerKeyNamesTheSameDisplaysUnderTheIdsTheyHadBefore)
+{
+    const Screen primary = screen("Primary", primaryFrame, 1);
+    const Screen twin = screen("Twin", Rect(1920, 0, 1920, 1080), 2);
+    const auto formerOf2 = [](std::uint32_t number) -> std::optional<std::string> {
+        if (number == 2)
+            return "PLAIN-2";
+        return std::nullopt;
+    };
+    const DisplaySetup withFormer = DisplaySetup::from({ primary, twin }, uuidOf, formerOf2);
+    EXPECT_EQ(withFormer.key(), "UUID-1@0,0,1920x1080|UUID-2@1920,0,1920x1080");
+    EXPECT_EQ(withFormer.formerKey(), "PLAIN-2@1920,0,1920x1080|UUID-1@0,0,1920x1080");
+    EXPECT_EQ(setup({ primary, twin }).formerKey(), std::nullopt);
+
+    using platform::sim::Display;
+    Display alone = Display::make(2, Rect(0, 0, 1920, 1080), "Twin");
+    alone.formerUuid = "PLAIN-2";
+    platform::sim::SimDesktop desktop({ alone });
+    auto services = desktop.platform();
+    EXPECT_EQ(DisplaySetup::current(services.screens).formerKey(), "PLAIN-2@0,0,1920x1080");
+}
+
 TEST(DisplaySetup, SharedNamesAreCounted)
 {
     const DisplaySetup three = setup({ screen("Built-in", primaryFrame, 1),

@@ -166,6 +166,9 @@ TEST_F(X11DummyOutputsTest, ATwinMonitorKeepsItsIdWhenTheOtherIsUnplugged)
         ASSERT_EQ(server->run({ "xrandr", "--output", row.unplugged, "--off" }), 0);
         ASSERT_TRUE(x11test::waitUntil([&] { return changed > attached && desk->screens().screens().size() == 1; }));
         EXPECT_EQ(idOf(0), stays) << "the monitor that stays keeps its id";
+        EXPECT_EQ(desk->screens().formerUuid(*desk->screens().screens().at(0).displayNumber),
+            platform::x11::uuidFromSeed("edid:DEL:A0B1:1001"))
+            << "and names the id it had alone before its twin was known";
 
         ASSERT_TRUE(attachSecond());
         EXPECT_EQ(x11test::configurationKey(desk->screens()), together) << "and both have theirs back";
@@ -191,6 +194,7 @@ TEST_F(X11DummyOutputsTest, ATwinAloneAfterARestartKeepsItsId)
     // A program that never saw the twins gives the monitor the id it always had.
     openDesk();
     EXPECT_EQ(idOf(0), platform::x11::uuidFromSeed("edid:DEL:A0B1:1001"));
+    EXPECT_EQ(desk->screens().formerUuid(*desk->screens().screens().at(0).displayNumber), std::nullopt);
 }
 
 TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)

@@ -92,25 +92,31 @@ TEST(X11DisplayIds, TwinsKeepTheirConnectorWhenAlone)
     const Edid twin = edid({ "DEL", 0xA0B1, 1001, "", "U2720Q" });
     const Edid other = edid({ "DEL", 0xA0B1, 1002, "", "U2720Q" });
     const std::set<std::string> remembered { "edid:DEL:A0B1:1001" };
+    using Former = std::vector<std::optional<std::string>>;
     struct Row {
         const char* name;
         std::vector<MonitorIdentity> monitors;
         std::set<std::string> twins;
         std::vector<std::string> seeds;
+        // The seeds they had before their twin was known, where that differs.
+        Former former;
     };
     const Row rows[] = {
-        { "a twin seen before, alone", { { "DP-1", twin } }, remembered, { "edid:DEL:A0B1:1001@DP-1" } },
+        { "a twin seen before, alone", { { "DP-1", twin } }, remembered, { "edid:DEL:A0B1:1001@DP-1" },
+            { "edid:DEL:A0B1:1001" } },
         { "a twin seen before, alone on the other connector", { { "DP-2", twin } }, remembered,
-            { "edid:DEL:A0B1:1001@DP-2" } },
+            { "edid:DEL:A0B1:1001@DP-2" }, { "edid:DEL:A0B1:1001" } },
         { "both twins", { { "DP-1", twin }, { "DP-2", twin } }, remembered,
-            { "edid:DEL:A0B1:1001@DP-1", "edid:DEL:A0B1:1001@DP-2" } },
-        { "a monitor never seen with a twin keeps its id", { { "DP-1", other } }, remembered,
-            { "edid:DEL:A0B1:1002" } },
-        { "nothing remembered: alone, the id follows the monitor", { { "DP-1", twin } }, {}, { "edid:DEL:A0B1:1001" } },
+            { "edid:DEL:A0B1:1001@DP-1", "edid:DEL:A0B1:1001@DP-2" }, { std::nullopt, std::nullopt } },
+        { "a monitor never seen with a twin keeps its id", { { "DP-1", other } }, remembered, { "edid:DEL:A0B1:1002" },
+            { std::nullopt } },
+        { "nothing remembered: alone, the id follows the monitor", { { "DP-1", twin } }, {}, { "edid:DEL:A0B1:1001" },
+            { std::nullopt } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(platform::x11::identitySeeds(row.monitors, row.twins), row.seeds);
+        EXPECT_EQ(platform::x11::formerSeeds(row.monitors, row.twins), row.former);
     }
 }
 

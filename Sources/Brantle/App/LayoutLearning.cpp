@@ -181,6 +181,16 @@ void LayoutLearning::decline(
     m_declined.decline(moving, fromKey, toKey);
 }
 
+void LayoutLearning::takeFormerLayout(const DisplaySetup& setup)
+{
+    const std::optional<std::string> former = setup.formerKey();
+    const std::string key = setup.key();
+    if (!former || !m_memory.adopt(*former, key))
+        return;
+    m_context.trace([&] { return TraceText::layoutRenamed(*former, key); });
+    scheduleSave();
+}
+
 void LayoutLearning::tidied(const std::string& key, std::map<base::WindowId, base::Rect> targets)
 {
     m_tidyLedger.begin(key, std::move(targets));

@@ -91,6 +91,10 @@ public:
     // The user declined moving these windows (where they were) from `fromKey` to `toKey`.
     void decline(
         const std::map<base::WindowId, base::Rect>& moving, const std::string& fromKey, const std::string& toKey);
+    // The displays of `setup` had other ids before (a monitor found to have a
+    // twin): the layout remembered under those becomes theirs, when they have
+    // none of their own yet.
+    void takeFormerLayout(const DisplaySetup& setup);
     // An unplug tidy put these windows in `key`: not learned elsewhere while they stay there.
     void tidied(const std::string& key, std::map<base::WindowId, base::Rect> targets);
 

@@ -39,8 +39,7 @@ void Restorer::start()
     services.ax.setLimit(axLimit);
     services.ax.applyLimit(services.ax.accessibility().systemWide());
 
-    m_context.setup = DisplaySetup::current(services.screens);
-    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
+    takeSetup(DisplaySetup::current(services.screens));
 
     m_context.gate.locked = screenIsLocked(services.session.currentSession());
     if (m_context.gate.locked)

@@ -68,9 +68,15 @@ void Restorer::topologySettled()
     m_context.topology.reset();
     const DisplaySetup current = DisplaySetup::current(m_context.services.screens);
     m_context.trace([&] { return TraceText::displaysSettled(m_context.setup.key(), current.key()); });
-    m_context.setup = current;
-    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
+    takeSetup(current);
     request(RestoreTrigger::displayChange);
+}
+
+void Restorer::takeSetup(DisplaySetup current)
+{
+    m_learning->takeFormerLayout(current);
+    m_context.setup = std::move(current);
+    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
 }
 
 } // namespace brantle

@@ -193,8 +193,7 @@ void Restorer::resume()
 {
     m_timers.stop("trust");
     m_learning->thaw(FreezeReason::paused);
-    m_context.setup = DisplaySetup::current(m_context.services.screens);
-    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
+    takeSetup(DisplaySetup::current(m_context.services.screens));
     // A display change the pause interrupted is over: its restore request
     // was ignored, so nothing else would end its freeze or its old setup.
     m_timers.stop("topology");

@@ -10,11 +10,13 @@ namespace brantle {
 
 DisplaySetup DisplaySetup::current(platform::Screens& screens)
 {
-    return from(screens.screens(), [&](std::uint32_t number) { return screens.uuid(number); });
+    return from(
+        screens.screens(), [&](std::uint32_t number) { return screens.uuid(number); },
+        [&](std::uint32_t number) { return screens.formerUuid(number); });
 }
 
 DisplaySetup DisplaySetup::from(
-    const std::vector<platform::Screen>& screens, const std::function<std::optional<std::string>(std::uint32_t)>& uuid)
+    const std::vector<platform::Screen>& screens, const Uuids& uuid, const Uuids& formerUuid)
 {
     DisplaySetup setup;
     if (screens.empty())
@@ -33,6 +35,7 @@ DisplaySetup DisplaySetup::from(
             .name = screen->name,
             .frame = velmor::Geometry::flip(screen->frame, primaryHeight),
             .visible = velmor::Geometry::flip(screen->visibleFrame, primaryHeight),
+            .formerId = screen->displayNumber && formerUuid ? formerUuid(*screen->displayNumber) : std::nullopt,
         });
     }
     return setup;
@@ -43,6 +46,16 @@ std::string DisplaySetup::key() const
     std::vector<velmor::DisplayMemory::Screen> screens;
     for (const Display& display : displays)
         screens.emplace_back(display.id, display.frame);
+    return velmor::DisplayMemory::key(screens);
+}
+
+std::optional<std::string> DisplaySetup::formerKey() const
+{
+    if (std::none_of(displays.begin(), displays.end(), [](const Display& d) { return d.formerId.has_value(); }))
+        return std::nullopt;
+    std::vector<velmor::DisplayMemory::Screen> screens;
+    for (const Display& display : displays)
+        screens.emplace_back(display.formerId ? display.formerId : display.id, display.frame);
     return velmor::DisplayMemory::key(screens);
 }
 

@@ -31,13 +31,18 @@ struct DisplaySetup {
     // The platform's screens now.
     static DisplaySetup current(platform::Screens& screens);
     // `screens` in the platform's order, the primary first; `uuid` gives the
-    // UUID text of a display number, or none.
-    static DisplaySetup from(const std::vector<platform::Screen>& screens,
-        const std::function<std::optional<std::string>(std::uint32_t)>& uuid);
+    // UUID text of a display number, or none, and `formerUuid` the one it had
+    // before (`platform::Screens::formerUuid`).
+    using Uuids = std::function<std::optional<std::string>(std::uint32_t)>;
+    static DisplaySetup from(
+        const std::vector<platform::Screen>& screens, const Uuids& uuid, const Uuids& formerUuid = {});
 
     // The configuration key of the display memory (ids and full frames); it does
     // not depend on the order of the displays.
     std::string key() const;
+    // The key these displays had under their former ids, when one of them has
+    // one: the configuration remembered there is theirs.
+    std::optional<std::string> formerKey() const;
     // The readable name, such as "2x DELL U2720Q + Built-in".
     std::string name() const;
     std::vector<base::Rect> frames() const;

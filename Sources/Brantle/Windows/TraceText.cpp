@@ -176,6 +176,11 @@ std::string displaysSettled(std::string_view previousKey, std::string_view newKe
     return "displays settled: " + text(previousKey) + " -> " + text(newKey);
 }
 
+std::string layoutRenamed(std::string_view formerKey, std::string_view key)
+{
+    return "remembered layout renamed: " + text(formerKey) + " -> " + text(key);
+}
+
 std::string restoreWaits(RestoreTrigger trigger, std::optional<std::string_view> blockedBy)
 {
     return "restore (" + std::string(trigger.raw()) + ") waits for " + (blockedBy ? text(*blockedBy) : "?");

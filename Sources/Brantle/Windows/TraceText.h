@@ -63,6 +63,7 @@ std::string thaw(FreezeReason reason);
 enum class DisplaySet : std::uint8_t { complete, looksIncomplete };
 std::string displaysChanging(std::int64_t wave, std::int64_t attached, DisplaySet set);
 std::string displaysSettled(std::string_view previousKey, std::string_view newKey);
+std::string layoutRenamed(std::string_view formerKey, std::string_view key);
 
 // `blockedBy` is what the session gate waits for; none writes "?".
 std::string restoreWaits(RestoreTrigger trigger, std::optional<std::string_view> blockedBy);

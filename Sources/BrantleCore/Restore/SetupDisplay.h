@@ -19,6 +19,9 @@ struct SetupDisplay {
     std::string name;
     base::Rect frame;
     base::Rect visible;
+    // The UUID text the display had before the platform changed it once (see
+    // `platform::Screens::formerUuid`); none for almost every display.
+    std::optional<std::string> formerId {};
 
     // As application homes name it: id, name, and the frame's width and height
     // in whole points, the fraction dropped. Screens are small and finite; a

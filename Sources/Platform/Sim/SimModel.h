@@ -39,6 +39,7 @@ struct Display {
     std::string name {};
     std::optional<std::uint32_t> displayNumber;
     std::optional<std::string> uuid {}; // what `Screens::uuid` answers for the number
+    std::optional<std::string> formerUuid {}; // what `Screens::formerUuid` answers
 
     // A display with a visible frame that leaves out a 25 pt top bar, and a
     // UUID made from its number.

@@ -233,6 +233,15 @@ std::optional<std::string> SimScreens::uuid(std::uint32_t displayNumber)
     return std::nullopt;
 }
 
+std::optional<std::string> SimScreens::formerUuid(std::uint32_t displayNumber)
+{
+    for (const Display& display : m_world.displays) {
+        if (display.displayNumber == displayNumber)
+            return display.formerUuid;
+    }
+    return std::nullopt;
+}
+
 std::optional<Screen> SimScreens::mainScreen()
 {
     const std::vector<Screen> all = screens();

@@ -130,6 +130,7 @@ public:
     }
     std::vector<Screen> screens() override;
     std::optional<std::string> uuid(std::uint32_t displayNumber) override;
+    std::optional<std::string> formerUuid(std::uint32_t displayNumber) override;
     std::optional<Screen> mainScreen() override;
 
 private:

@@ -257,6 +257,7 @@ std::optional<ScreenLayout> readScreenLayout(
     for (const RawMonitor& m : raw)
         identities.push_back({ m.connector, m.edid });
     const std::vector<std::string> seeds = identitySeeds(identities, twins);
+    const std::vector<std::optional<std::string>> former = formerSeeds(identities, twins);
 
     ScreenLayout layout;
     layout.twins = sharedEdids(identities);
@@ -267,8 +268,11 @@ std::optional<ScreenLayout> readScreenLayout(
         m.connector = raw[i].connector;
         m.name = raw[i].edid && !raw[i].edid->name.empty() ? raw[i].edid->name : raw[i].connector;
         m.displayNumber = raw[i].displayNumber;
-        if (m.displayNumber)
+        if (m.displayNumber) {
             m.uuid = uuidFromSeed(seeds[i]);
+            if (former[i])
+                m.formerUuid = uuidFromSeed(*former[i]);
+        }
         m.primary = i == 0;
         layout.monitors.push_back(std::move(m));
     }
@@ -333,6 +337,16 @@ std::optional<std::string> X11Screens::uuid(std::uint32_t displayNumber)
     for (const Monitor& m : current->monitors) {
         if (m.displayNumber == displayNumber)
             return m.uuid;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> X11Screens::formerUuid(std::uint32_t displayNumber)
+{
+    const auto current = layout();
+    for (const Monitor& m : current->monitors) {
+        if (m.displayNumber == displayNumber)
+            return m.formerUuid;
     }
     return std::nullopt;
 }

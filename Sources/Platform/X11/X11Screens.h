@@ -51,6 +51,7 @@ struct Monitor {
     std::string connector;
     std::optional<std::uint32_t> displayNumber;
     std::optional<std::string> uuid;
+    std::optional<std::string> formerUuid; // the id it had before its twin was known
     bool primary = false;
 
     friend bool operator==(const Monitor&, const Monitor&) = default;
@@ -84,6 +85,7 @@ public:
 
     std::vector<Screen> screens() override;
     std::optional<std::string> uuid(std::uint32_t displayNumber) override;
+    std::optional<std::string> formerUuid(std::uint32_t displayNumber) override;
     std::optional<Screen> mainScreen() override;
 
     // Any thread.

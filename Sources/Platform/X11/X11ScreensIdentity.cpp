@@ -116,6 +116,23 @@ std::vector<std::string> identitySeeds(std::span<const MonitorIdentity> monitors
     return seeds;
 }
 
+std::vector<std::optional<std::string>> formerSeeds(
+    std::span<const MonitorIdentity> monitors, const std::set<std::string>& twins)
+{
+    const std::set<std::string> sharedNow = sharedEdids(monitors);
+    std::vector<std::optional<std::string>> seeds;
+    for (const MonitorIdentity& m : monitors) {
+        std::optional<std::string> former;
+        if (m.edid && !m.edid->serial().empty()) {
+            std::string seed = m.edid->idText();
+            if (twins.contains(seed) && !sharedNow.contains(seed))
+                former = std::move(seed);
+        }
+        seeds.push_back(std::move(former));
+    }
+    return seeds;
+}
+
 std::string uuidFromSeed(std::string_view seed)
 {
     const QUuid uuid

@@ -14,7 +14,9 @@
 //    attached or not, as long as it stays on its connector;
 //  - "connector:<connector>" when there is no valid EDID (virtual outputs, or a
 //    monitor defined without outputs).
-// The text is the UUID's standard 8-4-4-4-12 form in upper case.
+// The text is the UUID's standard 8-4-4-4-12 form in upper case. A monitor that
+// gained its connector because its EDID became known as a twin's keeps its former
+// id too (`formerSeeds`), so that what was remembered under it can be found.
 
 #include <cstdint>
 #include <optional>
@@ -57,6 +59,12 @@ std::set<std::string> sharedEdids(std::span<const MonitorIdentity> monitors);
 // `Edid::idText`) seen shared before.
 std::vector<std::string> identitySeeds(
     std::span<const MonitorIdentity> monitors, const std::set<std::string>& twins = {});
+// The seed each monitor had before its EDID was remembered as a twin's (the
+// plain "edid:..." seed) where that differs from its seed now: a monitor alone
+// on its EDID whose twin was seen before. None for every other monitor; two
+// twins attached together had their connectors in their seeds all along.
+std::vector<std::optional<std::string>> formerSeeds(
+    std::span<const MonitorIdentity> monitors, const std::set<std::string>& twins);
 // The upper-case UUID text of a seed.
 std::string uuidFromSeed(std::string_view seed);
 

@@ -262,6 +262,22 @@ void DisplayMemory::forget(const std::set<WindowId>& liveIds)
                 entry.window.reset();
 }
 
+bool DisplayMemory::adopt(std::string_view former, std::string_view key)
+{
+    const std::string from = text::nfc(former);
+    const std::string to = text::nfc(key);
+    if (from.empty() || to.empty() || from == to || m_entries.contains(to))
+        return false;
+    const auto found = m_entries.find(from);
+    if (found == m_entries.end())
+        return false;
+    std::vector<Entry> entries = std::move(found->second);
+    m_entries.erase(found);
+    m_entries.emplace(to, std::move(entries));
+    std::replace(m_configurations.begin(), m_configurations.end(), from, to);
+    return true;
+}
+
 const std::vector<DisplayMemory::Entry>& DisplayMemory::entries(std::string_view key) const
 {
     const auto found = m_entries.find(text::nfc(key));

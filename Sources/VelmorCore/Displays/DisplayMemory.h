@@ -168,6 +168,11 @@ public:
     void prune(base::Date now);
     // Unbinds every entry bound to a window that is not in `liveIds`.
     void forget(const std::set<base::WindowId>& liveIds);
+    // Takes the configuration remembered under `former` as `key`'s, when `key`
+    // has none: the same displays, named by ids they had before (a monitor whose
+    // id changed once the platform learned it has a twin). It keeps its entries
+    // and its place among the configurations. Whether it took one.
+    bool adopt(std::string_view former, std::string_view key);
 
     // The entries of `key` in list order; empty for an unknown key.
     const std::vector<Entry>& entries(std::string_view key) const;

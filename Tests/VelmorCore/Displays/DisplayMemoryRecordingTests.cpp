@@ -259,6 +259,44 @@ TEST(DisplayMemoryQueries, ForgetUnbindsGoneWindowsOnly)
     EXPECT_TRUE(memory.frames("Unknown").empty());
 }
 
+TEST(DisplayMemoryRenaming, AConfigurationUnderFormerIdsIsTakenOnlyWhereTheNewKeyHasNone)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> recorded; // each with window 1, "a" at its own x
+        const char* former;
+        const char* key;
+        bool adopted;
+        std::vector<const char*> configurations;
+        double xUnderKey; // -1: nothing under the key
+    };
+    const Row rows[] = {
+        { "the former key's windows move to the new key, in its place", { "Old", "Other" }, "Old", "New", true,
+            { "New", "Other" }, 0 },
+        { "a key that has its own configuration keeps it", { "Old", "New" }, "Old", "New", false, { "Old", "New" }, 1 },
+        { "nothing under the former key", { "Other" }, "Old", "New", false, { "Other" }, -1 },
+        { "the same key", { "Old" }, "Old", "Old", false, { "Old" }, 0 },
+        { "an empty key", { "Old" }, "Old", "", false, { "Old" }, -1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplayMemory memory;
+        double x = 0;
+        for (const char* key : row.recorded)
+            memory.record({ { id(1), live(mail, "a", Rect(x++, 0, 10, 10)) } }, key, now);
+        EXPECT_EQ(memory.adopt(row.former, row.key), row.adopted);
+        EXPECT_EQ(
+            memory.configurations(), std::vector<std::string>(row.configurations.begin(), row.configurations.end()));
+        const std::vector<DisplayMemory::Entry>& under = memory.entries(row.key);
+        if (row.xUnderKey < 0) {
+            EXPECT_TRUE(under.empty());
+        } else {
+            ASSERT_EQ(under.size(), 1u);
+            EXPECT_EQ(under.front().frame.minX(), row.xUnderKey);
+        }
+    }
+}
+
 TEST(DisplayMemoryQueries, PlacementPrefersTheRememberedFrame)
 {
     const std::vector visible { Rect(0, 0, 1440, 900) };
