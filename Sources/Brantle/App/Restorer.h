@@ -182,7 +182,6 @@ private:
     void screensChanged();
     void scheduleTopology();
     void topologySettled();
-    // Takes the displays attached now as the setup, with what was learned under their former ids.
     void takeSetup(DisplaySetup current);
 
     RestoreContext m_context;

@@ -72,6 +72,7 @@ void Restorer::topologySettled()
     request(RestoreTrigger::displayChange);
 }
 
+// The displays attached now become the setup, with what was learned under their former ids.
 void Restorer::takeSetup(DisplaySetup current)
 {
     m_learning->takeFormerLayout(current);
