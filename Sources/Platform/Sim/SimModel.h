@@ -20,6 +20,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace platform::sim {
@@ -71,7 +73,7 @@ struct AppKnobs {
     Answer answer = Answer::normally;
     // Attributes the application does not answer, read or written
     // ("AXWindows", "AXDocument", ...): attributeUnsupported, at once.
-    std::set<std::string, std::less<>> unsupported {};
+    std::set<AXAttribute> unsupported {};
     // "AXEnhancedUserInterface"; none: the application lacks the attribute.
     std::optional<bool> enhancedUserInterface {};
     // Whether an observer can be created for the application at all.
@@ -172,13 +174,35 @@ struct AppState {
     AppKnobs knobs {};
 };
 
+// The attribute or the action one journaled call names.
+class AXCallName {
+public:
+    AXCallName() = default;
+    AXCallName(AXAttribute attribute)
+        : m_name(attribute)
+    {
+    }
+    AXCallName(AXAction action)
+        : m_name(action)
+    {
+    }
+
+    std::string_view text() const;
+
+    friend bool operator==(const AXCallName&, const AXCallName&) = default;
+
+private:
+    std::variant<AXAttribute, AXAction> m_name {};
+};
+std::ostream& operator<<(std::ostream& os, const AXCallName& name);
+
 // One accessibility call, as the opt-in journal keeps it.
 struct AXCall {
     enum class Kind : std::uint8_t { copy, set, perform };
 
     Kind kind = Kind::copy;
     ElementRef element {};
-    std::string name {}; // the attribute or action
+    AXCallName name {}; // the attribute or action
     AXValue value; // what was written (set only)
     AXError result = AXError::success;
 

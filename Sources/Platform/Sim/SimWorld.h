@@ -36,9 +36,13 @@ public:
     {
     }
 
-    AXRead copy(const ElementRef& element, std::string_view attribute) override;
-    AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
-    AXError perform(const ElementRef& element, std::string_view action) override;
+    AXRead copy(const ElementRef& element, AXAttribute attribute) override;
+    AXError set(const ElementRef& element, AXAttribute attribute, const AXValue& value) override;
+    AXError perform(const ElementRef& element, AXAction action) override;
+    // The attribute reads one after another, as `copy` makes them: each takes
+    // the application's time and is journaled, as an application that answers
+    // each attribute on its own does.
+    AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) override;
     // Each window's writes as `set` makes them ("AXSize", "AXPosition",
     // "AXSize"; "AXPosition" alone without a size), journaled as such; the
     // batch takes as long as its slowest window, not the sum. A window whose

@@ -165,7 +165,7 @@ Accessibility::WindowNumberResult X11Accessibility::windowNumber(const ElementRe
     return { AXError::success, static_cast<std::uint32_t>(window.id) };
 }
 
-AXRead X11Accessibility::copy(const ElementRef& element, std::string_view attribute)
+AXRead X11Accessibility::copy(const ElementRef& element, AXAttribute attribute)
 {
     X11Connection* c = m_connections.forThisThread();
     if (!c)
@@ -185,7 +185,7 @@ AXRead X11Accessibility::copy(const ElementRef& element, std::string_view attrib
 }
 
 AXRead X11Accessibility::copyApplication(
-    X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline)
+    X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline)
 {
     const std::int32_t pid = base::raw(element.pid);
     if (attribute == ax::attribute::role)
@@ -257,11 +257,11 @@ AXRead X11Accessibility::copyApplication(
 }
 
 AXRead X11Accessibility::copyWindow(
-    X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline)
+    X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline)
 {
     const Atoms& a = c.atoms();
     const xcb_window_t window = windowOf(element);
-    static constexpr std::string_view windowAttributes[]
+    static constexpr AXAttribute windowAttributes[]
         = { ax::attribute::role, ax::attribute::children, ax::attribute::subrole, ax::attribute::title,
               ax::attribute::position, ax::attribute::size, ax::attribute::minimized, ax::attribute::fullScreen,
               ax::attribute::main, ax::attribute::focused, ax::attribute::maximized };
@@ -316,6 +316,45 @@ AXRead X11Accessibility::copyWindow(
     return { AXValue(root.activeWindow == window), AXError::success };
 }
 
+AXWindowRead X11Accessibility::readWindow(const ElementRef& element, const AXWindowFields& fields)
+{
+    AXWindowRead read;
+    if (element.kind != ElementRef::Kind::window) {
+        // Applications have none of these attributes; windows here have no children.
+        if (element.kind == ElementRef::Kind::child)
+            read.error = AXError::invalidElement;
+        return read;
+    }
+    X11Connection* c = m_connections.forThisThread();
+    if (!c) {
+        read.error = AXError::cannotComplete;
+        return read;
+    }
+    const ClientInfo info = readClient(
+        *c, windowOf(element), ClientFields::title | ClientFields::frame | ClientFields::state, deadlineFor(element));
+    if (info.status != ReadStatus::ok) {
+        read.error = errorOf(info.status);
+        return read;
+    }
+    const Atoms& a = c->atoms();
+    if (fields.title)
+        read.title = info.title.value_or(std::string());
+    if (fields.frame) {
+        if (const auto frame = info.frame()) {
+            const base::Rect r = m_screens.layout()->coordinates.frameFromRoot(*frame);
+            read.position = r.origin;
+            read.size = r.size;
+        }
+    }
+    if (fields.minimized)
+        read.minimized = info.hasState(a.NET_WM_STATE_HIDDEN);
+    if (fields.fullScreen)
+        read.fullScreen = info.hasState(a.NET_WM_STATE_FULLSCREEN);
+    if (fields.maximized)
+        read.maximized = maximizedIn(info, a);
+    return read;
+}
+
 ClientInfo X11Accessibility::snapshot(
     X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline)
 {
@@ -350,7 +389,7 @@ void X11Accessibility::windowChanged(xcb_window_t window, WindowChange change)
         m_pids.erase(window);
 }
 
-AXError X11Accessibility::set(const ElementRef& element, std::string_view attribute, const AXValue& value)
+AXError X11Accessibility::set(const ElementRef& element, AXAttribute attribute, const AXValue& value)
 {
     X11Connection* c = m_connections.forThisThread();
     if (!c)
@@ -422,7 +461,7 @@ AXError X11Accessibility::set(const ElementRef& element, std::string_view attrib
     return AXError::success;
 }
 
-AXError X11Accessibility::perform(const ElementRef& element, std::string_view action)
+AXError X11Accessibility::perform(const ElementRef& element, AXAction action)
 {
     if (element.kind != ElementRef::Kind::window)
         return element.kind == ElementRef::Kind::child ? AXError::invalidElement : AXError::other;

@@ -84,9 +84,12 @@ public:
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
     ~X11Accessibility() override;
 
-    AXRead copy(const ElementRef& element, std::string_view attribute) override;
-    AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
-    AXError perform(const ElementRef& element, std::string_view action) override;
+    AXRead copy(const ElementRef& element, AXAttribute attribute) override;
+    AXError set(const ElementRef& element, AXAttribute attribute, const AXValue& value) override;
+    AXError perform(const ElementRef& element, AXAction action) override;
+    // One round trip for every field: the client's title, frame and state
+    // read together ("AXDocument" does not exist here: none).
+    AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override;
     ElementRef systemWide() override;
@@ -154,9 +157,8 @@ private:
     ClientInfo snapshot(X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline);
     void forgetSnapshot(xcb_window_t window);
     AXRead copyApplication(
-        X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
-    AXRead copyWindow(
-        X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
+        X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
+    AXRead copyWindow(X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
     WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
     AXError move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
         std::optional<base::Size> size, const Deadline& deadline);
