@@ -260,13 +260,13 @@ struct AXWindowFields {
 // else success (an attribute the window lacks leaves its field empty).
 struct AXWindowRead {
     AXError error = AXError::success;
-    std::optional<std::string> document; // the "AXDocument" text (a URL)
-    std::optional<std::string> title;
-    std::optional<base::Point> position; // top-left, primary-relative
-    std::optional<base::Size> size; // read only when the position was
-    std::optional<bool> minimized;
-    std::optional<bool> fullScreen;
-    std::optional<bool> maximized;
+    std::optional<std::string> document {}; // the "AXDocument" text (a URL)
+    std::optional<std::string> title {};
+    std::optional<base::Point> position {}; // top-left, primary-relative
+    std::optional<base::Size> size {}; // read only when the position was
+    std::optional<bool> minimized {};
+    std::optional<bool> fullScreen {};
+    std::optional<bool> maximized {};
 
     // Position and size; none unless both were read.
     std::optional<base::Rect> frame() const
