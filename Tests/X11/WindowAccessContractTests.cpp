@@ -101,6 +101,22 @@ protected:
         return done();
     }
 
+    // Arranges for the window to go while a batch that writes it is under way:
+    // on the simulated desktop its application closes it as its write
+    // arrives; on X11 another client destroys it then, while the window
+    // manager leaves it (full screen) and the batch still waits for it.
+    void goesWhenWritten(const ElementRef& window)
+    {
+        if (!onX11()) {
+            m_sim.windowKnobs(*m_sim.windowOf(window)).goesWhenWritten = true;
+            return;
+        }
+        const xcb_window_t w = m_windows.at(window.id);
+        client->changeState(w, true, "_NET_WM_STATE_FULLSCREEN");
+        ASSERT_TRUE(x11test::waitUntil([&] { return frame(window) != startFrame; }));
+        m_vanishing = std::make_unique<x11test::WriteJournal>(desk().connection().displayName(), w);
+    }
+
     std::optional<Rect> frame(const ElementRef& window)
     {
         const auto position = access().copy(window, platform::ax::attribute::position).value.point();
@@ -120,6 +136,7 @@ private:
     platform::sim::SimDesktop m_sim;
     bool m_simApp = false;
     std::map<std::uint64_t, xcb_window_t> m_windows;
+    std::unique_ptr<x11test::WriteJournal> m_vanishing;
 };
 
 TEST_P(WindowAccessContract, AWindowReadsTheSameInOneCallAndAttributeByAttribute)
@@ -178,27 +195,45 @@ TEST_P(WindowAccessContract, FrameWritesLandWhereAskedAndReadBackSo)
     EXPECT_EQ(frame(window), target);
 }
 
-TEST_P(WindowAccessContract, AWindowGoneByTheTimeItsBatchRunsFailsAloneAndTheOthersLand)
+TEST_P(WindowAccessContract, AWindowThatGoesFailsAloneInItsBatchAndTheOthersLand)
 {
-    const std::vector<ElementRef> windows = { open("first"), open("going"), open("third") };
-    const std::vector<Rect> targets = { { 200, 150, 420, 310 }, { 300, 250, 430, 320 }, { 400, 350, 440, 330 } };
-    std::vector<platform::AXFrameChange> changes;
-    for (std::size_t i = 0; i < windows.size(); ++i)
-        changes.push_back({ windows[i], targets[i].origin, targets[i].size });
-    close(windows[1]);
+    enum class Goes { beforeTheBatch, whileItIsUnderWay };
+    struct Row {
+        const char* name;
+        Goes goes;
+    };
+    const Row rows[] = {
+        { "closed after the batch was made, before it runs", Goes::beforeTheBatch },
+        { "closed as its write arrives, while the batch waits", Goes::whileItIsUnderWay },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<ElementRef> windows = { open("first"), open("going"), open("third") };
+        const std::vector<Rect> targets = { { 200, 150, 420, 310 }, { 300, 250, 430, 320 }, { 400, 350, 440, 330 } };
+        std::vector<platform::AXFrameChange> changes;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            changes.push_back({ windows[i], targets[i].origin, targets[i].size });
+        if (row.goes == Goes::beforeTheBatch)
+            close(windows[1]);
+        else
+            goesWhenWritten(windows[1]);
+        ASSERT_FALSE(HasFatalFailure());
 
-    const auto results = access().setFrames(changes);
-    ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0], (platform::AXFrameResult { AXError::success, targets[0] }));
-    EXPECT_EQ(results[1].error, AXError::invalidElement);
-    EXPECT_EQ(results[1].frame, std::nullopt);
-    EXPECT_EQ(results[2], (platform::AXFrameResult { AXError::success, targets[2] }));
+        const auto results = access().setFrames(changes);
+        ASSERT_EQ(results.size(), 3u);
+        EXPECT_EQ(results[0], (platform::AXFrameResult { AXError::success, targets[0] }));
+        EXPECT_EQ(results[1], (platform::AXFrameResult { AXError::invalidElement, std::nullopt }));
+        EXPECT_EQ(results[2], (platform::AXFrameResult { AXError::success, targets[2] }));
 
-    // Every other call on it fails the same way.
-    EXPECT_EQ(access().readWindow(windows[1], everything).error, AXError::invalidElement);
-    EXPECT_EQ(access().copy(windows[1], platform::ax::attribute::title).error, AXError::invalidElement);
-    EXPECT_EQ(access().set(windows[1], platform::ax::attribute::position, Point { 1, 1 }), AXError::invalidElement);
-    EXPECT_EQ(access().perform(windows[1], platform::ax::action::raise), AXError::invalidElement);
+        // Every other call on it fails the same way.
+        EXPECT_TRUE(
+            eventually([&] { return access().readWindow(windows[1], everything).error == AXError::invalidElement; }));
+        EXPECT_EQ(access().copy(windows[1], platform::ax::attribute::title).error, AXError::invalidElement);
+        EXPECT_EQ(access().set(windows[1], platform::ax::attribute::position, Point { 1, 1 }), AXError::invalidElement);
+        EXPECT_EQ(access().perform(windows[1], platform::ax::action::raise), AXError::invalidElement);
+        for (const std::size_t i : { 0u, 2u })
+            close(windows[i]);
+    }
 }
 
 TEST_P(WindowAccessContract, MinimizingHidesTheWindowAndShowingItBringsItBack)
@@ -238,9 +273,13 @@ TEST_P(WindowAccessContract, AMaximizedWindowStaysSoUntilAWriteMovesItElsewhere)
     // read, from before the maximize, and left it maximized where it was.
     const Rect target(150, 120, 500, 400);
     platform::AXFrameChange change { window, target.origin, target.size };
-    EXPECT_EQ(access().setFrames({ &change, 1 }).front(), (platform::AXFrameResult { AXError::success, target }));
-    EXPECT_EQ(flag(window, platform::ax::attribute::maximized), false);
-    EXPECT_EQ(frame(window), target);
+    EXPECT_EQ(access().setFrames({ &change, 1 }).front().error, AXError::success);
+    // Not checked at once: under openbox the batch now and then returns with a
+    // frame in between (the one from before the window was maximized, or the
+    // target's position at that size) and the window lands a moment later.
+    EXPECT_TRUE(eventually([&] {
+        return flag(window, platform::ax::attribute::maximized) == false && frame(window) == target;
+    })) << *frame(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowAccessContract, ::testing::Values("sim", "x11"),

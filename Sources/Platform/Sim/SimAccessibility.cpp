@@ -449,6 +449,13 @@ std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameCh
         Target target;
         const Entry entry = look(m_world, change.window, target);
         longest = std::max(longest, entry.seconds);
+        if (entry.error == AXError::success && target.window && !target.child && target.window->knobs.goesWhenWritten) {
+            // Gone before its write lands: it fails alone.
+            m_world.removeWindow(target.window->id);
+            m_world.notify(change.window.pid, change.window, ax::notification::uiElementDestroyed);
+            results.push_back({ AXError::invalidElement, std::nullopt });
+            continue;
+        }
         const double answersAfter
             = entry.error == AXError::success && target.window && !target.child ? target.window->knobs.answersAfter : 0;
         auto write = [&](AXAttribute attribute, const AXValue& v) {

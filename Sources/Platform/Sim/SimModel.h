@@ -134,6 +134,9 @@ struct WindowKnobs {
     // window this many seconds after they went out, as a slow one does, or one
     // far down a long batch: until then the window is where it was.
     double answersAfter = 0;
+    // Its application closes the window as a batch's frame write reaches it
+    // (setFrames): the window goes while the batch is under way.
+    bool goesWhenWritten = false;
     // What the window server (and screen capture) report instead of the frame.
     std::optional<base::Rect> serverBounds {};
     std::int64_t layer = 0; // the window-server layer

@@ -50,7 +50,9 @@ public:
     // then: the batch waits for such answers as the platform's does
     // (AnswerWait.h), and the ones that come after it land on their own.
     // Each result's frame is the window's once the wait ended, as a read then
-    // would see it (none when the window does not answer reads).
+    // would see it (none when the window does not answer reads). A window
+    // whose application closes it as its write arrives
+    // (WindowKnobs::goesWhenWritten) fails alone with invalidElement.
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }
