@@ -27,6 +27,27 @@ xcb_window_t windowOf(const ElementRef& element)
     return static_cast<xcb_window_t>(element.id);
 }
 
+// "AXSubrole" from the window's type: a normal window, or an untyped one that
+// is no one's transient, is a standard window.
+const char* subroleOf(const ClientInfo& info, const Atoms& a)
+{
+    switch (info.kind(a)) {
+    case WindowKind::normal:
+        return ax::subrole::standardWindow;
+    case WindowKind::untyped:
+        return info.transientFor ? ax::subrole::dialog : ax::subrole::standardWindow;
+    case WindowKind::dialog:
+        return ax::subrole::dialog;
+    case WindowKind::utility:
+        return ax::subrole::floatingWindow;
+    case WindowKind::dock:
+    case WindowKind::desktop:
+    case WindowKind::other:
+        return ax::subrole::unknown;
+    }
+    return ax::subrole::unknown;
+}
+
 void activate(X11Connection& c, xcb_window_t window)
 {
     sendToWindowManager(c, window, c.atoms().NET_ACTIVE_WINDOW, { pagerSource, XCB_CURRENT_TIME, 0 });
@@ -200,61 +221,60 @@ AXRead X11Accessibility::applicationWindows(X11Connection& c, const ElementRef& 
 AXRead X11Accessibility::copyWindow(
     X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline)
 {
+    switch (attribute) {
+    case AXAttribute::role:
+    case AXAttribute::children:
+    case AXAttribute::subrole:
+    case AXAttribute::title:
+    case AXAttribute::position:
+    case AXAttribute::size:
+    case AXAttribute::minimized:
+    case AXAttribute::fullScreen:
+    case AXAttribute::main:
+    case AXAttribute::focused:
+    case AXAttribute::maximized:
+        break;
+    default:
+        return failed(AXError::attributeUnsupported);
+    }
     const Atoms& a = c.atoms();
     const xcb_window_t window = windowOf(element);
-    static constexpr AXAttribute windowAttributes[]
-        = { ax::attribute::role, ax::attribute::children, ax::attribute::subrole, ax::attribute::title,
-              ax::attribute::position, ax::attribute::size, ax::attribute::minimized, ax::attribute::fullScreen,
-              ax::attribute::main, ax::attribute::focused, ax::attribute::maximized };
-    const auto known = std::find(std::begin(windowAttributes), std::end(windowAttributes), attribute);
-    if (known == std::end(windowAttributes))
-        return failed(AXError::attributeUnsupported);
-    const ClientInfo info = snapshot(c, window, 1u << (known - std::begin(windowAttributes)), deadline);
+    // Each attribute has its own bit in what a snapshot served.
+    const ClientInfo info = snapshot(c, window, 1u << static_cast<unsigned>(attribute), deadline);
     if (info.status != ReadStatus::ok)
         return failed(errorOf(info.status));
-
-    if (attribute == ax::attribute::role)
-        return { AXValue(ax::role::window), AXError::success };
-    if (attribute == ax::attribute::children)
-        return { AXValue(AXValue::Elements {}), AXError::success };
-    if (attribute == ax::attribute::subrole) {
-        switch (info.kind(a)) {
-        case WindowKind::normal:
-            return { AXValue(ax::subrole::standardWindow), AXError::success };
-        case WindowKind::untyped:
-            return { AXValue(info.transientFor ? ax::subrole::dialog : ax::subrole::standardWindow), AXError::success };
-        case WindowKind::dialog:
-            return { AXValue(ax::subrole::dialog), AXError::success };
-        case WindowKind::utility:
-            return { AXValue(ax::subrole::floatingWindow), AXError::success };
-        case WindowKind::dock:
-        case WindowKind::desktop:
-        case WindowKind::other:
-            return { AXValue(ax::subrole::unknown), AXError::success };
-        }
-    }
-    if (attribute == ax::attribute::title)
-        return { AXValue(info.title.value_or(std::string())), AXError::success };
-    if (attribute == ax::attribute::position || attribute == ax::attribute::size) {
+    const auto answer = [](AXValue value) { return AXRead { std::move(value), AXError::success }; };
+    switch (attribute) {
+    case AXAttribute::role:
+        return answer(ax::role::window);
+    case AXAttribute::children:
+        return answer(AXValue::Elements {});
+    case AXAttribute::subrole:
+        return answer(subroleOf(info, a));
+    case AXAttribute::title:
+        return answer(info.title.value_or(std::string()));
+    case AXAttribute::position:
+    case AXAttribute::size: {
         const auto frame = info.frame();
         if (!frame)
             return failed(AXError::other);
         const base::Rect r = m_screens.layout()->coordinates.frameFromRoot(*frame);
-        if (attribute == ax::attribute::position)
-            return { AXValue(r.origin), AXError::success };
-        return { AXValue(r.size), AXError::success };
+        return attribute == AXAttribute::position ? answer(r.origin) : answer(r.size);
     }
-    if (attribute == ax::attribute::minimized)
-        return { AXValue(info.hasState(a.NET_WM_STATE_HIDDEN)), AXError::success };
-    if (attribute == ax::attribute::fullScreen)
-        return { AXValue(info.hasState(a.NET_WM_STATE_FULLSCREEN)), AXError::success };
-    if (attribute == ax::attribute::maximized)
-        return { AXValue(maximizedIn(info, a)), AXError::success };
-    // "AXMain", "AXFocused": the window manager's active window.
-    const RootState root = readRoot(c, RootFields::activeWindow, deadline);
-    if (root.status != ReadStatus::ok)
-        return failed(errorOf(root.status));
-    return { AXValue(root.activeWindow == window), AXError::success };
+    case AXAttribute::minimized:
+        return answer(info.hasState(a.NET_WM_STATE_HIDDEN));
+    case AXAttribute::fullScreen:
+        return answer(info.hasState(a.NET_WM_STATE_FULLSCREEN));
+    case AXAttribute::maximized:
+        return answer(maximizedIn(info, a));
+    default: {
+        // "AXMain", "AXFocused": the window manager's active window.
+        const RootState root = readRoot(c, RootFields::activeWindow, deadline);
+        if (root.status != ReadStatus::ok)
+            return failed(errorOf(root.status));
+        return answer(root.activeWindow == window);
+    }
+    }
 }
 
 AXWindowRead X11Accessibility::readWindow(const ElementRef& element, const AXWindowFields& fields)
