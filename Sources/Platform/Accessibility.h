@@ -9,9 +9,10 @@
 // Coordinates: "AXPosition" and "AXSize" are the window's outer frame in
 // top-left coordinates relative to the primary display's top-left corner, y down.
 //
-// Threads: copy, set, perform, application, systemWide, setMessagingTimeout and
-// windowNumber may be called from the main thread and from the scan queue at the
-// same time. Observers are created, used and called back on the main thread.
+// Threads: copy, readWindow, set, perform, application, systemWide,
+// setMessagingTimeout and windowNumber may be called from the main thread and
+// from the scan queue at the same time. Observers are created, used and called
+// back on the main thread.
 //
 // Calls never throw; failures are AXError values. A call that may block waits at
 // most the element's messaging time limit and then fails with `cannotComplete`.
