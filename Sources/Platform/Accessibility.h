@@ -1,17 +1,18 @@
 #pragma once
 // Reading and writing other applications' windows (`Accessibility`, `AXObservers`, `Trust`): the
-// accessibility interface as the window access layer sees it. Attributes,
-// actions and notifications are named by texts ("AXWindows", "AXPosition",
-// "AXRaise", "AXWindowMoved", ...), spelt once in `platform::ax` below and used
-// from there by callers and backends alike; a backend answers the names it can
-// and reports the others unsupported.
+// accessibility interface as the window access layer sees it. Attributes and
+// actions are values of `AXAttribute` and `AXAction`, notifications texts
+// ("AXWindowMoved", ...); all are spelt once in `platform::ax` below and used
+// from there by callers and backends alike. A backend answers the attributes
+// it can and reports the others unsupported.
 //
 // Coordinates: "AXPosition" and "AXSize" are the window's outer frame in
 // top-left coordinates relative to the primary display's top-left corner, y down.
 //
-// Threads: copy, set, perform, application, systemWide, setMessagingTimeout and
-// windowNumber may be called from the main thread and from the scan queue at the
-// same time. Observers are created, used and called back on the main thread.
+// Threads: copy, readWindow, set, perform, application, systemWide,
+// setMessagingTimeout and windowNumber may be called from the main thread and
+// from the scan queue at the same time. Observers are created, used and called
+// back on the main thread.
 //
 // Calls never throw; failures are AXError values. A call that may block waits at
 // most the element's messaging time limit and then fails with `cannotComplete`.
@@ -22,6 +23,7 @@
 #include "Base/Ids.h"
 #include "Base/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,39 +37,79 @@
 
 namespace platform {
 
-// The names the interface knows. Each is a character array, the very type of
-// the text it stands for, so it goes wherever the text went (a string_view
-// argument, a std::string, a map key, a const char* result) without a copy.
-// The texts are stored and traced: they never change.
+// The attributes and actions `copy`, `set` and `perform` take. Each has one
+// text ("AXWindows", "AXRaise", ...) that traces and test failures show
+// (`textOf`); the interface itself passes the values, so a backend answers
+// them with a switch and a misspelt name does not compile.
+enum class AXAttribute : std::uint8_t {
+    // Of applications.
+    windows,
+    frontmost,
+    focusedWindow,
+    mainWindow,
+    enhancedUserInterface,
+    // Of the system-wide element.
+    focusedApplication,
+    // Of windows and other elements.
+    role,
+    subrole,
+    title,
+    position,
+    size,
+    minimized,
+    fullScreen,
+    maximized,
+    main,
+    focused,
+    document,
+    children,
+    tabs,
+};
+inline constexpr std::size_t axAttributeCount = static_cast<std::size_t>(AXAttribute::tabs) + 1;
+
+enum class AXAction : std::uint8_t { raise };
+
+std::string_view textOf(AXAttribute attribute);
+std::string_view textOf(AXAction action);
+std::ostream& operator<<(std::ostream& os, AXAttribute attribute);
+std::ostream& operator<<(std::ostream& os, AXAction action);
+void PrintTo(AXAttribute attribute, std::ostream* os);
+void PrintTo(AXAction action, std::ostream* os);
+
+// The names callers spell: `ax::attribute::position` and the like for the
+// values above; notifications, roles and subroles are texts, as the platform
+// delivers and answers them (the texts are stored and traced: they never
+// change). A text constant is a character array, the very type of the text
+// it stands for, so it goes wherever the text went without a copy.
 namespace ax {
 
 namespace attribute {
 // Of applications.
-inline constexpr char windows[] = "AXWindows";
-inline constexpr char frontmost[] = "AXFrontmost";
-inline constexpr char focusedWindow[] = "AXFocusedWindow";
-inline constexpr char mainWindow[] = "AXMainWindow";
-inline constexpr char enhancedUserInterface[] = "AXEnhancedUserInterface";
+inline constexpr AXAttribute windows = AXAttribute::windows;
+inline constexpr AXAttribute frontmost = AXAttribute::frontmost;
+inline constexpr AXAttribute focusedWindow = AXAttribute::focusedWindow;
+inline constexpr AXAttribute mainWindow = AXAttribute::mainWindow;
+inline constexpr AXAttribute enhancedUserInterface = AXAttribute::enhancedUserInterface;
 // Of the system-wide element.
-inline constexpr char focusedApplication[] = "AXFocusedApplication";
+inline constexpr AXAttribute focusedApplication = AXAttribute::focusedApplication;
 // Of windows and other elements.
-inline constexpr char role[] = "AXRole";
-inline constexpr char subrole[] = "AXSubrole";
-inline constexpr char title[] = "AXTitle";
-inline constexpr char position[] = "AXPosition";
-inline constexpr char size[] = "AXSize";
-inline constexpr char minimized[] = "AXMinimized";
-inline constexpr char fullScreen[] = "AXFullScreen";
-inline constexpr char maximized[] = "AXMaximized";
-inline constexpr char main[] = "AXMain";
-inline constexpr char focused[] = "AXFocused";
-inline constexpr char document[] = "AXDocument";
-inline constexpr char children[] = "AXChildren";
-inline constexpr char tabs[] = "AXTabs";
+inline constexpr AXAttribute role = AXAttribute::role;
+inline constexpr AXAttribute subrole = AXAttribute::subrole;
+inline constexpr AXAttribute title = AXAttribute::title;
+inline constexpr AXAttribute position = AXAttribute::position;
+inline constexpr AXAttribute size = AXAttribute::size;
+inline constexpr AXAttribute minimized = AXAttribute::minimized;
+inline constexpr AXAttribute fullScreen = AXAttribute::fullScreen;
+inline constexpr AXAttribute maximized = AXAttribute::maximized;
+inline constexpr AXAttribute main = AXAttribute::main;
+inline constexpr AXAttribute focused = AXAttribute::focused;
+inline constexpr AXAttribute document = AXAttribute::document;
+inline constexpr AXAttribute children = AXAttribute::children;
+inline constexpr AXAttribute tabs = AXAttribute::tabs;
 } // namespace attribute
 
 namespace action {
-inline constexpr char raise[] = "AXRaise";
+inline constexpr AXAction raise = AXAction::raise;
 } // namespace action
 
 namespace notification {
@@ -201,13 +243,54 @@ struct AXFrameResult {
 };
 void PrintTo(const AXFrameResult& result, std::ostream* os);
 
+// Which attributes one typed read of a window takes (`Accessibility::readWindow`).
+struct AXWindowFields {
+    bool document = false; // "AXDocument"
+    bool title = false; // "AXTitle"
+    bool frame = false; // "AXPosition", then "AXSize" when the position was read
+    bool minimized = false; // "AXMinimized"
+    bool fullScreen = false; // "AXFullScreen"
+    bool maximized = false; // "AXMaximized"
+};
+
+// One window as a typed read found it: each field asked for holds what the
+// attribute read of the same name would have given, as its type, and is none
+// when that read failed or gave another type (a flag reads a boolean or a
+// number's truth). `error` is the read's as a whole: cannotComplete when a
+// read of it did not complete, else invalidElement when the window is gone,
+// else success (an attribute the window lacks leaves its field empty).
+struct AXWindowRead {
+    AXError error = AXError::success;
+    std::optional<std::string> document {}; // the "AXDocument" text (a URL)
+    std::optional<std::string> title {};
+    std::optional<base::Point> position {}; // top-left, primary-relative
+    std::optional<base::Size> size {}; // read only when the position was
+    std::optional<bool> minimized {};
+    std::optional<bool> fullScreen {};
+    std::optional<bool> maximized {};
+
+    // Position and size; none unless both were read.
+    std::optional<base::Rect> frame() const
+    {
+        return position && size ? std::optional(base::Rect(*position, *size)) : std::nullopt;
+    }
+
+    friend bool operator==(const AXWindowRead&, const AXWindowRead&) = default;
+};
+void PrintTo(const AXWindowRead& read, std::ostream* os);
+
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
 
-    virtual AXRead copy(const ElementRef& element, std::string_view attribute) = 0;
-    virtual AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) = 0;
-    virtual AXError perform(const ElementRef& element, std::string_view action) = 0;
+    virtual AXRead copy(const ElementRef& element, AXAttribute attribute) = 0;
+    virtual AXError set(const ElementRef& element, AXAttribute attribute, const AXValue& value) = 0;
+    virtual AXError perform(const ElementRef& element, AXAction action) = 0;
+
+    // The attributes of one window that `fields` names, in one call: what
+    // `copy` of each would give, in the order of AXWindowFields, read where
+    // the platform can in one round trip. A scan reads every window so.
+    virtual AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) = 0;
 
     // Moves (and, where a size is given, resizes) several windows at once:
     // what "AXSize", "AXPosition" and "AXSize" writes (or an "AXPosition" write

@@ -23,6 +23,80 @@ std::ostream& operator<<(std::ostream& os, const ElementRef& element)
     return os << "element?";
 }
 
+std::string_view textOf(AXAttribute attribute)
+{
+    switch (attribute) {
+    case AXAttribute::windows:
+        return "AXWindows";
+    case AXAttribute::frontmost:
+        return "AXFrontmost";
+    case AXAttribute::focusedWindow:
+        return "AXFocusedWindow";
+    case AXAttribute::mainWindow:
+        return "AXMainWindow";
+    case AXAttribute::enhancedUserInterface:
+        return "AXEnhancedUserInterface";
+    case AXAttribute::focusedApplication:
+        return "AXFocusedApplication";
+    case AXAttribute::role:
+        return "AXRole";
+    case AXAttribute::subrole:
+        return "AXSubrole";
+    case AXAttribute::title:
+        return "AXTitle";
+    case AXAttribute::position:
+        return "AXPosition";
+    case AXAttribute::size:
+        return "AXSize";
+    case AXAttribute::minimized:
+        return "AXMinimized";
+    case AXAttribute::fullScreen:
+        return "AXFullScreen";
+    case AXAttribute::maximized:
+        return "AXMaximized";
+    case AXAttribute::main:
+        return "AXMain";
+    case AXAttribute::focused:
+        return "AXFocused";
+    case AXAttribute::document:
+        return "AXDocument";
+    case AXAttribute::children:
+        return "AXChildren";
+    case AXAttribute::tabs:
+        return "AXTabs";
+    }
+    return "AXAttribute?";
+}
+
+std::string_view textOf(AXAction action)
+{
+    switch (action) {
+    case AXAction::raise:
+        return "AXRaise";
+    }
+    return "AXAction?";
+}
+
+std::ostream& operator<<(std::ostream& os, AXAttribute attribute)
+{
+    return os << textOf(attribute);
+}
+
+std::ostream& operator<<(std::ostream& os, AXAction action)
+{
+    return os << textOf(action);
+}
+
+void PrintTo(AXAttribute attribute, std::ostream* os)
+{
+    *os << attribute;
+}
+
+void PrintTo(AXAction action, std::ostream* os)
+{
+    *os << action;
+}
+
 std::ostream& operator<<(std::ostream& os, AXError error)
 {
     switch (error) {
@@ -54,6 +128,25 @@ void PrintTo(const AXFrameResult& result, std::ostream* os)
         *os << *result.frame;
     else
         *os << "?";
+}
+
+void PrintTo(const AXWindowRead& read, std::ostream* os)
+{
+    *os << read.error;
+    if (read.document)
+        *os << " document \"" << *read.document << "\"";
+    if (read.title)
+        *os << " title \"" << *read.title << "\"";
+    if (read.position)
+        *os << " at " << read.position->x << "," << read.position->y;
+    if (read.size)
+        *os << " size " << read.size->width << "x" << read.size->height;
+    const std::pair<const char*, std::optional<bool>> flags[]
+        = { { "minimized", read.minimized }, { "fullScreen", read.fullScreen }, { "maximized", read.maximized } };
+    for (const auto& [name, flag] : flags) {
+        if (flag)
+            *os << " " << name << (*flag ? "" : " no");
+    }
 }
 
 std::optional<bool> AXValue::flag() const

@@ -211,7 +211,7 @@ TEST(OrganizerUndo, OnlyWindowsBackAsTheyWereCountAsPutBack)
             3 },
         { "the editor's window manager no longer maximizes windows",
             [](OrganizerWorld& w, const MailAndNotes&, ProcessId editor) {
-                w.desktop.appKnobs(editor).unsupported.insert(std::string(platform::ax::attribute::maximized));
+                w.desktop.appKnobs(editor).unsupported.insert(platform::ax::attribute::maximized);
             },
             3 },
     };

@@ -8,30 +8,30 @@
 
 namespace {
 
-// Every name of the table, by the constant that spells it. Two constants with
-// one text (a line copied and left unchanged) would silently make, say, a
-// resize read as a move on every backend at once.
+// Every name of the table, by the constant that spells it, as traces show it.
+// Two constants with one text (a line copied and left unchanged) would make, say,
+// a resize read as a move in every trace and notification at once.
 const std::map<std::string_view, std::string_view> everyAccessibilityName {
-    { "attribute::windows", platform::ax::attribute::windows },
-    { "attribute::frontmost", platform::ax::attribute::frontmost },
-    { "attribute::focusedWindow", platform::ax::attribute::focusedWindow },
-    { "attribute::mainWindow", platform::ax::attribute::mainWindow },
-    { "attribute::enhancedUserInterface", platform::ax::attribute::enhancedUserInterface },
-    { "attribute::focusedApplication", platform::ax::attribute::focusedApplication },
-    { "attribute::role", platform::ax::attribute::role },
-    { "attribute::subrole", platform::ax::attribute::subrole },
-    { "attribute::title", platform::ax::attribute::title },
-    { "attribute::position", platform::ax::attribute::position },
-    { "attribute::size", platform::ax::attribute::size },
-    { "attribute::minimized", platform::ax::attribute::minimized },
-    { "attribute::fullScreen", platform::ax::attribute::fullScreen },
-    { "attribute::maximized", platform::ax::attribute::maximized },
-    { "attribute::main", platform::ax::attribute::main },
-    { "attribute::focused", platform::ax::attribute::focused },
-    { "attribute::document", platform::ax::attribute::document },
-    { "attribute::children", platform::ax::attribute::children },
-    { "attribute::tabs", platform::ax::attribute::tabs },
-    { "action::raise", platform::ax::action::raise },
+    { "attribute::windows", platform::textOf(platform::ax::attribute::windows) },
+    { "attribute::frontmost", platform::textOf(platform::ax::attribute::frontmost) },
+    { "attribute::focusedWindow", platform::textOf(platform::ax::attribute::focusedWindow) },
+    { "attribute::mainWindow", platform::textOf(platform::ax::attribute::mainWindow) },
+    { "attribute::enhancedUserInterface", platform::textOf(platform::ax::attribute::enhancedUserInterface) },
+    { "attribute::focusedApplication", platform::textOf(platform::ax::attribute::focusedApplication) },
+    { "attribute::role", platform::textOf(platform::ax::attribute::role) },
+    { "attribute::subrole", platform::textOf(platform::ax::attribute::subrole) },
+    { "attribute::title", platform::textOf(platform::ax::attribute::title) },
+    { "attribute::position", platform::textOf(platform::ax::attribute::position) },
+    { "attribute::size", platform::textOf(platform::ax::attribute::size) },
+    { "attribute::minimized", platform::textOf(platform::ax::attribute::minimized) },
+    { "attribute::fullScreen", platform::textOf(platform::ax::attribute::fullScreen) },
+    { "attribute::maximized", platform::textOf(platform::ax::attribute::maximized) },
+    { "attribute::main", platform::textOf(platform::ax::attribute::main) },
+    { "attribute::focused", platform::textOf(platform::ax::attribute::focused) },
+    { "attribute::document", platform::textOf(platform::ax::attribute::document) },
+    { "attribute::children", platform::textOf(platform::ax::attribute::children) },
+    { "attribute::tabs", platform::textOf(platform::ax::attribute::tabs) },
+    { "action::raise", platform::textOf(platform::ax::action::raise) },
     { "notification::windowCreated", platform::ax::notification::windowCreated },
     { "notification::uiElementDestroyed", platform::ax::notification::uiElementDestroyed },
     { "notification::windowMoved", platform::ax::notification::windowMoved },
@@ -57,6 +57,17 @@ TEST(AccessibilityNames, NoTwoConstantsShareAText)
         EXPECT_TRUE(text.starts_with("AX")) << text;
         const auto [first, inserted] = constantOfText.emplace(text, constant);
         EXPECT_TRUE(inserted) << text << " is also " << first->second;
+    }
+}
+
+TEST(AccessibilityNames, EveryAttributeHasAText)
+{
+    std::map<std::string_view, std::size_t> attributeOfText;
+    for (std::size_t i = 0; i < platform::axAttributeCount; ++i) {
+        const std::string_view text = platform::textOf(static_cast<platform::AXAttribute>(i));
+        SCOPED_TRACE(std::string(text));
+        EXPECT_TRUE(text.starts_with("AX") && text != "AXAttribute?");
+        EXPECT_TRUE(attributeOfText.emplace(text, i).second);
     }
 }
 

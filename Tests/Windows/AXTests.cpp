@@ -88,6 +88,48 @@ TEST_F(AXCalls, TypedReadsGiveNothingForAnotherType)
     EXPECT_EQ(ax.counts().reads, 6);
 }
 
+TEST_F(AXCalls, AWindowReadCountsTheAttributeReadsItStandsForAndTimesOutOnce)
+{
+    struct Row {
+        const char* name;
+        platform::AXWindowFields fields;
+        std::optional<platform::AXAttribute> unsupported;
+        Answer answer;
+        std::int64_t reads;
+        std::int64_t timeouts;
+    };
+    const Row rows[] = {
+        { "title and frame", { .title = true, .frame = true }, std::nullopt, Answer::normally, 3, 0 },
+        { "the size is not read without a position", { .frame = true }, platform::ax::attribute::position,
+            Answer::normally, 1, 0 },
+        { "every field of a scan",
+            { .document = true,
+                .title = true,
+                .frame = true,
+                .minimized = true,
+                .fullScreen = true,
+                .maximized = true },
+            std::nullopt, Answer::normally, 7, 0 },
+        { "a window that does not answer: one timeout", { .title = true, .frame = true, .maximized = true },
+            std::nullopt, Answer::hangs, 3, 1 },
+    };
+    const ProcessId pid = app(10, "org.example.Notes");
+    const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.appKnobs(pid).unsupported.clear();
+        if (row.unsupported)
+            desktop.appKnobs(pid).unsupported.insert(*row.unsupported);
+        desktop.windowKnobs(notes).answer = row.answer;
+        ax.applyLimit(desktop.element(notes));
+        const AX::Counts before = ax.counts();
+        const platform::AXWindowRead read = ax.readWindow(desktop.element(notes), row.fields);
+        EXPECT_EQ(ax.counts().reads - before.reads, row.reads);
+        EXPECT_EQ(ax.counts().timeouts - before.timeouts, row.timeouts);
+        EXPECT_EQ(read.error == AXError::cannotComplete, row.answer == Answer::hangs);
+    }
+}
+
 TEST_F(AXCalls, TheWindowNumberFunctionIsLookedUpOnce)
 {
     const ProcessId pid = app(10, "org.example.Notes");

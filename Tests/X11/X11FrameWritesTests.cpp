@@ -23,6 +23,7 @@ using platform::AXError;
 using platform::AXValue;
 using platform::ElementRef;
 using testsupport::WindowManager;
+using x11test::WriteJournal;
 
 namespace {
 
@@ -117,81 +118,6 @@ protected:
 
     std::unique_ptr<platform::x11::X11Desktop> desk;
     std::unique_ptr<testsupport::TestClient> client;
-};
-
-// The frame writes sent to the window manager, as any client that listens on
-// the root sees them (the messages go to the root with SubstructureNotify), in
-// the order they were sent; a window named `vanishing` is destroyed as soon as
-// its write is seen, while the sender waits for the answers.
-class WriteJournal {
-public:
-    struct Write {
-        xcb_window_t window = 0;
-        std::uint32_t gravity = 0;
-        friend bool operator==(const Write&, const Write&) = default;
-    };
-
-    explicit WriteJournal(const std::string& display, xcb_window_t vanishing = 0)
-        : m_connection(xcb_connect(display.c_str(), nullptr))
-        , m_vanishing(vanishing)
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &mask);
-        const char name[] = "_NET_MOVERESIZE_WINDOW";
-        auto* atom
-            = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        if (atom)
-            m_moveResize = atom->atom;
-        std::free(atom);
-        m_listener = std::thread([this] { listen(); });
-    }
-    ~WriteJournal()
-    {
-        m_stop = true;
-        m_listener.join();
-        xcb_disconnect(m_connection);
-    }
-
-    std::vector<Write> writes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_writes;
-    }
-
-private:
-    void listen()
-    {
-        while (!m_stop) {
-            xcb_generic_event_t* e = xcb_poll_for_event(m_connection);
-            if (!e) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(*e);
-                if (message.type == m_moveResize) {
-                    {
-                        std::lock_guard lock(m_mutex);
-                        m_writes.push_back({ message.window, message.data.data32[0] & 0xff });
-                    }
-                    if (message.window == m_vanishing) {
-                        xcb_destroy_window(m_connection, m_vanishing);
-                        xcb_flush(m_connection);
-                    }
-                }
-            }
-            std::free(e);
-        }
-    }
-
-    xcb_connection_t* m_connection;
-    xcb_window_t m_vanishing;
-    xcb_atom_t m_moveResize = XCB_ATOM_NONE;
-    std::atomic<bool> m_stop = false;
-    mutable std::mutex m_mutex;
-    std::vector<Write> m_writes;
-    std::thread m_listener;
 };
 
 // How each window's writes went.

@@ -1,3 +1,4 @@
+#include "Platform/X11/X11FrameWriter.h"
 #include "Platform/X11/X11Geometry.h"
 
 #include "VelmorCore/Geometry/Geometry.h"

@@ -5,7 +5,7 @@
 #include "X11TestHelpers.h"
 
 #include "Platform/X11/X11Desktop.h"
-#include "Platform/X11/X11WindowManagerWatch.h"
+#include "Platform/X11/X11WindowManager.h"
 
 #include <algorithm>
 

@@ -319,10 +319,10 @@ TEST_F(X11WindowsTest, AWindowGoneIsAnInvalidElementForEveryCall)
     const xcb_window_t w = client->create({});
     client->destroy(w);
     const ElementRef e = element(w);
-    for (const char* attribute :
+    for (const platform::AXAttribute attribute :
         { platform::ax::attribute::title, platform::ax::attribute::position, platform::ax::attribute::size,
             platform::ax::attribute::minimized, platform::ax::attribute::role, platform::ax::attribute::subrole }) {
-        SCOPED_TRACE(attribute);
+        SCOPED_TRACE(platform::textOf(attribute));
         EXPECT_EQ(ax().copy(e, attribute).error, AXError::invalidElement);
     }
     EXPECT_EQ(ax().set(e, platform::ax::attribute::position, Point { 1, 1 }), AXError::invalidElement);

@@ -44,7 +44,7 @@ bool AX::timedOutSince(std::uint64_t startNanos, AXError error) const
     return isTimeout(error, elapsed, limit());
 }
 
-platform::AXRead AX::copy(const ElementRef& element, std::string_view attribute)
+platform::AXRead AX::copy(const ElementRef& element, platform::AXAttribute attribute)
 {
     const std::uint64_t start = m_clock.uptimeNanos();
     platform::AXRead read = m_accessibility.copy(element, attribute);
@@ -60,32 +60,47 @@ platform::AXRead AX::copy(const ElementRef& element, std::string_view attribute)
     return read;
 }
 
-std::optional<base::Point> AX::point(const ElementRef& element, std::string_view attribute)
+std::optional<base::Point> AX::point(const ElementRef& element, platform::AXAttribute attribute)
 {
     return copy(element, attribute).value.point();
 }
 
-std::optional<base::Size> AX::size(const ElementRef& element, std::string_view attribute)
+std::optional<base::Size> AX::size(const ElementRef& element, platform::AXAttribute attribute)
 {
     return copy(element, attribute).value.size();
 }
 
-std::optional<std::string> AX::string(const ElementRef& element, std::string_view attribute)
+std::optional<std::string> AX::string(const ElementRef& element, platform::AXAttribute attribute)
 {
     return copy(element, attribute).value.string();
 }
 
-bool AX::flag(const ElementRef& element, std::string_view attribute)
+bool AX::flag(const ElementRef& element, platform::AXAttribute attribute)
 {
     return copy(element, attribute).value.flag().value_or(false);
 }
 
-AX::Call AX::set(const ElementRef& element, std::string_view attribute, const platform::AXValue& value)
+platform::AXWindowRead AX::readWindow(const ElementRef& window, const platform::AXWindowFields& fields)
+{
+    const std::uint64_t start = m_clock.uptimeNanos();
+    platform::AXWindowRead read = m_accessibility.readWindow(window, fields);
+    const bool timedOut = timedOutSince(start, read.error);
+    const int frameReads = fields.frame ? (read.position ? 2 : 1) : 0;
+    const int reads = int { fields.document } + int { fields.title } + frameReads + int { fields.minimized }
+        + int { fields.fullScreen } + int { fields.maximized };
+    std::lock_guard lock(m_countLock);
+    m_counts.reads += reads;
+    if (timedOut)
+        ++m_counts.timeouts;
+    return read;
+}
+
+AX::Call AX::set(const ElementRef& element, platform::AXAttribute attribute, const platform::AXValue& value)
 {
     return timed([&] { return m_accessibility.set(element, attribute, value); });
 }
 
-AX::Call AX::perform(const ElementRef& element, std::string_view action)
+AX::Call AX::perform(const ElementRef& element, platform::AXAction action)
 {
     return timed([&] { return m_accessibility.perform(element, action); });
 }

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace brantle {
@@ -62,18 +62,23 @@ public:
     Counts counts() const;
 
     // One attribute read, timed and counted.
-    platform::AXRead copy(const platform::ElementRef& element, std::string_view attribute);
+    platform::AXRead copy(const platform::ElementRef& element, platform::AXAttribute attribute);
     // Typed reads through `copy`: none unless the value has that type.
-    std::optional<base::Point> point(const platform::ElementRef& element, std::string_view attribute);
-    std::optional<base::Size> size(const platform::ElementRef& element, std::string_view attribute);
-    std::optional<std::string> string(const platform::ElementRef& element, std::string_view attribute);
+    std::optional<base::Point> point(const platform::ElementRef& element, platform::AXAttribute attribute);
+    std::optional<base::Size> size(const platform::ElementRef& element, platform::AXAttribute attribute);
+    std::optional<std::string> string(const platform::ElementRef& element, platform::AXAttribute attribute);
     // A boolean or a number's truth; false for anything else (a failed read too).
-    bool flag(const platform::ElementRef& element, std::string_view attribute);
+    bool flag(const platform::ElementRef& element, platform::AXAttribute attribute);
+
+    // One typed read of a window (platform::Accessibility::readWindow), timed
+    // as one call and counted as the attribute reads it stands for: one a
+    // field, two for the frame when its position was read.
+    platform::AXWindowRead readWindow(const platform::ElementRef& window, const platform::AXWindowFields& fields);
 
     // One attribute write, timed, not counted.
-    Call set(const platform::ElementRef& element, std::string_view attribute, const platform::AXValue& value);
+    Call set(const platform::ElementRef& element, platform::AXAttribute attribute, const platform::AXValue& value);
     // One action, timed, not counted.
-    Call perform(const platform::ElementRef& element, std::string_view action);
+    Call perform(const platform::ElementRef& element, platform::AXAction action);
     // One window's share of a batch: how its writes went, and its frame once
     // the window manager answered them, where it could be read.
     struct FrameCall {

@@ -193,28 +193,30 @@ bool WindowScanner::readFrames(const std::vector<WindowId>& ids, const std::set<
         Entry& entry = m_entries.at(id);
         if (!entry.number || !numbers.contains(*entry.number))
             continue;
-        const std::optional<base::Rect> frame = readFrame(entry.window.element());
-        const bool fullScreen = ax.flag(entry.window.element(), platform::ax::attribute::fullScreen);
-        const bool maximized = ax.flag(entry.window.element(), platform::ax::attribute::maximized);
+        const platform::AXWindowRead read = ax.readWindow(entry.window.element(), movedRead);
         if (timedOutSince(timeoutsBefore))
             return false;
-        entry.frame = frame;
-        entry.fullScreen = fullScreen;
-        entry.maximized = maximized;
+        keep(entry, movedRead, read);
     }
     return true;
 }
 
 std::optional<base::Rect> WindowScanner::readFrame(const platform::ElementRef& element)
 {
-    AX& ax = m_access.ax;
-    const std::optional<base::Point> position = ax.point(element, platform::ax::attribute::position);
-    if (!position)
-        return std::nullopt;
-    const std::optional<base::Size> size = ax.size(element, platform::ax::attribute::size);
-    if (!size)
-        return std::nullopt;
-    return base::Rect(*position, *size);
+    return m_access.ax.readWindow(element, { .frame = true }).frame();
+}
+
+void WindowScanner::keep(Entry& entry, const platform::AXWindowFields& fields, const platform::AXWindowRead& read)
+{
+    // A flag that could not be read counts as off.
+    if (fields.frame)
+        entry.frame = read.frame();
+    if (fields.minimized)
+        entry.minimized = read.minimized.value_or(false);
+    if (fields.fullScreen)
+        entry.fullScreen = read.fullScreen.value_or(false);
+    if (fields.maximized)
+        entry.maximized = read.maximized.value_or(false);
 }
 
 void WindowScanner::resetElementTimeouts()

@@ -105,6 +105,18 @@ private:
     bool readFrames(const std::vector<base::WindowId>& ids, const std::set<base::WindowNumber>& numbers);
     void tie(const ChangeDetector::AppWindows& picture, const std::vector<base::WindowId>& ids);
 
+    // What each kind of read takes of a window, in one typed read: a listed
+    // window everything a signature and a record hold (and its document path
+    // once), a tab group kept though unlisted its frame and states, a tied
+    // window that only moved its frame and the states a move can change.
+    static constexpr platform::AXWindowFields listedRead
+        = { .title = true, .frame = true, .minimized = true, .fullScreen = true, .maximized = true };
+    static constexpr platform::AXWindowFields keptRead
+        = { .frame = true, .minimized = true, .fullScreen = true, .maximized = true };
+    static constexpr platform::AXWindowFields movedRead = { .frame = true, .fullScreen = true, .maximized = true };
+    // Keeps the frame and the states `fields` asked for from `read`.
+    static void keep(Entry& entry, const platform::AXWindowFields& fields, const platform::AXWindowRead& read);
+
     std::optional<velmor::NativeTabs::Look> look(const platform::ElementRef& element);
     std::int64_t tabCount(const platform::ElementRef& element);
     // Position, then size when the position was read; none unless both were.

@@ -108,14 +108,14 @@ bool WindowScanner::readApp(
         }
 
         Entry& entry = m_entries.at(*id);
-        const ElementRef& element = entry.window.element();
-        const std::optional<std::string> documentPath
-            = entry.documentPath ? *entry.documentPath : entry.window.documentPath();
-        std::string title = ax.string(element, platform::ax::attribute::title).value_or(std::string());
-        const std::optional<base::Rect> frame = readFrame(element);
-        const bool minimized = ax.flag(element, platform::ax::attribute::minimized);
-        const bool fullScreen = ax.flag(element, platform::ax::attribute::fullScreen);
-        const bool maximized = ax.flag(element, platform::ax::attribute::maximized);
+        // The document path once per element; the rest every time.
+        const bool knowsPath = entry.documentPath.has_value();
+        platform::AXWindowFields fields = listedRead;
+        fields.document = !knowsPath;
+        const platform::AXWindowRead read = ax.readWindow(entry.window.element(), fields);
+        const std::optional<std::string> documentPath = knowsPath ? *entry.documentPath
+            : read.document                                       ? AXWindow::filePath(*read.document)
+                                                                  : std::nullopt;
 
         if (timedOutSince(timeoutsBefore)) {
             // A window met for the first time in this read goes: nothing of it is known.
@@ -128,12 +128,9 @@ bool WindowScanner::readApp(
         if (window.tabbed)
             entry.tabbed = *window.tabbed;
         entry.documentPath = documentPath;
-        entry.signature = velmor::WindowSignature(app.bundleID, std::move(title), documentPath);
-        entry.frame = frame;
-        entry.minimized = minimized;
-        entry.fullScreen = fullScreen;
-        entry.maximized = maximized;
+        entry.signature = velmor::WindowSignature(app.bundleID, read.title.value_or(std::string()), documentPath);
         entry.listed = true;
+        keep(entry, fields, read);
         seen.push_back(*id);
     }
 
@@ -144,17 +141,11 @@ bool WindowScanner::readApp(
             if (found == m_entries.end())
                 continue;
             Entry& entry = found->second;
-            const std::optional<base::Rect> frame = readFrame(entry.window.element());
-            const bool minimized = ax.flag(entry.window.element(), platform::ax::attribute::minimized);
-            const bool fullScreen = ax.flag(entry.window.element(), platform::ax::attribute::fullScreen);
-            const bool maximized = ax.flag(entry.window.element(), platform::ax::attribute::maximized);
+            const platform::AXWindowRead read = ax.readWindow(entry.window.element(), keptRead);
             if (timedOutSince(timeoutsBefore))
                 break;
-            entry.frame = frame;
-            entry.minimized = minimized;
-            entry.fullScreen = fullScreen;
-            entry.maximized = maximized;
             entry.listed = false;
+            keep(entry, keptRead, read);
             seen.push_back(id);
         }
     }

@@ -87,7 +87,7 @@ ElementRef windowElement(const WindowState& window)
     return ElementRef::window(window.pid, raw(window.id));
 }
 
-AXRead readApp(World& world, AppState& app, std::string_view attribute)
+AXRead readApp(World& world, AppState& app, AXAttribute attribute)
 {
     const base::ProcessId pid = app.info.pid;
     auto listedWindow = [&](const std::optional<SimWindowId>& id) -> AXRead {
@@ -96,11 +96,12 @@ AXRead readApp(World& world, AppState& app, std::string_view attribute)
             return value({});
         return value(windowElement(*window));
     };
-    if (attribute == ax::attribute::role)
+    switch (attribute) {
+    case AXAttribute::role:
         return value(ax::role::application);
-    if (attribute == ax::attribute::title)
+    case AXAttribute::title:
         return app.info.name ? value(*app.info.name) : value({});
-    if (attribute == ax::attribute::windows) {
+    case AXAttribute::windows: {
         AXValue::Elements elements;
         for (SimWindowId id : world.appWindows(pid)) {
             if (world.isListed(world.windows.at(id)))
@@ -108,55 +109,59 @@ AXRead readApp(World& world, AppState& app, std::string_view attribute)
         }
         return value(std::move(elements));
     }
-    if (attribute == ax::attribute::frontmost)
+    case AXAttribute::frontmost:
         return value(world.frontmost == pid);
-    if (attribute == ax::attribute::focusedWindow)
+    case AXAttribute::focusedWindow:
         return listedWindow(app.focusedWindow);
-    if (attribute == ax::attribute::mainWindow)
+    case AXAttribute::mainWindow:
         return listedWindow(app.mainWindow);
-    if (attribute == ax::attribute::enhancedUserInterface) {
+    case AXAttribute::enhancedUserInterface:
         if (!app.knobs.enhancedUserInterface)
             return failure(AXError::attributeUnsupported);
         return value(*app.knobs.enhancedUserInterface);
+    default:
+        return failure(AXError::attributeUnsupported);
     }
-    return failure(AXError::attributeUnsupported);
 }
 
-AXRead readWindow(World& world, AppState& app, WindowState& window, std::string_view attribute)
+AXRead readWindowAttribute(World& world, AppState& app, WindowState& window, AXAttribute attribute)
 {
-    if (attribute == ax::attribute::role)
+    switch (attribute) {
+    case AXAttribute::role:
         return value(window.role);
-    if (attribute == ax::attribute::subrole)
+    case AXAttribute::subrole:
         return value(window.subrole);
-    if (attribute == ax::attribute::title)
+    case AXAttribute::title:
         return value(window.title);
-    if (attribute == ax::attribute::position)
+    case AXAttribute::position:
         return value(window.frame.origin);
-    if (attribute == ax::attribute::size)
+    case AXAttribute::size:
         return value(window.frame.size);
-    if (attribute == ax::attribute::minimized)
+    case AXAttribute::minimized:
         return value(window.minimized);
-    if (attribute == ax::attribute::fullScreen)
+    case AXAttribute::fullScreen:
         return value(window.fullScreen);
-    if (attribute == ax::attribute::maximized)
+    case AXAttribute::maximized:
         return value(window.maximized);
-    if (attribute == ax::attribute::document)
+    case AXAttribute::document:
         return window.document ? value(*window.document) : value({});
-    if (attribute == ax::attribute::main)
+    case AXAttribute::main:
         return value(app.mainWindow == window.id);
-    if (attribute == ax::attribute::focused)
+    case AXAttribute::focused:
         return value(app.focusedWindow == window.id);
-    if (attribute == ax::attribute::children) {
+    case AXAttribute::children: {
         AXValue::Elements children;
         if (tabCount(world, window) >= 2)
             children.push_back(ElementRef::child(window.pid, childId(window.id, 0)));
         return value(std::move(children));
     }
-    return failure(AXError::attributeUnsupported);
+    default:
+        return failure(AXError::attributeUnsupported);
+    }
 }
 
 // The tab group of a window's tab bar (child 0) and its tab buttons (1...n).
-AXRead readChild(World& world, WindowState& window, std::uint64_t child, std::string_view attribute)
+AXRead readChild(World& world, WindowState& window, std::uint64_t child, AXAttribute attribute)
 {
     const TabGroup& group = *world.groupOf(window);
     auto buttons = [&] {
@@ -166,19 +171,27 @@ AXRead readChild(World& world, WindowState& window, std::uint64_t child, std::st
         return elements;
     };
     if (child == 0) {
-        if (attribute == ax::attribute::role)
+        switch (attribute) {
+        case AXAttribute::role:
             return value(ax::role::tabGroup);
-        if (attribute == ax::attribute::children)
+        case AXAttribute::children:
             return value(buttons());
-        if (attribute == ax::attribute::tabs && group.style == TabStyle::tabsAttribute)
-            return value(buttons());
+        case AXAttribute::tabs:
+            if (group.style == TabStyle::tabsAttribute)
+                return value(buttons());
+            return failure(AXError::attributeUnsupported);
+        default:
+            return failure(AXError::attributeUnsupported);
+        }
+    }
+    switch (attribute) {
+    case AXAttribute::role:
+        return value(ax::role::radioButton);
+    case AXAttribute::title:
+        return value(world.windows.at(group.tabs[child - 1]).title);
+    default:
         return failure(AXError::attributeUnsupported);
     }
-    if (attribute == ax::attribute::role)
-        return value(ax::role::radioButton);
-    if (attribute == ax::attribute::title)
-        return value(world.windows.at(group.tabs[child - 1]).title);
-    return failure(AXError::attributeUnsupported);
 }
 
 bool isFinite(base::Point p)
@@ -209,95 +222,129 @@ void maximizeLate(World& world, WindowState& window, const MaximizesLate& late)
     });
 }
 
-AXError writeWindow(World& world, AppState& app, WindowState& window, std::string_view attribute, const AXValue& v)
+AXError writePosition(World& world, WindowState& window, const AXValue& v)
 {
-    if (attribute == ax::attribute::position) {
-        const auto point = v.point();
-        if (!point || !isFinite(*point))
-            return AXError::other;
-        armMovesAgain(world, window);
-        // A full-screen window stays where it is; a maximized one is no longer.
-        if (!window.fullScreen && !window.knobs.refusesPosition) {
-            window.maximized = false;
-            const base::Point shifted = window.knobs.shifted;
-            world.setFrame(
-                window, base::Rect(base::Point { point->x + shifted.x, point->y + shifted.y }, window.frame.size));
-        }
-        return AXError::success;
-    }
-    if (attribute == ax::attribute::size) {
-        const auto size = v.size();
-        if (!size || !std::isfinite(size->width) || !std::isfinite(size->height) || size->width < 0 || size->height < 0)
-            return AXError::other;
-        armMovesAgain(world, window);
-        if (window.fullScreen || window.knobs.refusesSize)
-            return AXError::success;
-        base::Size clamped = *size;
-        if (const auto& least = window.knobs.minSize) {
-            clamped.width = std::max(clamped.width, least->width);
-            clamped.height = std::max(clamped.height, least->height);
-        }
-        if (const auto& most = window.knobs.maxSize) {
-            clamped.width = std::min(clamped.width, most->width);
-            clamped.height = std::min(clamped.height, most->height);
-        }
+    const auto point = v.point();
+    if (!point || !isFinite(*point))
+        return AXError::other;
+    armMovesAgain(world, window);
+    // A full-screen window stays where it is; a maximized one is no longer.
+    if (!window.fullScreen && !window.knobs.refusesPosition) {
         window.maximized = false;
-        world.setFrame(window, base::Rect(window.frame.origin, clamped));
-        return AXError::success;
+        const base::Point shifted = window.knobs.shifted;
+        world.setFrame(
+            window, base::Rect(base::Point { point->x + shifted.x, point->y + shifted.y }, window.frame.size));
     }
-    const auto flag = v.flag();
-    if (attribute == ax::attribute::minimized || attribute == ax::attribute::main || attribute == ax::attribute::focused
-        || attribute == ax::attribute::fullScreen || attribute == ax::attribute::maximized) {
-        if (!flag)
-            return AXError::other;
-        if (attribute == ax::attribute::minimized)
-            world.setMinimized(window, *flag);
-        else if (attribute == ax::attribute::fullScreen)
-            window.fullScreen = *flag;
-        else if (attribute == ax::attribute::maximized && *flag && !window.maximized && window.knobs.maximizesLate)
-            maximizeLate(world, window, *window.knobs.maximizesLate);
-        else if (attribute == ax::attribute::maximized)
-            window.maximized = *flag;
-        else if (*flag && attribute == ax::attribute::main)
-            app.mainWindow = window.id;
-        else if (*flag)
-            app.focusedWindow = window.id;
-        return AXError::success;
-    }
-    if (attribute == ax::attribute::role || attribute == ax::attribute::subrole || attribute == ax::attribute::title
-        || attribute == ax::attribute::document || attribute == ax::attribute::children)
-        return AXError::other; // not settable
-    return AXError::attributeUnsupported;
+    return AXError::success;
 }
 
-AXError writeApp(World& world, AppState& app, std::string_view attribute, const AXValue& v)
+AXError writeSize(World& world, WindowState& window, const AXValue& v)
+{
+    const auto size = v.size();
+    if (!size || !std::isfinite(size->width) || !std::isfinite(size->height) || size->width < 0 || size->height < 0)
+        return AXError::other;
+    armMovesAgain(world, window);
+    if (window.fullScreen || window.knobs.refusesSize)
+        return AXError::success;
+    base::Size clamped = *size;
+    if (const auto& least = window.knobs.minSize) {
+        clamped.width = std::max(clamped.width, least->width);
+        clamped.height = std::max(clamped.height, least->height);
+    }
+    if (const auto& most = window.knobs.maxSize) {
+        clamped.width = std::min(clamped.width, most->width);
+        clamped.height = std::min(clamped.height, most->height);
+    }
+    window.maximized = false;
+    world.setFrame(window, base::Rect(window.frame.origin, clamped));
+    return AXError::success;
+}
+
+// A flag of the window's own, or of its application's about the window.
+AXError writeFlag(World& world, AppState& app, WindowState& window, AXAttribute attribute, bool flag)
+{
+    switch (attribute) {
+    case AXAttribute::minimized:
+        world.setMinimized(window, flag);
+        break;
+    case AXAttribute::fullScreen:
+        window.fullScreen = flag;
+        break;
+    case AXAttribute::maximized:
+        if (flag && !window.maximized && window.knobs.maximizesLate)
+            maximizeLate(world, window, *window.knobs.maximizesLate);
+        else
+            window.maximized = flag;
+        break;
+    case AXAttribute::main:
+        if (flag)
+            app.mainWindow = window.id;
+        break;
+    default: // focused
+        if (flag)
+            app.focusedWindow = window.id;
+        break;
+    }
+    return AXError::success;
+}
+
+AXError writeWindow(World& world, AppState& app, WindowState& window, AXAttribute attribute, const AXValue& v)
+{
+    switch (attribute) {
+    case AXAttribute::position:
+        return writePosition(world, window, v);
+    case AXAttribute::size:
+        return writeSize(world, window, v);
+    case AXAttribute::minimized:
+    case AXAttribute::main:
+    case AXAttribute::focused:
+    case AXAttribute::fullScreen:
+    case AXAttribute::maximized: {
+        const auto flag = v.flag();
+        return flag ? writeFlag(world, app, window, attribute, *flag) : AXError::other;
+    }
+    case AXAttribute::role:
+    case AXAttribute::subrole:
+    case AXAttribute::title:
+    case AXAttribute::document:
+    case AXAttribute::children:
+        return AXError::other; // not settable
+    default:
+        return AXError::attributeUnsupported;
+    }
+}
+
+AXError writeApp(World& world, AppState& app, AXAttribute attribute, const AXValue& v)
 {
     const auto flag = v.flag();
-    if (attribute == ax::attribute::frontmost) {
+    switch (attribute) {
+    case AXAttribute::frontmost:
         if (!flag)
             return AXError::other;
         if (*flag)
             world.frontmost = app.info.pid;
         return AXError::success;
-    }
-    if (attribute == ax::attribute::enhancedUserInterface) {
+    case AXAttribute::enhancedUserInterface:
         if (!app.knobs.enhancedUserInterface)
             return AXError::attributeUnsupported;
         if (!flag)
             return AXError::other;
         app.knobs.enhancedUserInterface = *flag;
         return AXError::success;
-    }
-    if (attribute == ax::attribute::role || attribute == ax::attribute::title || attribute == ax::attribute::windows)
+    case AXAttribute::role:
+    case AXAttribute::title:
+    case AXAttribute::windows:
         return AXError::other;
-    return AXError::attributeUnsupported;
+    default:
+        return AXError::attributeUnsupported;
+    }
 }
 
 void record(
-    World& world, AXCall::Kind kind, const ElementRef& element, std::string_view name, const AXValue& v, AXError result)
+    World& world, AXCall::Kind kind, const ElementRef& element, AXCallName name, const AXValue& v, AXError result)
 {
     if (world.journaling)
-        world.journal.push_back(AXCall { kind, element, std::string(name), v, result });
+        world.journal.push_back(AXCall { kind, element, name, v, result });
 }
 
 // A frame change its window manager answers late: the writes as they would
@@ -318,15 +365,15 @@ void applyFrameChange(World& world, const AXFrameChange& change)
 
 } // namespace
 
-AXRead SimAccessibility::copy(const ElementRef& element, std::string_view attribute)
+AXRead SimAccessibility::copy(const ElementRef& element, AXAttribute attribute)
 {
     Target target;
     AXRead read { {}, enter(m_world, element, target) };
     if (read.ok()) {
         if (!target.app) {
-            if (attribute == ax::attribute::role)
+            if (attribute == AXAttribute::role)
                 read = value(ax::role::systemWide);
-            else if (attribute == ax::attribute::focusedApplication)
+            else if (attribute == AXAttribute::focusedApplication)
                 read = m_world.frontmost && m_world.liveApp(*m_world.frontmost)
                     ? value(ElementRef::application(*m_world.frontmost))
                     : value({});
@@ -337,7 +384,7 @@ AXRead SimAccessibility::copy(const ElementRef& element, std::string_view attrib
         } else if (target.child) {
             read = readChild(m_world, *target.window, *target.child, attribute);
         } else if (target.window) {
-            read = readWindow(m_world, *target.app, *target.window, attribute);
+            read = readWindowAttribute(m_world, *target.app, *target.window, attribute);
         } else {
             read = readApp(m_world, *target.app, attribute);
         }
@@ -346,7 +393,35 @@ AXRead SimAccessibility::copy(const ElementRef& element, std::string_view attrib
     return read;
 }
 
-AXError SimAccessibility::set(const ElementRef& element, std::string_view attribute, const AXValue& v)
+AXWindowRead SimAccessibility::readWindow(const ElementRef& window, const AXWindowFields& fields)
+{
+    AXWindowRead read;
+    auto take = [&](AXAttribute attribute) {
+        AXRead one = copy(window, attribute);
+        if (one.error == AXError::cannotComplete
+            || (one.error == AXError::invalidElement && read.error == AXError::success))
+            read.error = one.error;
+        return std::move(one.value);
+    };
+    if (fields.document)
+        read.document = take(AXAttribute::document).string();
+    if (fields.title)
+        read.title = take(AXAttribute::title).string();
+    if (fields.frame) {
+        read.position = take(AXAttribute::position).point();
+        if (read.position)
+            read.size = take(AXAttribute::size).size();
+    }
+    if (fields.minimized)
+        read.minimized = take(AXAttribute::minimized).flag();
+    if (fields.fullScreen)
+        read.fullScreen = take(AXAttribute::fullScreen).flag();
+    if (fields.maximized)
+        read.maximized = take(AXAttribute::maximized).flag();
+    return read;
+}
+
+AXError SimAccessibility::set(const ElementRef& element, AXAttribute attribute, const AXValue& v)
 {
     Target target;
     AXError error = enter(m_world, element, target);
@@ -374,9 +449,16 @@ std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameCh
         Target target;
         const Entry entry = look(m_world, change.window, target);
         longest = std::max(longest, entry.seconds);
+        if (entry.error == AXError::success && target.window && !target.child && target.window->knobs.goesWhenWritten) {
+            // Gone before its write lands: it fails alone.
+            m_world.removeWindow(target.window->id);
+            m_world.notify(change.window.pid, change.window, ax::notification::uiElementDestroyed);
+            results.push_back({ AXError::invalidElement, std::nullopt });
+            continue;
+        }
         const double answersAfter
             = entry.error == AXError::success && target.window && !target.child ? target.window->knobs.answersAfter : 0;
-        auto write = [&](std::string_view attribute, const AXValue& v) {
+        auto write = [&](AXAttribute attribute, const AXValue& v) {
             AXError error = entry.error;
             if (error == AXError::success) {
                 if (!target.app || !target.window || target.child || target.app->knobs.unsupported.contains(attribute))
@@ -433,7 +515,7 @@ std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameCh
     return results;
 }
 
-AXError SimAccessibility::perform(const ElementRef& element, std::string_view action)
+AXError SimAccessibility::perform(const ElementRef& element, AXAction action)
 {
     Target target;
     AXError error = enter(m_world, element, target);

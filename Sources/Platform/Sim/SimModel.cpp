@@ -38,6 +38,16 @@ void PrintTo(Answer answer, std::ostream* os)
     }
 }
 
+std::string_view AXCallName::text() const
+{
+    return std::visit([](auto name) { return textOf(name); }, m_name);
+}
+
+std::ostream& operator<<(std::ostream& os, const AXCallName& name)
+{
+    return os << name.text();
+}
+
 std::ostream& operator<<(std::ostream& os, const AXCall& call)
 {
     switch (call.kind) {

@@ -20,6 +20,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace platform::sim {
@@ -72,7 +74,7 @@ struct AppKnobs {
     Answer answer = Answer::normally;
     // Attributes the application does not answer, read or written
     // ("AXWindows", "AXDocument", ...): attributeUnsupported, at once.
-    std::set<std::string, std::less<>> unsupported {};
+    std::set<AXAttribute> unsupported {};
     // "AXEnhancedUserInterface"; none: the application lacks the attribute.
     std::optional<bool> enhancedUserInterface {};
     // Whether an observer can be created for the application at all.
@@ -133,6 +135,9 @@ struct WindowKnobs {
     // window this many seconds after they went out, as a slow one does, or one
     // far down a long batch: until then the window is where it was.
     double answersAfter = 0;
+    // Its application closes the window as a batch's frame write reaches it
+    // (setFrames): the window goes while the batch is under way.
+    bool goesWhenWritten = false;
     // What the window server (and screen capture) report instead of the frame.
     std::optional<base::Rect> serverBounds {};
     std::int64_t layer = 0; // the window-server layer
@@ -173,13 +178,35 @@ struct AppState {
     AppKnobs knobs {};
 };
 
+// The attribute or the action one journaled call names.
+class AXCallName {
+public:
+    AXCallName() = default;
+    AXCallName(AXAttribute attribute)
+        : m_name(attribute)
+    {
+    }
+    AXCallName(AXAction action)
+        : m_name(action)
+    {
+    }
+
+    std::string_view text() const;
+
+    friend bool operator==(const AXCallName&, const AXCallName&) = default;
+
+private:
+    std::variant<AXAttribute, AXAction> m_name {};
+};
+std::ostream& operator<<(std::ostream& os, const AXCallName& name);
+
 // One accessibility call, as the opt-in journal keeps it.
 struct AXCall {
     enum class Kind : std::uint8_t { copy, set, perform };
 
     Kind kind = Kind::copy;
     ElementRef element {};
-    std::string name {}; // the attribute or action
+    AXCallName name {}; // the attribute or action
     AXValue value; // what was written (set only)
     AXError result = AXError::success;
 

@@ -36,9 +36,13 @@ public:
     {
     }
 
-    AXRead copy(const ElementRef& element, std::string_view attribute) override;
-    AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
-    AXError perform(const ElementRef& element, std::string_view action) override;
+    AXRead copy(const ElementRef& element, AXAttribute attribute) override;
+    AXError set(const ElementRef& element, AXAttribute attribute, const AXValue& value) override;
+    AXError perform(const ElementRef& element, AXAction action) override;
+    // The attribute reads one after another, as `copy` makes them: each takes
+    // the application's time and is journaled, as an application that answers
+    // each attribute on its own does.
+    AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) override;
     // Each window's writes as `set` makes them ("AXSize", "AXPosition",
     // "AXSize"; "AXPosition" alone without a size), journaled as such; the
     // batch takes as long as its slowest window, not the sum. A window whose
@@ -46,7 +50,9 @@ public:
     // then: the batch waits for such answers as the platform's does
     // (AnswerWait.h), and the ones that come after it land on their own.
     // Each result's frame is the window's once the wait ended, as a read then
-    // would see it (none when the window does not answer reads).
+    // would see it (none when the window does not answer reads). A window
+    // whose application closes it as its write arrives
+    // (WindowKnobs::goesWhenWritten) fails alone with invalidElement.
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }

@@ -34,12 +34,12 @@
 // frame's top-left corner (north-west gravity); a window manager that changes
 // nothing for it gets the client's corner (static gravity) once more, all the
 // windows of a batch that changed nothing together, against one more deadline
-// (X11Geometry.h, WriteDecision; docs/x11-writes.md). What differs between
-// window managers is read once into a WindowManagerInfo.
+// (X11FrameWriter.h, WriteDecision; docs/x11-writes.md). What differs between
+// window managers is read once into a WindowManagerInfo (X11WindowManager.h).
 //
 // Maximized windows: a position or size write takes the maximized state off,
 // moves, and puts the state back when the target fills the visible frame of a
-// monitor within 2 px (X11Geometry.h, MaximizedDecision). The three writes of
+// monitor within 2 px (X11FrameWriter.h, MaximizedDecision). The three writes of
 // one frame change (size, position, size) share what the first one did: a window
 // un-maximized by the size write is re-maximized by the position write when its
 // target fills a monitor. "AXMaximized" (read and write) is the state itself. A
@@ -54,15 +54,15 @@
 
 #include "Platform/Accessibility.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11FrameWriter.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11WindowManager.h"
 #include "Platform/X11/X11Windows.h"
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace platform::x11 {
@@ -72,9 +72,7 @@ public:
     // The system-wide time limit until one is set, in seconds.
     static constexpr float defaultTimeout = 6.0f;
     // How long the writes of one frame change are taken together.
-    static constexpr double moveMemorySeconds = 1.0;
-    // How long what one write read of a window serves the next writes.
-    static constexpr double readReuseSeconds = 0.1;
+    static constexpr double moveMemorySeconds = X11FrameWriter::moveMemorySeconds;
     // How long one read of a window's attributes may serve the next reads of
     // other attributes of the same window (a scan reads five or six of them in a
     // row). Reading an attribute it served already, or writing to the window,
@@ -84,9 +82,12 @@ public:
     X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
     ~X11Accessibility() override;
 
-    AXRead copy(const ElementRef& element, std::string_view attribute) override;
-    AXError set(const ElementRef& element, std::string_view attribute, const AXValue& value) override;
-    AXError perform(const ElementRef& element, std::string_view action) override;
+    AXRead copy(const ElementRef& element, AXAttribute attribute) override;
+    AXError set(const ElementRef& element, AXAttribute attribute, const AXValue& value) override;
+    AXError perform(const ElementRef& element, AXAction action) override;
+    // One round trip for every field: the client's title, frame and state
+    // read together ("AXDocument" does not exist here: none).
+    AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override;
     ElementRef systemWide() override;
@@ -101,17 +102,6 @@ public:
     void windowChanged(xcb_window_t window, WindowChange change);
 
 private:
-    struct Move {
-        std::optional<base::Point> position; // top-left, primary-relative
-        std::optional<base::Size> size;
-        bool wasMaximized = false;
-        std::chrono::steady_clock::time_point at;
-        // What the first write read of an ordinary window: its extents and state
-        // do not change between the writes of one frame change.
-        std::optional<ClientInfo> read;
-        std::chrono::steady_clock::time_point readAt;
-    };
-
     struct Snapshot {
         ClientInfo info;
         std::chrono::steady_clock::time_point at;
@@ -120,99 +110,39 @@ private:
     static constexpr std::uint32_t snapshotFields = ClientFields::title | ClientFields::frame | ClientFields::state
         | ClientFields::types | ClientFields::transientFor | ClientFields::mapState;
 
-    // How a write's wait for the window manager ended.
-    enum class Applied { asked, otherwise, unchanged };
-
-    // One window's share of a frame write, from the request to the answer.
-    struct FrameJob {
-        ElementRef element;
-        xcb_window_t window = 0;
-        std::optional<base::Point> position;
-        std::optional<base::Size> size;
-        Deadline deadline; // the window's own limit, for its reads
-        Move remembered; // what earlier writes of the same frame change did
-        bool reuse = false; // their read serves this write
-
-        ClientInfo info; // as last read
-        FrameWriteRequest request;
-        std::optional<FrameWrite> write;
-        RootRect before; // the frame when the write went out
-        // The monitors' visible frames (top-left, primary-relative), which
-        // `request.visibleFrames` views; a window maximized again fills one.
-        std::shared_ptr<const std::vector<base::Rect>> visible;
-        std::optional<FrameExtents> maximizedExtents; // while the state comes off
-        std::optional<std::chrono::steady_clock::time_point> settleAt; // look again then
-        AXError error = AXError::success;
-        Applied applied = Applied::unchanged;
-        bool waiting = false;
-    };
-    // What the window manager is to answer.
-    enum class Answer { stateOff, frame, maximized, unmaximized };
-
     Deadline deadlineFor(const ElementRef& element) const;
     // The window's attributes as read at most `snapshotSeconds` ago, in one round trip.
     ClientInfo snapshot(X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline);
     void forgetSnapshot(xcb_window_t window);
     AXRead copyApplication(
-        X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
-    AXRead copyWindow(
-        X11Connection& c, const ElementRef& element, std::string_view attribute, const Deadline& deadline);
-    WindowManagerInfo windowManager(X11Connection& c, const Deadline& deadline);
+        X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
+    AXRead copyWindow(X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
+    // The application's own clients on the shown desktop, in client-list order.
+    AXRead applicationWindows(X11Connection& c, const ElementRef& element, const Deadline& deadline);
+    AXError setApplication(X11Connection& c, const ElementRef& element, AXAttribute attribute, const AXValue& value,
+        const Deadline& deadline);
+    AXError setWindowFlag(
+        X11Connection& c, xcb_window_t window, AXAttribute attribute, bool flag, const Deadline& deadline);
+    // One position or size write; what the writer read of the window is forgotten.
     AXError move(X11Connection& c, const ElementRef& element, std::optional<base::Point> position,
         std::optional<base::Size> size, const Deadline& deadline);
-    // The frame writes of `jobs` (distinct windows): read them, take the
-    // maximized state off where the write needs it, send one write each, wait
-    // for the window manager's answers, and send the other form once to those
-    // that changed nothing. Each job's `error` tells how it went, its `info`
-    // how the window read once it answered. A wait ends at `limit` at the
-    // latest (none: as long as answers keep coming).
-    void writeFrames(
-        X11Connection& c, std::vector<FrameJob>& jobs, std::optional<std::chrono::steady_clock::time_point> limit);
-    // Decides a job's write from what it read and what earlier writes of the
-    // same frame change did (kept in m_moves for the next ones).
-    void decide(FrameJob& job, const Atoms& atoms);
-    // Sends a job's write (the maximized state after it, where it goes back)
-    // on the watch connection, behind the window's selection there.
-    void send(X11Connection& watch, FrameJob& job);
-    // Waits for the window manager to answer the waiting jobs: reads a window
-    // again whenever the watch connection reports it changed (and when a
-    // settle time passes), until each has answered, or answers stop coming
-    // (AnswerWait), or `limit` passes; then reads the ones still waiting once
-    // more. A job that answered is read again when its window changes while
-    // the others are awaited, so it ends with its last frame. Each round of
-    // reads waits `readSeconds` at most.
-    void awaitAnswers(X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Answer answer,
-        std::optional<std::chrono::steady_clock::time_point> limit, double readSeconds);
-    // Whether a job's window, as just read, shows the answer.
-    static bool answered(FrameJob& job, Answer answer, const Atoms& atoms);
-    // Selects (or drops) the events the writes wait for on `windows`, on the
-    // watch connection, which then sends the writes.
-    enum class Watch { start, stop };
-    void watch(X11Connection& watch, std::span<const xcb_window_t> windows, Watch what);
-    // The calling thread's connection for the writes' events; none when it cannot be opened.
-    X11Connection* watchConnection();
-    AXError setMaximized(X11Connection& c, xcb_window_t window, bool maximized, const Deadline& deadline);
 
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;
+    KnownWindowManager m_windowManager;
+    X11FrameWriter m_writer { m_connections, m_screens, m_windowManager };
 
     mutable std::mutex m_mutex; // guards everything below
     float m_systemTimeout = defaultTimeout;
     std::map<std::int32_t, float> m_appTimeouts;
     std::map<std::uint64_t, float> m_windowTimeouts;
-    std::map<xcb_window_t, Move> m_moves;
     std::map<xcb_window_t, std::int32_t> m_pids; // listed clients' processes, where known
     std::map<xcb_window_t, Snapshot> m_snapshots;
-    std::optional<WindowManagerInfo> m_wm;
-    std::chrono::steady_clock::time_point m_wmReadAt;
-
-    std::mutex m_watchMutex; // guards m_watch only; never held with m_mutex
-    std::map<std::thread::id, std::unique_ptr<X11Connection>> m_watch;
 };
 
 // Whether an EWMH window manager is running (`platform::Trust`): its check window
 // names itself, it publishes the client list and it holds the root's substructure
-// redirect (X11WindowManagerWatch.h). `accessChanged` is emitted by the desktop's
+// redirect (X11WindowManager.h). `accessChanged` is emitted by the desktop's
 // window-manager watch.
 class X11Trust final : public Trust {
 public:

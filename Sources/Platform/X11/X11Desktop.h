@@ -14,7 +14,7 @@
 #include "Platform/X11/X11Observers.h"
 #include "Platform/X11/X11Pointer.h"
 #include "Platform/X11/X11Screens.h"
-#include "Platform/X11/X11WindowManagerWatch.h"
+#include "Platform/X11/X11WindowManager.h"
 #include "Platform/X11/X11WindowServer.h"
 #include "Platform/X11/X11WindowsTracker.h"
 

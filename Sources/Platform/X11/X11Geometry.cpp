@@ -13,12 +13,6 @@ namespace {
 // No real frame or dock edge is this wide; larger values are garbage.
 constexpr std::int64_t saneEdge = 1 << 15;
 
-bool edgesWithin(const base::Rect& a, const base::Rect& b, double tolerance)
-{
-    return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance
-        && std::abs(a.maxX() - b.maxX()) <= tolerance && std::abs(a.maxY() - b.maxY()) <= tolerance;
-}
-
 // The overlap of [a0, a1) and [b0, b1] (EWMH spans include their end).
 bool spansMeet(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1)
 {
@@ -149,97 +143,6 @@ RootRect visibleFrame(
     if (right <= left || bottom <= top)
         return monitor;
     return { left, top, right - left, bottom - top };
-}
-
-void PrintTo(MaximizedMove move, std::ostream* os)
-{
-    switch (move) {
-    case MaximizedMove::plain:
-        *os << "plain";
-        return;
-    case MaximizedMove::keep:
-        *os << "keep";
-        return;
-    case MaximizedMove::unmaximize:
-        *os << "unmaximize";
-        return;
-    case MaximizedMove::remaximize:
-        *os << "remaximize";
-        return;
-    }
-}
-
-bool MaximizedDecision::fills(const base::Rect& target, const base::Rect& visible)
-{
-    return edgesWithin(target, visible, tolerance);
-}
-
-MaximizedMove MaximizedDecision::decide(bool maximized, bool maximizedNow, const base::Rect& target,
-    const base::Rect& current, std::span<const base::Rect> visibleFrames)
-{
-    if (!maximized && !maximizedNow)
-        return MaximizedMove::plain;
-    const bool fillsSome = std::any_of(
-        visibleFrames.begin(), visibleFrames.end(), [&](const base::Rect& v) { return fills(target, v); });
-    if (!fillsSome)
-        return MaximizedMove::unmaximize;
-    if (maximizedNow && edgesWithin(current, target, tolerance))
-        return MaximizedMove::keep;
-    return MaximizedMove::remaximize;
-}
-
-} // namespace platform::x11
-
-namespace platform::x11 {
-
-void PrintTo(WriteForm form, std::ostream* os)
-{
-    *os << (form == WriteForm::frameCorner ? "frameCorner" : "clientCorner");
-}
-
-std::optional<FrameWrite> WriteDecision::decide(const FrameWriteRequest& r)
-{
-    FrameWrite write;
-    const bool maximizedNow = r.windowManager.maximizedState && r.maximizedNow;
-    const bool wasMaximized = r.windowManager.maximizedState && (r.wasMaximized || r.maximize);
-    if (r.windowManager.running) {
-        write.maximized = MaximizedDecision::decide(wasMaximized || maximizedNow, maximizedNow, r.target,
-            r.coordinates.frameFromRoot(r.frame), r.visibleFrames);
-    }
-    if (write.maximized == MaximizedMove::keep)
-        return write;
-    write.takeStateOff = maximizedNow
-        && (write.maximized == MaximizedMove::unmaximize || write.maximized == MaximizedMove::remaximize);
-    write.putStateBack = write.maximized == MaximizedMove::remaximize;
-
-    const FrameExtents extents = r.windowManager.running ? r.extents : FrameExtents {};
-    const base::Point frameOrigin = r.coordinates.frameOriginToRoot(r.target.origin);
-    const base::Point clientOrigin = extents.clientOrigin(frameOrigin);
-    const auto size = toRootSize(extents.clientSize(r.target.size));
-    // Without a window manager the client is the frame and moves itself; a
-    // window manager without the message gets the request as ConfigureWindow
-    // and places the frame's corner, as for the default north-west gravity.
-    std::optional<RootPosition> origin;
-    if (!r.windowManager.running) {
-        write.send = FrameWrite::Send::configure;
-        origin = toRootPosition(clientOrigin);
-    } else if (!r.windowManager.moveResizeMessage) {
-        write.send = FrameWrite::Send::configure;
-        origin = toRootPosition(frameOrigin);
-    } else {
-        write.send = FrameWrite::Send::message;
-        write.gravity = r.form == WriteForm::frameCorner ? northWestGravity : staticGravity;
-        origin = toRootPosition(r.form == WriteForm::frameCorner ? frameOrigin : clientOrigin);
-    }
-    if (!origin || !size)
-        return std::nullopt;
-    write.origin = *origin;
-    write.clientSize = *size;
-    const auto clientAt = toRootPosition(clientOrigin);
-    if (!clientAt)
-        return std::nullopt;
-    write.wanted = extents.grow(RootRect { clientAt->x, clientAt->y, size->width, size->height });
-    return write;
 }
 
 } // namespace platform::x11

@@ -1,6 +1,7 @@
 #pragma once
 // Pure geometry between X's root coordinates and the two conventions of the
-// platform interfaces, and the decisions made over it. No X calls here.
+// platform interfaces: frames, frame extents, struts and visible frames. No X
+// calls here; the decisions a write makes over it are X11FrameWriter.h's.
 //
 // Root coordinates: whole pixels, origin at the root window's top-left, y down.
 // The interfaces measure from the PRIMARY monitor, which need not sit at the
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace platform::x11 {
@@ -127,96 +127,5 @@ struct Strut {
 // monitor whole (a broken dock must not take a screen away).
 RootRect visibleFrame(
     const RootRect& monitor, std::int64_t rootWidth, std::int64_t rootHeight, std::span<const Strut> struts);
-
-// What a position or size write does to a maximized window (frames top-left).
-enum class MaximizedMove {
-    plain, // not maximized: just move or resize
-    keep, // maximized where the target already is: nothing to do
-    unmaximize, // take the state off, then move to the target
-    remaximize, // take the state off, move to the target, put the state back
-};
-void PrintTo(MaximizedMove move, std::ostream* os);
-
-struct MaximizedDecision {
-    static constexpr double tolerance = 2; // pixels per edge
-
-    // True when every edge of `target` lies within the tolerance of `visible`'s.
-    static bool fills(const base::Rect& target, const base::Rect& visible);
-    // `maximized`: the window is maximized now, or was until an earlier write of
-    // the same move took the state off.
-    static MaximizedMove decide(bool maximized, bool maximizedNow, const base::Rect& target, const base::Rect& current,
-        std::span<const base::Rect> visibleFrames);
-};
-
-} // namespace platform::x11
-
-namespace platform::x11 {
-
-// What the running window manager does, as far as reading and writing windows
-// goes: the one list of the differences between window managers. Read once per
-// window manager from its check window's name and _NET_SUPPORTED.
-struct WindowManagerInfo {
-    bool running = false; // none: clients are children of the root and move themselves
-    std::string name; // _NET_WM_NAME of its check window, for the trace
-    bool moveResizeMessage = false; // _NET_MOVERESIZE_WINDOW; else ConfigureWindow, which it redirects
-    bool restackMessage = false; // _NET_RESTACK_WINDOW; else stack mode Above on the frame
-    bool maximizedState = false; // _NET_WM_STATE_MAXIMIZED_VERT and _HORZ (i3 has neither)
-    bool frameExtents = false; // _NET_FRAME_EXTENTS; else the frame is the client
-
-    friend bool operator==(const WindowManagerInfo&, const WindowManagerInfo&) = default;
-};
-
-// Which reference point a frame write names. Every window manager measured
-// honours the frame's top-left corner with position and size sent together; the
-// client's corner (static gravity) is the second try for one that ignores the
-// first (docs/x11-writes.md).
-enum class WriteForm { frameCorner, clientCorner };
-void PrintTo(WriteForm form, std::ostream* os);
-
-// One frame write: what to send for it, decided from the window as it is now.
-struct FrameWrite {
-    enum class Send { nothing, message, configure };
-
-    MaximizedMove maximized = MaximizedMove::plain;
-    // Take the maximized state off before the write (and read the window again:
-    // its frame extents change with the state).
-    bool takeStateOff = false;
-    // Put the maximized state back after the write.
-    bool putStateBack = false;
-    Send send = Send::nothing;
-    // _NET_MOVERESIZE_WINDOW's gravity: 1 (north-west, the frame's corner) or 10
-    // (static, the client's own corner). Position and size always go together:
-    // a position alone grows the window under fluxbox, a size alone moves it
-    // under openbox or fluxbox, depending on the gravity.
-    std::uint32_t gravity = 1;
-    RootPosition origin; // the point named by `gravity` (the client's for a direct configure)
-    RootSize clientSize;
-    RootRect wanted; // the frame expected once the write is applied
-
-    friend bool operator==(const FrameWrite&, const FrameWrite&) = default;
-};
-
-struct FrameWriteRequest {
-    base::Rect target; // top-left, primary-relative
-    RootRect frame; // the window's frame now, root coordinates
-    FrameExtents extents; // now; none published: zero
-    bool maximizedNow = false;
-    // An earlier write of the same frame change took the maximized state off.
-    bool wasMaximized = false;
-    // The caller asks for the window maximized at the target (it was maximized there).
-    bool maximize = false;
-    RootCoordinates coordinates;
-    std::span<const base::Rect> visibleFrames; // top-left, primary-relative
-    WindowManagerInfo windowManager;
-    WriteForm form = WriteForm::frameCorner;
-};
-
-struct WriteDecision {
-    static constexpr std::uint32_t northWestGravity = 1;
-    static constexpr std::uint32_t staticGravity = 10;
-
-    // What to send; none when the target does not fit X's 16-bit geometry.
-    static std::optional<FrameWrite> decide(const FrameWriteRequest& request);
-};
 
 } // namespace platform::x11

@@ -1,4 +1,4 @@
-#include "Platform/X11/X11WindowManagerWatch.h"
+#include "Platform/X11/X11WindowManager.h"
 
 #include "Platform/X11/X11Windows.h"
 
@@ -9,6 +9,43 @@ namespace {
 constexpr double presenceReadSeconds = 2.0;
 
 } // namespace
+
+std::optional<WindowManagerInfo> readWindowManagerInfo(X11Connection& c, const Deadline& deadline)
+{
+    const Atoms& a = c.atoms();
+    const RootState root = readRoot(c, RootFields::windowManager | RootFields::supported, deadline);
+    WindowManagerInfo info;
+    info.running = root.windowManager.has_value();
+    if (info.running) {
+        const ClientInfo check = readClient(c, *root.windowManager, ClientFields::title, deadline);
+        info.name = check.title.value_or(std::string());
+        info.moveResizeMessage = root.supports(a.NET_MOVERESIZE_WINDOW);
+        info.restackMessage = root.supports(a.NET_RESTACK_WINDOW);
+        info.maximizedState
+            = root.supports(a.NET_WM_STATE_MAXIMIZED_VERT) && root.supports(a.NET_WM_STATE_MAXIMIZED_HORZ);
+        info.frameExtents = root.supports(a.NET_FRAME_EXTENTS);
+    }
+    if (root.status != ReadStatus::ok)
+        return std::nullopt;
+    return info;
+}
+
+WindowManagerInfo KnownWindowManager::info(X11Connection& connection, const Deadline& deadline)
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_info && std::chrono::duration<double>(now - m_readAt).count() < readSeconds)
+            return *m_info;
+    }
+    const std::optional<WindowManagerInfo> read = readWindowManagerInfo(connection, deadline);
+    if (!read)
+        return WindowManagerInfo {};
+    std::lock_guard lock(m_mutex);
+    m_info = read;
+    m_readAt = now;
+    return *read;
+}
 
 WindowManagerPresence readWindowManagerPresence(X11Connection& connection, const Deadline& deadline)
 {
