@@ -126,12 +126,17 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
     }
 }
 
-// The window the window manager has focused now.
+// The window the window manager has focused now, once the program has heard of
+// it too: a key press reaches the program after the focus change it follows,
+// but a test that calls the organizer itself must wait for the program's view.
 std::optional<xcb_window_t> activeWindow(RestoreDesk& desk)
 {
-    return platform::x11::readRoot(
+    const std::optional<xcb_window_t> active = platform::x11::readRoot(
         desk.x11().connection(), platform::x11::RootFields::activeWindow, platform::x11::Deadline::after(1))
-        .activeWindow;
+                                                   .activeWindow;
+    if (desk.x11().tracker().activeWindow() != active)
+        return std::nullopt;
+    return active;
 }
 
 TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
@@ -162,7 +167,7 @@ TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
     xcb_window_t front = first;
     for (int press = 0; press < windows; ++press) {
         organizer->cycle(brantle::PileCycle::Direction::forwards);
-        waitUntil([&] { return activeWindow(*desk) != front; }, 5);
+        waitUntil([&] { return activeWindow(*desk).value_or(front) != front; }, 5);
         front = activeWindow(*desk).value_or(XCB_WINDOW_NONE);
         brought.push_back(front);
     }
