@@ -1,6 +1,7 @@
 // The program main() makes, made over the simulated desktop and driven on its
 // loop: a display goes and comes back, the windows are organized with the hot
-// key, and a quit saves the state file; and the diagnostic modes run through
+// key, and a quit saves the state file; the status menu, the hot keys and a
+// demo run open the program's windows; and the diagnostic modes run through
 // the same program's delegate.
 
 #include "Brantle/Program.h"
@@ -9,8 +10,10 @@
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -88,6 +91,23 @@ protected:
             if (named && window->isVisible())
                 return true;
         }
+        return false;
+    }
+    // Chooses the status menu's item with this text, as a click does.
+    static bool chooseFromStatusMenu(const QString& text)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(window);
+            if (!menu)
+                continue;
+            Q_EMIT menu->aboutToShow(); // the menu is filled as it opens
+            for (QAction* action : menu->actions())
+                if (action->text().section(QLatin1Char('\t'), 0, 0) == text && action->isEnabled()) {
+                    action->trigger();
+                    return true;
+                }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString() << " in the status menu";
         return false;
     }
     void pressShortcut(brantle::ShortcutKey key)
@@ -187,6 +207,34 @@ TEST_F(WholeProgramTest, TheLaunchWiresEverythingInItsOrder)
     desktop.setDisplays({ builtInDisplay(), externalDisplay() });
     desktop.advance(15);
     EXPECT_EQ(frame(report), reportHome);
+}
+
+// What the status menu, the overview key and a demo run open, seen from outside.
+TEST_F(WholeProgramTest, TheStatusMenuAndTheDemoOpenTheProgramsWindows)
+{
+    desktop.defaults().set("onboardingDone", false);
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({ { "BRANTLE_DEMO_MENU", "1" } })), AppDelegate::Launched::running);
+    desktop.advance(AppDelegate::demoShowAfter + 0.2);
+    // The demo's line says the welcome window shows, and which window it is.
+    EXPECT_NE(err.str().find("onboarding_visible=true window="), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("window=0\n"), std::string::npos) << err.str();
+
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    ASSERT_TRUE(chooseFromStatusMenu("Settings..."));
+    EXPECT_TRUE(showing("Brantle Settings"));
+    pressShortcut(brantle::ShortcutKey::overviewKey);
+    desktop.runUntilIdle();
+    EXPECT_TRUE(showing("Piles"));
+    ASSERT_TRUE(chooseFromStatusMenu("Overview of Piles..."));
+    EXPECT_FALSE(showing("Piles")) << "the menu's item hides it again";
+
+    // With access gone the menu offers it, and the welcome window comes back.
+    desktop.changeAccess(false);
+    desktop.advance(1);
+    ASSERT_TRUE(chooseFromStatusMenu("Grant Access..."));
+    EXPECT_TRUE(showing("Welcome to Brantle"));
 }
 
 TEST_F(WholeProgramTest, TheDiagnosticModesRunThroughTheProgramsDelegateAndStartNothing)
