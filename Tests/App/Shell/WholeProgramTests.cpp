@@ -81,6 +81,15 @@ protected:
                 return true;
         return false;
     }
+    std::size_t tracedCount(const std::string& start) const
+    {
+        std::istringstream lines(TemporaryFolder::read(tracePath()));
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 24 && line.substr(24).starts_with(start))
+                ++count;
+        return count;
+    }
     // The program's top-level window with this title, or the one holding a
     // child of this name, when it is on screen.
     static bool showing(const QString& title, const QString& child = {})
@@ -207,6 +216,58 @@ TEST_F(WholeProgramTest, TheLaunchWiresEverythingInItsOrder)
     desktop.setDisplays({ builtInDisplay(), externalDisplay() });
     desktop.advance(15);
     EXPECT_EQ(frame(report), reportHome);
+}
+
+// Each hot key's command, seen in the trace, the windows' frames and the
+// program's windows; of two shortcuts with one combination the first wins.
+TEST_F(WholeProgramTest, TheHotKeysRunTheirCommands)
+{
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({})), AppDelegate::Launched::running);
+    desktop.advance(10);
+
+    pressShortcut(brantle::ShortcutKey::restoreKey);
+    desktop.advance(1);
+    EXPECT_TRUE(traced("restore (manual)")) << TemporaryFolder::read(tracePath());
+    pressShortcut(brantle::ShortcutKey::saveKey);
+    desktop.advance(1);
+    EXPECT_TRUE(traced("saved layout now: ")) << TemporaryFolder::read(tracePath());
+
+    pressShortcut(brantle::ShortcutKey::organizeKey);
+    desktop.advance(5);
+    EXPECT_TRUE(frame(inbox) != inboxHome || frame(todo) != todoHome) << TemporaryFolder::read(tracePath());
+    pressShortcut(brantle::ShortcutKey::undoOrganizeKey);
+    desktop.advance(5);
+    EXPECT_TRUE(traced("auto-organize undo: ")) << TemporaryFolder::read(tracePath());
+    EXPECT_EQ(frame(inbox), inboxHome);
+    EXPECT_EQ(frame(todo), todoHome);
+
+    // The planner key has no combination until the user gives it one.
+    EXPECT_FALSE(showing({}, "plannerAppsScroll"));
+    const velmor::KeyCombo plannerCombo { 4, velmor::KeyCombo::control | velmor::KeyCombo::option };
+    brantle::Prefs::shared().setShortcut(brantle::ShortcutKey::plannerKey, plannerCombo);
+    desktop.advance(1);
+    ASSERT_TRUE(desktop.hotKeys().press(plannerCombo.keyCode, plannerCombo.modifiers));
+    desktop.advance(1);
+    EXPECT_TRUE(traced("auto-organize: planner opened"));
+    EXPECT_TRUE(showing({}, "plannerAppsScroll"));
+    EXPECT_FALSE(showing("Piles"));
+    pressShortcut(brantle::ShortcutKey::overviewKey);
+    desktop.advance(1);
+    EXPECT_TRUE(showing("Piles"));
+    pressShortcut(brantle::ShortcutKey::overviewKey);
+    desktop.advance(1);
+    EXPECT_FALSE(showing("Piles"));
+
+    // The overview key takes the restore key's combination: the restore runs, the overview stays hidden.
+    const std::size_t restores = tracedCount("restore (manual)");
+    brantle::Prefs::shared().setShortcut(
+        brantle::ShortcutKey::overviewKey, brantle::Prefs::defaultShortcut(brantle::ShortcutKey::restoreKey));
+    desktop.advance(1);
+    pressShortcut(brantle::ShortcutKey::restoreKey);
+    desktop.advance(1);
+    EXPECT_EQ(tracedCount("restore (manual)"), restores + 1);
+    EXPECT_FALSE(showing("Piles"));
 }
 
 // What the status menu, the overview key and a demo run open, seen from outside.
