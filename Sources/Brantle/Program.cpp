@@ -108,18 +108,14 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     m_connections.push_back(m_delegate->demoShowing.connect([this](double seconds) { demoShow(seconds); }));
     // A shortcut recording that ends gives the hot keys back; the welcome
     // window, once closed, is done with.
-    m_recorder.setResume([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
-        if (const auto delegate = weak.lock())
-            delegate->registerHotKeys();
-    });
-    m_onboarding.setOnClose([&prefs = m_prefs] { prefs.setOnboardingDone(true); });
+    m_connections.push_back(m_recorder.ended.connect([delegate] {
+        if (const auto locked = delegate.lock())
+            locked->registerHotKeys();
+    }));
+    m_connections.push_back(m_onboarding.closed.connect([this] { m_prefs.setOnboardingDone(true); }));
 }
 
-Program::~Program()
-{
-    m_recorder.setResume(nullptr);
-    m_onboarding.setOnClose(nullptr);
-}
+Program::~Program() = default;
 
 void Program::describeApplication(const platform::Bundle& bundle)
 {
