@@ -28,97 +28,6 @@ constexpr const char* appId = "org.brantle.Brantle";
 
 } // namespace
 
-// The program's windows and menus, and the diagnostic modes. The status menu
-// is made by the launch (a diagnostic run has none) and goes with the views.
-class Program::Views final : public ShellViews, public DiagnosticModes {
-public:
-    explicit Views(Program& program)
-        : m_program(program)
-    {
-    }
-    ~Views() override
-    {
-        m_program.m_recorder.setResume(nullptr);
-        m_program.m_onboarding.setOnClose(nullptr);
-    }
-    Views(const Views&) = delete;
-    Views& operator=(const Views&) = delete;
-
-    void installTextHooks() override { quorvel::OrganizeUIText::installProgramHooks(); }
-    void installMainMenu() override
-    {
-        StandardMainMenu::install(QStringLiteral("Brantle"), quit(),
-            { [](std::string_view key) { return tolva::TolvaL10n::string(key); },
-                [](std::string_view key, const std::string& argument) {
-                    return tolva::TolvaL10n::format(key, argument);
-                } });
-    }
-    void createMenuBar(MenuActions actions) override
-    {
-        const platform::Platform& platform = m_program.m_platform;
-        m_bar = std::make_unique<MenuBar>(m_program.m_restorer, m_program.m_organizer,
-            MenuBar::Actions {
-                std::move(actions.openSettings), std::move(actions.openOnboarding), std::move(actions.openOverview) },
-            MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_program.m_trace,
-                m_program.m_hotKeys });
-        QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), quit());
-    }
-    void updateMenuIcon() override
-    {
-        if (m_bar)
-            m_bar->updateIcon();
-    }
-    void demoOpenMenu(double seconds) override
-    {
-        if (m_bar)
-            m_bar->demoOpen(seconds);
-    }
-    void showSettings() override { m_program.m_settings.show(); }
-    void toggleOverview() override { m_program.m_overview.toggle(); }
-    void showPlanner() override { m_program.m_planner.show(); }
-    void showOnboarding(bool mirelleRunning) override { m_program.m_onboarding.show(mirelleRunning); }
-    void setOnboardingQuiet(bool quiet) override { m_program.m_onboarding.setQuiet(quiet); }
-    bool onboardingVisible() const override
-    {
-        const QWidget* window = m_program.m_onboarding.window();
-        return window && window->isVisible();
-    }
-    std::uint64_t onboardingWindow() const override
-    {
-        const QWidget* window = m_program.m_onboarding.window();
-        return window ? static_cast<std::uint64_t>(window->winId()) : 0;
-    }
-    bool recording() const override { return m_program.m_recorder.active().has_value(); }
-
-    void launchCheck(const std::filesystem::path& folder) override
-    {
-        const platform::Platform& platform = m_program.m_platform;
-        runLaunchCheck(folder, platform.trust, platform.clock, platform.loop, *m_program.m_hooks.err);
-    }
-    void simulate(const std::string& target) override
-    {
-        Program& p = m_program;
-        const platform::Platform& platform = p.m_platform;
-        const Simulate::Lines lines = Simulate::run(target,
-            { platform.clock, platform.loop, platform.scanQueue, platform.trust, platform.workspace, platform.screens,
-                platform.windowServer, p.m_ax, p.m_backoff, p.m_trace, p.m_prefs, p.m_store });
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + '\n';
-        *p.m_hooks.err << text << std::flush; // one write
-    }
-
-private:
-    // The Quit commands.
-    std::function<void()> quit()
-    {
-        return [&program = m_program] { program.requestQuit(); };
-    }
-
-    Program& m_program;
-    std::unique_ptr<MenuBar> m_bar;
-};
-
 Program::SettingsProblems::SettingsProblems(const Hooks& hooks, Trace& trace)
     : m_set(hooks.settingsProblems)
 {
@@ -173,24 +82,37 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_planner(m_organizer)
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
     , m_scanEnds(platform.scanQueue)
-    , m_views(std::make_unique<Views>(*this))
-    , m_delegate(AppDelegate::create(
-          { m_prefs, m_hotKeys, m_trace, platform.clock, platform.loop, m_quitPrompt, *m_hooks.err, m_hooks.exit },
-          { *m_restorer, *m_organizer, *m_views, *m_views }))
-    // What the controllers and the windows announce, connected once.
-    , m_pauseUpdated(m_restorer->pauseUpdated.connect([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
-        if (const auto delegate = weak.lock())
-            delegate->restoreStateChanged();
-    }))
-    , m_plannerRequested(m_organizer->plannerRequested.connect([&planner = m_planner] { planner.show(); }))
+    , m_delegate(
+          AppDelegate::create({ m_prefs, m_hotKeys, m_trace, platform.clock, platform.loop, m_quitPrompt, m_hooks.exit,
+                                  [&recorder = m_recorder] { return recorder.active().has_value(); } },
+              { *m_restorer, *m_organizer, *this }))
 {
+    // What the controllers, the delegate and the windows announce, connected once.
+    const std::weak_ptr<AppDelegate> delegate = m_delegate;
+    m_connections.push_back(m_restorer->pauseUpdated.connect([this, delegate] {
+        if (const auto locked = delegate.lock())
+            locked->restoreStateChanged();
+        if (m_bar)
+            m_bar->updateIcon();
+    }));
+    m_connections.push_back(m_organizer->plannerRequested.connect([this] { m_planner.show(); }));
+    m_connections.push_back(m_delegate->mainMenuWanted.connect([this] { installMainMenu(); }));
+    m_connections.push_back(m_delegate->statusMenuWanted.connect([this](bool quiet) {
+        makeStatusMenu();
+        m_onboarding.setQuiet(quiet);
+    }));
+    m_connections.push_back(
+        m_delegate->onboardingWanted.connect([this](bool mirelleRunning) { m_onboarding.show(mirelleRunning); }));
+    m_connections.push_back(m_delegate->plannerWanted.connect([this] { m_planner.show(); }));
+    m_connections.push_back(m_delegate->overviewToggled.connect([this] { m_overview.toggle(); }));
+    m_connections.push_back(m_delegate->demoShowing.connect([this](double seconds) { demoShow(seconds); }));
     // A shortcut recording that ends gives the hot keys back; the welcome
     // window, once closed, is done with.
-    m_recorder.setResume([weak = std::weak_ptr<AppDelegate>(m_delegate)] {
-        if (const auto delegate = weak.lock())
-            delegate->registerHotKeys();
-    });
-    m_onboarding.setOnClose([&prefs = m_prefs] { prefs.setOnboardingDone(true); });
+    m_connections.push_back(m_recorder.ended.connect([delegate] {
+        if (const auto locked = delegate.lock())
+            locked->registerHotKeys();
+    }));
+    m_connections.push_back(m_onboarding.closed.connect([this] { m_prefs.setOnboardingDone(true); }));
 }
 
 Program::~Program() = default;
@@ -221,7 +143,56 @@ void Program::runLaunchCheck(const std::filesystem::path& folder, platform::Trus
 
 AppDelegate::Launched Program::launch(const LaunchOptions& options)
 {
+    // The planner's lookups and formats go through the program's strings, in every run.
+    quorvel::OrganizeUIText::installProgramHooks();
     return m_delegate->launch(options);
+}
+
+void Program::installMainMenu()
+{
+    StandardMainMenu::install(QStringLiteral("Brantle"), [this] { requestQuit(); },
+        { [](std::string_view key) { return tolva::TolvaL10n::string(key); },
+            [](std::string_view key, const std::string& argument) {
+                return tolva::TolvaL10n::format(key, argument);
+            } });
+}
+
+void Program::makeStatusMenu()
+{
+    const platform::Platform& platform = m_platform;
+    m_bar = std::make_unique<MenuBar>(m_restorer, m_organizer,
+        MenuBar::Actions { [this] { m_settings.show(); }, [this] { m_onboarding.show(m_restorer->mirelleRunning()); },
+            [this] { m_overview.toggle(); } },
+        MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys });
+    QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), [this] { requestQuit(); });
+}
+
+void Program::demoShow(double menuSeconds)
+{
+    const QWidget* window = m_onboarding.window();
+    const bool visible = window && window->isVisible();
+    const std::uint64_t id = window ? static_cast<std::uint64_t>(window->winId()) : 0;
+    *m_hooks.err << "onboarding_visible=" << (visible ? "true" : "false") << " window=" << id << '\n';
+    m_hooks.err->flush();
+    if (m_bar)
+        m_bar->demoOpen(menuSeconds);
+}
+
+void Program::launchCheck(const std::filesystem::path& folder)
+{
+    runLaunchCheck(folder, m_platform.trust, m_platform.clock, m_platform.loop, *m_hooks.err);
+}
+
+void Program::simulate(const std::string& target)
+{
+    const platform::Platform& platform = m_platform;
+    const Simulate::Lines lines = Simulate::run(target,
+        { platform.clock, platform.loop, platform.scanQueue, platform.trust, platform.workspace, platform.screens,
+            platform.windowServer, m_ax, m_backoff, m_trace, m_prefs, m_store });
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    *m_hooks.err << text << std::flush; // one write
 }
 
 void Program::requestQuit(TerminationController::Reason reason)

@@ -47,6 +47,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Bundle;
@@ -54,7 +55,9 @@ class Bundle;
 
 namespace brantle {
 
-class Program {
+class MenuBar;
+
+class Program final : private DiagnosticModes {
 public:
     // What only some desktops have, and where the program's end and its
     // report lines go.
@@ -73,7 +76,7 @@ public:
     };
 
     Program(const platform::Platform& platform, RestoreStore store, Hooks hooks);
-    ~Program();
+    ~Program() override;
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -94,9 +97,15 @@ public:
     void showSettings();
 
 private:
-    class Views;
-
     static void exitLoop(int status);
+
+    // The launch's requests: the main menu, the status menu, the demo's show.
+    void installMainMenu();
+    void makeStatusMenu();
+    void demoShow(double menuSeconds);
+    // The diagnostic modes (DiagnosticModes).
+    void launchCheck(const std::filesystem::path& folder) override;
+    void simulate(const std::string& target) override;
 
     // Sets the settings store's problem handler for the program's life.
     class SettingsProblems {
@@ -164,11 +173,10 @@ private:
     OnboardingWindow m_onboarding;
 
     ScanEnds m_scanEnds;
-    // What the delegate drives; the views own the status menu.
-    std::unique_ptr<Views> m_views;
+    // The status menu, made by the launch of a running program (a diagnostic run has none).
+    std::unique_ptr<MenuBar> m_bar;
     std::shared_ptr<AppDelegate> m_delegate;
-    platform::Connection m_pauseUpdated;
-    platform::Connection m_plannerRequested;
+    std::vector<platform::Connection> m_connections;
 };
 
 } // namespace brantle

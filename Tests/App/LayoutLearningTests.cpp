@@ -136,7 +136,6 @@ TEST_F(LayoutLearningTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
     desktop.runUntilIdle();
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "saved layout now: 2 windows for " + builtInKey });
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
-    EXPECT_EQ(restorer->lastSaved(), desktop.now());
     EXPECT_FALSE(learning().snapshots().pending);
 
     desktop.lock();
@@ -154,9 +153,10 @@ TEST_F(LayoutLearningTest, SavingNowDuringADisplayChangeIsAccepted)
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
     ASSERT_TRUE(learning().snapshots().reasons.contains(FreezeReason::displayChange));
+    markTrace();
     restorer->saveNow();
     desktop.runUntilIdle();
-    EXPECT_EQ(restorer->lastSaved(), desktop.now());
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "saved layout now: 2 windows for " + builtInKey });
 }
 
 TEST_F(LayoutLearningTest, TheSweepWatchesAndSnapshots)
@@ -256,8 +256,6 @@ TEST(LayoutLearningSaveNow, ASaveThatWritesNothingIsReportedAsNotSavedAtEveryPre
             });
             EXPECT_EQ(saved, row.then == Then::saved);
             EXPECT_EQ(notSaved, row.then == Then::notSaved);
-            EXPECT_EQ(world.restorer->lastSaved(),
-                row.then == Then::saved ? std::optional(world.desktop.now()) : std::nullopt);
         }
         EXPECT_EQ(fs::symlink_status(world.statePath()).type(), before);
     }

@@ -47,7 +47,7 @@ protected:
         desktop.advance(15);
         report = window(mail, "Report", { 1600, 100, 900, 700 });
         desktop.advance(10);
-        ASSERT_EQ(restorer->setup().key(), bothKey);
+        ASSERT_TRUE(contains(traced(), "displays settled: " + builtInKey + " -> " + bothKey));
         ASSERT_EQ(learning().memory().configurations(), (std::vector<std::string> { builtInKey, bothKey }));
     }
 
@@ -251,11 +251,11 @@ TEST_F(RestorerDisplayTest, APauseDuringADisplayChangeLeavesNoFreezeOrOldSetupBe
     desktop.advance(3); // the topology settles while paused: its request is ignored
     desktop.quit(ProcessId { 600 });
     desktop.advance(1);
-    ASSERT_FALSE(restorer->isPaused());
+    ASSERT_FALSE(paused());
 
     EXPECT_TRUE(learning().snapshots().reasons.empty());
     EXPECT_FALSE(restorer->restoreFrom());
-    EXPECT_EQ(restorer->setup().key(), bothKey);
+    EXPECT_EQ(restorer->setupName(), "Built-in Display + DELL U2720Q");
 
     desktop.moveWindow(inbox, { 300, 100, 800, 600 });
     desktop.advance(6);
@@ -279,9 +279,8 @@ TEST_F(RestorerDisplayTest, AResumeInTheMiddleOfAChangeEndsIt)
     desktop.advance(0.2);
     desktop.quit(ProcessId { 600 });
     desktop.advance(0.2);
-    ASSERT_FALSE(restorer->isPaused());
-    EXPECT_FALSE(restorer->topology().isChanging());
-    EXPECT_FALSE(restorer->timers().isArmed("topology"));
+    ASSERT_FALSE(paused());
+    EXPECT_TRUE(restorer->canOrganize()) << "no display change in progress";
     desktop.advance(5);
     EXPECT_EQ(settledLines(), 0u);
     EXPECT_TRUE(restorer->canOrganize());

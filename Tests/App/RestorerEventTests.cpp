@@ -54,7 +54,6 @@ TEST(RestorerSessionGate, ARequestWaitsForWhatTheGateWaitsFor)
         world.desktop.runUntilIdle();
         EXPECT_EQ(world.tracedSince(), std::vector<std::string> { "restore (manual) waits for " + row.waitsFor });
         EXPECT_EQ(world.restorer->waitingFor(), row.waitsFor);
-        EXPECT_EQ(world.restorer->gate().pending, RestoreTrigger::manual);
     }
 }
 
@@ -122,7 +121,7 @@ TEST_F(RestorerEventTest, ASiblingIsNamedFirstWhenBothPauseReasonsHold)
     desktop.setTrusted(false);
     start({ mirelle });
     EXPECT_EQ(traced().front(), "paused: Mirelle is running");
-    EXPECT_TRUE(restorer->isPaused());
+    EXPECT_TRUE(paused());
     EXPECT_FALSE(restorer->canOrganize());
 }
 
@@ -142,13 +141,13 @@ TEST_F(RestorerEventTest, MissingAccessPausesUntilItIsGrantedThenRebinds)
 
     desktop.setTrusted(true);
     desktop.advance(0.99);
-    EXPECT_TRUE(restorer->isPaused());
+    EXPECT_TRUE(paused());
     desktop.advance(0.02); // the 2 s poll at 6 s
-    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_FALSE(paused());
     EXPECT_EQ(tracedSince().back(), "watching 1 windows on " + builtInKey);
     EXPECT_EQ(stateChanges, 2);
     EXPECT_EQ(desktop.observerCount(mail), 1u);
-    EXPECT_FALSE(restorer->timers().isArmed("trust"));
+    EXPECT_FALSE(armedEvery(brantle::Restorer::trustEvery));
 }
 
 TEST_F(RestorerEventTest, TheSweepNoticesAccessTakenAwayWhileRunning)
@@ -157,14 +156,14 @@ TEST_F(RestorerEventTest, TheSweepNoticesAccessTakenAwayWhileRunning)
     markTrace();
     desktop.setTrusted(false);
     desktop.advance(49.9);
-    EXPECT_FALSE(restorer->isPaused()) << "noticed at the sweep";
+    EXPECT_FALSE(paused()) << "noticed at the sweep";
     desktop.advance(0.2); // the sweep at 60 s
-    EXPECT_TRUE(restorer->isPaused());
+    EXPECT_TRUE(paused());
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "paused: no Accessibility access" });
 
     desktop.setTrusted(true);
     desktop.advance(2.1);
-    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_FALSE(paused());
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "watching 1 windows on " + builtInKey });
 }
 
@@ -173,7 +172,7 @@ TEST_F(RestorerEventTest, AWindowManagerThatGoesAwayPausesAtOnceAndOneThatStarts
     startAndLearn();
     markTrace();
     desktop.changeAccess(false);
-    EXPECT_TRUE(restorer->isPaused()) << "noticed at once, not at the sweep";
+    EXPECT_TRUE(paused()) << "noticed at once, not at the sweep";
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "paused: no Accessibility access" });
     EXPECT_EQ(desktop.observerCount(mail), 0u);
 
@@ -185,7 +184,7 @@ TEST_F(RestorerEventTest, AWindowManagerThatGoesAwayPausesAtOnceAndOneThatStarts
 
     desktop.changeAccess(true);
     desktop.runUntilIdle();
-    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_FALSE(paused());
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "watching 1 windows on " + bothKey });
     EXPECT_EQ(desktop.observerCount(mail), 1u);
 }
@@ -197,7 +196,7 @@ TEST_F(RestorerEventTest, AWindowManagerReplacedByAnotherIsReadAfresh)
     desktop.changeAccess(false);
     desktop.changeAccess(true);
     desktop.runUntilIdle();
-    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_FALSE(paused());
     EXPECT_EQ(tracedSince(),
         (std::vector<std::string> { "paused: no Accessibility access", "watching 1 windows on " + builtInKey }));
 }
@@ -215,7 +214,7 @@ TEST_F(RestorerEventTest, TheSiblingPausesAtItsLaunchAndResumesWhenItsLastCopyQu
 
     desktop.quit(ProcessId { 600 });
     desktop.runUntilIdle();
-    EXPECT_TRUE(restorer->isPaused()) << "a second copy still runs";
+    EXPECT_TRUE(paused()) << "a second copy still runs";
 
     // Nothing follows while paused.
     restorer->request(RestoreTrigger::manual);
@@ -224,7 +223,7 @@ TEST_F(RestorerEventTest, TheSiblingPausesAtItsLaunchAndResumesWhenItsLastCopyQu
 
     desktop.quit(ProcessId { 601 });
     desktop.advance(1);
-    EXPECT_FALSE(restorer->isPaused());
+    EXPECT_FALSE(paused());
     EXPECT_EQ(tracedSince(),
         (std::vector<std::string> { "paused: Mirelle is running", "paused: Mirelle is running",
             "paused: Mirelle is running", "watching 1 windows on " + bothKey }));
@@ -239,7 +238,7 @@ TEST_F(RestorerEventTest, AnApplicationQuittingDuringAPauseIsUnwatched)
     ASSERT_EQ(desktop.observerCount(notes), 1u);
     desktop.setTrusted(false);
     desktop.advance(60);
-    ASSERT_TRUE(restorer->isPaused());
+    ASSERT_TRUE(paused());
     desktop.quit(notes);
     desktop.runUntilIdle();
     EXPECT_EQ(desktop.observerCount(notes), 0u);

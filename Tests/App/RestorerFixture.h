@@ -14,6 +14,7 @@
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
+#include "Platform/Sim/SimLoop.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,17 @@ public:
         return desktop.addWindow(pid, { .title = title, .frame = frame });
     }
     Rect frame(SimWindowId id) const { return desktop.window(id).frame; }
+
+    // Whether the controller pauses, as the status menu sees it: the sibling
+    // product runs or access is missing.
+    bool paused() const { return restorer->mirelleRunning() || !restorer->trusted(); }
+    // Whether a timer repeating every `seconds` is armed on the loop.
+    bool armedEvery(double seconds)
+    {
+        const std::vector<platform::sim::SimLoop::ArmedTimer> timers = desktop.loop().armedTimers();
+        return std::any_of(timers.begin(), timers.end(),
+            [seconds](const platform::sim::SimLoop::ArmedTimer& timer) { return timer.every == seconds; });
+    }
 
     // The controller's three parts, each through its own face.
     brantle::LayoutLearning& learning() { return restorer->learning(); }

@@ -27,7 +27,7 @@ TEST_F(RestorerTest, StartTracesTheSetupAndWatchesOnce)
             "watching 1 windows on " + builtInKey }));
     EXPECT_EQ(restorer->setupName(), "Built-in Display");
     EXPECT_EQ(restorer->watching(), 1);
-    EXPECT_TRUE(restorer->timers().isArmed("sweep"));
+    EXPECT_TRUE(armedEvery(brantle::Restorer::sweepEvery));
 }
 
 TEST_F(RestorerTest, StartCountsTheRememberedConfigurationsAndTheMode)
@@ -48,11 +48,13 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     start();
     desktop.runUntilIdle();
 
-    EXPECT_TRUE(restorer->gate().locked);
     EXPECT_EQ(learning().snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());
+    restorer->request(brantle::RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(restorer->waitingFor(), "unlock") << "the session gate starts locked";
 }
 
 TEST(RestorerScreenLock, LockedWhenTheSessionSaysSoOrIsNotOnTheConsole)

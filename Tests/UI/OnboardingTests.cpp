@@ -25,7 +25,7 @@ protected:
     OnboardingTest()
     {
         desktop.setTrusted(false);
-        onboarding.setOnClose([this] { ++closes; });
+        closed = onboarding.closed.connect([this] { ++closes; });
     }
 
     QWidget* window() { return onboarding.window(); }
@@ -38,6 +38,7 @@ protected:
     void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     int closes = 0;
+    platform::Connection closed;
     OnboardingWindow onboarding { { desktop.platform().trust, desktop.clock(), timer(),
         [] { return std::optional<QRect>(QRect(0, 0, 1440, 875)); } } };
 };

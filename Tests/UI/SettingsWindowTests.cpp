@@ -107,7 +107,7 @@ TEST_F(SettingsTest, ClosingHidesAndTheNextShowKeepsTheTab)
 TEST_F(SettingsTest, HidingTheWindowStopsARecordingSoTheHotKeysComeBack)
 {
     int resumes = 0;
-    recorder.setResume([&] { ++resumes; });
+    const platform::Connection ended = recorder.ended.connect([&] { ++resumes; });
     settings.show();
     child<QPushButton>("record").click();
     ASSERT_EQ(recorder.active(), "restore");

@@ -81,14 +81,14 @@ TEST(ShortcutRecorderDecision, DecidesEachPressInOrder)
 }
 
 // A recorder over the simulated key monitor with one global hot key
-// registered, the shell's resume callback counted and the row's record and
+// registered, the recordings' ends counted and the row's record and
 // clear callbacks noted.
 class RecorderTest : public ViewTest {
 protected:
     RecorderTest()
     {
         hotKeys->set({ { KeyCombo(k, KeyCombo::command | KeyCombo::option), [] {} } });
-        recorder.setResume([this] {
+        ended = recorder.ended.connect([this] {
             ++resumes;
             // The shell registers the hot keys again: the new value is stored by then.
             storedAtResume = stored;
@@ -108,6 +108,7 @@ protected:
     int resumes = 0;
     std::optional<KeyCombo> stored = KeyCombo(KeyCodes::returnKey, KeyCombo::command);
     std::optional<KeyCombo> storedAtResume;
+    platform::Connection ended;
 };
 
 TEST_F(RecorderTest, RecordsACombinationThenResumesTheHotKeys)

@@ -57,15 +57,13 @@ AppDelegate::~AppDelegate()
 
 AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
 {
-    ShellViews& views = m_controls.views;
     RestoreControls& restore = m_controls.restore;
-    views.installTextHooks();
     if (options.mode == LaunchOptions::Mode::launchCheck) {
         m_controls.modes.launchCheck(options.launchCheckFolder);
         call(m_services.exit, 0);
         return Launched::launchCheck;
     }
-    views.installMainMenu();
+    mainMenuWanted.emit();
     if (options.mode == LaunchOptions::Mode::simulation) {
         m_timers.push_back(m_timer.once(m_services.clock.now() + simulateAfter, demoTolerance,
             weakly([target = options.simulationTarget](AppDelegate& self) {
@@ -76,12 +74,8 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
     }
     const bool demo = options.demo == LaunchOptions::Demo::yes;
 
-    views.createMenuBar({ weakly([](AppDelegate& self) { self.m_controls.views.showSettings(); }),
-        weakly(
-            [](AppDelegate& self) { self.m_controls.views.showOnboarding(self.m_controls.restore.mirelleRunning()); }),
-        weakly([](AppDelegate& self) { self.m_controls.views.toggleOverview(); }) });
+    statusMenuWanted.emit(demo);
     subscribeToShortcuts();
-    views.setOnboardingQuiet(demo);
 
     m_signal = TerminationSignal::watch(weakly([](AppDelegate& self) { self.quitWithoutAsking(); }));
     restore.start();
@@ -89,12 +83,12 @@ AppDelegate::Launched AppDelegate::launch(const LaunchOptions& options)
 
     // The trust check only matters once onboarding was completed.
     if (!m_services.prefs.onboardingDone() || !restore.trusted())
-        views.showOnboarding(restore.mirelleRunning());
+        onboardingWanted.emit(restore.mirelleRunning());
 
     if (demo) {
         const base::Date now = m_services.clock.now();
-        m_timers.push_back(
-            m_timer.once(now + demoShowAfter, demoTolerance, weakly([](AppDelegate& self) { self.demoShow(); })));
+        m_timers.push_back(m_timer.once(
+            now + demoShowAfter, demoTolerance, weakly([](AppDelegate& self) { self.demoShowing.emit(demoMenuFor); })));
         m_timers.push_back(m_timer.once(
             now + demoQuitAfter, demoTolerance, weakly([](AppDelegate& self) { self.quitWithoutAsking(); })));
     }
@@ -118,7 +112,7 @@ void AppDelegate::subscribeToShortcuts()
 void AppDelegate::registerHotKeys()
 {
     const HotKeyTable::Conditions conditions { m_controls.restore.mirelleRunning(), m_controls.restore.trusted(),
-        m_controls.views.recording() };
+        m_services.recording && m_services.recording() };
     const HotKeyTable::Plan plan
         = HotKeyTable::plan(conditions, [&prefs = m_services.prefs](ShortcutKey key) { return prefs.shortcut(key); });
     if (plan.off) {
@@ -135,7 +129,6 @@ void AppDelegate::registerHotKeys()
 void AppDelegate::restoreStateChanged()
 {
     registerHotKeys();
-    m_controls.views.updateMenuIcon();
 }
 
 void AppDelegate::runHotKey(ShortcutKey command)
@@ -155,7 +148,7 @@ void AppDelegate::runHotKey(ShortcutKey command)
             return;
         m_services.trace.log([] { return TraceText::plannerOpened(); });
         m_controls.organize.refreshHomes();
-        m_controls.views.showPlanner();
+        plannerWanted.emit();
         return;
     case ShortcutKey::cycleKey:
         m_controls.organize.cycle(PileCycle::Direction::forwards);
@@ -167,7 +160,7 @@ void AppDelegate::runHotKey(ShortcutKey command)
         m_controls.organize.undo({});
         return;
     case ShortcutKey::overviewKey:
-        m_controls.views.toggleOverview();
+        overviewToggled.emit();
         return;
     }
 }
@@ -213,15 +206,6 @@ void AppDelegate::saveState()
 {
     if (const base::Status saved = m_controls.restore.saveState(); !saved.ok())
         m_services.trace.log([&saved] { return TraceText::saveFailed(saved.error()); });
-}
-
-void AppDelegate::demoShow()
-{
-    const bool visible = m_controls.views.onboardingVisible();
-    const std::uint64_t window = m_controls.views.onboardingWindow();
-    m_services.err << "onboarding_visible=" << (visible ? "true" : "false") << " window=" << window << '\n';
-    m_services.err.flush();
-    m_controls.views.demoOpenMenu(demoMenuFor);
 }
 
 void PrintTo(AppDelegate::Launched launched, std::ostream* os)

@@ -1,17 +1,19 @@
 #pragma once
-// The application delegate: the root of the program's object graph. When the
-// event loop first turns, `launch` reads how the run was asked to go and wires
-// the restore and organize controllers to the views in a fixed order: the
-// launch check or the display-change simulation end the launch early;
-// otherwise the status menu, the shortcut subscription, the onboarding's
-// quietness, the termination signal, the restorer's start, the hot keys, the onboarding window at launch
-// and, in a demo run, the demo's two timers.
+// The application delegate: the program's launch, hot keys and quitting. When
+// the event loop first turns, `launch` reads how the run was asked to go and
+// starts the program in a fixed order: the launch check or the display-change
+// simulation end the launch early (after the main menu, for the simulation);
+// otherwise the status menu (with the onboarding's quietness), the shortcut
+// subscription, the termination signal, the restorer's start, the hot keys,
+// the onboarding window at launch and, in a demo run, the demo's two timers.
 //
 // The controllers are reached through the two small interfaces they implement
-// (RestoreControls.h, OrganizeControls.h), the views and the diagnostic modes
-// through the two below, which the program implements over its objects (the
-// views live in a module above this one); each method is pure, so a program
-// that leaves one out does not compile. They outlive the delegate.
+// (RestoreControls.h, OrganizeControls.h), the diagnostic modes through the
+// one below; each method is pure, so a program that leaves one out does not
+// compile. They outlive the delegate. What the launch and the hot keys open of
+// the program's windows and menus (which live in a module above this one) the
+// delegate announces through its signals; the program connects them once, as
+// it is made.
 //
 // Quitting goes through `requestQuit` (the Quit commands, the session ending);
 // a termination signal and the end of the demo run quit without asking. A save
@@ -27,6 +29,7 @@
 #include "Brantle/App/TerminationSignal.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "BrantleCore/Organize/PileCycle.h"
+#include "Platform/Signal.h"
 
 #include "Base/Date.h"
 
@@ -53,34 +56,8 @@ class Prefs;
 class QuitPrompt;
 class Trace;
 
-// The status menu's three actions.
-struct MenuActions {
-    std::function<void()> openSettings;
-    std::function<void()> openOnboarding;
-    std::function<void()> openOverview;
-};
-
-// The program's windows and menus.
-class ShellViews {
-public:
-    virtual ~ShellViews() = default;
-    // The planner's text hooks: its lookups and formats go through the program's strings.
-    virtual void installTextHooks() = 0;
-    virtual void installMainMenu() = 0;
-    virtual void createMenuBar(MenuActions actions) = 0;
-    virtual void updateMenuIcon() = 0;
-    virtual void demoOpenMenu(double seconds) = 0;
-    virtual void showSettings() = 0;
-    virtual void toggleOverview() = 0;
-    virtual void showPlanner() = 0;
-    virtual void showOnboarding(bool mirelleRunning) = 0;
-    virtual void setOnboardingQuiet(bool quiet) = 0;
-    virtual bool onboardingVisible() const = 0;
-    virtual std::uint64_t onboardingWindow() const = 0; // 0: none
-    virtual bool recording() const = 0; // a shortcut is being recorded
-};
-
-// The diagnostic modes; each returns when its report is written.
+// The diagnostic modes; each returns when its report is written. The program
+// implements them.
 class DiagnosticModes {
 public:
     virtual ~DiagnosticModes() = default;
@@ -102,7 +79,6 @@ public:
     struct Controls {
         RestoreControls& restore;
         OrganizeControls& organize;
-        ShellViews& views;
         DiagnosticModes& modes;
     };
 
@@ -113,9 +89,10 @@ public:
         const platform::Clock& clock;
         platform::MainLoop& loop;
         QuitPrompt& quitPrompt;
-        std::ostream& err; // the demo's and the modes' lines
         // Ends the event loop with this status.
         std::function<void(int status)> exit;
+        // Whether a shortcut is being recorded (the hot keys are off meanwhile).
+        std::function<bool()> recording;
     };
 
     // How far `launch` went.
@@ -128,12 +105,27 @@ public:
 
     Launched launch(const LaunchOptions& options);
 
+    // What the launch asks of the program's menus and windows, in its order:
+    // the main menu (every run but the launch check), the status menu of a
+    // running program (quiet: the onboarding keeps quiet, a demo run), the
+    // onboarding window (with whether the sibling product runs).
+    platform::Signal<> mainMenuWanted;
+    platform::Signal<bool> statusMenuWanted;
+    platform::Signal<bool> onboardingWanted;
+    // What the hot keys open: the planner (once organizing may run and its
+    // homes are refreshing), the overview shown or hidden.
+    platform::Signal<> plannerWanted;
+    platform::Signal<> overviewToggled;
+    // The demo run's show: its line about the onboarding, then the status menu
+    // open for this many seconds.
+    platform::Signal<double> demoShowing;
+
     // Rebuilds the global hot keys from the shortcut settings, or removes them
     // all while they must not work (the program calls it when a shortcut
     // recording ends).
     void registerHotKeys();
     // The restore controller paused or resumed (the program calls it): the hot
-    // keys follow, and so does the status menu's symbol.
+    // keys follow.
     void restoreStateChanged();
 
     // A quit the program or the user asked for (interactive), or the session
@@ -160,7 +152,6 @@ private:
     TerminationController::Reply shouldTerminate(TerminationController::Reason reason);
     void willTerminate();
     void saveState();
-    void demoShow();
 
     Services m_services;
     Controls m_controls;

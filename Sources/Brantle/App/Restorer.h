@@ -14,9 +14,8 @@
 // scans run on the window list's queue and come back on the main thread.
 //
 // The organize controller sees it only as a RestoreCoordination, the status
-// menu only as a RestoreStatus. Published properties announce their changes
-// through `changed` (only when a value really changes); `pauseUpdated` after
-// every pause update, so that the program can re-register its hot keys.
+// menu only as a RestoreStatus. `pauseUpdated` announces every pause update,
+// so that the program can re-register its hot keys.
 
 #include "Brantle/App/AfterRestore.h"
 #include "Brantle/App/LayoutLearning.h"
@@ -79,7 +78,6 @@ public:
     void start() override;
 
     platform::Signal<> pauseUpdated;
-    platform::Signal<Property>& changed() { return m_context.changed; }
 
     // Published properties.
     bool trusted() const override { return m_context.published.trusted; }
@@ -87,12 +85,9 @@ public:
     std::int64_t watching() const override { return m_context.published.watching; }
     const std::string& setupName() const override { return m_context.published.setupName; }
     const std::optional<RestoreReport>& lastReport() const override { return m_context.published.lastReport; }
-    std::optional<base::Date> lastSaved() const { return m_context.published.lastSaved; }
     const std::optional<std::string>& waitingFor() const override { return m_context.published.waitingFor; }
     bool canUndo() const override { return m_context.published.canUndo; }
 
-    // Paused while the sibling product runs or access is missing.
-    bool isPaused() const { return m_context.isPaused(); }
     bool canOrganize() const override;
 
     // Whether the session's screen is locked: locked when it says so, else when
@@ -109,19 +104,18 @@ public:
     RestoreRun& restoreRun() { return *m_run; }
     AfterRestore& afterRestore() { return *m_after; }
 
-    // When a restore may run: the setups, the gate, the topology and the timers that move them.
+    // The display setup the controller works against, and the one the windows
+    // came from before a display change, kept until a restore plans from it.
     const DisplaySetup& setup() const { return m_context.setup; }
     const std::optional<DisplaySetup>& restoreFrom() const { return m_context.restoreFrom; }
-    const SessionGate& gate() const { return m_context.gate; }
-    const TopologyWatch& topology() const { return m_context.topology; }
-    const NamedTimers& timers() const { return m_timers; }
 
     void saveNow() override { m_learning->saveNow(); }
     // Writes the state file now; every save of the program goes through here,
     // the one at termination too.
     base::Status saveState() override { return m_learning->saveState(); }
 
-    // Freezes snapshots for a reason of the session or the displays.
+    // Freezes snapshots for a reason of the session or the displays (the
+    // restore benchmark freezes learning while it moves the windows away).
     void freeze(FreezeReason reason);
     // A restore request: runs once the session gate lets it, nothing while paused.
     void request(RestoreTrigger trigger);
@@ -142,6 +136,7 @@ private:
     void setMode(RestoreMode mode) override;
 
     base::Date now() const { return m_context.now(); }
+    bool isPaused() const { return m_context.isPaused(); }
     template <class Action> MainTimer::Callback weakly(Action action)
     {
         return MainTimer::weakly(shared_from_this(), std::move(action));

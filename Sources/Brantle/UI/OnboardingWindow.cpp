@@ -63,8 +63,7 @@ void OnboardingWindow::close()
         m_window->deleteLater();
         m_window = nullptr;
     }
-    if (m_onClose)
-        m_onClose();
+    closed.emit();
 }
 
 void OnboardingWindow::bringForward()

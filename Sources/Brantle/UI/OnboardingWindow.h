@@ -2,17 +2,16 @@
 // The welcome window: explains what the program does and whether it has the
 // window access it needs (OnboardingView over an OnboardingModel that polls
 // it). It closes itself 2 s after access arrives. `close()` (its Done or Later
-// button, or that timer) removes the window and calls `onClose`, which the
-// shell uses to mark onboarding completed; the window's own close button only
+// button, or that timer) removes the window and announces `closed`, which the
+// program connects to mark onboarding completed; the window's own close button only
 // hides it, and the next `show` brings the same window back. Quiet windows
 // (the demo run) show without taking the focus. Main thread only.
 
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/MainTimer.h"
+#include "Platform/Signal.h"
 
 #include <QPointer>
-
-#include <functional>
 
 class QWidget;
 
@@ -43,13 +42,13 @@ public:
 
     bool quiet() const { return m_quiet; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
-    void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
 
     // Shows the window, making it when there is none; an existing window only
     // comes to the front and keeps the note it was made with.
     void show(bool mirelleRunning);
-    // Removes the window, if any, then calls `onClose`.
+    // Removes the window, if any, then announces `closed`.
     void close();
+    platform::Signal<> closed;
 
     // None before the first `show` and after `close`.
     QWidget* window() const { return m_window; }
@@ -59,7 +58,6 @@ private:
 
     Services m_services;
     bool m_quiet = false;
-    std::function<void()> m_onClose;
     QPointer<QWidget> m_window;
 };
 

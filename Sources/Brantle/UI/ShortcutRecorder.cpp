@@ -61,8 +61,7 @@ void ShortcutRecorder::stop()
         return;
     m_active.reset();
     Q_EMIT activeChanged();
-    if (m_resume)
-        m_resume();
+    ended.emit();
 }
 
 void ShortcutRecorder::pressed(const platform::KeyDown& key, const Record& record, const Clear& clear)

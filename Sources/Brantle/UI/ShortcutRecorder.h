@@ -11,8 +11,8 @@
 //
 // Starting a recording unregisters every global hot key (HotKeys::shared()), so
 // a combination that is a global shortcut now reaches the recorder instead of
-// its action. When a recording ends the recorder calls `resume`, after the new
-// shortcut is stored: the shell registers the hot keys again there.
+// its action. When a recording ends the recorder announces `ended`, after the
+// new shortcut is stored: the program registers the hot keys again then.
 //
 // One recorder lives for the whole process, `ShortcutRecorder::shared()`:
 // Program (Brantle/Program.h) creates it over the platform's key monitor and
@@ -23,6 +23,7 @@
 
 #include "Brantle/App/Installed.h"
 #include "Platform/KeyMonitor.h"
+#include "Platform/Signal.h"
 #include "VelmorCore/Keys/KeyCombo.h"
 
 #include <cstdint>
@@ -40,7 +41,6 @@ class ShortcutRecorder final : public QObject {
 public:
     using Record = std::function<void(const velmor::KeyCombo&)>;
     using Clear = std::function<void()>;
-    using Callback = std::function<void()>;
 
     static constexpr std::string_view hintKey = "Add Command, Control or Option (or use a function key).";
 
@@ -69,7 +69,8 @@ public:
     // cleared when the next one starts.
     const std::optional<QString>& hint() const { return m_hint; }
 
-    void setResume(Callback resume) { m_resume = std::move(resume); }
+    // A recording ended, after its shortcut is stored.
+    platform::Signal<> ended;
 
     // Starts recording `field`, ending another field's recording first; or
     // ends the recording when `field` is the one recording.
@@ -95,7 +96,6 @@ private:
     std::optional<std::string> m_active;
     std::optional<QString> m_hint;
     std::optional<platform::KeyMonitor::MonitorId> m_monitor;
-    Callback m_resume;
 };
 
 void PrintTo(ShortcutRecorder::Outcome outcome, std::ostream* os);

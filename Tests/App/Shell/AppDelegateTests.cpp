@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sstream>
 
 using brantle::AppDelegate;
 using brantle::LaunchOptions;
@@ -31,8 +30,9 @@ namespace {
 using quit_test::organized;
 using quit_test::ScriptedPrompt;
 
-// The delegate over the simulated desktop, with controllers and views that
-// note what is asked of them in `calls`, in order.
+// The delegate over the simulated desktop, with controllers and diagnostic
+// modes that note what is asked of them in `calls`, in order, with what the
+// delegate announces for the menus and windows.
 class AppDelegateTest : public ::testing::Test {
 protected:
     AppDelegateTest()
@@ -41,7 +41,7 @@ protected:
             prefs.setShortcut(key, std::nullopt);
     }
 
-    // The controllers, the views and the modes: each call is noted in `calls`.
+    // The controllers and the modes: each call is noted in `calls`.
     struct Restore final : brantle::RestoreControls {
         explicit Restore(AppDelegateTest& test)
             : t(test)
@@ -82,34 +82,11 @@ protected:
         std::optional<base::Date> undoDate() const override { return t.undoDate; }
         AppDelegateTest& t;
     };
-    struct Views final : brantle::ShellViews, brantle::DiagnosticModes {
-        explicit Views(AppDelegateTest& test)
+    struct Modes final : brantle::DiagnosticModes {
+        explicit Modes(AppDelegateTest& test)
             : t(test)
         {
         }
-        void installTextHooks() override { t.calls.push_back("installTextHooks"); }
-        void installMainMenu() override { t.calls.push_back("installMainMenu"); }
-        void createMenuBar(brantle::MenuActions a) override
-        {
-            t.calls.push_back("createMenuBar");
-            t.menuActions = std::move(a);
-        }
-        void updateMenuIcon() override { t.calls.push_back("updateMenuIcon"); }
-        void demoOpenMenu(double seconds) override
-        {
-            t.calls.push_back("demoOpenMenu " + std::to_string(int(seconds)));
-        }
-        void showSettings() override { t.calls.push_back("showSettings"); }
-        void toggleOverview() override { t.calls.push_back("toggleOverview"); }
-        void showPlanner() override { t.calls.push_back("showPlanner"); }
-        void showOnboarding(bool paused) override
-        {
-            t.calls.push_back(paused ? "showOnboarding paused" : "showOnboarding");
-        }
-        void setOnboardingQuiet(bool quiet) override { t.calls.push_back(quiet ? "quiet" : "not quiet"); }
-        bool onboardingVisible() const override { return true; }
-        std::uint64_t onboardingWindow() const override { return 4242; }
-        bool recording() const override { return t.recording; }
         void launchCheck(const std::filesystem::path& folder) override
         {
             t.calls.push_back("launchCheck " + folder.string());
@@ -118,11 +95,24 @@ protected:
         AppDelegateTest& t;
     };
 
+    // A delegate whose announcements for the menus and windows are noted in `calls` too.
     std::shared_ptr<AppDelegate> make()
     {
-        return AppDelegate::create({ prefs, hotKeys, trace, desktop.clock(), desktop.loop(), prompt, err,
-                                       [this](int status) { exits.push_back(status); } },
-            { restore, organize, views, views });
+        auto made
+            = AppDelegate::create({ prefs, hotKeys, trace, desktop.clock(), desktop.loop(), prompt,
+                                      [this](int status) { exits.push_back(status); }, [this] { return recording; } },
+                { restore, organize, modes });
+        heard.clear();
+        heard.push_back(made->mainMenuWanted.connect([this] { calls.push_back("mainMenu"); }));
+        heard.push_back(made->statusMenuWanted.connect(
+            [this](bool quiet) { calls.push_back(quiet ? "statusMenu quiet" : "statusMenu"); }));
+        heard.push_back(made->onboardingWanted.connect(
+            [this](bool paused) { calls.push_back(paused ? "showOnboarding paused" : "showOnboarding"); }));
+        heard.push_back(made->plannerWanted.connect([this] { calls.push_back("showPlanner"); }));
+        heard.push_back(made->overviewToggled.connect([this] { calls.push_back("toggleOverview"); }));
+        heard.push_back(made->demoShowing.connect(
+            [this](double seconds) { calls.push_back("demoOpenMenu " + std::to_string(int(seconds))); }));
+        return made;
     }
 
     Launched launch(const LaunchOptions::Environment& environment = {})
@@ -154,7 +144,6 @@ protected:
     Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, Prefs::Run::normal, {} };
     brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
     ScriptedPrompt prompt;
-    std::ostringstream err;
 
     bool trusted = true;
     bool mirelleRunning = false;
@@ -166,10 +155,10 @@ protected:
     std::vector<std::string> calls;
     std::vector<int> exits;
     std::function<void()> pendingUndo;
-    brantle::MenuActions menuActions;
     Restore restore { *this };
     Organize organize { *this };
-    Views views { *this };
+    Modes modes { *this };
+    std::vector<platform::Connection> heard;
     std::shared_ptr<AppDelegate> delegate;
 };
 
@@ -187,12 +176,11 @@ TEST_F(AppDelegateTest, TheDiagnosticModesEndTheLaunchEarly)
     };
     const std::vector<Row> rows {
         { "launch check", { { "TOLVA_LAUNCH_CHECK", "/tmp/check" } }, Launched::launchCheck,
-            { "installTextHooks", "launchCheck /tmp/check" } },
+            { "launchCheck /tmp/check" } },
         { "the check wins over the simulation",
             { { "TOLVA_LAUNCH_CHECK", "/tmp/check" }, { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::launchCheck,
-            { "installTextHooks", "launchCheck /tmp/check" } },
-        { "simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::simulation,
-            { "installTextHooks", "installMainMenu", "simulate k" } },
+            { "launchCheck /tmp/check" } },
+        { "simulation", { { "BRANTLE_SIMULATE_DISPLAYS", "k" } }, Launched::simulation, { "mainMenu", "simulate k" } },
     };
     prefs.setShortcut(ShortcutKey::restoreKey, keyR);
     for (const Row& row : rows) {
@@ -248,7 +236,6 @@ TEST_F(AppDelegateTest, HotKeysAreOffWhilePausedOrRecordingAndBackAfter)
     mirelleRunning = true;
     delegate->restoreStateChanged();
     EXPECT_TRUE(registered().empty());
-    EXPECT_EQ(calls.back(), "updateMenuIcon");
     mirelleRunning = false;
     delegate->restoreStateChanged();
     EXPECT_EQ(registered(), std::vector<KeyCombo> { keyR });
@@ -292,20 +279,17 @@ TEST_F(AppDelegateTest, ThePlannerKeyOpensThePlannerOnlyWhileOrganizingIsPossibl
     EXPECT_EQ(traced(), std::vector<std::string> { "auto-organize: planner opened" });
 }
 
-TEST_F(AppDelegateTest, TheMenuActionsReachTheViews)
+TEST_F(AppDelegateTest, TheLaunchAsksForTheMenusAndTheOnboardingInItsOrder)
 {
     mirelleRunning = true;
+    launch({ { "BRANTLE_DEMO_MENU", "1" } });
+    EXPECT_EQ(calls, (std::vector<std::string> { "mainMenu", "statusMenu quiet", "start", "showOnboarding paused" }));
+    calls.clear();
+    prefs.setOnboardingDone(true);
+    trusted = true;
+    mirelleRunning = false;
     launch();
-    std::size_t from = calls.size();
-    menuActions.openSettings();
-    menuActions.openOnboarding();
-    menuActions.openOverview();
-    EXPECT_EQ(
-        callsAfter(from), (std::vector<std::string> { "showSettings", "showOnboarding paused", "toggleOverview" }));
-    delegate.reset();
-    from = calls.size();
-    menuActions.openSettings(); // the delegate is gone: nothing
-    EXPECT_EQ(calls.size(), from);
+    EXPECT_EQ(calls, (std::vector<std::string> { "mainMenu", "statusMenu", "start" }));
 }
 
 TEST_F(AppDelegateTest, ADemoRunShowsItsLineAndMenuThenQuitsWithoutAsking)
@@ -313,9 +297,8 @@ TEST_F(AppDelegateTest, ADemoRunShowsItsLineAndMenuThenQuitsWithoutAsking)
     prefs.setQuitChoice(QuitChoice::ask);
     undoDate = organized;
     launch({ { "BRANTLE_DEMO_MENU", "1" } });
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "quiet"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "statusMenu quiet"), calls.end());
     desktop.advance(3.2);
-    EXPECT_EQ(err.str(), "onboarding_visible=true window=4242\n");
     EXPECT_EQ(calls.back(), "demoOpenMenu 6");
     EXPECT_TRUE(exits.empty());
     desktop.advance(9);
@@ -329,12 +312,13 @@ TEST_F(AppDelegateTest, OnlyExactlyOneStartsADemo)
 {
     for (const char* value : { "true", "01", "" }) {
         SCOPED_TRACE(value);
-        err.str("");
+        calls.clear();
         exits.clear();
         launch({ { "BRANTLE_DEMO_MENU", value } });
         desktop.advance(13);
         EXPECT_TRUE(exits.empty());
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "demoOpenMenu 6"), calls.end());
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "statusMenu"), calls.end()) << "not quiet";
     }
 }
 

@@ -1,6 +1,7 @@
 // The program main() makes, made over the simulated desktop and driven on its
 // loop: a display goes and comes back, the windows are organized with the hot
-// key, and a quit saves the state file; and the diagnostic modes run through
+// key, and a quit saves the state file; the status menu, the hot keys and a
+// demo run open the program's windows; and the diagnostic modes run through
 // the same program's delegate.
 
 #include "Brantle/Program.h"
@@ -9,8 +10,10 @@
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -78,6 +81,15 @@ protected:
                 return true;
         return false;
     }
+    std::size_t tracedCount(const std::string& start) const
+    {
+        std::istringstream lines(TemporaryFolder::read(tracePath()));
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 24 && line.substr(24).starts_with(start))
+                ++count;
+        return count;
+    }
     // The program's top-level window with this title, or the one holding a
     // child of this name, when it is on screen.
     static bool showing(const QString& title, const QString& child = {})
@@ -88,6 +100,23 @@ protected:
             if (named && window->isVisible())
                 return true;
         }
+        return false;
+    }
+    // Chooses the status menu's item with this text, as a click does.
+    static bool chooseFromStatusMenu(const QString& text)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(window);
+            if (!menu)
+                continue;
+            Q_EMIT menu->aboutToShow(); // the menu is filled as it opens
+            for (QAction* action : menu->actions())
+                if (action->text().section(QLatin1Char('\t'), 0, 0) == text && action->isEnabled()) {
+                    action->trigger();
+                    return true;
+                }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString() << " in the status menu";
         return false;
     }
     void pressShortcut(brantle::ShortcutKey key)
@@ -187,6 +216,86 @@ TEST_F(WholeProgramTest, TheLaunchWiresEverythingInItsOrder)
     desktop.setDisplays({ builtInDisplay(), externalDisplay() });
     desktop.advance(15);
     EXPECT_EQ(frame(report), reportHome);
+}
+
+// Each hot key's command, seen in the trace, the windows' frames and the
+// program's windows; of two shortcuts with one combination the first wins.
+TEST_F(WholeProgramTest, TheHotKeysRunTheirCommands)
+{
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({})), AppDelegate::Launched::running);
+    desktop.advance(10);
+
+    pressShortcut(brantle::ShortcutKey::restoreKey);
+    desktop.advance(1);
+    EXPECT_TRUE(traced("restore (manual)")) << TemporaryFolder::read(tracePath());
+    pressShortcut(brantle::ShortcutKey::saveKey);
+    desktop.advance(1);
+    EXPECT_TRUE(traced("saved layout now: ")) << TemporaryFolder::read(tracePath());
+
+    pressShortcut(brantle::ShortcutKey::organizeKey);
+    desktop.advance(5);
+    EXPECT_TRUE(frame(inbox) != inboxHome || frame(todo) != todoHome) << TemporaryFolder::read(tracePath());
+    pressShortcut(brantle::ShortcutKey::undoOrganizeKey);
+    desktop.advance(5);
+    EXPECT_TRUE(traced("auto-organize undo: ")) << TemporaryFolder::read(tracePath());
+    EXPECT_EQ(frame(inbox), inboxHome);
+    EXPECT_EQ(frame(todo), todoHome);
+
+    // The planner key has no combination until the user gives it one.
+    EXPECT_FALSE(showing({}, "plannerAppsScroll"));
+    const velmor::KeyCombo plannerCombo { 4, velmor::KeyCombo::control | velmor::KeyCombo::option };
+    brantle::Prefs::shared().setShortcut(brantle::ShortcutKey::plannerKey, plannerCombo);
+    desktop.advance(1);
+    ASSERT_TRUE(desktop.hotKeys().press(plannerCombo.keyCode, plannerCombo.modifiers));
+    desktop.advance(1);
+    EXPECT_TRUE(traced("auto-organize: planner opened"));
+    EXPECT_TRUE(showing({}, "plannerAppsScroll"));
+    EXPECT_FALSE(showing("Piles"));
+    pressShortcut(brantle::ShortcutKey::overviewKey);
+    desktop.advance(1);
+    EXPECT_TRUE(showing("Piles"));
+    pressShortcut(brantle::ShortcutKey::overviewKey);
+    desktop.advance(1);
+    EXPECT_FALSE(showing("Piles"));
+
+    // The overview key takes the restore key's combination: the restore runs, the overview stays hidden.
+    const std::size_t restores = tracedCount("restore (manual)");
+    brantle::Prefs::shared().setShortcut(
+        brantle::ShortcutKey::overviewKey, brantle::Prefs::defaultShortcut(brantle::ShortcutKey::restoreKey));
+    desktop.advance(1);
+    pressShortcut(brantle::ShortcutKey::restoreKey);
+    desktop.advance(1);
+    EXPECT_EQ(tracedCount("restore (manual)"), restores + 1);
+    EXPECT_FALSE(showing("Piles"));
+}
+
+// What the status menu, the overview key and a demo run open, seen from outside.
+TEST_F(WholeProgramTest, TheStatusMenuAndTheDemoOpenTheProgramsWindows)
+{
+    desktop.defaults().set("onboardingDone", false);
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({ { "BRANTLE_DEMO_MENU", "1" } })), AppDelegate::Launched::running);
+    desktop.advance(AppDelegate::demoShowAfter + 0.2);
+    // The demo's line says the welcome window shows, and which window it is.
+    EXPECT_NE(err.str().find("onboarding_visible=true window="), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("window=0\n"), std::string::npos) << err.str();
+
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    ASSERT_TRUE(chooseFromStatusMenu("Settings..."));
+    EXPECT_TRUE(showing("Brantle Settings"));
+    pressShortcut(brantle::ShortcutKey::overviewKey);
+    desktop.runUntilIdle();
+    EXPECT_TRUE(showing("Piles"));
+    ASSERT_TRUE(chooseFromStatusMenu("Overview of Piles..."));
+    EXPECT_FALSE(showing("Piles")) << "the menu's item hides it again";
+
+    // With access gone the menu offers it, and the welcome window comes back.
+    desktop.changeAccess(false);
+    desktop.advance(1);
+    ASSERT_TRUE(chooseFromStatusMenu("Grant Access..."));
+    EXPECT_TRUE(showing("Welcome to Brantle"));
 }
 
 TEST_F(WholeProgramTest, TheDiagnosticModesRunThroughTheProgramsDelegateAndStartNothing)
