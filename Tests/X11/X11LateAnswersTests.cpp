@@ -181,17 +181,7 @@ private:
     std::thread m_thread;
 };
 
-class X11LateAnswersTest : public x11test::OwnServerTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::X11ServerOptions options;
-        options.width = 1920;
-        options.height = 1080;
-        options.windowManager = false;
-        startServer(options);
-    }
-};
+class X11LateAnswersTest : public x11test::BareServerTest { };
 
 TEST_F(X11LateAnswersTest, ABatchOf150WindowsWaitsForEveryAnswerOfASlowWindowManager)
 {

@@ -136,6 +136,21 @@ protected:
     static std::string failure;
 };
 
+// A suite with a bare 1920 x 1080 server of its own and no window manager:
+// nothing is trusted and windows configure themselves, unless a test runs a
+// window manager of its own.
+class BareServerTest : public OwnServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::X11ServerOptions options;
+        options.width = 1920;
+        options.height = 1080;
+        options.windowManager = false;
+        startServer(options);
+    }
+};
+
 // The backend's services over the binary's server, and helpers that speak of
 // windows as the interface sees them.
 class X11DesktopTest : public X11Test {

@@ -472,17 +472,7 @@ namespace {
 
 // A bare server: no window manager, so nothing is trusted and windows move
 // themselves.
-class X11WithoutWindowManagerTest : public x11test::OwnServerTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::X11ServerOptions options;
-        options.width = 1920;
-        options.height = 1080;
-        options.windowManager = false;
-        startServer(options);
-    }
-};
+class X11WithoutWindowManagerTest : public x11test::BareServerTest { };
 
 TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirectly)
 {
