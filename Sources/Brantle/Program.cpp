@@ -1,8 +1,8 @@
 #include "Brantle/Program.h"
 
-#include "Brantle/App/AppVersion.h"
-#include "Brantle/App/LaunchCheck.h"
-#include "Brantle/App/Simulate.h"
+#include "Brantle/App/Launch/LaunchCheck.h"
+#include "Brantle/App/Launch/Simulate.h"
+#include "Brantle/App/Names/AppVersion.h"
 #include "Brantle/UI/MenuBar.h"
 #include "Brantle/UI/OnboardingModel.h"
 #include "Brantle/UI/OnboardingView.h"
@@ -52,7 +52,6 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_settingsProblems(m_hooks, m_trace)
     , m_ax(platform.accessibility, platform.clock)
     , m_backoff(platform.clock)
-    , m_backoffInstalled(m_backoff)
     // A demo or a simulation never rewrites the settings; any other start turns
     // legacy pins into homes on the displays attached now.
     , m_prefs(platform.defaults, platform.loginItems, m_trace,

@@ -18,14 +18,14 @@
 // program. Nothing shows and nothing starts until `launch`. Main thread only;
 // a QApplication must exist.
 
-#include "Brantle/App/AppDelegate.h"
-#include "Brantle/App/HotKeys.h"
-#include "Brantle/App/LaunchOptions.h"
-#include "Brantle/App/Organizer.h"
-#include "Brantle/App/Prefs.h"
-#include "Brantle/App/QuitAlert.h"
-#include "Brantle/App/Restorer.h"
-#include "Brantle/App/TerminationController.h"
+#include "Brantle/App/Launch/AppDelegate.h"
+#include "Brantle/App/Launch/LaunchOptions.h"
+#include "Brantle/App/Organize/Organizer.h"
+#include "Brantle/App/Quit/QuitAlert.h"
+#include "Brantle/App/Quit/TerminationController.h"
+#include "Brantle/App/Restore/Restorer.h"
+#include "Brantle/App/Settings/HotKeys.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/UI/AskPanel.h"
 #include "Brantle/UI/OnboardingWindow.h"
 #include "Brantle/UI/OverviewPanel.h"
@@ -118,14 +118,6 @@ private:
     private:
         std::function<void(std::function<void(const std::string&)>)> m_set;
     };
-    // Installs the timeout backoff for the program's life.
-    class BackoffInstallation {
-    public:
-        explicit BackoffInstallation(Backoff& backoff) { Backoff::install(&backoff); }
-        ~BackoffInstallation() { Backoff::install(nullptr); }
-        BackoffInstallation(const BackoffInstallation&) = delete;
-        BackoffInstallation& operator=(const BackoffInstallation&) = delete;
-    };
     // Lets a scan still running end before what it uses goes.
     class ScanEnds {
     public:
@@ -151,7 +143,6 @@ private:
     SettingsProblems m_settingsProblems;
     AX m_ax;
     Backoff m_backoff;
-    BackoffInstallation m_backoffInstalled;
     Prefs m_prefs;
     Prefs::Installation m_sharedPrefs;
     HotKeys m_hotKeys;

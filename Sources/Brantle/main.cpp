@@ -7,10 +7,10 @@
 // launch check, which opens no settings, state or trace either. A start in a
 // Wayland session or without a usable X display says why in one line and ends.
 
-#include "Brantle/App/AppVersion.h"
-#include "Brantle/App/LaunchOptions.h"
-#include "Brantle/App/SessionRequests.h"
-#include "Brantle/App/StartChecks.h"
+#include "Brantle/App/Launch/LaunchOptions.h"
+#include "Brantle/App/Launch/StartChecks.h"
+#include "Brantle/App/Names/AppVersion.h"
+#include "Brantle/App/Quit/SessionRequests.h"
 #include "Brantle/Program.h"
 #include "Brantle/X11Platform.h"
 #include "BrantleCore/State/RestoreStore.h"

@@ -76,41 +76,11 @@ std::ostream& operator<<(std::ostream& os, AXAction action);
 void PrintTo(AXAttribute attribute, std::ostream* os);
 void PrintTo(AXAction action, std::ostream* os);
 
-// The names callers spell: `ax::attribute::position` and the like for the
-// values above; notifications, roles and subroles are texts, as the platform
-// delivers and answers them (the texts are stored and traced: they never
+// Notifications, roles and subroles are texts, as the platform delivers and
+// answers them (the texts are stored and traced: they never
 // change). A text constant is a character array, the very type of the text
 // it stands for, so it goes wherever the text went without a copy.
 namespace ax {
-
-namespace attribute {
-// Of applications.
-inline constexpr AXAttribute windows = AXAttribute::windows;
-inline constexpr AXAttribute frontmost = AXAttribute::frontmost;
-inline constexpr AXAttribute focusedWindow = AXAttribute::focusedWindow;
-inline constexpr AXAttribute mainWindow = AXAttribute::mainWindow;
-inline constexpr AXAttribute enhancedUserInterface = AXAttribute::enhancedUserInterface;
-// Of the system-wide element.
-inline constexpr AXAttribute focusedApplication = AXAttribute::focusedApplication;
-// Of windows and other elements.
-inline constexpr AXAttribute role = AXAttribute::role;
-inline constexpr AXAttribute subrole = AXAttribute::subrole;
-inline constexpr AXAttribute title = AXAttribute::title;
-inline constexpr AXAttribute position = AXAttribute::position;
-inline constexpr AXAttribute size = AXAttribute::size;
-inline constexpr AXAttribute minimized = AXAttribute::minimized;
-inline constexpr AXAttribute fullScreen = AXAttribute::fullScreen;
-inline constexpr AXAttribute maximized = AXAttribute::maximized;
-inline constexpr AXAttribute main = AXAttribute::main;
-inline constexpr AXAttribute focused = AXAttribute::focused;
-inline constexpr AXAttribute document = AXAttribute::document;
-inline constexpr AXAttribute children = AXAttribute::children;
-inline constexpr AXAttribute tabs = AXAttribute::tabs;
-} // namespace attribute
-
-namespace action {
-inline constexpr AXAction raise = AXAction::raise;
-} // namespace action
 
 namespace notification {
 inline constexpr char windowCreated[] = "AXWindowCreated";
@@ -121,7 +91,7 @@ inline constexpr char windowMiniaturized[] = "AXWindowMiniaturized";
 inline constexpr char windowDeminiaturized[] = "AXWindowDeminiaturized";
 } // namespace notification
 
-// Values of attribute::role.
+// Values of AXAttribute::role.
 namespace role {
 inline constexpr char application[] = "AXApplication";
 inline constexpr char systemWide[] = "AXSystemWide";
@@ -130,7 +100,7 @@ inline constexpr char tabGroup[] = "AXTabGroup";
 inline constexpr char radioButton[] = "AXRadioButton";
 } // namespace role
 
-// Values of attribute::subrole.
+// Values of AXAttribute::subrole.
 namespace subrole {
 inline constexpr char standardWindow[] = "AXStandardWindow";
 inline constexpr char dialog[] = "AXDialog";

@@ -1,6 +1,6 @@
-#include "Brantle/App/AppVersion.h"
-#include "Brantle/App/FreezeReasonNames.h"
-#include "Brantle/App/RestoreWait.h"
+#include "Brantle/App/Names/AppVersion.h"
+#include "Brantle/App/Restore/FreezeReasonNames.h"
+#include "Brantle/App/Restore/RestoreWait.h"
 #include "Platform/Qt/QtBundle.h"
 #include "TolvaL10n/TolvaL10n.h"
 

@@ -5,7 +5,7 @@
 
 #include "RestoreDesk.h"
 
-#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Organize/Organizer.h"
 #include "Platform/X11/X11Accessibility.h"
 #include "Platform/X11/X11Windows.h"
 
@@ -76,7 +76,7 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
 bool maximized(RestoreDesk& desk, std::size_t window)
 {
     const auto flag
-        = desk.x11().accessibility().copy(desk.element(window), platform::ax::attribute::maximized).value.flag();
+        = desk.x11().accessibility().copy(desk.element(window), platform::AXAttribute::maximized).value.flag();
     return flag && *flag;
 }
 
@@ -91,7 +91,7 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
     ASSERT_NE(desk, nullptr) << failure;
     std::map<std::size_t, Rect> frames;
     for (std::size_t i : full) {
-        desk->x11().accessibility().set(desk->element(i), platform::ax::attribute::maximized, true);
+        desk->x11().accessibility().set(desk->element(i), platform::AXAttribute::maximized, true);
         ASSERT_TRUE(waitUntil([&] { return maximized(*desk, i); }, 5)) << "window " << i;
     }
     for (std::size_t i = 0; i < windows; ++i) {
@@ -160,7 +160,7 @@ TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
     ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
 
     const xcb_window_t first = desk->clients[0]->window();
-    desk->x11().accessibility().set(desk->element(0), platform::ax::attribute::main, true);
+    desk->x11().accessibility().set(desk->element(0), platform::AXAttribute::main, true);
     ASSERT_TRUE(waitUntil([&] { return activeWindow(*desk) == first; }, 5));
 
     std::vector<xcb_window_t> brought;

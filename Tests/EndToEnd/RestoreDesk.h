@@ -9,10 +9,10 @@
 // Main thread only; a QCoreApplication must exist. Frames are the program's:
 // outer frames, top-left, relative to the primary monitor.
 
-#include "Brantle/App/Organizer.h"
-#include "Brantle/App/Restorer.h"
+#include "Brantle/App/Organize/Organizer.h"
+#include "Brantle/App/Restore/Restorer.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
@@ -150,7 +150,6 @@ public:
         // A scan still running uses the services below: let it end first.
         m_queue.sync([] {});
         QCoreApplication::processEvents();
-        brantle::Backoff::install(nullptr);
         clients.clear();
     }
 
@@ -190,8 +189,8 @@ public:
     std::optional<Rect> frame(std::size_t window)
     {
         platform::Accessibility& ax = m_x11->accessibility();
-        const auto position = ax.copy(element(window), platform::ax::attribute::position).value.point();
-        const auto size = ax.copy(element(window), platform::ax::attribute::size).value.size();
+        const auto position = ax.copy(element(window), platform::AXAttribute::position).value.point();
+        const auto size = ax.copy(element(window), platform::AXAttribute::size).value.size();
         if (!position || !size)
             return std::nullopt;
         return Rect(*position, *size);
@@ -200,9 +199,9 @@ public:
     bool place(std::size_t window, const Rect& to)
     {
         platform::Accessibility& ax = m_x11->accessibility();
-        ax.set(element(window), platform::ax::attribute::size, to.size);
-        ax.set(element(window), platform::ax::attribute::position, to.origin);
-        ax.set(element(window), platform::ax::attribute::size, to.size);
+        ax.set(element(window), platform::AXAttribute::size, to.size);
+        ax.set(element(window), platform::AXAttribute::position, to.origin);
+        ax.set(element(window), platform::AXAttribute::size, to.size);
         return waitUntil(
             [&] {
                 const auto now = frame(window);
@@ -311,7 +310,6 @@ private:
         m_defaults = std::make_unique<platform::qt::QtDefaults>(m_folder + "/Brantle.json");
         m_ax = std::make_unique<brantle::AX>(m_x11->accessibility(), m_clock);
         m_backoff = std::make_unique<brantle::Backoff>(m_clock);
-        brantle::Backoff::install(m_backoff.get());
         m_trace = std::make_unique<brantle::Trace>(*m_defaults, m_clock, m_folder + "/trace.log");
         m_prefs = std::make_unique<brantle::Prefs>(
             *m_defaults, m_loginItems, *m_trace, brantle::Prefs::Run::normal, std::vector<quorvel::HomeDisplay> {});

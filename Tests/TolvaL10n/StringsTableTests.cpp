@@ -120,31 +120,18 @@ TEST(StringsTable, ShippedTablesReadAndSpeakOfLinux)
 TEST(StringsTable, RegressionShownTextsGaveTheSiblingTwoNamesAndAGridMapBrantleLacks)
 {
     // The product that restores windows itself is Mirelle wherever the user
-    // reads of it (the trace says "paused: Mirelle is running"); a grid map
-    // of another product is nothing Brantle has.
+    // reads of it (the trace says "paused: Mirelle is running"), and the
+    // program looks its texts up by that very wording, so that a search for a
+    // sentence the user reads finds the code that shows it; a grid map of
+    // another product is nothing Brantle has. No text of the table, key or
+    // value, names the sibling or that product otherwise.
     const auto table = StringsTable::read(std::string(BRANTLE_L10N_SOURCE_FOLDER) + "/en.lproj/Localizable.strings");
     ASSERT_TRUE(table.ok()) << table.error();
-    struct Row {
-        const char* key;
-        const char* shown;
-    };
-    const Row rows[] = {
-        { "Kelvane already restores your windows; Brantle is paused",
-            "Mirelle already restores your windows; Brantle is paused" },
-        { "Kelvane already restores your windows; Brantle is paused while it runs.",
-            "Mirelle already restores your windows; Brantle is paused while it runs." },
-        { "The preview needs Accessibility access (and Kelvane not running).",
-            "The preview needs a window manager (and Mirelle not running)." },
-        { "This display has no grid. Pick one in Ostrand's grid map.",
-            "This display has no grid (Brantle gives displays none). Pick another size, or drag the area's edges." },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.key);
-        EXPECT_EQ(table->value(row.key), std::optional<std::string>(row.shown));
-    }
     for (const auto& [key, value] : table->entries()) {
         SCOPED_TRACE(key);
-        for (const char* name : { "Kelvane", "Ostrand" })
+        for (const char* name : { "Kelvane", "Ostrand", "grid map" }) {
+            EXPECT_EQ(key.find(name), std::string::npos) << key;
             EXPECT_EQ(value.find(name), std::string::npos) << value;
+        }
     }
 }

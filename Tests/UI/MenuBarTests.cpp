@@ -3,7 +3,7 @@
 // icon and the demo opening. Pictures go to the build folder's "pictures".
 #include "OverviewFixture.h"
 
-#include "Brantle/App/HotKeys.h"
+#include "Brantle/App/Settings/HotKeys.h"
 #include "Brantle/UI/MenuBar.h"
 #include "SharedUI/StandardMainMenu.h"
 

@@ -5,7 +5,7 @@
 // views go to the build folder's "pictures", each checked as it is saved.
 
 // Before any Qt header: a core header names a variable `slots`, Qt's keyword.
-#include "App/OrganizerFixture.h"
+#include "App/Organize/OrganizerFixture.h"
 
 #include "Brantle/UI/OverviewModel.h"
 #include "Brantle/UI/OverviewPanel.h"

@@ -4,7 +4,7 @@
 // "Clear All Homes" also emptying the legacy pins.
 
 // The organizer's fixture before any Qt header (see PlannerWindow.cpp).
-#include "App/OrganizerFixture.h"
+#include "App/Organize/OrganizerFixture.h"
 
 #include "Brantle/UI/Planner/HomeNames.h"
 #include "Brantle/UI/Planner/HomesAppList.h"

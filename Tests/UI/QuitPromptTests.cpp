@@ -3,7 +3,7 @@
 // device pixel ratio 2 ("UITests.scale2"); its pictures then carry "@2x".
 #include "ViewTest.h"
 
-#include "Brantle/App/QuitAlert.h"
+#include "Brantle/App/Quit/QuitAlert.h"
 #include "Brantle/UI/SettingsWindow.h"
 #include "SharedUI/StandardMainMenu.h"
 #include "TolvaL10n/TolvaL10n.h"

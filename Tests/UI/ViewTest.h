@@ -4,8 +4,8 @@
 // installs them, a trace file of its own, and pictures of views saved as PNG
 // files into the build folder, each checked as it is saved (Support/ViewChecks.h).
 
-#include "Brantle/App/HotKeys.h"
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/HotKeys.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/Trace.h"

@@ -36,7 +36,7 @@ TEST_F(AXCalls, ASlowFailureToCompleteCountsAsATimeoutAndAQuickOneOnlyAsARead)
         desktop.appKnobs(pid).latency = row.latency;
         ax.applyLimit(desktop.element(notes));
         const AX::Counts before = ax.counts();
-        const platform::AXRead read = ax.copy(desktop.element(notes), platform::ax::attribute::title);
+        const platform::AXRead read = ax.copy(desktop.element(notes), platform::AXAttribute::title);
         EXPECT_EQ(ax.counts().reads, before.reads + 1);
         EXPECT_EQ(ax.counts().timeouts, before.timeouts + (row.timedOut ? 1 : 0));
         EXPECT_EQ(read.ok(), row.answer == Answer::normally);
@@ -52,9 +52,9 @@ TEST_F(AXCalls, TheLimitGovernsTheRule)
     desktop.appKnobs(pid).latency = 0.5;
     ax.setLimit(1.0f);
     ax.applyLimit(desktop.element(notes));
-    EXPECT_FALSE(ax.set(desktop.element(notes), platform::ax::attribute::position, base::Point { 5, 5 }).timedOut);
+    EXPECT_FALSE(ax.set(desktop.element(notes), platform::AXAttribute::position, base::Point { 5, 5 }).timedOut);
     ax.setLimit(0.6f);
-    EXPECT_TRUE(ax.set(desktop.element(notes), platform::ax::attribute::position, base::Point { 5, 5 }).timedOut);
+    EXPECT_TRUE(ax.set(desktop.element(notes), platform::AXAttribute::position, base::Point { 5, 5 }).timedOut);
 }
 
 TEST_F(AXCalls, WritesReportOnlyTimeoutsAndAreNotCounted)
@@ -63,14 +63,14 @@ TEST_F(AXCalls, WritesReportOnlyTimeoutsAndAreNotCounted)
     const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
     const AX::Counts before = ax.counts();
 
-    const AX::Call refused = ax.set(desktop.element(notes), platform::ax::attribute::title, "Renamed");
+    const AX::Call refused = ax.set(desktop.element(notes), platform::AXAttribute::title, "Renamed");
     EXPECT_EQ(refused.error, AXError::other);
     EXPECT_FALSE(refused.timedOut);
 
     desktop.windowKnobs(notes).answer = Answer::hangs;
     ax.applyLimit(desktop.element(notes));
-    EXPECT_TRUE(ax.set(desktop.element(notes), platform::ax::attribute::position, base::Point { 5, 5 }).timedOut);
-    EXPECT_TRUE(ax.perform(desktop.element(notes), platform::ax::action::raise).timedOut);
+    EXPECT_TRUE(ax.set(desktop.element(notes), platform::AXAttribute::position, base::Point { 5, 5 }).timedOut);
+    EXPECT_TRUE(ax.perform(desktop.element(notes), platform::AXAction::raise).timedOut);
     EXPECT_EQ(ax.counts(), before);
 }
 
@@ -79,12 +79,12 @@ TEST_F(AXCalls, TypedReadsGiveNothingForAnotherType)
     const ProcessId pid = app(10, "org.example.Notes");
     const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
     const auto element = desktop.element(notes);
-    EXPECT_EQ(ax.point(element, platform::ax::attribute::position), (base::Point { 0, 25 }));
-    EXPECT_EQ(ax.size(element, platform::ax::attribute::size), (base::Size { 800, 600 }));
-    EXPECT_EQ(ax.point(element, platform::ax::attribute::size), std::nullopt);
-    EXPECT_EQ(ax.size(element, platform::ax::attribute::title), std::nullopt);
-    EXPECT_EQ(ax.string(element, platform::ax::attribute::title), "Notes");
-    EXPECT_FALSE(ax.flag(element, platform::ax::attribute::minimized));
+    EXPECT_EQ(ax.point(element, platform::AXAttribute::position), (base::Point { 0, 25 }));
+    EXPECT_EQ(ax.size(element, platform::AXAttribute::size), (base::Size { 800, 600 }));
+    EXPECT_EQ(ax.point(element, platform::AXAttribute::size), std::nullopt);
+    EXPECT_EQ(ax.size(element, platform::AXAttribute::title), std::nullopt);
+    EXPECT_EQ(ax.string(element, platform::AXAttribute::title), "Notes");
+    EXPECT_FALSE(ax.flag(element, platform::AXAttribute::minimized));
     EXPECT_EQ(ax.counts().reads, 6);
 }
 
@@ -100,7 +100,7 @@ TEST_F(AXCalls, AWindowReadCountsTheAttributeReadsItStandsForAndTimesOutOnce)
     };
     const Row rows[] = {
         { "title and frame", { .title = true, .frame = true }, std::nullopt, Answer::normally, 3, 0 },
-        { "the size is not read without a position", { .frame = true }, platform::ax::attribute::position,
+        { "the size is not read without a position", { .frame = true }, platform::AXAttribute::position,
             Answer::normally, 1, 0 },
         { "every field of a scan",
             { .document = true,

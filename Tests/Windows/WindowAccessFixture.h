@@ -18,9 +18,6 @@ using platform::sim::SimWindowId;
 
 class WindowAccessFixture : public ::testing::Test {
 protected:
-    WindowAccessFixture() { Backoff::install(&backoff); }
-    ~WindowAccessFixture() override { Backoff::install(nullptr); }
-
     base::ProcessId app(std::int32_t pid, const char* bundleID)
     {
         desktop.addApp({ .pid = base::ProcessId { pid }, .bundleID = bundleID, .name = bundleID });

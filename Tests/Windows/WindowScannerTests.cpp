@@ -263,7 +263,7 @@ TEST_F(Scanner, AWindowListThatFailsQuicklyKeepsEveryWindowUnlisted)
 {
     standardDesktop();
     const auto first = scan();
-    desktop.appKnobs(mail).unsupported = { platform::ax::attribute::windows };
+    desktop.appKnobs(mail).unsupported = { platform::AXAttribute::windows };
     const auto second = scan(Force::yes);
     EXPECT_EQ(second.stats.timedOut, 0);
     EXPECT_EQ(second.windows.size(), 3u);

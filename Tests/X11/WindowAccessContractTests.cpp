@@ -119,8 +119,8 @@ protected:
 
     std::optional<Rect> frame(const ElementRef& window)
     {
-        const auto position = access().copy(window, platform::ax::attribute::position).value.point();
-        const auto size = access().copy(window, platform::ax::attribute::size).value.size();
+        const auto position = access().copy(window, platform::AXAttribute::position).value.point();
+        const auto size = access().copy(window, platform::AXAttribute::size).value.size();
         return position && size ? std::optional(Rect(*position, *size)) : std::nullopt;
     }
 
@@ -150,14 +150,14 @@ TEST_P(WindowAccessContract, AWindowReadsTheSameInOneCallAndAttributeByAttribute
     EXPECT_EQ(read.fullScreen, false);
     EXPECT_EQ(read.maximized, false);
 
-    EXPECT_EQ(access().copy(window, platform::ax::attribute::title).value, AXValue(*read.title));
+    EXPECT_EQ(access().copy(window, platform::AXAttribute::title).value, AXValue(*read.title));
     EXPECT_EQ(frame(window), read.frame());
-    EXPECT_EQ(flag(window, platform::ax::attribute::minimized), read.minimized);
-    EXPECT_EQ(flag(window, platform::ax::attribute::fullScreen), read.fullScreen);
-    EXPECT_EQ(flag(window, platform::ax::attribute::maximized), read.maximized);
-    EXPECT_EQ(access().copy(window, platform::ax::attribute::role).value, AXValue(platform::ax::role::window));
+    EXPECT_EQ(flag(window, platform::AXAttribute::minimized), read.minimized);
+    EXPECT_EQ(flag(window, platform::AXAttribute::fullScreen), read.fullScreen);
+    EXPECT_EQ(flag(window, platform::AXAttribute::maximized), read.maximized);
+    EXPECT_EQ(access().copy(window, platform::AXAttribute::role).value, AXValue(platform::ax::role::window));
     EXPECT_EQ(
-        access().copy(window, platform::ax::attribute::subrole).value, AXValue(platform::ax::subrole::standardWindow));
+        access().copy(window, platform::AXAttribute::subrole).value, AXValue(platform::ax::subrole::standardWindow));
 
     // Only what was asked for.
     const AXWindowRead titleOnly = access().readWindow(window, { .title = true });
@@ -228,9 +228,9 @@ TEST_P(WindowAccessContract, AWindowThatGoesFailsAloneInItsBatchAndTheOthersLand
         // Every other call on it fails the same way.
         EXPECT_TRUE(
             eventually([&] { return access().readWindow(windows[1], everything).error == AXError::invalidElement; }));
-        EXPECT_EQ(access().copy(windows[1], platform::ax::attribute::title).error, AXError::invalidElement);
-        EXPECT_EQ(access().set(windows[1], platform::ax::attribute::position, Point { 1, 1 }), AXError::invalidElement);
-        EXPECT_EQ(access().perform(windows[1], platform::ax::action::raise), AXError::invalidElement);
+        EXPECT_EQ(access().copy(windows[1], platform::AXAttribute::title).error, AXError::invalidElement);
+        EXPECT_EQ(access().set(windows[1], platform::AXAttribute::position, Point { 1, 1 }), AXError::invalidElement);
+        EXPECT_EQ(access().perform(windows[1], platform::AXAction::raise), AXError::invalidElement);
         for (const std::size_t i : { 0u, 2u })
             close(windows[i]);
     }
@@ -239,24 +239,24 @@ TEST_P(WindowAccessContract, AWindowThatGoesFailsAloneInItsBatchAndTheOthersLand
 TEST_P(WindowAccessContract, MinimizingHidesTheWindowAndShowingItBringsItBack)
 {
     const ElementRef window = open("minimized");
-    ASSERT_EQ(access().set(window, platform::ax::attribute::minimized, true), AXError::success);
-    EXPECT_TRUE(eventually([&] { return flag(window, platform::ax::attribute::minimized) == true; }));
+    ASSERT_EQ(access().set(window, platform::AXAttribute::minimized, true), AXError::success);
+    EXPECT_TRUE(eventually([&] { return flag(window, platform::AXAttribute::minimized) == true; }));
     EXPECT_EQ(access().readWindow(window, everything).minimized, true);
     EXPECT_EQ(frame(window), startFrame) << "a minimized window keeps its frame";
 
-    ASSERT_EQ(access().set(window, platform::ax::attribute::minimized, false), AXError::success);
-    EXPECT_TRUE(eventually([&] { return flag(window, platform::ax::attribute::minimized) == false; }));
+    ASSERT_EQ(access().set(window, platform::AXAttribute::minimized, false), AXError::success);
+    EXPECT_TRUE(eventually([&] { return flag(window, platform::AXAttribute::minimized) == false; }));
     EXPECT_EQ(frame(window), startFrame);
 }
 
 TEST_P(WindowAccessContract, TakingTheMaximizedStateOffPutsTheWindowBackWhereItWas)
 {
     const ElementRef window = open("maximized, then not");
-    ASSERT_EQ(access().set(window, platform::ax::attribute::maximized, true), AXError::success);
+    ASSERT_EQ(access().set(window, platform::AXAttribute::maximized, true), AXError::success);
     ASSERT_EQ(frame(window), maximizedFrame(startFrame));
 
-    ASSERT_EQ(access().set(window, platform::ax::attribute::maximized, false), AXError::success);
-    EXPECT_EQ(flag(window, platform::ax::attribute::maximized), false);
+    ASSERT_EQ(access().set(window, platform::AXAttribute::maximized, false), AXError::success);
+    EXPECT_EQ(flag(window, platform::AXAttribute::maximized), false);
     EXPECT_TRUE(eventually([&] { return frame(window) == startFrame; })) << *frame(window);
 }
 
@@ -264,8 +264,8 @@ TEST_P(WindowAccessContract, AMaximizedWindowStaysSoUntilAWriteMovesItElsewhere)
 {
     const ElementRef window = open("maximized");
     // The write returns once the state is in force with its frame.
-    ASSERT_EQ(access().set(window, platform::ax::attribute::maximized, true), AXError::success);
-    EXPECT_EQ(flag(window, platform::ax::attribute::maximized), true);
+    ASSERT_EQ(access().set(window, platform::AXAttribute::maximized, true), AXError::success);
+    EXPECT_EQ(flag(window, platform::AXAttribute::maximized), true);
     EXPECT_EQ(frame(window), maximizedFrame(startFrame));
 
     // A frame write elsewhere takes the state off. On X11 one right after
@@ -278,7 +278,7 @@ TEST_P(WindowAccessContract, AMaximizedWindowStaysSoUntilAWriteMovesItElsewhere)
     // frame in between (the one from before the window was maximized, or the
     // target's position at that size) and the window lands a moment later.
     EXPECT_TRUE(eventually([&] {
-        return flag(window, platform::ax::attribute::maximized) == false && frame(window) == target;
+        return flag(window, platform::AXAttribute::maximized) == false && frame(window) == target;
     })) << *frame(window);
 }
 

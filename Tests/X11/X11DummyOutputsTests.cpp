@@ -96,8 +96,8 @@ protected:
 
     std::optional<Rect> frameOf(const ElementRef& e)
     {
-        const auto position = desk->accessibility().copy(e, platform::ax::attribute::position).value.point();
-        const auto size = desk->accessibility().copy(e, platform::ax::attribute::size).value.size();
+        const auto position = desk->accessibility().copy(e, platform::AXAttribute::position).value.point();
+        const auto size = desk->accessibility().copy(e, platform::AXAttribute::size).value.size();
         if (!position || !size)
             return std::nullopt;
         return Rect(*position, *size);

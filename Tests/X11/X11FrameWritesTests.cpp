@@ -96,8 +96,8 @@ protected:
     }
     std::optional<Rect> frameOf(const ElementRef& window)
     {
-        const auto position = ax().copy(window, platform::ax::attribute::position).value.point();
-        const auto size = ax().copy(window, platform::ax::attribute::size).value.size();
+        const auto position = ax().copy(window, platform::AXAttribute::position).value.point();
+        const auto size = ax().copy(window, platform::AXAttribute::size).value.size();
         if (!position || !size)
             return std::nullopt;
         return Rect(*position, *size);

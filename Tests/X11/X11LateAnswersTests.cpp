@@ -230,8 +230,8 @@ TEST_F(X11LateAnswersTest, ABatchOf150WindowsWaitsForEveryAnswerOfASlowWindowMan
         EXPECT_EQ(results[i].error, AXError::success);
         EXPECT_EQ(results[i].frame, asked) << "the frame it had when its answer came";
         // Read at once: no wait of the test's own.
-        const auto position = desk.accessibility().copy(changes[i].window, platform::ax::attribute::position);
-        const auto size = desk.accessibility().copy(changes[i].window, platform::ax::attribute::size);
+        const auto position = desk.accessibility().copy(changes[i].window, platform::AXAttribute::position);
+        const auto size = desk.accessibility().copy(changes[i].window, platform::AXAttribute::size);
         EXPECT_EQ(position.value.point(), asked.origin);
         EXPECT_EQ(size.value.size(), asked.size);
     }

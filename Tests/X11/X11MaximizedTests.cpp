@@ -56,12 +56,12 @@ TEST_F(X11MaximizedTest, AMinimizedMaximizedWindowComesBackMaximized)
     const auto [w, e] = maximizedWindow();
     ASSERT_TRUE(x11test::maximized(desk().connection(), w));
     const auto full = frameOf(e);
-    ASSERT_EQ(ax().set(e, platform::ax::attribute::minimized, true), AXError::success);
+    ASSERT_EQ(ax().set(e, platform::AXAttribute::minimized, true), AXError::success);
     ASSERT_TRUE(
-        x11test::waitUntil([&] { return ax().copy(e, platform::ax::attribute::minimized).value == AXValue(true); }));
-    ASSERT_EQ(ax().set(e, platform::ax::attribute::minimized, false), AXError::success);
+        x11test::waitUntil([&] { return ax().copy(e, platform::AXAttribute::minimized).value == AXValue(true); }));
+    ASSERT_EQ(ax().set(e, platform::AXAttribute::minimized, false), AXError::success);
     ASSERT_TRUE(
-        x11test::waitUntil([&] { return ax().copy(e, platform::ax::attribute::minimized).value == AXValue(false); }));
+        x11test::waitUntil([&] { return ax().copy(e, platform::AXAttribute::minimized).value == AXValue(false); }));
     EXPECT_TRUE(x11test::maximized(desk().connection(), w));
     EXPECT_TRUE(x11test::waitUntil([&] { return frameOf(e) == full; })) << *frameOf(e);
 }
@@ -70,12 +70,12 @@ TEST_F(X11MaximizedTest, AMaximizedWriteReturnsWithTheStateAndItsFrameInForce)
 {
     const xcb_window_t w = client->create({});
     const ElementRef e = element(w);
-    ASSERT_EQ(ax().copy(e, platform::ax::attribute::maximized).value, AXValue(false));
+    ASSERT_EQ(ax().copy(e, platform::AXAttribute::maximized).value, AXValue(false));
 
-    ASSERT_EQ(ax().set(e, platform::ax::attribute::maximized, true), AXError::success);
+    ASSERT_EQ(ax().set(e, platform::AXAttribute::maximized, true), AXError::success);
     // Read at once: no wait of the test's own.
     EXPECT_TRUE(x11test::maximized(desk().connection(), w));
-    EXPECT_EQ(ax().copy(e, platform::ax::attribute::maximized).value, AXValue(true));
+    EXPECT_EQ(ax().copy(e, platform::AXAttribute::maximized).value, AXValue(true));
     EXPECT_EQ(frameOf(e), desk().screens().layout()->visibleFrames()[0]);
 }
 

@@ -29,9 +29,9 @@ std::string configurationKey(platform::Screens& screens)
 
 void setFrame(platform::Accessibility& ax, const platform::ElementRef& window, const base::Rect& frame)
 {
-    EXPECT_EQ(ax.set(window, platform::ax::attribute::size, frame.size), platform::AXError::success);
-    EXPECT_EQ(ax.set(window, platform::ax::attribute::position, frame.origin), platform::AXError::success);
-    EXPECT_EQ(ax.set(window, platform::ax::attribute::size, frame.size), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, platform::AXAttribute::size, frame.size), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, platform::AXAttribute::position, frame.origin), platform::AXError::success);
+    EXPECT_EQ(ax.set(window, platform::AXAttribute::size, frame.size), platform::AXError::success);
 }
 
 bool maximized(platform::x11::X11Connection& connection, xcb_window_t window)
@@ -150,8 +150,8 @@ platform::ElementRef X11DesktopTest::element(xcb_window_t window, std::optional<
 
 std::optional<base::Rect> X11DesktopTest::frameOf(const platform::ElementRef& window)
 {
-    const auto position = ax().copy(window, platform::ax::attribute::position).value.point();
-    const auto size = ax().copy(window, platform::ax::attribute::size).value.size();
+    const auto position = ax().copy(window, platform::AXAttribute::position).value.point();
+    const auto size = ax().copy(window, platform::AXAttribute::size).value.size();
     if (!position || !size)
         return std::nullopt;
     return base::Rect(*position, *size);

@@ -196,7 +196,7 @@ TEST_F(X11DesktopPerMonitorTest, WindowsOnTheUnfocusedMonitorAreOnTheCurrentSpac
     const ElementRef app = desk->accessibility().application(ProcessId { ::getpid() });
     const ElementRef leftElement = ElementRef::window(ProcessId { ::getpid() }, left);
     const ElementRef rightElement = ElementRef::window(ProcessId { ::getpid() }, right);
-    EXPECT_EQ(desk->accessibility().copy(app, platform::ax::attribute::windows).value,
+    EXPECT_EQ(desk->accessibility().copy(app, platform::AXAttribute::windows).value,
         AXValue(AXValue::Elements { leftElement, rightElement }));
     const auto onScreen = desk->windowServer().onScreenWindows();
     EXPECT_TRUE(std::any_of(onScreen.begin(), onScreen.end(), [&](const platform::WindowServerRecord& record) {

@@ -65,24 +65,24 @@ TEST_F(X11WindowsTest, TheFrameIsTheClientGrownByTheFrameExtents)
     const auto frame = frameOf(element(w));
     ASSERT_TRUE(frame);
     EXPECT_EQ(*frame, Rect(g.x - g.left, g.y - g.top, 400 + g.left + g.right, 300 + g.top + g.bottom));
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::role).value, AXValue(platform::ax::role::window));
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::role).value, AXValue(platform::ax::role::window));
     EXPECT_EQ(
-        ax().copy(element(w), platform::ax::attribute::subrole).value, AXValue(platform::ax::subrole::standardWindow));
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::title).value, AXValue("Test window"));
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::document).error, AXError::attributeUnsupported);
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::children).value, AXValue(AXValue::Elements {}));
+        ax().copy(element(w), platform::AXAttribute::subrole).value, AXValue(platform::ax::subrole::standardWindow));
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::title).value, AXValue("Test window"));
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::document).error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::children).value, AXValue(AXValue::Elements {}));
 }
 
 TEST_F(X11WindowsTest, AMoveAndResizeReadsBackAsWritten)
 {
     const xcb_window_t w = client->create({});
     const ElementRef e = element(w);
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::size, Size { 640, 480 }), AXError::success);
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::position, Point { 120, 140 }), AXError::success);
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::size, Size { 640, 480 }), AXError::success);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::size, Size { 640, 480 }), AXError::success);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::position, Point { 120, 140 }), AXError::success);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::size, Size { 640, 480 }), AXError::success);
     EXPECT_TRUE(waitForFrame(e, { 120, 140, 640, 480 })) << *frameOf(e);
     // Only the position: the size stays.
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::position, Point { 10, 20 }), AXError::success);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::position, Point { 10, 20 }), AXError::success);
     EXPECT_TRUE(waitForFrame(e, { 10, 20, 640, 480 })) << *frameOf(e);
 }
 
@@ -108,13 +108,13 @@ TEST_F(X11WindowsTest, AReadRightAfterAFrameWriteSeesTheNewFrame)
         // The writes a frame change makes: size, position, size; only what changes.
         const bool resize = before.size != row.target.size;
         if (resize) {
-            ASSERT_EQ(ax().set(e, platform::ax::attribute::size, row.target.size), AXError::success);
+            ASSERT_EQ(ax().set(e, platform::AXAttribute::size, row.target.size), AXError::success);
         }
         if (before.origin != row.target.origin) {
-            ASSERT_EQ(ax().set(e, platform::ax::attribute::position, row.target.origin), AXError::success);
+            ASSERT_EQ(ax().set(e, platform::AXAttribute::position, row.target.origin), AXError::success);
         }
         if (resize) {
-            ASSERT_EQ(ax().set(e, platform::ax::attribute::size, row.target.size), AXError::success);
+            ASSERT_EQ(ax().set(e, platform::AXAttribute::size, row.target.size), AXError::success);
         }
         EXPECT_EQ(frameOf(e), row.target);
     }
@@ -131,16 +131,15 @@ TEST_F(X11WindowsTest, AClampedOrRefusedSizeWriteReturnsWithWhatTheWindowGot)
 
     // Clamped: the window grows from below its minimum to the minimum.
     ASSERT_EQ(
-        ax().set(e, platform::ax::attribute::size, Size { chromeWidth + 500, chromeHeight + 400 }), AXError::success);
+        ax().set(e, platform::AXAttribute::size, Size { chromeWidth + 500, chromeHeight + 400 }), AXError::success);
     ASSERT_EQ(frameOf(e)->size, Size(chromeWidth + 500, chromeHeight + 400));
     ASSERT_EQ(
-        ax().set(e, platform::ax::attribute::size, Size { chromeWidth + 100, chromeHeight + 100 }), AXError::success);
+        ax().set(e, platform::AXAttribute::size, Size { chromeWidth + 100, chromeHeight + 100 }), AXError::success);
     EXPECT_EQ(frameOf(e)->size, start.size) << "the window manager's answer, read at once";
 
     // Refused: nothing changes, and the write still returns well within the time limit.
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(
-        ax().set(e, platform::ax::attribute::size, Size { chromeWidth + 50, chromeHeight + 50 }), AXError::success);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::size, Size { chromeWidth + 50, chromeHeight + 50 }), AXError::success);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
         platform::x11::X11Accessibility::defaultTimeout / 2);
     EXPECT_EQ(frameOf(e)->size, start.size);
@@ -151,14 +150,14 @@ TEST_F(X11WindowsTest, WindowsAreMeasuredFromAPrimaryAwayFromTheRootOrigin)
     placePrimaryRightOfTallerMonitor();
     const xcb_window_t w = client->create({});
     const ElementRef e = element(w);
-    ASSERT_EQ(ax().set(e, platform::ax::attribute::position, Point { -1820, 200 }), AXError::success);
+    ASSERT_EQ(ax().set(e, platform::AXAttribute::position, Point { -1820, 200 }), AXError::success);
     ASSERT_TRUE(waitForFrame(e, { -1820, 200, frameOf(e)->width(), frameOf(e)->height() })) << *frameOf(e);
     const RawGeometry g = rawGeometry(*client, w);
     EXPECT_EQ(g.x - g.left, 100) << "the frame's left edge is 100 px into the root";
     EXPECT_EQ(g.y - g.top, 200);
     // A position that does not fit X's 16 bits is refused, not wrapped.
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::position, Point { 40000, 0 }), AXError::other);
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::size, Size { 0.2, 100 }), AXError::other);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::position, Point { 40000, 0 }), AXError::other);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::size, Size { 0.2, 100 }), AXError::other);
 }
 
 TEST_F(X11WindowsTest, MinimizingHidesTheWindowAndShowingBringsItForward)
@@ -173,14 +172,14 @@ TEST_F(X11WindowsTest, MinimizingHidesTheWindowAndShowingBringsItForward)
         return false;
     };
     EXPECT_TRUE(onScreen());
-    ASSERT_EQ(ax().set(e, platform::ax::attribute::minimized, true), AXError::success);
+    ASSERT_EQ(ax().set(e, platform::AXAttribute::minimized, true), AXError::success);
     EXPECT_TRUE(
-        x11test::waitUntil([&] { return ax().copy(e, platform::ax::attribute::minimized).value == AXValue(true); }));
+        x11test::waitUntil([&] { return ax().copy(e, platform::AXAttribute::minimized).value == AXValue(true); }));
     EXPECT_FALSE(onScreen());
-    ASSERT_EQ(ax().set(e, platform::ax::attribute::minimized, false), AXError::success);
+    ASSERT_EQ(ax().set(e, platform::AXAttribute::minimized, false), AXError::success);
     EXPECT_TRUE(
-        x11test::waitUntil([&] { return ax().copy(e, platform::ax::attribute::minimized).value == AXValue(false); }));
-    EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, platform::ax::attribute::main).value == AXValue(true); }));
+        x11test::waitUntil([&] { return ax().copy(e, platform::AXAttribute::minimized).value == AXValue(false); }));
+    EXPECT_TRUE(x11test::waitUntil([&] { return ax().copy(e, platform::AXAttribute::main).value == AXValue(true); }));
     EXPECT_TRUE(onScreen());
 }
 
@@ -215,12 +214,12 @@ TEST_F(X11WindowsTest, TheWindowServerListsFrontToBackAfterActivation)
         const auto list = desk().windowServer().onScreenWindows();
         return list.empty() ? 0 : static_cast<xcb_window_t>(*list.front().number);
     };
-    ASSERT_EQ(ax().set(element(a), platform::ax::attribute::main, true), AXError::success);
+    ASSERT_EQ(ax().set(element(a), platform::AXAttribute::main, true), AXError::success);
     EXPECT_TRUE(x11test::waitUntil([&] { return front() == a; }));
-    ASSERT_EQ(ax().set(element(b), platform::ax::attribute::main, true), AXError::success);
+    ASSERT_EQ(ax().set(element(b), platform::AXAttribute::main, true), AXError::success);
     EXPECT_TRUE(x11test::waitUntil([&] { return front() == b; }));
     // Raising alone restacks too.
-    ASSERT_EQ(ax().perform(element(a), platform::ax::action::raise), AXError::success);
+    ASSERT_EQ(ax().perform(element(a), platform::AXAction::raise), AXError::success);
     EXPECT_TRUE(x11test::waitUntil([&] { return front() == a; }));
 
     const auto list = desk().windowServer().onScreenWindows();
@@ -235,8 +234,8 @@ TEST_F(X11WindowsTest, APidWithoutNetWmPidComesFromTheServer)
     const xcb_window_t w = client->create(wanted);
     const ElementRef app = ax().application(base::ProcessId { ::getpid() });
     EXPECT_TRUE(x11test::waitUntil([&] {
-        return ax().copy(app, platform::ax::attribute::windows).value == AXValue(AXValue::Elements { element(w) });
-    })) << ax().copy(app, platform::ax::attribute::windows).value;
+        return ax().copy(app, platform::AXAttribute::windows).value == AXValue(AXValue::Elements { element(w) });
+    })) << ax().copy(app, platform::AXAttribute::windows).value;
     const auto list = desk().windowServer().onScreenWindows();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].pid, ::getpid());
@@ -254,9 +253,9 @@ TEST_F(X11WindowsTest, AnApplicationListsItsWindowsOnTheCurrentDesktopOnly)
     const xcb_window_t everywhere = client->create(wanted);
     const ElementRef app = ax().application(base::ProcessId { pid });
     EXPECT_TRUE(x11test::waitUntil([&] {
-        return ax().copy(app, platform::ax::attribute::windows).value
+        return ax().copy(app, platform::AXAttribute::windows).value
             == AXValue(AXValue::Elements { element(here, pid), element(everywhere, pid) });
-    })) << ax().copy(app, platform::ax::attribute::windows).value;
+    })) << ax().copy(app, platform::AXAttribute::windows).value;
     (void)elsewhere;
 }
 
@@ -265,12 +264,12 @@ TEST_F(X11WindowsTest, ReadingTheSameAttributeAgainSeesTheLatestValue)
     // Reads of different attributes share one round trip; a second read of the
     // same one must not be served the old value.
     const xcb_window_t w = client->create({});
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::title).value, AXValue("Test window"));
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::title).value, AXValue("Test window"));
     client->setText(w, "_NET_WM_NAME", "UTF8_STRING", "Renamed");
     client->sync();
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::title).value, AXValue("Renamed"));
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::title).value, AXValue("Renamed"));
     client->destroy(w);
-    EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::title).error, AXError::invalidElement);
+    EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::title).error, AXError::invalidElement);
 }
 
 TEST_F(X11WindowsTest, WhatAMoveNotificationReadsIsTheNewFrame)
@@ -283,15 +282,15 @@ TEST_F(X11WindowsTest, WhatAMoveNotificationReadsIsTheNewFrame)
     const auto connection = desk().tracker().changed.connect(
         [&](const platform::x11::TrackedClient& changed, platform::x11::ClientChange change) {
             if (changed.window == w && change == platform::x11::ClientChange::moved && !readOnMove)
-                readOnMove = ax().copy(e, platform::ax::attribute::position).value;
+                readOnMove = ax().copy(e, platform::AXAttribute::position).value;
         });
-    const AXValue before = ax().copy(e, platform::ax::attribute::position).value;
+    const AXValue before = ax().copy(e, platform::AXAttribute::position).value;
     x11test::spin(2 * platform::x11::X11Accessibility::snapshotSeconds);
-    ASSERT_TRUE(ax().copy(e, platform::ax::attribute::size).ok());
+    ASSERT_TRUE(ax().copy(e, platform::AXAttribute::size).ok());
     client->move(w, 500, 400);
     ASSERT_TRUE(x11test::waitUntil([&] { return readOnMove.has_value(); }));
     EXPECT_NE(*readOnMove, before);
-    EXPECT_EQ(*readOnMove, ax().copy(e, platform::ax::attribute::position).value);
+    EXPECT_EQ(*readOnMove, ax().copy(e, platform::AXAttribute::position).value);
 }
 
 TEST_F(X11WindowsTest, AFrameThatChangesOnlyByItsExtentsIsAResize)
@@ -320,14 +319,14 @@ TEST_F(X11WindowsTest, AWindowGoneIsAnInvalidElementForEveryCall)
     client->destroy(w);
     const ElementRef e = element(w);
     for (const platform::AXAttribute attribute :
-        { platform::ax::attribute::title, platform::ax::attribute::position, platform::ax::attribute::size,
-            platform::ax::attribute::minimized, platform::ax::attribute::role, platform::ax::attribute::subrole }) {
+        { platform::AXAttribute::title, platform::AXAttribute::position, platform::AXAttribute::size,
+            platform::AXAttribute::minimized, platform::AXAttribute::role, platform::AXAttribute::subrole }) {
         SCOPED_TRACE(platform::textOf(attribute));
         EXPECT_EQ(ax().copy(e, attribute).error, AXError::invalidElement);
     }
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::position, Point { 1, 1 }), AXError::invalidElement);
-    EXPECT_EQ(ax().set(e, platform::ax::attribute::minimized, true), AXError::invalidElement);
-    EXPECT_EQ(ax().perform(e, platform::ax::action::raise), AXError::invalidElement);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::position, Point { 1, 1 }), AXError::invalidElement);
+    EXPECT_EQ(ax().set(e, platform::AXAttribute::minimized, true), AXError::invalidElement);
+    EXPECT_EQ(ax().perform(e, platform::AXAction::raise), AXError::invalidElement);
 }
 
 TEST_F(X11WindowsTest, WhatOtherClientsSetIsReadSafely)
@@ -363,7 +362,7 @@ TEST_F(X11WindowsTest, WhatOtherClientsSetIsReadSafely)
         else
             client->setText(w, row.property, row.type, row.bytes);
         client->sync();
-        EXPECT_EQ(ax().copy(element(w), platform::ax::attribute::title).value, AXValue(row.title));
+        EXPECT_EQ(ax().copy(element(w), platform::AXAttribute::title).value, AXValue(row.title));
         client->destroy(w);
     }
 
@@ -386,7 +385,7 @@ TEST_F(X11WindowsTest, WhatOtherClientsSetIsReadSafely)
     EXPECT_TRUE(info.states.empty());
     EXPECT_FALSE(info.extents);
     EXPECT_EQ(
-        ax().copy(element(w), platform::ax::attribute::subrole).value, AXValue(platform::ax::subrole::standardWindow));
+        ax().copy(element(w), platform::AXAttribute::subrole).value, AXValue(platform::ax::subrole::standardWindow));
 }
 
 TEST_F(X11WindowsTest, WindowClassesWithoutTerminatorsAreRead)
@@ -431,8 +430,8 @@ TEST_F(X11WindowsTest, TheScanThreadAndTheMainThreadReadAtTheSameTime)
     std::thread scan([&] {
         while (!stop) {
             for (const xcb_window_t w : windows) {
-                const auto title = ax().copy(element(w), platform::ax::attribute::title);
-                const auto position = ax().copy(element(w), platform::ax::attribute::position);
+                const auto title = ax().copy(element(w), platform::AXAttribute::title);
+                const auto position = ax().copy(element(w), platform::AXAttribute::position);
                 if (!title.ok() || !position.ok())
                     ++workerFailures;
                 ++workerReads;
@@ -446,11 +445,10 @@ TEST_F(X11WindowsTest, TheScanThreadAndTheMainThreadReadAtTheSameTime)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     while (std::chrono::steady_clock::now() < until) {
         for (const xcb_window_t w : windows) {
-            if (!ax().copy(element(w), platform::ax::attribute::size).ok())
+            if (!ax().copy(element(w), platform::AXAttribute::size).ok())
                 ++mainFailures;
         }
-        ax().set(
-            element(windows[0]), platform::ax::attribute::position, Point { static_cast<double>(moved % 100), 10 });
+        ax().set(element(windows[0]), platform::AXAttribute::position, Point { static_cast<double>(moved % 100), 10 });
         ++moved;
         x11test::spin(0.005);
     }
@@ -488,10 +486,10 @@ TEST_F(X11WithoutWindowManagerTest, NothingIsTrustedAndWindowsAreConfiguredDirec
     const xcb_window_t w = client.value()->create(wanted);
     platform::Accessibility& ax = desk.value()->accessibility();
     const ElementRef e = ElementRef::window(base::ProcessId { ::getpid() }, w);
-    EXPECT_EQ(ax.set(e, platform::ax::attribute::size, Size { 300, 200 }), AXError::success);
-    EXPECT_EQ(ax.set(e, platform::ax::attribute::position, Point { 40, 50 }), AXError::success);
-    EXPECT_EQ(ax.copy(e, platform::ax::attribute::position).value, AXValue(Point { 40, 50 }));
-    EXPECT_EQ(ax.copy(e, platform::ax::attribute::size).value, AXValue(Size { 300, 200 }));
+    EXPECT_EQ(ax.set(e, platform::AXAttribute::size, Size { 300, 200 }), AXError::success);
+    EXPECT_EQ(ax.set(e, platform::AXAttribute::position, Point { 40, 50 }), AXError::success);
+    EXPECT_EQ(ax.copy(e, platform::AXAttribute::position).value, AXValue(Point { 40, 50 }));
+    EXPECT_EQ(ax.copy(e, platform::AXAttribute::size).value, AXValue(Size { 300, 200 }));
 }
 
 } // namespace

@@ -318,7 +318,7 @@ TEST_F(X11AppsTest, ActivatingAnApplicationMakesItFrontmost)
         const auto front = desk().workspace().frontmostApplication();
         return front && base::raw(front->pid) == 676767;
     }));
-    EXPECT_EQ(ax().copy(ax().application(base::ProcessId { 676767 }), platform::ax::attribute::frontmost).value,
+    EXPECT_EQ(ax().copy(ax().application(base::ProcessId { 676767 }), platform::AXAttribute::frontmost).value,
         platform::AXValue(true));
     EXPECT_FALSE(desk().workspace().activate(base::ProcessId { 999999 }));
 }

@@ -5,9 +5,9 @@
 // scan, the plan, the undo record and the moves. The check pass 0.6 s later
 // and the scattering of the windows between runs are not measured.
 
-#include "Brantle/App/Organizer.h"
-#include "Brantle/App/Prefs.h"
-#include "Brantle/App/Restorer.h"
+#include "Brantle/App/Organize/Organizer.h"
+#include "Brantle/App/Restore/Restorer.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -64,7 +64,6 @@ struct Desk {
     Desk()
     {
         desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::withLoop);
-        brantle::Backoff::install(&backoff);
         prefs.setPlannerSeen(true);
         std::vector<base::ProcessId> pids;
         for (int a = 0; a < appCount; ++a) {
@@ -94,7 +93,6 @@ struct Desk {
     {
         organizer.reset();
         restorer.reset();
-        brantle::Backoff::install(nullptr);
     }
 
     // The last run over (its check pass would put the windows back), then

@@ -43,8 +43,8 @@ bool readsBack(platform::Accessibility& ax, const ElementRef& e, const Rect& r)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(readBackSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        const auto position = ax.copy(e, platform::ax::attribute::position).value.point();
-        const auto size = ax.copy(e, platform::ax::attribute::size).value.size();
+        const auto position = ax.copy(e, platform::AXAttribute::position).value.point();
+        const auto size = ax.copy(e, platform::AXAttribute::size).value.size();
         if (position && size && Rect(*position, *size) == r)
             return true;
     }
@@ -95,9 +95,9 @@ void SetFrameUntilReadBack(benchmark::State& state)
     platform::Accessibility& ax = d.desktop->accessibility();
     moveEveryWindow(state, 0, [&](int, xcb_window_t w, const Rect& r) {
         // The writes of one frame change: size, position, size.
-        ax.set(element(w), platform::ax::attribute::size, r.size);
-        ax.set(element(w), platform::ax::attribute::position, r.origin);
-        ax.set(element(w), platform::ax::attribute::size, r.size);
+        ax.set(element(w), platform::AXAttribute::size, r.size);
+        ax.set(element(w), platform::AXAttribute::position, r.origin);
+        ax.set(element(w), platform::AXAttribute::size, r.size);
         return readsBack(ax, element(w), r);
     });
 }

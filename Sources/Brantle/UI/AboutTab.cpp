@@ -1,6 +1,6 @@
 #include "Brantle/UI/AboutTab.h"
 
-#include "Brantle/App/AppVersion.h"
+#include "Brantle/App/Names/AppVersion.h"
 #include "Brantle/UI/ApplicationIcon.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/UIText.h"

@@ -1,6 +1,6 @@
 #include "Brantle/UI/AppsTab.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/UIText.h"
 #include "Platform/Bundle.h"

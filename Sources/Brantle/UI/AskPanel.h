@@ -12,7 +12,7 @@
 // "question", "restore", "notNow". It is the restore controller's prompt
 // (`ask` shows it). Main thread only.
 
-#include "Brantle/App/RestorePrompt.h"
+#include "Brantle/App/Restore/RestorePrompt.h"
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/MainTimer.h"
 

@@ -1,6 +1,6 @@
 #include "Brantle/UI/FormParts.h"
 
-#include "Brantle/App/AppNames.h"
+#include "Brantle/App/Names/AppNames.h"
 #include "Brantle/UI/UIText.h"
 #include "SharedUI/Icons.h"
 #include "SharedUI/TextStyle.h"

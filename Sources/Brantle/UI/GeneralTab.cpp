@@ -1,6 +1,6 @@
 #include "Brantle/UI/GeneralTab.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/ShortcutRow.h"

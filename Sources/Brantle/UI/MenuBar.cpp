@@ -1,9 +1,9 @@
 #include "Brantle/UI/MenuBar.h"
 
-#include "Brantle/App/AppNames.h"
-#include "Brantle/App/HotKeys.h"
-#include "Brantle/App/Prefs.h"
-#include "Brantle/App/QtKeyText.h"
+#include "Brantle/App/Names/AppNames.h"
+#include "Brantle/App/Settings/HotKeys.h"
+#include "Brantle/App/Settings/Prefs.h"
+#include "Brantle/App/Settings/QtKeyText.h"
 #include "Brantle/UI/Planner/AreaNames.h"
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/Windows/DisplaySetup.h"

@@ -32,8 +32,8 @@
 #include <QPointer>
 #include <QVariant>
 
-#include "Brantle/App/Organizer.h"
-#include "Brantle/App/RestoreStatus.h"
+#include "Brantle/App/Organize/Organizer.h"
+#include "Brantle/App/Restore/RestoreStatus.h"
 #include "Brantle/UI/MenuModel.h"
 #include "Brantle/UI/TrayIcon.h"
 

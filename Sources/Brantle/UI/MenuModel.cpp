@@ -1,6 +1,6 @@
 #include "Brantle/UI/MenuModel.h"
 
-#include "Brantle/App/RestoreWait.h"
+#include "Brantle/App/Restore/RestoreWait.h"
 #include "TolvaL10n/TolvaL10n.h"
 #include "VelmorCore/Keys/KeyNames.h"
 
@@ -150,7 +150,7 @@ std::vector<std::string> MenuModel::statusLines(const MenuInputs& in)
 {
     std::vector<std::string> lines;
     if (in.mirelleRunning) {
-        lines.push_back(TolvaL10n::string("Kelvane already restores your windows; Brantle is paused"));
+        lines.push_back(TolvaL10n::string("Mirelle already restores your windows; Brantle is paused"));
     } else if (in.trusted) {
         lines.push_back(
             TolvaL10n::format("Watching %1$@ on %2$@", TolvaL10n::format("%lld windows", in.watching), in.setupName));

@@ -121,7 +121,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, Mirelle mirelle, std::fun
     column->addLayout(features);
     if (mirelle == Mirelle::running) {
         auto* paused
-            = wrapped(UIText::string("Kelvane already restores your windows; Brantle is paused while it runs."), this);
+            = wrapped(UIText::string("Mirelle already restores your windows; Brantle is paused while it runs."), this);
         paused->setObjectName(QStringLiteral("pausedNote"));
         applyStyle(paused, TextStyle::callout);
         setTextColour(paused, Colors::named(Colors::Named::orange));

@@ -1,6 +1,6 @@
 #include "Brantle/UI/OrganizeTab.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/UI/AppsTab.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/Planner/HomesAppList.h"
@@ -99,7 +99,7 @@ OrganizeTab::OrganizeTab(Prefs& prefs, platform::Workspace& workspace, const pla
     , m_bundle(bundle)
     , m_source(std::move(source))
     , m_preview(new quorvel::HomesPreview(homesBinding(), selectionBinding(),
-          UIText::string("The preview needs Accessibility access (and Kelvane not running).").toStdString(),
+          UIText::string("The preview needs a window manager (and Mirelle not running).").toStdString(),
           quorvel::Planner::no))
     , m_appList(new quorvel::HomesAppList(homesBinding(), selectionBinding(), quorvel::Planner::no))
     , m_ranking(picker<OrganizeRanking>(this, "ranking", [this](OrganizeRanking r) { m_prefs.setOrganizeRanking(r); }))

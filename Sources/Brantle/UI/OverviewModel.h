@@ -15,7 +15,7 @@
 #include <QImage>
 #include <QObject>
 
-#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Organize/Organizer.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/ScannedWindow.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"

@@ -1,6 +1,6 @@
 #include "Brantle/UI/OverviewPanel.h"
 
-#include "Brantle/App/AppNames.h"
+#include "Brantle/App/Names/AppNames.h"
 #include "Brantle/UI/OverviewCapture.h"
 #include "Brantle/UI/OverviewLayout.h"
 #include "Brantle/UI/OverviewView.h"

@@ -22,7 +22,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Organize/Organizer.h"
 #include "Brantle/UI/OverviewModel.h"
 #include "Brantle/UI/PileCard.h"
 

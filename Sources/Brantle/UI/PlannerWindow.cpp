@@ -1,11 +1,11 @@
 // The organizer's headers before any Qt header: a core header names a variable
 // `slots`, which Qt's keywords would take.
-#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Organize/Organizer.h"
 #include "Brantle/UI/Planner/OrganizerHomes.h"
 
 #include "Brantle/UI/PlannerWindow.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/UI/Planner/HomesAppList.h"
 #include "Brantle/UI/Planner/HomesPreview.h"
 #include "Brantle/UI/Planner/PlannerFrame.h"
@@ -20,7 +20,7 @@ namespace brantle {
 
 namespace {
 
-constexpr std::string_view unavailableText = "The preview needs Accessibility access (and Kelvane not running).";
+constexpr std::string_view unavailableText = "The preview needs a window manager (and Mirelle not running).";
 
 } // namespace
 

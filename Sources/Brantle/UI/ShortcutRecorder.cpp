@@ -1,6 +1,6 @@
 #include "Brantle/UI/ShortcutRecorder.h"
 
-#include "Brantle/App/HotKeys.h"
+#include "Brantle/App/Settings/HotKeys.h"
 #include "Brantle/UI/UIText.h"
 #include "VelmorCore/Keys/KeyNames.h"
 

@@ -21,7 +21,7 @@
 // Qt's headers first: moc cannot read the standard library's <compare> before them.
 #include <QObject>
 
-#include "Brantle/App/Installed.h"
+#include "Brantle/App/Settings/Installed.h"
 #include "Platform/KeyMonitor.h"
 #include "Platform/Signal.h"
 #include "VelmorCore/Keys/KeyCombo.h"

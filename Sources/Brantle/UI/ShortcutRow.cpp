@@ -1,7 +1,7 @@
 #include "Brantle/UI/ShortcutRow.h"
 
-#include "Brantle/App/HotKeys.h"
-#include "Brantle/App/QtKeyText.h"
+#include "Brantle/App/Settings/HotKeys.h"
+#include "Brantle/App/Settings/QtKeyText.h"
 #include "Brantle/UI/FormParts.h"
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/UIText.h"

@@ -12,8 +12,8 @@
 // Child names for tests: "record" (the label button), "remove", "hint",
 // "taken". Main thread only.
 
-#include "Brantle/App/Prefs.h"
-#include "Brantle/App/QtKeyText.h"
+#include "Brantle/App/Settings/Prefs.h"
+#include "Brantle/App/Settings/QtKeyText.h"
 #include "Platform/Signal.h"
 
 #include <QWidget>

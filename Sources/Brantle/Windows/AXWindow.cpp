@@ -45,14 +45,14 @@ void AXWindow::bringToFront() const
     if (d.access.backoff.isSkipped(d.pid))
         return;
     const platform::ElementRef app = d.access.ax.application(d.pid);
-    if (d.access.ax.set(app, platform::ax::attribute::frontmost, true).timedOut) {
+    if (d.access.ax.set(app, platform::AXAttribute::frontmost, true).timedOut) {
         d.access.backoff.timedOut(d.pid);
         return;
     }
     d.access.workspace.activate(d.pid);
     if (!raise())
         return;
-    if (d.access.ax.set(d.element, platform::ax::attribute::focused, true).timedOut)
+    if (d.access.ax.set(d.element, platform::AXAttribute::focused, true).timedOut)
         d.access.backoff.timedOut(d.pid);
 }
 
@@ -63,11 +63,11 @@ bool AXWindow::raise() const
         return false;
     // Any answer other than a timeout goes on: some windows refuse the action
     // yet still take the main-window flag.
-    if (d.access.ax.perform(d.element, platform::ax::action::raise).timedOut) {
+    if (d.access.ax.perform(d.element, platform::AXAction::raise).timedOut) {
         d.access.backoff.timedOut(d.pid);
         return false;
     }
-    if (d.access.ax.set(d.element, platform::ax::attribute::main, true).timedOut) {
+    if (d.access.ax.set(d.element, platform::AXAttribute::main, true).timedOut) {
         d.access.backoff.timedOut(d.pid);
         return false;
     }
@@ -77,14 +77,14 @@ bool AXWindow::raise() const
 bool AXWindow::isStandard() const
 {
     AX& ax = m_data->access.ax;
-    if (ax.string(m_data->element, platform::ax::attribute::role) != platform::ax::role::window)
+    if (ax.string(m_data->element, platform::AXAttribute::role) != platform::ax::role::window)
         return false;
-    return ax.string(m_data->element, platform::ax::attribute::subrole) == platform::ax::subrole::standardWindow;
+    return ax.string(m_data->element, platform::AXAttribute::subrole) == platform::ax::subrole::standardWindow;
 }
 
 std::optional<std::string> AXWindow::documentPath() const
 {
-    const std::optional<std::string> url = m_data->access.ax.string(m_data->element, platform::ax::attribute::document);
+    const std::optional<std::string> url = m_data->access.ax.string(m_data->element, platform::AXAttribute::document);
     return url ? filePath(*url) : std::nullopt;
 }
 
@@ -97,23 +97,23 @@ bool AXWindow::setFrame(const base::Rect& rect) const
 
     // Applications with the enhanced interface on (switched on by assistive
     // tools) animate a move and then refuse the size: it is off for the move.
-    const bool enhanced = ax.copy(app, platform::ax::attribute::enhancedUserInterface).value.flag().value_or(false);
+    const bool enhanced = ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false);
     if (enhanced)
-        platformAX.set(app, platform::ax::attribute::enhancedUserInterface, false);
+        platformAX.set(app, platform::AXAttribute::enhancedUserInterface, false);
     const auto restoreEnhanced = [&] {
         if (enhanced)
-            platformAX.set(app, platform::ax::attribute::enhancedUserInterface, true);
+            platformAX.set(app, platform::AXAttribute::enhancedUserInterface, true);
     };
 
     // Size, position, then size again: a size that did not fit where the window
     // was may fit where it lands.
-    if (ax.set(d.element, platform::ax::attribute::size, rect.size).timedOut) {
+    if (ax.set(d.element, platform::AXAttribute::size, rect.size).timedOut) {
         d.access.backoff.timedOut(d.pid);
         restoreEnhanced();
         return false;
     }
-    ax.set(d.element, platform::ax::attribute::position, rect.origin);
-    ax.set(d.element, platform::ax::attribute::size, rect.size);
+    ax.set(d.element, platform::AXAttribute::position, rect.origin);
+    ax.set(d.element, platform::AXAttribute::size, rect.size);
     restoreEnhanced();
 
     // Some applications settle a frame of their own a moment after a write.
@@ -138,8 +138,8 @@ std::vector<AXWindow::FrameResult> AXWindow::setFrames(std::span<const FrameChan
         if (!change.size || !asked.insert(pid).second)
             continue;
         const platform::ElementRef app = ax.application(pid);
-        if (ax.copy(app, platform::ax::attribute::enhancedUserInterface).value.flag().value_or(false)) {
-            platformAX.set(app, platform::ax::attribute::enhancedUserInterface, false);
+        if (ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false)) {
+            platformAX.set(app, platform::AXAttribute::enhancedUserInterface, false);
             enhanced.push_back(app);
         }
     }
@@ -149,7 +149,7 @@ std::vector<AXWindow::FrameResult> AXWindow::setFrames(std::span<const FrameChan
         writes.push_back({ change.window.element(), change.origin, change.size });
     const std::vector<AX::FrameCall> calls = ax.setFrames(writes);
     for (const platform::ElementRef& app : enhanced)
-        platformAX.set(app, platform::ax::attribute::enhancedUserInterface, true);
+        platformAX.set(app, platform::AXAttribute::enhancedUserInterface, true);
 
     std::vector<FrameResult> moved;
     moved.reserve(changes.size());
@@ -176,12 +176,12 @@ std::vector<AXWindow::FrameResult> AXWindow::setFrames(std::span<const FrameChan
 void AXWindow::recheck(const base::Rect& rect) const
 {
     AX& ax = m_data->access.ax;
-    const std::optional<base::Point> position = ax.point(m_data->element, platform::ax::attribute::position);
-    const std::optional<base::Size> size = ax.size(m_data->element, platform::ax::attribute::size);
+    const std::optional<base::Point> position = ax.point(m_data->element, platform::AXAttribute::position);
+    const std::optional<base::Size> size = ax.size(m_data->element, platform::AXAttribute::size);
     if (!position || !size || !needsRewrite(rect, *position, *size))
         return;
-    ax.set(m_data->element, platform::ax::attribute::position, rect.origin);
-    ax.set(m_data->element, platform::ax::attribute::size, rect.size);
+    ax.set(m_data->element, platform::AXAttribute::position, rect.origin);
+    ax.set(m_data->element, platform::AXAttribute::size, rect.size);
 }
 
 bool AXWindow::needsRewrite(const base::Rect& target, base::Point position, base::Size size)

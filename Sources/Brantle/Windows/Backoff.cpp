@@ -1,33 +1,10 @@
 #include "Brantle/Windows/Backoff.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
 namespace brantle {
-
-namespace {
-std::atomic<Backoff*> installed { nullptr };
-}
 
 Backoff::Backoff(platform::Clock& clock)
     : m_clock(clock)
 {
-}
-
-Backoff& Backoff::shared()
-{
-    Backoff* backoff = installed.load();
-    if (!backoff) {
-        std::fputs("Backoff::shared() used before one was installed\n", stderr);
-        std::abort();
-    }
-    return *backoff;
-}
-
-void Backoff::install(Backoff* backoff)
-{
-    installed.store(backoff);
 }
 
 bool Backoff::isSkipped(base::ProcessId pid) const

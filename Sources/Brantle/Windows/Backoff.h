@@ -6,11 +6,9 @@
 // AppBackoff call and releases it; no accessibility call is ever made under it.
 // Any thread.
 //
-// One of the program's few process-wide objects: Program (Brantle/Program.h)
-// creates it and installs it as `shared()` before anything runs, and uninstalls
-// it once nothing that uses it is left; a test creates its own over its clock
-// and installs that (and uninstalls it with `install(nullptr)`). Components are
-// handed the instance by reference, never through `shared()`.
+// One per program: Program (Brantle/Program.h) makes it and hands it by
+// reference to every component that uses it; a test makes its own over its
+// clock. There is no global accessor.
 
 #include "BrantleCore/Scan/AppBackoff.h"
 #include "Platform/Clock.h"
@@ -27,11 +25,6 @@ public:
     explicit Backoff(platform::Clock& clock);
     Backoff(const Backoff&) = delete;
     Backoff& operator=(const Backoff&) = delete;
-
-    // The installed instance; calling it before one is installed is a
-    // programming error and aborts.
-    static Backoff& shared();
-    static void install(Backoff* backoff);
 
     bool isSkipped(base::ProcessId pid) const;
     void timedOut(base::ProcessId pid);

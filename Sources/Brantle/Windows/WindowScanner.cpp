@@ -161,8 +161,7 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
         velmor::WindowSignature signature = entry.signature
             ? *entry.signature
             : velmor::WindowSignature(entry.window.bundleID(),
-                ax.string(entry.window.element(), platform::ax::attribute::title).value_or(std::string()),
-                std::nullopt);
+                ax.string(entry.window.element(), platform::AXAttribute::title).value_or(std::string()), std::nullopt);
         result.windows.emplace(id,
             ScannedWindow {
                 .id = id,

@@ -27,31 +27,31 @@ std::int64_t WindowScanner::tabCount(const ElementRef& element)
 {
     AX& ax = m_access.ax;
     const auto children
-        = ax.copy(element, platform::ax::attribute::children).value.elements().value_or(platform::AXValue::Elements());
+        = ax.copy(element, platform::AXAttribute::children).value.elements().value_or(platform::AXValue::Elements());
     const auto group = std::find_if(children.begin(), children.end(), [&](const ElementRef& child) {
-        return ax.string(child, platform::ax::attribute::role) == platform::ax::role::tabGroup;
+        return ax.string(child, platform::AXAttribute::role) == platform::ax::role::tabGroup;
     });
     if (group == children.end())
         return 0;
-    const auto tabs = ax.copy(*group, platform::ax::attribute::tabs).value.elements();
+    const auto tabs = ax.copy(*group, platform::AXAttribute::tabs).value.elements();
     if (tabs && !tabs->empty())
         return static_cast<std::int64_t>(tabs->size());
     const auto buttons
-        = ax.copy(*group, platform::ax::attribute::children).value.elements().value_or(platform::AXValue::Elements());
+        = ax.copy(*group, platform::AXAttribute::children).value.elements().value_or(platform::AXValue::Elements());
     return std::count_if(buttons.begin(), buttons.end(), [&](const ElementRef& button) {
-        return ax.string(button, platform::ax::attribute::role) == platform::ax::role::radioButton;
+        return ax.string(button, platform::AXAttribute::role) == platform::ax::role::radioButton;
     });
 }
 
 std::optional<NativeTabs::Look> WindowScanner::look(const ElementRef& element)
 {
     AX& ax = m_access.ax;
-    if (ax.copy(element, platform::ax::attribute::role).error == AXError::invalidElement)
+    if (ax.copy(element, platform::AXAttribute::role).error == AXError::invalidElement)
         return std::nullopt; // gone
     NativeTabs::Look look;
     look.frame = readFrame(element);
     look.tabs = tabCount(element);
-    look.minimized = ax.flag(element, platform::ax::attribute::minimized);
+    look.minimized = ax.flag(element, platform::AXAttribute::minimized);
     return look;
 }
 
@@ -61,7 +61,7 @@ bool WindowScanner::readApp(
     AX& ax = m_access.ax;
     const std::int64_t timeoutsBefore = ax.counts().timeouts;
     const ElementRef appElement = ax.application(app.pid);
-    const platform::AXRead windowsRead = ax.copy(appElement, platform::ax::attribute::windows);
+    const platform::AXRead windowsRead = ax.copy(appElement, platform::AXAttribute::windows);
     if (!windowsRead.ok()) {
         // Keep every window, unlisted: a quick failure still counts as a read.
         unlist(known);

@@ -355,12 +355,12 @@ void applyFrameChange(World& world, const AXFrameChange& change)
     WindowState* window = world.findWindow(SimWindowId { change.window.id });
     if (!app || !window || window->pid != change.window.pid)
         return;
-    if (change.size && !app->knobs.unsupported.contains(ax::attribute::size))
-        writeWindow(world, *app, *window, ax::attribute::size, *change.size);
-    if (!app->knobs.unsupported.contains(ax::attribute::position))
-        writeWindow(world, *app, *window, ax::attribute::position, change.position);
-    if (change.size && !app->knobs.unsupported.contains(ax::attribute::size))
-        writeWindow(world, *app, *window, ax::attribute::size, *change.size);
+    if (change.size && !app->knobs.unsupported.contains(AXAttribute::size))
+        writeWindow(world, *app, *window, AXAttribute::size, *change.size);
+    if (!app->knobs.unsupported.contains(AXAttribute::position))
+        writeWindow(world, *app, *window, AXAttribute::position, change.position);
+    if (change.size && !app->knobs.unsupported.contains(AXAttribute::size))
+        writeWindow(world, *app, *window, AXAttribute::size, *change.size);
 }
 
 } // namespace
@@ -475,10 +475,10 @@ std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameCh
                 first = error;
         };
         if (change.size)
-            note(write(ax::attribute::size, *change.size));
-        note(write(ax::attribute::position, change.position));
+            note(write(AXAttribute::size, *change.size));
+        note(write(AXAttribute::position, change.position));
         if (change.size)
-            note(write(ax::attribute::size, *change.size));
+            note(write(AXAttribute::size, *change.size));
         if (answersAfter > 0)
             late.emplace(answersAfter, change); // sent now, applied when the window manager gets to it
         results.push_back({ first, std::nullopt });
@@ -509,7 +509,7 @@ std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameCh
             || !target.window || target.child)
             continue;
         const auto& unsupported = target.app->knobs.unsupported;
-        if (!unsupported.contains(ax::attribute::position) && !unsupported.contains(ax::attribute::size))
+        if (!unsupported.contains(AXAttribute::position) && !unsupported.contains(AXAttribute::size))
             results[i].frame = target.window->frame;
     }
     return results;
@@ -520,7 +520,7 @@ AXError SimAccessibility::perform(const ElementRef& element, AXAction action)
     Target target;
     AXError error = enter(m_world, element, target);
     if (error == AXError::success) {
-        if (target.window && !target.child && action == ax::action::raise)
+        if (target.window && !target.child && action == AXAction::raise)
             m_world.raise(*target.window);
         else
             error = AXError::other; // no such action here

@@ -145,9 +145,9 @@ AXRead X11Accessibility::copyApplication(
     X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline)
 {
     const std::int32_t pid = base::raw(element.pid);
-    if (attribute == ax::attribute::role)
+    if (attribute == AXAttribute::role)
         return { AXValue(ax::role::application), AXError::success };
-    if (attribute == ax::attribute::frontmost) {
+    if (attribute == AXAttribute::frontmost) {
         const RootState root = readRoot(c, RootFields::activeWindow, deadline);
         if (root.status != ReadStatus::ok)
             return failed(errorOf(root.status));
@@ -160,7 +160,7 @@ AXRead X11Accessibility::copyApplication(
         }
         return { AXValue(frontmost), AXError::success };
     }
-    if (attribute != ax::attribute::windows)
+    if (attribute != AXAttribute::windows)
         return failed(AXError::attributeUnsupported);
     return applicationWindows(c, element, deadline);
 }
@@ -363,15 +363,15 @@ AXError X11Accessibility::set(const ElementRef& element, AXAttribute attribute, 
 
     const xcb_window_t window = windowOf(element);
     forgetSnapshot(window);
-    if (attribute == ax::attribute::position) {
+    if (attribute == AXAttribute::position) {
         const auto point = value.point();
         return point ? move(*c, element, *point, std::nullopt, deadline) : AXError::other;
     }
-    if (attribute == ax::attribute::size) {
+    if (attribute == AXAttribute::size) {
         const auto size = value.size();
         return size ? move(*c, element, std::nullopt, *size, deadline) : AXError::other;
     }
-    if (attribute == ax::attribute::maximized) {
+    if (attribute == AXAttribute::maximized) {
         const auto flag = value.flag();
         if (!flag)
             return AXError::other;
@@ -379,8 +379,8 @@ AXError X11Accessibility::set(const ElementRef& element, AXAttribute attribute, 
         forgetSnapshot(window);
         return error;
     }
-    if (attribute != ax::attribute::minimized && attribute != ax::attribute::main && attribute != ax::attribute::focused
-        && attribute != ax::attribute::fullScreen)
+    if (attribute != AXAttribute::minimized && attribute != AXAttribute::main && attribute != AXAttribute::focused
+        && attribute != AXAttribute::fullScreen)
         return AXError::attributeUnsupported;
     const auto flag = value.flag();
     return flag ? setWindowFlag(*c, window, attribute, *flag, deadline) : AXError::other;
@@ -389,7 +389,7 @@ AXError X11Accessibility::set(const ElementRef& element, AXAttribute attribute, 
 AXError X11Accessibility::setApplication(
     X11Connection& c, const ElementRef& element, AXAttribute attribute, const AXValue& value, const Deadline& deadline)
 {
-    if (attribute != ax::attribute::frontmost)
+    if (attribute != AXAttribute::frontmost)
         return AXError::attributeUnsupported;
     const auto flag = value.flag();
     if (!flag)
@@ -443,7 +443,7 @@ AXError X11Accessibility::perform(const ElementRef& element, AXAction action)
 {
     if (element.kind != ElementRef::Kind::window)
         return element.kind == ElementRef::Kind::child ? AXError::invalidElement : AXError::other;
-    if (action != ax::action::raise)
+    if (action != AXAction::raise)
         return AXError::other;
     X11Connection* c = m_connections.forThisThread();
     if (!c)

@@ -1,8 +1,8 @@
-#include "Brantle/App/AppDelegate.h"
+#include "Brantle/App/Launch/AppDelegate.h"
 #include "ScriptedPrompt.h"
 
-#include "Brantle/App/HotKeys.h"
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/HotKeys.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "Brantle/App/HotKeyTable.h"
+#include "Brantle/App/Settings/HotKeyTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Brantle/App/LaunchCheck.h"
+#include "Brantle/App/Launch/LaunchCheck.h"
 
 #include "Support/TemporaryFolder.h"
 #include "TolvaL10n/TolvaL10n.h"

@@ -1,4 +1,4 @@
-#include "Brantle/App/LaunchOptions.h"
+#include "Brantle/App/Launch/LaunchOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Brantle/App/QuitAlert.h"
+#include "Brantle/App/Quit/QuitAlert.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "Brantle/App/QuitHandler.h"
+#include "Brantle/App/Quit/QuitHandler.h"
 #include "ScriptedPrompt.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Qt/QtDefaults.h"
 #include "Platform/Sim/SimDesktop.h"

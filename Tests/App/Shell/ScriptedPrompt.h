@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Base/Date.h"
-#include "Brantle/App/QuitPrompt.h"
+#include "Brantle/App/Quit/QuitPrompt.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "Brantle/App/SessionRequests.h"
+#include "Brantle/App/Quit/SessionRequests.h"
 
 #include <QCoreApplication>
 #include <QEvent>

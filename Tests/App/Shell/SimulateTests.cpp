@@ -1,7 +1,7 @@
 // The display-change simulation's report, as whole transcripts, over the
 // simulated desktop with a state file written beforehand.
 
-#include "Brantle/App/Simulate.h"
+#include "Brantle/App/Launch/Simulate.h"
 
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
@@ -10,7 +10,7 @@
 #include "Support/TemporaryFolder.h"
 
 // Qt's keywords (Prefs is a QObject) would clash with the headers above.
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +29,10 @@ class SimulateTest : public ::testing::Test {
 protected:
     SimulateTest()
     {
-        brantle::Backoff::install(&backoff);
         desktop.setTrusted(true);
         desktop.addApp({ .pid = base::ProcessId { 10 }, .bundleID = "com.example.mail", .name = "Mail" });
         desktop.addApp({ .pid = base::ProcessId { 11 }, .bundleID = "com.example.notes", .name = "Notes" });
     }
-    ~SimulateTest() override { brantle::Backoff::install(nullptr); }
 
     void oneDisplay() { desktop.setDisplays({ SimDisplay::make(1, mainFrame, "Main") }); }
     void twoDisplays()

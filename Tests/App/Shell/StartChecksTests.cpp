@@ -1,4 +1,4 @@
-#include "Brantle/App/StartChecks.h"
+#include "Brantle/App/Launch/StartChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Brantle/App/TerminationController.h"
+#include "Brantle/App/Quit/TerminationController.h"
 
 #include "BrantleCore/Organize/QuitRule.h"
 #include "Platform/Sim/SimDesktop.h"

@@ -1,4 +1,4 @@
-#include "Brantle/App/TerminationSignal.h"
+#include "Brantle/App/Quit/TerminationSignal.h"
 
 #include "Support/TemporaryFolder.h"
 

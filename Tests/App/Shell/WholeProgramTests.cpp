@@ -6,7 +6,7 @@
 
 #include "Brantle/Program.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
 
@@ -177,7 +177,7 @@ TEST_F(WholeProgramTest, AnUnplugAnOrganizeAndAQuitRunThroughTheWholeProgram)
 // follow the pauses, the welcome window shows until it is done with, the
 // organize key opens the planner the first time, and a display change is
 // restored.
-TEST_F(WholeProgramTest, TheLaunchWiresEverythingInItsOrder)
+TEST_F(WholeProgramTest, TheLaunchLeavesEveryPartWorking)
 {
     desktop.defaults().set("onboardingDone", false);
     desktop.defaults().set("organizePlannerSeen", false);

@@ -39,7 +39,7 @@ struct WorldFixture : ::testing::Test {
     }
     AXValue::Elements listed(base::ProcessId pid)
     {
-        return *ax.copy(ax.application(pid), platform::ax::attribute::windows).value.elements();
+        return *ax.copy(ax.application(pid), platform::AXAttribute::windows).value.elements();
     }
     std::vector<std::int64_t> serverNumbers()
     {
@@ -77,46 +77,46 @@ TEST_F(WorldFixture, CallsTakeTheApplicationsTimeAndAHungOneTheElementsLimit)
     const base::Date start = desktop.now();
 
     desktop.appKnobs(mailPid).latency = 0.05;
-    EXPECT_EQ(*ax.copy(element, platform::ax::attribute::title).value.string(), "Inbox");
+    EXPECT_EQ(*ax.copy(element, platform::AXAttribute::title).value.string(), "Inbox");
     EXPECT_NEAR(desktop.now() - start, 0.05, 1e-6);
 
     desktop.appKnobs(mailPid).answer = Answer::hangs;
     ax.setMessagingTimeout(element, 0.25f);
-    EXPECT_EQ(ax.copy(element, platform::ax::attribute::title).error, AXError::cannotComplete);
+    EXPECT_EQ(ax.copy(element, platform::AXAttribute::title).error, AXError::cannotComplete);
     EXPECT_NEAR(desktop.now() - start, 0.30, 1e-6);
     // Without a limit of its own, the application element waits the system-wide one.
     ax.setMessagingTimeout(ax.systemWide(), 1.0f);
-    EXPECT_EQ(ax.copy(ax.application(mailPid), platform::ax::attribute::windows).error, AXError::cannotComplete);
+    EXPECT_EQ(ax.copy(ax.application(mailPid), platform::AXAttribute::windows).error, AXError::cannotComplete);
     EXPECT_NEAR(desktop.now() - start, 1.30, 1e-6);
 
     desktop.appKnobs(mailPid).answer = Answer::failsQuickly;
-    EXPECT_EQ(ax.set(element, platform::ax::attribute::main, true), AXError::cannotComplete);
+    EXPECT_EQ(ax.set(element, platform::AXAttribute::main, true), AXError::cannotComplete);
     EXPECT_NEAR(desktop.now() - start, 1.35, 1e-6);
 
     // One window can hang while its application answers.
     desktop.appKnobs(mailPid) = {};
     desktop.windowKnobs(inbox).answer = Answer::hangs;
-    EXPECT_TRUE(ax.copy(ax.application(mailPid), platform::ax::attribute::windows).ok());
-    EXPECT_EQ(ax.copy(element, platform::ax::attribute::position).error, AXError::cannotComplete);
+    EXPECT_TRUE(ax.copy(ax.application(mailPid), platform::AXAttribute::windows).ok());
+    EXPECT_EQ(ax.copy(element, platform::AXAttribute::position).error, AXError::cannotComplete);
 }
 
 TEST_F(WorldFixture, GoneElementsUnsupportedAttributesAndMissingTrust)
 {
     const auto inbox = window(mailPid, "Inbox", { 0, 25, 800, 600 });
     const ElementRef element = desktop.element(inbox);
-    desktop.appKnobs(mailPid).unsupported.insert(platform::ax::attribute::document);
-    EXPECT_EQ(ax.copy(element, platform::ax::attribute::document).error, AXError::attributeUnsupported);
-    EXPECT_EQ(ax.copy(ax.application(mailPid), platform::ax::attribute::enhancedUserInterface).error,
+    desktop.appKnobs(mailPid).unsupported.insert(platform::AXAttribute::document);
+    EXPECT_EQ(ax.copy(element, platform::AXAttribute::document).error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax.copy(ax.application(mailPid), platform::AXAttribute::enhancedUserInterface).error,
         AXError::attributeUnsupported);
 
     desktop.setTrusted(false);
-    EXPECT_EQ(ax.copy(element, platform::ax::attribute::title).error, AXError::other);
+    EXPECT_EQ(ax.copy(element, platform::AXAttribute::title).error, AXError::other);
     desktop.setTrusted(true);
 
     desktop.closeWindow(inbox);
-    EXPECT_EQ(ax.copy(element, platform::ax::attribute::title).error, AXError::invalidElement);
+    EXPECT_EQ(ax.copy(element, platform::AXAttribute::title).error, AXError::invalidElement);
     desktop.quit(notesPid);
-    EXPECT_EQ(ax.copy(ax.application(notesPid), platform::ax::attribute::windows).error, AXError::invalidElement);
+    EXPECT_EQ(ax.copy(ax.application(notesPid), platform::AXAttribute::windows).error, AXError::invalidElement);
 }
 
 TEST_F(WorldFixture, SizeWritesKeepToTheWindowsLimits)
@@ -125,12 +125,12 @@ TEST_F(WorldFixture, SizeWritesKeepToTheWindowsLimits)
     const ElementRef element = desktop.element(inbox);
     desktop.windowKnobs(inbox).minSize = base::Size { 500, 400 };
     desktop.windowKnobs(inbox).maxSize = base::Size { 1000, 700 };
-    EXPECT_EQ(ax.set(element, platform::ax::attribute::size, base::Size { 300, 900 }), AXError::success);
+    EXPECT_EQ(ax.set(element, platform::AXAttribute::size, base::Size { 300, 900 }), AXError::success);
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(0, 25, 500, 700));
 
     desktop.windowKnobs(inbox).refusesSize = true;
-    EXPECT_EQ(ax.set(element, platform::ax::attribute::size, base::Size { 800, 600 }), AXError::success);
-    EXPECT_EQ(ax.set(element, platform::ax::attribute::position, base::Point { 40, 60 }), AXError::success);
+    EXPECT_EQ(ax.set(element, platform::AXAttribute::size, base::Size { 800, 600 }), AXError::success);
+    EXPECT_EQ(ax.set(element, platform::AXAttribute::position, base::Point { 40, 60 }), AXError::success);
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(40, 60, 500, 700));
 }
 
@@ -146,7 +146,7 @@ TEST_F(WorldFixture, AnApplicationMovesAWindowAgainAfterOurWrite)
         observer->addNotification(ax.application(mailPid), platform::ax::notification::windowMoved), AXError::success);
     observer->attach();
 
-    ax.set(desktop.element(inbox), platform::ax::attribute::position, base::Point { 10, 30 });
+    ax.set(desktop.element(inbox), platform::AXAttribute::position, base::Point { 10, 30 });
     desktop.runUntilIdle();
     EXPECT_EQ(heard, (std::vector<std::string> { platform::ax::notification::windowMoved }));
     desktop.advance(0.99);
@@ -155,7 +155,7 @@ TEST_F(WorldFixture, AnApplicationMovesAWindowAgainAfterOurWrite)
     EXPECT_EQ(desktop.window(inbox).frame, base::Rect(300, 300, 800, 600));
     EXPECT_EQ(heard.size(), 2u);
     // Spent: the next write stays.
-    ax.set(desktop.element(inbox), platform::ax::attribute::position, base::Point { 10, 30 });
+    ax.set(desktop.element(inbox), platform::AXAttribute::position, base::Point { 10, 30 });
     desktop.advance(5);
     EXPECT_EQ(desktop.window(inbox).frame.origin, (base::Point { 10, 30 }));
 }
@@ -248,21 +248,20 @@ TEST_F(WorldFixture, TabGroupsShowTheirTabsAsTheTabBarDoes)
     desktop.groupTabs({ third, window(mailPid, "Four", {}) }, TabStyle::radioButtons);
 
     auto tabCount = [&](SimWindowId id) -> std::size_t {
-        const auto children = ax.copy(desktop.element(id), platform::ax::attribute::children)
+        const auto children = ax.copy(desktop.element(id), platform::AXAttribute::children)
                                   .value.elements()
                                   .value_or(AXValue::Elements {});
         for (const ElementRef& child : children) {
-            if (ax.copy(child, platform::ax::attribute::role).value.string() != platform::ax::role::tabGroup)
+            if (ax.copy(child, platform::AXAttribute::role).value.string() != platform::ax::role::tabGroup)
                 continue;
-            if (const auto tabs = ax.copy(child, platform::ax::attribute::tabs).value.elements();
-                tabs && !tabs->empty())
+            if (const auto tabs = ax.copy(child, platform::AXAttribute::tabs).value.elements(); tabs && !tabs->empty())
                 return tabs->size();
             std::size_t buttons = 0;
             const auto buttonList
-                = ax.copy(child, platform::ax::attribute::children).value.elements().value_or(AXValue::Elements {});
+                = ax.copy(child, platform::AXAttribute::children).value.elements().value_or(AXValue::Elements {});
             for (const ElementRef& button : buttonList)
                 buttons
-                    += ax.copy(button, platform::ax::attribute::role).value.string() == platform::ax::role::radioButton;
+                    += ax.copy(button, platform::AXAttribute::role).value.string() == platform::ax::role::radioButton;
             return buttons;
         }
         return 0;
@@ -324,15 +323,15 @@ TEST_F(WorldFixture, LaunchAndQuitAreHeardAndChangeTheRunningList)
 TEST_F(WorldFixture, TheJournalKeepsTheOrderOfCallsWhenAskedTo)
 {
     const auto inbox = window(mailPid, "Inbox", { 0, 25, 800, 600 });
-    ax.copy(desktop.element(inbox), platform::ax::attribute::title);
+    ax.copy(desktop.element(inbox), platform::AXAttribute::title);
     desktop.startAXJournal();
-    ax.set(desktop.element(inbox), platform::ax::attribute::size, base::Size { 640, 480 });
-    ax.perform(desktop.element(inbox), platform::ax::action::raise);
+    ax.set(desktop.element(inbox), platform::AXAttribute::size, base::Size { 640, 480 });
+    ax.perform(desktop.element(inbox), platform::AXAction::raise);
     ASSERT_EQ(desktop.axJournal().size(), 2u);
     EXPECT_EQ(desktop.axJournal()[0],
-        (AXCall { AXCall::Kind::set, desktop.element(inbox), platform::ax::attribute::size, base::Size { 640, 480 },
+        (AXCall { AXCall::Kind::set, desktop.element(inbox), platform::AXAttribute::size, base::Size { 640, 480 },
             AXError::success }));
-    EXPECT_EQ(desktop.axJournal()[1].name, platform::ax::action::raise);
+    EXPECT_EQ(desktop.axJournal()[1].name, platform::AXAction::raise);
 }
 
 TEST_F(WorldFixture, HotKeysTakenByOthersFailAndPressesReachTheHandler)

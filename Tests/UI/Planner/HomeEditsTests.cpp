@@ -171,7 +171,7 @@ TEST(SizeChips, ValuesFollowTheLiveRectHome)
     // The program's launch installs the long help (the short one was all it showed).
     OrganizeUIText::installProgramHooks();
     EXPECT_EQ(SizeChips::values(TwoDisplays::mail, model, homes).chips.back().help,
-        "This display has no grid. Pick one in Ostrand's grid map.");
+        "This display has no grid (Brantle gives displays none). Pick another size, or drag the area's edges.");
     EXPECT_EQ(OrganizeUIText::string("Auto"), tolva::TolvaL10n::string("Auto"));
     EXPECT_EQ(OrganizeUIText::currentLocale(), tolva::TolvaL10n::locale());
     OrganizeUIText::lookup = nullptr;

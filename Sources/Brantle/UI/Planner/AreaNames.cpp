@@ -1,6 +1,6 @@
 #include "Brantle/UI/Planner/AreaNames.h"
 
-#include "Brantle/App/AppNames.h"
+#include "Brantle/App/Names/AppNames.h"
 #include "Brantle/UI/Planner/HomeNames.h"
 #include "TolvaL10n/TolvaL10n.h"
 

@@ -1,6 +1,6 @@
 #include "Brantle/UI/Planner/HomeNames.h"
 
-#include "Brantle/App/AppNames.h"
+#include "Brantle/App/Names/AppNames.h"
 #include "Brantle/UI/Planner/OrganizeUIText.h"
 #include "QuorvelCore/BundleMap.h"
 #include "QuorvelCore/HomeSizeName.h"

@@ -12,7 +12,10 @@ void installProgramHooks()
 {
     lookup = [](std::string_view key) { return tolva::TolvaL10n::string(key); };
     locale = [] { return tolva::TolvaL10n::locale(); };
-    noGridHelp = [] { return tolva::TolvaL10n::string("This display has no grid. Pick one in Ostrand's grid map."); };
+    noGridHelp = [] {
+        return tolva::TolvaL10n::string(
+            "This display has no grid (Brantle gives displays none). Pick another size, or drag the area's edges.");
+    };
 }
 
 std::string string(std::string_view key)

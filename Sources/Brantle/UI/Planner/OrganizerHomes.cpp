@@ -1,6 +1,6 @@
 #include "Brantle/UI/Planner/OrganizerHomes.h"
 
-#include "Brantle/App/Prefs.h"
+#include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/DisplaySetup.h"
 
 namespace quorvel {

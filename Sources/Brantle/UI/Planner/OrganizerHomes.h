@@ -6,7 +6,7 @@
 // whenever they draw); it lives beside the model because the model's module
 // builds on the controllers' one. Main thread only.
 
-#include "Brantle/App/Organizer.h"
+#include "Brantle/App/Organize/Organizer.h"
 #include "Brantle/UI/Planner/HomesModel.h"
 
 #include <optional>

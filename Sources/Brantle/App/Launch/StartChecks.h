@@ -1,0 +1,58 @@
+#pragma once
+// What a start settles before it makes anything: what its command line asks
+// for (the program, its help or its version) and whether it runs in a session
+// Brantle can work in, with the one-line texts a start ends with otherwise.
+// Pure: arguments and the environment are values, so a test needs no process.
+//
+// The command line knows two options of its own; any other argument is left to
+// Qt (which takes its own, such as -display) and otherwise ignored, as before.
+
+#include "Brantle/App/Launch/LaunchOptions.h"
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brantle::StartChecks {
+
+enum class Request : std::uint8_t {
+    run, // no option of ours: the program
+    help, // "--help" or "-h", anywhere: the help text, and nothing else
+    version, // "--version" (and no help option): the version line
+};
+
+// Over the arguments after the program's name.
+Request request(std::span<const std::string_view> arguments);
+
+enum class Session : std::uint8_t {
+    x11, // or not known: the X display decides
+    wayland, // windows of Wayland applications can be neither seen nor moved
+};
+
+// A session that says it is Wayland ("XDG_SESSION_TYPE"), or one that says
+// nothing and has a Wayland display ("WAYLAND_DISPLAY" not empty). An X11
+// session that happens to carry a Wayland display (a nested compositor) stays X11.
+Session session(const LaunchOptions::Environment& environment);
+
+// The help text, ending in a line feed.
+std::string helpText();
+// "Brantle" and the version text ("Brantle 1.4 (57)").
+std::string versionLine(std::string_view versionText);
+
+// The one line (without the program's name before it, nor a line feed) a start
+// ends with when it does not run: in a Wayland session; with no X display named;
+// with one that cannot be used (`why` as the connection says); when a copy runs
+// already on `display`, which was asked to show its settings.
+std::string waylandLine();
+std::string noDisplayLine();
+std::string displayUnusableLine(std::string_view why);
+std::string handedOverLine(std::string_view display);
+
+} // namespace brantle::StartChecks
+
+namespace brantle {
+void PrintTo(StartChecks::Request request, std::ostream* os);
+void PrintTo(StartChecks::Session session, std::ostream* os);
+} // namespace brantle

@@ -1,0 +1,293 @@
+#pragma once
+// The organize controller: on request it reads every window afresh, asks the
+// organize planner for an area per application on the current displays, moves
+// the windows into their piles and reads each one back, keeps an undo record
+// with the restore controller (which saves it in the state file) when a window
+// moved, and checks 0.6 s later that they landed. It steps through the windows of a pile, brings a pile forward,
+// hands the piles to the overview and gathers the windows the planner's view
+// model is drawn from (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
+//
+// Made by the program with its services and settings, the window list it
+// shares with the restore controller and the window writes, and over the
+// restore controller as far as the two coordinate (RestoreCoordination.h):
+// whether organizing may run, a window's placing, holding learning back while
+// windows move, and the organize undo record; the views read it through
+// `restorer()` and `services()`. One per process, in a
+// std::shared_ptr made by `create`; every timer and scan completion holds it
+// weakly and does nothing once it is gone. `generation` and `busy` keep a run
+// from acting once a newer one has started. Main thread only; the scans run on
+// the window list's queue and come back on the main thread.
+//
+// Frames are top-left coordinates relative to the primary display, y down.
+// Published properties announce their changes through `changed` (only when a
+// value really changes).
+
+#include "Brantle/App/Organize/OrganizeControls.h"
+#include "Brantle/App/Restore/RestoreCoordination.h"
+#include "Brantle/Windows/DisplaySetup.h"
+#include "Brantle/Windows/MainTimer.h"
+#include "Brantle/Windows/ScannedWindow.h"
+#include "Brantle/Windows/WindowList.h"
+#include "Brantle/Windows/WindowWrites.h"
+#include "BrantleCore/Organize/OrganizeTypes.h"
+#include "BrantleCore/Organize/OrganizeUndo.h"
+#include "BrantleCore/Organize/PileCycle.h"
+#include "Platform/MainLoop.h"
+#include "Platform/Signal.h"
+#include "QuorvelCore/PlannerTrigger.h"
+
+#include "Base/Date.h"
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class Clock;
+class Pointer;
+class Screens;
+class WindowServer;
+class Workspace;
+} // namespace platform
+
+namespace brantle {
+
+class Backoff;
+class Prefs;
+class Trace;
+
+class Organizer : public OrganizeControls, public std::enable_shared_from_this<Organizer> {
+public:
+    // Seconds between tries while a mouse button is held down.
+    static constexpr double buttonRetry = 0.5;
+    // Seconds from the moves to the pass that puts back windows that did not land.
+    static constexpr double checkDelay = 0.6;
+    static constexpr double timerTolerance = 0.1;
+
+    // The properties the status menu, the planner and the settings observe.
+    enum class Property : std::uint8_t { plan, lastRun, homesFacts, homesLoading };
+
+    // Where an organize request comes from: a second press of the hot key
+    // within 0.6 s opens the planner, the menu always organizes.
+    enum class Source : std::uint8_t { menu, shortcut };
+
+    struct LastRun {
+        base::Date at;
+        std::int64_t moved = 0; // windows the run moved (read back elsewhere)
+        std::int64_t skipped = 0; // windows its plan left alone
+        std::int64_t stayed = 0; // windows it tried to move that stayed where they were
+
+        friend bool operator==(const LastRun&, const LastRun&) = default;
+    };
+
+    // One plan area with the ids of its windows on screen, front-most first.
+    struct Pile {
+        OrganizeArea area;
+        std::vector<base::WindowId> windows;
+
+        friend bool operator==(const Pile&, const Pile&) = default;
+    };
+    using Piles = std::vector<Pile>;
+    // Where windows go, by id; an undo puts a maximized window back maximized.
+    using Targets = std::map<base::WindowId, OrganizeUndo::Target>;
+
+    // The services the controller uses; all outlive it.
+    struct Services {
+        const platform::Clock& clock;
+        platform::MainLoop& loop;
+        platform::Pointer& pointer;
+        platform::Screens& screens;
+        platform::Workspace& workspace;
+        platform::WindowServer& windowServer; // the front-to-back order of the windows
+        const Backoff& backoff; // applications that stopped answering
+        Trace& trace;
+        // The settings, changed here too (legacy pins become homes).
+        Prefs& prefs;
+        // The window list the restore controller drives: its latest scan, whether
+        // that is fresh, its windows by id, and scans on request.
+        WindowList& list;
+        // Reading a frame back and maximizing.
+        WindowWrites writes;
+    };
+
+    static std::shared_ptr<Organizer> create(Services services, std::shared_ptr<RestoreCoordination> restorer);
+    Organizer(const Organizer&) = delete;
+    Organizer& operator=(const Organizer&) = delete;
+
+    // The planner window is to open.
+    platform::Signal<> plannerRequested;
+    platform::Signal<Property> changed;
+
+    // Published properties.
+    // The plan of the last organize run; none at start and after an undo.
+    const std::optional<OrganizePlan>& plan() const { return m_plan; }
+    const std::optional<LastRun>& lastRun() const { return m_lastRun; }
+    // The windows the planner's model is built from (none until a refresh, and
+    // while organizing is not possible).
+    const std::optional<std::vector<OrganizeWindow>>& homesFacts() const { return m_homesFacts; }
+    // A refresh waits for its scan.
+    bool homesLoading() const { return m_homesLoading; }
+
+    // An organize or undo run is under way, until its check pass has ended.
+    bool busy() const { return m_busy; }
+    // Started organize and undo runs.
+    std::uint64_t generation() const { return m_generation; }
+    // The stored undo record was made by this process, so its ids still hold.
+    bool undoFromThisRun() const { return m_undoFromThisRun; }
+    // Rotation state per plan area; emptied by every run and every undo.
+    const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
+    // The restore controller, read-only, and the services, for the views.
+    const RestoreCoordination& restorer() const { return *m_restorer; }
+    const Services& services() const { return m_services; }
+    // The displays attached now, read afresh from the platform.
+    DisplaySetup currentSetup() const { return DisplaySetup::current(m_services.screens); }
+
+    // MARK: Organize runs and undo
+
+    // The organize command: opens the planner or organizes.
+    void requestOrganize(Source source);
+    void openPlanner();
+    // Starts an organize run (after a fresh scan).
+    void organize();
+    // Puts the windows back where the last run found them, then calls `then`
+    // (after the check pass). Windows of an application that is not answering
+    // stay in the undo record for a later undo. When that cannot happen now
+    // `then` is called at once; a newer run starting during its scan drops it
+    // without a call.
+    void undo(std::function<void()> then = {}) override;
+    // Organizing is possible and the stored undo record is for these displays.
+    bool canUndo() const override;
+    // When the stored undo record was made; none without one.
+    std::optional<base::Date> undoDate() const override;
+    // The organize hot key: a request from the shortcut.
+    void organizeFromShortcut() override { requestOrganize(Source::shortcut); }
+
+    // The plan of `facts` on `setup`'s displays with the current settings.
+    OrganizePlan layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const;
+
+    // MARK: Piles
+
+    // Brings the next (or previous) window of the front application's pile, or
+    // of the pile under the mouse, to the front.
+    void cycle(PileCycle::Direction direction) override;
+    // Brings the pile of plan area `area` forward, stacked in pile order.
+    void bring(std::int64_t area);
+    // Calls `done` with the piles, from a recent scan (at once when one is
+    // under 1 s old) or after a new one.
+    void freshPiles(std::function<void(Piles)> done);
+    // Every area of the pile plan for `scan`, in plan order, with its members.
+    Piles withMembers(const ScannedWindows& scan) const;
+    // The ids of the windows on screen whose application has the area, by
+    // front-to-back order, then id.
+    static std::vector<base::WindowId> members(const OrganizeArea& area, const std::vector<OrganizeWindow>& facts);
+
+    // MARK: The planner's facts
+
+    // Renews `homesFacts` (the latest scan at once when there is one, then a
+    // recent or new one).
+    void refreshHomes() override;
+
+private:
+    Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer);
+
+    base::Date now() const { return m_services.clock.now(); }
+    template <class Message> void trace(Message&& message) { m_services.trace.log(std::forward<Message>(message)); }
+    template <class Action> MainTimer::Callback weakly(Action action)
+    {
+        return MainTimer::weakly(shared_from_this(), std::move(action));
+    }
+    // Asks the window list for a scan and continues with it on the main thread
+    // while the controller lives.
+    template <class Action> void scan(WindowList::Force force, Action action);
+    // The list's latest scan when it is under 1 s old and none runs, else a new unforced scan.
+    template <class Action> void recentScan(Action action);
+    bool mouseButtonDown() const;
+    // Windows were moved: the latest scan no longer counts as fresh.
+    void windowsMoved() { m_services.list.gate.invalidate(); }
+    // The scan's windows for the planner, in the window server's front-to-back order now.
+    std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
+
+    template <class T> void publish(T& field, T value, Property property)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        changed.emit(property);
+    }
+
+    // What became of the windows a pass wrote to.
+    struct Moves {
+        // Not written to: their application is backed off, or a write timed out.
+        std::set<base::WindowId> skipped;
+        // Read back after the write with another frame than the scan's.
+        std::set<base::WindowId> moved;
+        // Read back at their target, and maximized where the target is.
+        std::set<base::WindowId> arrived;
+    };
+
+    void run(const ScannedWindows& scan, const DisplaySetup& setup);
+    // Moves the windows of `targets` found in `scan` (none: nothing happens),
+    // maximizes those whose target says so, and reads each one back.
+    Moves moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // Writes the target's frame, unless the window sits there already and only
+    // has to be maximized again. False when the write timed out.
+    bool writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target);
+    void traceSkipped(const Moves& moves);
+    // The check pass for `targets` after `checkDelay`, then `done`; with no
+    // targets the run ends and `done` is called at once.
+    void checkLater(Targets targets, std::function<void()> done);
+    void checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done);
+    // The published plan, else one made for this call from `facts` and the current displays.
+    OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
+    // The mouse in top-left coordinates.
+    base::Point mousePoint() const;
+
+    Services m_services;
+    std::shared_ptr<RestoreCoordination> m_restorer;
+    MainTimer m_timer;
+
+    std::optional<OrganizePlan> m_plan;
+    std::optional<LastRun> m_lastRun;
+    bool m_busy = false;
+    std::map<std::size_t, PileCycle> m_cycles;
+    bool m_undoFromThisRun = false;
+    platform::TimerRef m_check;
+    std::uint64_t m_generation = 0;
+    std::optional<std::vector<OrganizeWindow>> m_homesFacts;
+    bool m_homesLoading = false;
+    quorvel::PlannerTrigger m_trigger;
+};
+
+template <class Action> void Organizer::scan(WindowList::Force force, Action action)
+{
+    m_services.list.refresh(force, WindowList::ScanRequest {},
+        [weak = weak_from_this(), action = std::move(action)](const ScannedWindows& windows) {
+            if (const std::shared_ptr<Organizer> self = weak.lock())
+                action(*self, windows);
+        });
+}
+
+template <class Action> void Organizer::recentScan(Action action)
+{
+    const WindowList& list = m_services.list;
+    if (list.gate.isFresh(now(), ScanGate::freshFor)) {
+        action(*this, list.latest);
+        return;
+    }
+    scan(WindowList::Force::no, std::move(action));
+}
+
+void PrintTo(Organizer::Property property, std::ostream* os);
+void PrintTo(Organizer::Source source, std::ostream* os);
+std::ostream& operator<<(std::ostream& os, const Organizer::LastRun& run);
+
+} // namespace brantle

@@ -1,0 +1,336 @@
+// After a restore: the end of the run, the settle checks that put back windows
+// an application moved again, late windows, windows shown when their virtual
+// desktop is, and the windows minimized while their display was gone.
+
+#include "Brantle/App/Restore/AfterRestore.h"
+
+#include "Brantle/App/Settings/Prefs.h"
+#include "Brantle/Windows/TraceText.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+#include <algorithm>
+
+namespace brantle {
+
+std::shared_ptr<AfterRestore> AfterRestore::create(RestoreContext& context, LayoutLearning& learning)
+{
+    return std::shared_ptr<AfterRestore>(new AfterRestore(context, learning));
+}
+
+AfterRestore::AfterRestore(RestoreContext& context, LayoutLearning& learning)
+    : m_context(context)
+    , m_learning(learning)
+    , m_timer(context.services.loop)
+{
+}
+
+void AfterRestore::armOnce(
+    std::string_view name, base::Date at, double tolerance, MainTimer::Callback action, NamedTimers::Earlier earlier)
+{
+    m_timers.arm(name, m_timer.once(at, tolerance, std::move(action)), earlier);
+}
+
+void AfterRestore::watch(
+    const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict, base::Date start)
+{
+    std::set<base::WindowId> known;
+    for (const auto& [id, window] : scan)
+        known.insert(id);
+    m_followUp.begin(key, known, verdict.otherSpace, start);
+    m_lateSeen.clear();
+
+    const bool guarded = !verdict.settleTargets.empty();
+    m_settle.begin(verdict.settleTargets, std::move(known), start, verdict.settleTaken, verdict.settleMaximized);
+    scheduleSettleCheck();
+    if (m_settle.isActive() && guarded)
+        return;
+    m_settle.end();
+    finish();
+}
+
+void AfterRestore::finish()
+{
+    m_learning.thaw(FreezeReason::restoring);
+    m_learning.thaw(FreezeReason::displayChange);
+    m_context.setWaitingFor(std::nullopt);
+    m_learning.learnAgain();
+    m_learning.scheduleSave();
+}
+
+void AfterRestore::endSettle()
+{
+    if (m_settle.isActive())
+        m_settle.end();
+    m_timers.stop("settle");
+}
+
+void AfterRestore::displaysChanged()
+{
+    if (!m_settle.isActive())
+        return;
+    m_settle.restart(now());
+    settleCheck(velmor::DisplaySettle::Pass::extra);
+}
+
+void AfterRestore::pressed(base::Point point)
+{
+    m_settle.pressed(point);
+}
+
+void AfterRestore::scheduleSettleCheck()
+{
+    m_timers.stop("settle");
+    if (const std::optional<base::Date> next = m_settle.nextCheck())
+        armOnce("settle", *next, 0.1,
+            weakly([](AfterRestore& a) { a.settleCheck(velmor::DisplaySettle::Pass::counting); }));
+}
+
+bool AfterRestore::settleAllowed() const
+{
+    return m_settle.isActive() && !m_context.isPaused() && m_context.isQuiet();
+}
+
+void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass)
+{
+    if (!settleAllowed())
+        return;
+    if (m_context.mouseButtonDown()) {
+        armOnce("settle", now() + buttonRetry, 0.1, weakly([pass](AfterRestore& a) { a.settleCheck(pass); }));
+        return;
+    }
+    m_context.recentScan(shared_from_this(), [pass](AfterRestore& a, const ScannedWindows& scan) {
+        if (a.settleAllowed())
+            a.settleCheck(pass, scan);
+    });
+}
+
+void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWindows& scan)
+{
+    velmor::DisplaySettle::Frames current;
+    std::set<base::WindowId> maximized;
+    for (const auto& [id, target] : m_settle.targets()) {
+        const auto found = scan.find(id);
+        if (found == scan.end())
+            continue;
+        const ScannedWindow& window = found->second;
+        if (!window.listed || window.minimized || window.fullScreen || !window.frame)
+            continue;
+        current.emplace(id, *window.frame);
+        if (window.maximized)
+            maximized.insert(id);
+    }
+    const velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
+    for (const auto& [id, target] : check.putBack) {
+        const auto found = scan.find(id);
+        if (found != scan.end())
+            putBackWindow(found->second, id, current.at(id), target, std::ranges::binary_search(check.maximize, id));
+    }
+    if (!check.putBack.empty())
+        m_context.markScanStale();
+    for (base::WindowId id : check.released)
+        m_context.trace([&] { return TraceText::settleMovedByUser(id); });
+    if (check.last) {
+        m_context.trace([] { return TraceText::settleDone(); });
+        finish();
+    } else {
+        scheduleSettleCheck();
+    }
+}
+
+void AfterRestore::putBackWindow(
+    const ScannedWindow& window, base::WindowId id, const base::Rect& frame, const base::Rect& target, bool maximize)
+{
+    m_context.trace([&] { return TraceText::settleMovedAgain(id, window.signature.bundleID, frame, target); });
+    if (!m_context.services.backoff.isSkipped(window.window.pid())) {
+        // A window the restore maximized goes back maximized; one at its
+        // target that only lost the state needs no frame write.
+        const bool back = maximize && !velmor::DisplaySettle::moved(frame, target);
+        if ((back || m_context.writes.place(window.window, frame, target)) && maximize)
+            m_context.writes.maximize(window.window);
+    }
+    putBack.emit(id, frame, target);
+}
+
+bool AfterRestore::lateAllowed(base::Date at) const
+{
+    if (m_context.isPaused())
+        return false;
+    for (FreezeReason reason :
+        { FreezeReason::displayChange, FreezeReason::locked, FreezeReason::sleep, FreezeReason::screensAsleep })
+        if (m_learning.snapshots().reasons.contains(reason))
+            return false;
+    return m_followUp.isOpen(at, m_context.setup.key()) && !m_context.mouseButtonDown();
+}
+
+void AfterRestore::windowCreated()
+{
+    if (m_followUp.isOpen(now(), m_context.setup.key()))
+        armOnce("late", now() + lateDelay, 0.2, weakly([](AfterRestore& a) { a.latePass(); }));
+}
+
+void AfterRestore::latePass()
+{
+    if (!lateAllowed(now()))
+        return;
+    m_context.scan(
+        shared_from_this(), WindowList::Force::no, ScanMode::normal(), [](AfterRestore& a, const ScannedWindows& scan) {
+            if (a.lateAllowed(a.now()))
+                a.placeLateWindows(scan);
+        });
+}
+
+void AfterRestore::placeLateWindows(const ScannedWindows& scan)
+{
+    const base::Date at = now();
+    const std::string key = m_context.setup.key();
+    std::vector<base::WindowId> candidates;
+    for (const auto& [id, window] : scan)
+        if (window.listed)
+            candidates.push_back(id);
+    const std::vector<base::WindowId> newcomers = m_followUp.newcomers(candidates, at, key);
+    if (newcomers.empty())
+        return;
+
+    velmor::DisplayMemory::LiveWindows live;
+    const Exclusions& exclusions = m_context.services.prefs.exclusions();
+    for (base::WindowId id : newcomers) {
+        m_lateSeen.try_emplace(id, at);
+        const ScannedWindow& window = scan.at(id);
+        if (!exclusions.contains(window.signature.bundleID))
+            live.emplace(id, velmor::DisplayMemory::Live(window.signature, window.frame));
+    }
+    const std::map<base::WindowId, base::Rect> restored
+        = m_learning.memory().restore(live, key, velmor::DisplayMemory::Arrange::off);
+
+    const std::vector<base::Rect> displays = m_context.setup.frames();
+    int placed = 0;
+    for (const auto& [id, target] : restored) {
+        const ScannedWindow& window = scan.at(id);
+        if (!velmor::Geometry::shows(target, displays, RestoreContext::sliver) || window.minimized || window.fullScreen)
+            continue;
+        if (placeAsRemembered(window, id, target) != Placing::placed)
+            continue;
+        ++placed;
+        m_context.trace([&] { return TraceText::lateWindow(id, window.signature.bundleID, target); });
+    }
+    if (placed > 0)
+        m_context.markScanStale();
+
+    std::vector<base::WindowId> tried;
+    bool waiting = false;
+    for (base::WindowId id : newcomers) {
+        if (restored.contains(id) || at - m_lateSeen.at(id) >= FollowUp::lateSettle)
+            tried.push_back(id);
+        else
+            waiting = true;
+    }
+    m_followUp.markTried(tried);
+
+    if (placed > 0 && m_context.published.lastReport) {
+        RestoreReport report = *m_context.published.lastReport;
+        report.placed += placed;
+        m_context.publish(
+            &RestoreContext::Published::lastReport, std::optional(std::move(report)), RestoreProperty::lastReport);
+    }
+    if (waiting)
+        armOnce("late", at + lateRetry, 0.3, weakly([](AfterRestore& a) { a.latePass(); }), NamedTimers::Earlier::keep);
+}
+
+void AfterRestore::spaceChanged()
+{
+    if (m_followUp.otherSpace.empty())
+        return;
+    armOnce("space", now() + spaceDelay, 0.1, weakly([](AfterRestore& a) { a.spacePass(); }));
+}
+
+void AfterRestore::spacePass()
+{
+    if (!m_context.isQuiet())
+        return;
+    m_context.scan(
+        shared_from_this(), WindowList::Force::no, ScanMode::normal(), [](AfterRestore& a, const ScannedWindows& scan) {
+            if (!a.m_context.isPaused() && a.m_context.isQuiet())
+                a.placeShown(scan);
+        });
+}
+
+void AfterRestore::placeShown(const ScannedWindows& scan)
+{
+    std::set<base::WindowId> listed;
+    for (const auto& [id, window] : scan)
+        if (window.listed)
+            listed.insert(id);
+    const std::map<base::WindowId, base::Rect> shown = m_followUp.spaceShown(listed, m_context.setup.key());
+    for (const auto& [id, target] : shown) {
+        const auto found = scan.find(id);
+        if (found == scan.end() || found->second.minimized || found->second.fullScreen)
+            continue;
+        const ScannedWindow& window = found->second;
+        if (placeAsRemembered(window, id, target) != Placing::placed)
+            continue;
+        m_context.trace([&] { return TraceText::spaceShown(id, window.signature.bundleID, target); });
+    }
+    if (!shown.empty())
+        m_context.markScanStale();
+}
+
+bool AfterRestore::rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const
+{
+    const velmor::DisplayMemory& memory = m_learning.memory();
+    const std::optional<base::Rect> remembered = memory.frame(id, key);
+    return memory.maximized(id, key) && remembered && !velmor::DisplaySettle::moved(*remembered, target);
+}
+
+AfterRestore::Placing AfterRestore::placeAsRemembered(
+    const ScannedWindow& window, base::WindowId id, const base::Rect& target)
+{
+    // A window its window manager keeps maximized on the target's monitor is
+    // where it should be, whatever maximized frame it has there.
+    const bool maximized = rememberedMaximized(id, m_context.setup.key(), target);
+    const bool atTarget = window.frame && !velmor::DisplaySettle::moved(*window.frame, target);
+    if (maximized ? window.maximized && window.frame && velmor::DisplaySettle::maximizedAt(*window.frame, target)
+                  : atTarget)
+        return Placing::inPlace;
+    if (m_context.services.backoff.isSkipped(window.window.pid()))
+        return Placing::notPlaced;
+    if (!atTarget && !m_context.writes.place(window.window, window.frame, target))
+        return Placing::notPlaced;
+    if (maximized && !m_context.writes.maximize(window.window) && atTarget)
+        return Placing::notPlaced;
+    return Placing::placed;
+}
+
+void AfterRestore::forget(const std::set<base::WindowId>& ids)
+{
+    m_followUp.forget(ids);
+}
+
+void AfterRestore::endFollowUp()
+{
+    m_followUp.end();
+}
+
+std::set<base::WindowId> AfterRestore::dueToShow(const ScannedWindows& scan, const std::string& key)
+{
+    std::set<base::WindowId> ids;
+    std::set<base::WindowId> minimized;
+    for (const auto& [id, window] : scan) {
+        ids.insert(id);
+        if (window.minimized)
+            minimized.insert(id);
+    }
+    m_goneMinimized.sync(ids, minimized);
+    return m_goneMinimized.due(key);
+}
+
+void AfterRestore::shownAgain(const std::set<base::WindowId>& ids)
+{
+    m_goneMinimized.done(ids);
+}
+
+void AfterRestore::waitForDisplay(const std::vector<base::WindowId>& ids, const std::string& from)
+{
+    m_goneMinimized.note(ids, from);
+}
+
+} // namespace brantle

@@ -1,0 +1,262 @@
+// Learning where the user puts windows: window changes become debounced
+// snapshots, snapshots are committed into the display memory, and the memory
+// is written to the state file.
+
+#include "Brantle/App/Restore/LayoutLearning.h"
+
+#include "Brantle/Windows/TraceText.h"
+#include "VelmorCore/Geometry/Geometry.h"
+
+namespace brantle {
+
+std::shared_ptr<LayoutLearning> LayoutLearning::create(RestoreContext& context, RestoreStore store)
+{
+    return std::shared_ptr<LayoutLearning>(new LayoutLearning(context, std::move(store)));
+}
+
+LayoutLearning::LayoutLearning(RestoreContext& context, RestoreStore store)
+    : m_context(context)
+    , m_timer(context.services.loop)
+    , m_store(std::move(store))
+{
+    RestoreStore::Loaded loaded = m_store.load();
+    m_memory = std::move(loaded.state.memory);
+    m_organizeUndo = std::move(loaded.state.organizeUndo);
+    // A file that could not be used costs every remembered layout: say so, and where it went.
+    if (loaded.setAsideAs)
+        m_context.trace(
+            [&] { return TraceText::stateFileSetAside(loaded.error, loaded.setAsideAs->filename().string()); });
+    else if (!loaded.notSetAside.empty())
+        m_context.trace([&] { return TraceText::stateFileKept(loaded.error, loaded.notSetAside); });
+}
+
+void LayoutLearning::armOnce(std::string_view name, base::Date at, double tolerance, MainTimer::Callback action)
+{
+    m_timers.arm(name, m_timer.once(at, tolerance, std::move(action)));
+}
+
+void LayoutLearning::framesChanged()
+{
+    if (m_context.isPaused())
+        return;
+    m_snapshots.framesChanged(now());
+    armSnapshot();
+}
+
+void LayoutLearning::learnAgain()
+{
+    if (!m_snapshots.isFrozen())
+        framesChanged();
+}
+
+void LayoutLearning::takeSnapshot()
+{
+    auto elsewhere = [](const RestoreContext& context) {
+        return context.isPaused() || DisplaySetup::current(context.services.screens).key() != context.setup.key();
+    };
+    if (elsewhere(m_context))
+        return;
+    m_context.scan(shared_from_this(), WindowList::Force::no, ScanMode::normal(),
+        [elsewhere](LayoutLearning& learning, const ScannedWindows& scan) {
+            if (!elsewhere(learning.m_context))
+                learning.snapshotScanned(scan);
+        });
+}
+
+void LayoutLearning::snapshotScanned(const ScannedWindows& scan)
+{
+    std::int64_t listed = 0;
+    std::set<base::WindowId> ids;
+    for (const auto& [id, window] : scan) {
+        ids.insert(id);
+        if (window.listed)
+            ++listed;
+    }
+    m_context.publish(&RestoreContext::Published::watching, listed, RestoreProperty::watching);
+    m_memory.forget(ids);
+    scanned.emit(ids);
+    if (m_snapshots.take(snapshot(scan)) == SnapshotGuard::Take::refused) {
+        // Refused before its debounce has passed (a timer that ran early):
+        // try again then, or a quiet desktop is never learned.
+        armSnapshot();
+        return;
+    }
+    // An unchanged snapshot that replaced the pending one moved its commit
+    // later; a pending snapshot must never be left without a commit timer.
+    armCommit();
+}
+
+void LayoutLearning::armSnapshot()
+{
+    if (const std::optional<base::Date> due = m_snapshots.snapshotDue())
+        armOnce("snapshot", *due, 0.3, weakly([](LayoutLearning& l) { l.takeSnapshot(); }));
+}
+
+void LayoutLearning::armCommit()
+{
+    if (m_snapshots.isFrozen())
+        return;
+    if (const std::optional<base::Date> due = m_snapshots.commitDue())
+        armOnce("commit", *due, 0.3, weakly([](LayoutLearning& l) { l.commit(); }));
+}
+
+Snapshot LayoutLearning::snapshot(const ScannedWindows& scan) const
+{
+    const std::vector<base::Rect> displays = m_context.setup.frames();
+    velmor::DisplayMemory::LiveWindows windows;
+    for (const auto& [id, window] : scan) {
+        if (!window.listed || window.minimized || window.fullScreen || !window.frame)
+            continue;
+        if (!velmor::Geometry::shows(*window.frame, displays, RestoreContext::sliver))
+            continue;
+        windows.emplace(id,
+            velmor::DisplayMemory::Live(window.signature, window.frame,
+                window.maximized ? velmor::DisplayMemory::Maximized::yes : velmor::DisplayMemory::Maximized::no));
+    }
+    return Snapshot { m_context.setup.key(), std::move(windows), now() };
+}
+
+velmor::DisplayMemory::LiveWindows LayoutLearning::live(
+    const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const
+{
+    const std::map<base::WindowId, base::Rect> remembered
+        = comingFrom ? m_memory.frames(*comingFrom) : std::map<base::WindowId, base::Rect>();
+    velmor::DisplayMemory::LiveWindows windows;
+    for (const auto& [id, window] : scan) {
+        const auto found = remembered.find(id);
+        windows.emplace(id,
+            velmor::DisplayMemory::Live(
+                window.signature, found != remembered.end() ? std::optional(found->second) : window.frame));
+    }
+    return windows;
+}
+
+void LayoutLearning::match(const ScannedWindows& scan)
+{
+    m_memory.match(live(scan, std::nullopt), m_context.setup.key(), velmor::DisplayMemory::Arrange::off);
+}
+
+void LayoutLearning::commit()
+{
+    const std::optional<Snapshot> committed = m_snapshots.commit(now());
+    if (!committed) {
+        // Refused before its delay has passed: a pending snapshot always becomes
+        // memory once the delay is over.
+        armCommit();
+        return;
+    }
+    if (committed->config != m_context.setup.key())
+        return;
+    m_memory.record(
+        m_declined.learnable(m_tidyLedger.learnable(committed->windows, committed->config), committed->config),
+        committed->config, committed->taken);
+    scheduleSave();
+}
+
+void LayoutLearning::freeze(FreezeReason reason)
+{
+    const SnapshotGuard::Freeze frozen = m_snapshots.freeze(reason, m_context.setup.key(), now());
+    if (frozen.droppedPending)
+        m_context.trace([&] { return TraceText::pendingSnapshotDropped(reason); });
+    if (const std::optional<Snapshot>& rollback = frozen.rollback) {
+        m_memory.record(m_declined.unheld(rollback->windows, rollback->config), rollback->config, rollback->taken);
+        scheduleSave();
+        m_context.trace([&] { return TraceText::rolledBack(reason, rollback->taken); });
+    }
+}
+
+void LayoutLearning::freezeQuietly(FreezeReason reason, const std::string& key)
+{
+    m_snapshots.freeze(reason, key, now());
+}
+
+void LayoutLearning::thaw(FreezeReason reason)
+{
+    m_snapshots.thaw(reason);
+}
+
+void LayoutLearning::decline(
+    const std::map<base::WindowId, base::Rect>& moving, const std::string& fromKey, const std::string& toKey)
+{
+    m_declined.decline(moving, fromKey, toKey);
+}
+
+void LayoutLearning::takeFormerLayout(const DisplaySetup& setup)
+{
+    const std::optional<std::string> former = setup.formerKey();
+    const std::string key = setup.key();
+    if (!former || !m_memory.adopt(*former, key))
+        return;
+    m_context.trace([&] { return TraceText::layoutRenamed(*former, key); });
+    scheduleSave();
+}
+
+void LayoutLearning::tidied(const std::string& key, std::map<base::WindowId, base::Rect> targets)
+{
+    m_tidyLedger.begin(key, std::move(targets));
+}
+
+void LayoutLearning::keepOrganizeUndo(OrganizeUndo record)
+{
+    m_organizeUndo = std::move(record);
+    scheduleSave();
+}
+
+void LayoutLearning::dropOrganizeUndo()
+{
+    m_organizeUndo.reset();
+    scheduleSave();
+}
+
+void LayoutLearning::saveNow()
+{
+    if (m_context.isPaused())
+        return;
+    m_context.scan(shared_from_this(), WindowList::Force::yes, ScanMode::normal(),
+        [](LayoutLearning& learning, const ScannedWindows& scan) {
+            if (!learning.m_context.isPaused())
+                learning.savedNow(scan);
+        });
+}
+
+void LayoutLearning::savedNow(const ScannedWindows& scan)
+{
+    Snapshot taken = snapshot(scan);
+    if (!m_snapshots.saveNow(taken)) {
+        m_context.trace([&] { return TraceText::saveNowRefused(m_snapshots.reasons); });
+        return;
+    }
+    m_memory.record(taken.windows, taken.config, taken.taken);
+    m_declined.clear(); // the user says this is the layout
+    const auto windows = static_cast<std::int64_t>(taken.windows.size());
+    // Said at every press: a file that refuses every save is otherwise
+    // named only at its first failure.
+    if (const base::Status written = writeState(); !written) {
+        m_context.trace([&] { return TraceText::saveNowFailed(windows, taken.config, written.error()); });
+        return;
+    }
+    m_context.publish(&RestoreContext::Published::lastSaved, std::optional(now()), RestoreProperty::lastSaved);
+    m_context.trace([&] { return TraceText::savedNow(windows, taken.config); });
+}
+
+void LayoutLearning::scheduleSave()
+{
+    armOnce("save", now() + saveDelay, 1, weakly([](LayoutLearning& l) { l.writeState(); }));
+}
+
+base::Status LayoutLearning::saveState()
+{
+    return m_store.save(RestoreState { RestoreState::currentVersion, m_memory, m_organizeUndo });
+}
+
+base::Status LayoutLearning::writeState()
+{
+    base::Status saved = saveState();
+    // The same failure again (a file kept in place refuses every save) is said once.
+    if (!saved && saved.error() != m_lastSaveError)
+        m_context.trace([&] { return TraceText::saveFailed(saved.error()); });
+    m_lastSaveError = saved ? std::string() : saved.error();
+    return saved;
+}
+
+} // namespace brantle

@@ -1,0 +1,140 @@
+#pragma once
+// Layout learning, the restore controller's first part: it learns where the
+// user puts the windows. Window changes become debounced snapshots (the
+// snapshot guard, frozen while something else moves windows or the session is
+// away), a pending snapshot is committed into the display memory, leaving out
+// windows the user declined to have restored and windows an unplug tidy put
+// where they are, and the memory is written to the state file soon after.
+// It also keeps the organize undo record, which is saved with the memory.
+//
+// Made by the restore controller over its context (RestoreContext.h), in a
+// std::shared_ptr: its timers ("snapshot", "commit", "save") and scans hold it
+// weakly. Main thread only. Frames are top-left coordinates relative to the
+// primary display, y down.
+
+#include "Brantle/App/Restore/NamedTimers.h"
+#include "Brantle/App/Restore/RestoreContext.h"
+#include "Brantle/Windows/MainTimer.h"
+#include "Brantle/Windows/ScannedWindow.h"
+#include "BrantleCore/Organize/OrganizeUndo.h"
+#include "BrantleCore/Restore/DeclinedRestore.h"
+#include "BrantleCore/Restore/FreezeReason.h"
+#include "BrantleCore/Restore/SnapshotGuard.h"
+#include "BrantleCore/Restore/TidyLedger.h"
+#include "BrantleCore/State/RestoreStore.h"
+#include "Platform/Signal.h"
+#include "VelmorCore/Displays/DisplayMemory.h"
+
+#include "Base/Ids.h"
+#include "Base/Rect.h"
+#include "Base/Result.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace brantle {
+
+class LayoutLearning : public std::enable_shared_from_this<LayoutLearning> {
+public:
+    static constexpr double saveDelay = 2;
+
+    // Loads the state file: the memory and the organize undo record.
+    static std::shared_ptr<LayoutLearning> create(RestoreContext& context, RestoreStore store);
+    LayoutLearning(const LayoutLearning&) = delete;
+    LayoutLearning& operator=(const LayoutLearning&) = delete;
+
+    // Announces the windows of every snapshot scan, so that what follows a
+    // restore forgets the windows that are gone.
+    platform::Signal<const std::set<base::WindowId>&> scanned;
+
+    // What it learned, and how far.
+    const velmor::DisplayMemory& memory() const { return m_memory; }
+    // The memory a restore plans over and places late windows from (either may match windows to it).
+    velmor::DisplayMemory& memory() { return m_memory; }
+    const SnapshotGuard& snapshots() const { return m_snapshots; }
+    // The guard, to set up a state that is hard to reach otherwise.
+    SnapshotGuard& snapshots() { return m_snapshots; }
+    const DeclinedRestore& declined() const { return m_declined; }
+    const NamedTimers& timers() const { return m_timers; }
+
+    // The windows moved: a snapshot is taken once they are quiet (nothing while paused).
+    void framesChanged();
+    // The same, unless something still keeps snapshots frozen.
+    void learnAgain();
+    // Remembers where the windows sit now as this setup's layout and saves the
+    // state file; nothing while paused.
+    void saveNow();
+    void scheduleSave();
+    // Writes the state file now (version 1, the memory, the organize undo)
+    // through the store the state was loaded from: the one that knows whether
+    // the file on disk could not be used and must not be replaced.
+    base::Status saveState();
+
+    // Freezes snapshots for a reason of the session or the displays: a pending
+    // snapshot is dropped, or the memory rolls back to the one before the
+    // reason began, as the guard decides; both are traced.
+    void freeze(FreezeReason reason);
+    // Freezes snapshots for `key` without a word (start-up, a restore, a pause).
+    void freezeQuietly(FreezeReason reason, const std::string& key);
+    void thaw(FreezeReason reason);
+
+    // The scan's windows as the memory matches them, at their remembered
+    // frames of `comingFrom` where it has them.
+    velmor::DisplayMemory::LiveWindows live(
+        const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const;
+    // Matches the windows of a baseline scan to the memory of the current setup.
+    void match(const ScannedWindows& scan);
+
+    // The user declined moving these windows (where they were) from `fromKey` to `toKey`.
+    void decline(
+        const std::map<base::WindowId, base::Rect>& moving, const std::string& fromKey, const std::string& toKey);
+    // The displays of `setup` had other ids before (a monitor found to have a
+    // twin): the layout remembered under those becomes theirs, when they have
+    // none of their own yet.
+    void takeFormerLayout(const DisplaySetup& setup);
+    // An unplug tidy put these windows in `key`: not learned elsewhere while they stay there.
+    void tidied(const std::string& key, std::map<base::WindowId, base::Rect> targets);
+
+    const std::optional<OrganizeUndo>& organizeUndo() const { return m_organizeUndo; }
+    void keepOrganizeUndo(OrganizeUndo record);
+    void dropOrganizeUndo();
+
+private:
+    LayoutLearning(RestoreContext& context, RestoreStore store);
+
+    base::Date now() const { return m_context.now(); }
+    template <class Action> MainTimer::Callback weakly(Action action)
+    {
+        return MainTimer::weakly(shared_from_this(), std::move(action));
+    }
+    void armOnce(std::string_view name, base::Date at, double tolerance, MainTimer::Callback action);
+
+    void takeSnapshot();
+    void snapshotScanned(const ScannedWindows& scan);
+    // Arm "snapshot" at the guard's snapshot due date and "commit" at its commit
+    // due date, when there is one.
+    void armSnapshot();
+    void armCommit();
+    Snapshot snapshot(const ScannedWindows& scan) const;
+    void commit();
+    void savedNow(const ScannedWindows& scan);
+    // Writes the state file; a failure is traced once for each new error.
+    base::Status writeState();
+
+    RestoreContext& m_context;
+    MainTimer m_timer;
+    NamedTimers m_timers;
+    RestoreStore m_store;
+    // The last save's error; empty after a save that worked.
+    std::string m_lastSaveError;
+    velmor::DisplayMemory m_memory;
+    SnapshotGuard m_snapshots;
+    DeclinedRestore m_declined;
+    TidyLedger m_tidyLedger;
+    std::optional<OrganizeUndo> m_organizeUndo;
+};
+
+} // namespace brantle

@@ -1,0 +1,165 @@
+#pragma once
+// What the restore controller and its three parts (layout learning, the
+// restore run, after the restore) share: the services, the window list, the
+// display setup they work against, the session gate and the topology watch
+// (which only the controller changes), the published properties with the
+// signal that announces their changes, and the window writes. The controller owns it; the parts hold a reference.
+//
+// Main thread only. Frames are top-left coordinates relative to the primary
+// display, y down.
+
+#include "Brantle/Windows/AX.h"
+#include "Brantle/Windows/Backoff.h"
+#include "Brantle/Windows/DisplaySetup.h"
+#include "Brantle/Windows/ScannedWindow.h"
+#include "Brantle/Windows/Trace.h"
+#include "Brantle/Windows/WindowList.h"
+#include "Brantle/Windows/WindowWrites.h"
+#include "BrantleCore/Restore/RestoreReport.h"
+#include "BrantleCore/Restore/SessionGate.h"
+#include "BrantleCore/Restore/TopologyWatch.h"
+#include "BrantleCore/Scan/ScanGate.h"
+#include "BrantleCore/Scan/ScanMode.h"
+#include "Platform/Platform.h"
+#include "Platform/Signal.h"
+
+#include "Base/Date.h"
+#include "Base/Rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace brantle {
+
+class Prefs;
+
+// The properties the status menu and the shell observe.
+enum class RestoreProperty : std::uint8_t {
+    trusted,
+    mirelleRunning,
+    watching,
+    setupName,
+    lastReport,
+    lastSaved,
+    waitingFor,
+    canUndo,
+};
+
+void PrintTo(RestoreProperty property, std::ostream* os);
+
+class RestoreContext {
+public:
+    // Points of a window that must show on a display for it to be recorded or placed.
+    static constexpr double sliver = 40;
+
+    // The services the controller uses; all outlive it.
+    struct Services {
+        platform::Clock& clock;
+        platform::MainLoop& loop;
+        platform::SerialQueue& scanQueue;
+        platform::WindowServer& windowServer;
+        platform::AXObservers& observers;
+        platform::Trust& trust;
+        platform::Screens& screens;
+        platform::Pointer& pointer;
+        platform::Workspace& workspace;
+        platform::Session& session;
+        AX& ax;
+        Backoff& backoff;
+        Trace& trace;
+        Prefs& prefs;
+        // The bundle identifiers of the sibling product that restores windows itself.
+        std::set<std::string> siblingBundleIDs;
+        // The window list the restore controller drives; the organize controller scans through it too.
+        std::shared_ptr<WindowList> list;
+
+        // A new window list over the platform, and the sibling recognised by
+        // the identifiers set when the program was built.
+        static Services over(const platform::Platform& platform, AX& ax, Backoff& backoff, Trace& trace, Prefs& prefs);
+    };
+
+    // The published properties, changed through `publish`.
+    struct Published {
+        bool trusted = false;
+        bool mirelleRunning = false;
+        std::int64_t watching = 0;
+        std::string setupName;
+        std::optional<RestoreReport> lastReport;
+        std::optional<base::Date> lastSaved;
+        std::optional<std::string> waitingFor;
+        bool canUndo = false;
+    };
+
+    explicit RestoreContext(Services services);
+    RestoreContext(const RestoreContext&) = delete;
+    RestoreContext& operator=(const RestoreContext&) = delete;
+
+    Services services;
+    std::shared_ptr<WindowList> list;
+    WindowWrites writes;
+    // The display setup the controller works against, and the one the windows
+    // came from before a display change, kept until a restore plans from it.
+    DisplaySetup setup;
+    std::optional<DisplaySetup> restoreFrom;
+    SessionGate gate;
+    TopologyWatch topology;
+    Published published;
+    platform::Signal<RestoreProperty> changed;
+
+    // Paused while the sibling product runs or access is missing.
+    bool isPaused() const { return published.mirelleRunning || !published.trusted; }
+    // The session gate is clear and no display change is in progress.
+    bool isQuiet() const { return gate.isClear() && !topology.isChanging(); }
+    base::Date now() const { return services.clock.now(); }
+    bool mouseButtonDown() const;
+    // Windows were moved: the latest scan no longer counts as fresh.
+    void markScanStale() { list->gate.invalidate(); }
+    template <class Message> void trace(Message&& message) { services.trace.log(std::forward<Message>(message)); }
+
+    // Changes a published property, announcing it only when its value changes.
+    template <class T> void publish(T Published::*field, std::type_identity_t<T> value, RestoreProperty property)
+    {
+        if (published.*field == value)
+            return;
+        published.*field = std::move(value);
+        changed.emit(property);
+    }
+    void setWaitingFor(std::optional<std::string> text)
+    {
+        publish(&Published::waitingFor, std::move(text), RestoreProperty::waitingFor);
+    }
+
+    // Asks the window list for a scan and continues with it on the main thread
+    // while `owner` lives.
+    template <class Owner, class Action>
+    void scan(const std::shared_ptr<Owner>& owner, WindowList::Force force, ScanMode mode, Action action);
+    // The list's latest scan when it is fresh, else a new unforced scan.
+    template <class Owner, class Action> void recentScan(const std::shared_ptr<Owner>& owner, Action action);
+};
+
+template <class Owner, class Action>
+void RestoreContext::scan(const std::shared_ptr<Owner>& owner, WindowList::Force force, ScanMode mode, Action action)
+{
+    list->refresh(force, WindowList::ScanRequest { mode, std::nullopt },
+        [weak = std::weak_ptr<Owner>(owner), action = std::move(action)](const ScannedWindows& windows) {
+            if (const std::shared_ptr<Owner> self = weak.lock())
+                action(*self, windows);
+        });
+}
+
+template <class Owner, class Action> void RestoreContext::recentScan(const std::shared_ptr<Owner>& owner, Action action)
+{
+    if (list->gate.isFresh(now(), ScanGate::freshFor)) {
+        action(*owner, list->latest);
+        return;
+    }
+    scan(owner, WindowList::Force::no, ScanMode::normal(), std::move(action));
+}
+
+} // namespace brantle

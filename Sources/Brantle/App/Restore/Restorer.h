@@ -1,0 +1,194 @@
+#pragma once
+// The restore controller: remembers where the windows of every regular
+// application sit for each display configuration and puts them back after a
+// display change, a wake, an unlock or the user's request. It keeps when a
+// restore may run (the session gate, the pause while the sibling product runs
+// or access is missing, the display topology's settling, and the desktop's
+// events that move them) and joins three parts, each with a face of its own,
+// over one context (RestoreContext.h): the layout learning (LayoutLearning.h),
+// the restore run (RestoreRun.h) and what follows it (AfterRestore.h).
+//
+// One per process, in a std::shared_ptr made by `create`: every timer, signal
+// connection, observer callback, scan completion and prompt answer holds it
+// (or its part) weakly and does nothing once it is gone. Main thread only; the
+// scans run on the window list's queue and come back on the main thread.
+//
+// The organize controller sees it only as a RestoreCoordination, the status
+// menu only as a RestoreStatus. `pauseUpdated` announces every pause update,
+// so that the program can re-register its hot keys.
+
+#include "Brantle/App/Restore/AfterRestore.h"
+#include "Brantle/App/Restore/LayoutLearning.h"
+#include "Brantle/App/Restore/NamedTimers.h"
+#include "Brantle/App/Restore/RestoreContext.h"
+#include "Brantle/App/Restore/RestoreControls.h"
+#include "Brantle/App/Restore/RestoreCoordination.h"
+#include "Brantle/App/Restore/RestorePrompt.h"
+#include "Brantle/App/Restore/RestoreRun.h"
+#include "Brantle/App/Restore/RestoreStatus.h"
+#include "Brantle/Windows/MainTimer.h"
+#include "Brantle/Windows/WindowWatcher.h"
+#include "BrantleCore/Restore/FreezeReason.h"
+#include "BrantleCore/Restore/RestoreTrigger.h"
+#include "BrantleCore/State/RestoreStore.h"
+#include "Platform/Session.h"
+#include "Platform/Signal.h"
+
+#include "Base/Ids.h"
+#include "Base/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brantle {
+
+class Restorer : public RestoreCoordination,
+                 public RestoreStatus,
+                 public RestoreControls,
+                 public std::enable_shared_from_this<Restorer> {
+public:
+    // The Accessibility time limit the controller works under, in seconds.
+    static constexpr float axLimit = 0.25f;
+    // Seconds between sweeps (watch what is missing, take a snapshot) and
+    // between access polls while access is missing.
+    static constexpr double sweepEvery = 60;
+    static constexpr double trustEvery = 2;
+    // Seconds a wake check waits, and how recent a run keeps it from requesting.
+    static constexpr double wakeDelay = 2;
+    static constexpr double wakeAfterRun = 5;
+    // Seconds between tries while a mouse button is held down.
+    static constexpr double buttonRetry = 0.5;
+    static constexpr double clearDelay = 1;
+
+    using Property = RestoreProperty;
+    using Services = RestoreContext::Services;
+
+    // Loads the state file; touches nothing else until `start`. The prompt asks
+    // before a restore in the mode "Ask"; it outlives the controller.
+    static std::shared_ptr<Restorer> create(Services services, RestoreStore store, RestorePrompt& prompt);
+    ~Restorer();
+    Restorer(const Restorer&) = delete;
+    Restorer& operator=(const Restorer&) = delete;
+
+    // Connects the controller to the desktop and begins watching (or pauses);
+    // a second call does nothing.
+    void start() override;
+
+    platform::Signal<> pauseUpdated;
+
+    // Published properties.
+    bool trusted() const override { return m_context.published.trusted; }
+    bool mirelleRunning() const override { return m_context.published.mirelleRunning; }
+    std::int64_t watching() const override { return m_context.published.watching; }
+    const std::string& setupName() const override { return m_context.published.setupName; }
+    const std::optional<RestoreReport>& lastReport() const override { return m_context.published.lastReport; }
+    const std::optional<std::string>& waitingFor() const override { return m_context.published.waitingFor; }
+    bool canUndo() const override { return m_context.published.canUndo; }
+
+    bool canOrganize() const override;
+
+    // Whether the session's screen is locked: locked when it says so, else when
+    // the session is known not to be on the console.
+    static bool screenIsLocked(const platform::SessionInfo& session);
+
+    // Of the RestoreCoordination and the RestoreStatus, what the shell reads too.
+    const WindowList& list() const override { return *m_context.list; }
+    const Prefs& prefs() const override { return m_context.services.prefs; }
+    const std::optional<OrganizeUndo>& organizeUndo() const override { return m_learning->organizeUndo(); }
+
+    // The three parts.
+    LayoutLearning& learning() { return *m_learning; }
+    RestoreRun& restoreRun() { return *m_run; }
+    AfterRestore& afterRestore() { return *m_after; }
+
+    // The display setup the controller works against, and the one the windows
+    // came from before a display change, kept until a restore plans from it.
+    const DisplaySetup& setup() const { return m_context.setup; }
+    const std::optional<DisplaySetup>& restoreFrom() const { return m_context.restoreFrom; }
+
+    void saveNow() override { m_learning->saveNow(); }
+    // Writes the state file now; every save of the program goes through here,
+    // the one at termination too.
+    base::Status saveState() override { return m_learning->saveState(); }
+
+    // Freezes snapshots for a reason of the session or the displays (the
+    // restore benchmark freezes learning while it moves the windows away).
+    void freeze(FreezeReason reason);
+    // A restore request: runs once the session gate lets it, nothing while paused.
+    void request(RestoreTrigger trigger);
+    void undoLastRestore() override { m_run->undoLastRestore(); }
+
+private:
+    Restorer(Services services, RestoreStore store, RestorePrompt& prompt);
+
+    // What the organizer coordinates on (RestoreCoordination.h).
+    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) override;
+    void holdLearning() override;
+    void releaseLearning() override;
+    void keepOrganizeUndo(OrganizeUndo record) override { m_learning->keepOrganizeUndo(std::move(record)); }
+    void dropOrganizeUndo() override { m_learning->dropOrganizeUndo(); }
+
+    // What the status menu sends (RestoreStatus.h).
+    void restoreNow() override { request(RestoreTrigger::manual); }
+    void setMode(RestoreMode mode) override;
+
+    base::Date now() const { return m_context.now(); }
+    bool isPaused() const { return m_context.isPaused(); }
+    template <class Action> MainTimer::Callback weakly(Action action)
+    {
+        return MainTimer::weakly(shared_from_this(), std::move(action));
+    }
+    void armOnce(std::string_view name, base::Date at, double tolerance, MainTimer::Callback action,
+        NamedTimers::Earlier earlier = NamedTimers::Earlier::invalidate);
+    // What a pending restore waits for, after a gate flag changed.
+    void updateWaitingText();
+
+    // Platform events.
+    void listen();
+    void windowsChanged(base::ProcessId pid, const std::string& name);
+    void sweep();
+    void mouseDown();
+    void thaw(FreezeReason reason);
+    void woke();
+    void wakeCheck();
+    void releaseGate();
+    // The trust service noticed access going or coming back (a window manager
+    // went away or started): pause or resume at once, not at the next sweep.
+    void accessChanged(bool trusted);
+    // Publishes `trusted` (the given value, else the trust service's answer)
+    // and pauses or resumes to match.
+    void updatePause(std::optional<bool> trusted = std::nullopt);
+    void pause();
+    void resume();
+    // Whether a rebind traces how many windows it watches.
+    enum class TraceWatching : std::uint8_t { no, yes };
+    void rebind(const ScannedWindows& scan, TraceWatching traceWatching);
+    void applicationLaunched(const platform::RunningApp& app);
+    void applicationQuit(const platform::RunningApp& app);
+    void spaceChanged();
+    // Whether a copy of the sibling product runs, leaving out a quitting process.
+    bool siblingRunning(std::optional<base::ProcessId> except);
+    bool isSibling(const platform::RunningApp& app) const;
+
+    // Display changes.
+    void screensChanged();
+    void scheduleTopology();
+    void topologySettled();
+    void takeSetup(DisplaySetup current);
+
+    RestoreContext m_context;
+    MainTimer m_timer;
+    NamedTimers m_timers;
+    std::shared_ptr<LayoutLearning> m_learning;
+    std::shared_ptr<AfterRestore> m_after;
+    std::shared_ptr<RestoreRun> m_run;
+    platform::Connection m_scanned;
+    std::shared_ptr<WindowWatcher> m_watcher;
+    std::vector<platform::Connection> m_connections;
+    bool m_started = false;
+};
+
+} // namespace brantle

@@ -1,0 +1,123 @@
+#pragma once
+// The organize controller over a restore controller on a simulated desktop,
+// with the planner already seen (so a request organizes) and helpers that
+// speak the domain: applications with windows, the plan's areas, who is in
+// front.
+
+#include "App/Restore/RestorerFixture.h"
+
+#include "Brantle/App/Organize/Organizer.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace organizer_test {
+
+using namespace restorer_test;
+using brantle::OrganizePlan;
+using brantle::Organizer;
+using Direction = brantle::PileCycle::Direction;
+
+// Within `slack` points in x, y, width and height.
+inline bool near(const Rect& a, const Rect& b, double slack = 2)
+{
+    return std::abs(a.minX() - b.minX()) <= slack && std::abs(a.minY() - b.minY()) <= slack
+        && std::abs(a.width() - b.width()) <= slack && std::abs(a.height() - b.height()) <= slack;
+}
+
+class OrganizerWorld : public RestorerWorld {
+public:
+    explicit OrganizerWorld(std::vector<Display> displays = { builtIn() })
+        : RestorerWorld(std::move(displays))
+    {
+        prefs.setPlannerSeen(true);
+    }
+    ~OrganizerWorld() { organizer.reset(); }
+
+    // Starts the restore controller, lets it learn the windows and makes the organizer.
+    Organizer& startOrganizer()
+    {
+        startAndLearn();
+        makeOrganizer();
+        return *organizer;
+    }
+    void makeOrganizer()
+    {
+        const platform::Platform platform = desktop.platform();
+        organizer = Organizer::create(
+            { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
+                platform.windowServer, backoff, trace, prefs, *list, brantle::WindowWrites(ax, backoff) },
+            restorer);
+        m_planner = organizer->plannerRequested.connect([this] { ++plannerShown; });
+    }
+
+    // The simulated window behind a scanner id of the latest scan.
+    std::optional<SimWindowId> simWindow(base::WindowId id)
+    {
+        const brantle::ScannedWindow* scanned = restorer->list().find(id);
+        return scanned ? desktop.windowOf(scanned->window.element()) : std::nullopt;
+    }
+    base::WindowId idOf(SimWindowId window) { return base::WindowId { scanId(window) }; }
+
+    // Where the last run's plan put each simulated window.
+    std::map<SimWindowId, Rect> planned()
+    {
+        std::map<SimWindowId, Rect> targets;
+        if (!organizer->plan())
+            return targets;
+        for (const auto& [id, target] : organizer->plan()->targets)
+            if (const auto window = simWindow(id))
+                targets.emplace(*window, target);
+        return targets;
+    }
+
+    // The front-most of `windows` in the stacking order.
+    std::optional<SimWindowId> frontOf(const std::vector<SimWindowId>& windows) const
+    {
+        for (SimWindowId id : desktop.stackingOrder())
+            if (std::find(windows.begin(), windows.end(), id) != windows.end())
+                return id;
+        return std::nullopt;
+    }
+
+    // Organizes from the menu and lets the run end (check pass included).
+    void organizeAndSettle()
+    {
+        organizer->requestOrganize(Organizer::Source::menu);
+        desktop.runUntilIdle();
+        desktop.advance(Organizer::checkDelay + 0.2);
+    }
+
+    std::shared_ptr<Organizer> organizer;
+    int plannerShown = 0;
+
+private:
+    platform::Connection m_planner;
+};
+
+class OrganizerTest : public ::testing::Test, public OrganizerWorld { };
+
+// Mail with two windows and Notes with one, all off any organized place.
+struct MailAndNotes {
+    ProcessId mail {};
+    ProcessId notes {};
+    SimWindowId inbox {};
+    SimWindowId sent {};
+    SimWindowId todo {};
+    std::map<SimWindowId, Rect> before;
+
+    explicit MailAndNotes(OrganizerWorld& world)
+    {
+        mail = world.app(501, "com.example.mail");
+        notes = world.app(502, "com.example.notes");
+        inbox = world.window(mail, "Inbox", { 100, 100, 500, 400 });
+        sent = world.window(mail, "Sent", { 700, 300, 600, 500 });
+        todo = world.window(notes, "Todo", { 50, 400, 300, 300 });
+        for (SimWindowId id : { inbox, sent, todo })
+            before.emplace(id, world.frame(id));
+    }
+};
+
+} // namespace organizer_test

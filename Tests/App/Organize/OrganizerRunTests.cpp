@@ -1,0 +1,462 @@
+// Organize runs: the command (planner or organize), a run with its trace
+// line, undo record and check pass, runs that are dropped or wait, requests
+// during a run, windows that do not land and applications that do not answer.
+
+#include "OrganizerFixture.h"
+
+#include "BrantleCore/State/RestoreStore.h"
+#include "Platform/Pointer.h"
+
+namespace organizer_test {
+namespace {
+
+using brantle::FreezeReason;
+using platform::sim::AXCall;
+using platform::sim::SimQueue;
+
+using Desk = MailAndNotes;
+
+std::size_t countStarting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+}
+
+// Size writes made to one window since the journal started.
+std::size_t sizeWrites(const OrganizerWorld& world, SimWindowId window)
+{
+    const platform::ElementRef element = world.desktop.element(window);
+    return static_cast<std::size_t>(
+        std::count_if(world.desktop.axJournal().begin(), world.desktop.axJournal().end(), [&](const AXCall& call) {
+            return call.kind == AXCall::Kind::set && call.element == element
+                && call.name == platform::AXAttribute::size;
+        }));
+}
+
+class OrganizerRunTest : public OrganizerTest {
+protected:
+    void SetUp() override { desk.emplace(*this); }
+
+    std::optional<Desk> desk;
+};
+
+TEST_F(OrganizerRunTest, ARunPilesEveryWindowInItsApplicationsAreaAndSaysSo)
+{
+    startOrganizer();
+    markTrace();
+    organizer->requestOrganize(Organizer::Source::menu);
+    desktop.runUntilIdle();
+
+    ASSERT_TRUE(organizer->plan());
+    const OrganizePlan& plan = *organizer->plan();
+    ASSERT_EQ(plan.areas.size(), 2u);
+    const std::pair<SimWindowId, const char*> windows[] = { { desk->inbox, "com.example.mail" },
+        { desk->sent, "com.example.mail" }, { desk->todo, "com.example.notes" } };
+    for (const auto& [id, bundleID] : windows) {
+        SCOPED_TRACE(desktop.window(id).title);
+        const auto area = plan.areaForApp(bundleID);
+        ASSERT_TRUE(area);
+        EXPECT_TRUE(plan.areas[*area].frame.contains(frame(id))) << frame(id) << " in " << plan.areas[*area].frame;
+        EXPECT_EQ(frame(id), planned().at(id));
+    }
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" });
+    ASSERT_TRUE(organizer->lastRun());
+    EXPECT_EQ(organizer->lastRun()->moved, 3);
+    EXPECT_EQ(organizer->lastRun()->skipped, 0);
+    EXPECT_EQ(organizer->lastRun()->at, desktop.now());
+    EXPECT_TRUE(organizer->canUndo());
+    EXPECT_TRUE(organizer->undoFromThisRun());
+
+    // Frozen for restoring until the check pass.
+    EXPECT_TRUE(organizer->busy());
+    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    desktop.advance(Organizer::checkDelay + 0.1);
+    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+
+    // The undo record reaches the state file, sorted by window id.
+    desktop.advance(3);
+    const auto stored = brantle::RestoreStore(statePath()).load().state.organizeUndo;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->config, builtInKey);
+    ASSERT_EQ(stored->entries.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(
+        stored->entries.begin(), stored->entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
+    for (const auto& entry : stored->entries)
+        EXPECT_EQ(entry.frame, desk->before.at(*simWindow(entry.id)));
+}
+
+TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothingAndKeepsTheUndoRecord)
+{
+    startOrganizer();
+    organizeAndSettle();
+    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    ASSERT_TRUE(first);
+    desktop.advance(5);
+    markTrace();
+    desktop.startAXJournal();
+
+    organizer->requestOrganize(Organizer::Source::menu);
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
+    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_EQ(restorer->organizeUndo(), first);
+    ASSERT_TRUE(organizer->lastRun());
+    EXPECT_EQ(organizer->lastRun()->moved, 0);
+    for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
+        EXPECT_EQ(sizeWrites(*this, id), 0u);
+}
+
+TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)
+{
+    // Under a tiling window manager no window moved, yet the run said every
+    // window had and offered to undo it.
+    struct Row {
+        const char* name;
+        std::vector<SimWindowId Desk::*> tiled; // windows whose window manager keeps them where they are
+        std::vector<std::string> traced;
+        std::int64_t moved;
+        std::int64_t stayed;
+    };
+    const Row rows[] = {
+        { "every window tiled", { &Desk::inbox, &Desk::sent, &Desk::todo },
+            { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
+                "auto-organize: nothing could be moved, 3 windows stayed where they were" },
+            0, 3 },
+        { "one window tiled", { &Desk::todo },
+            { "auto-organize: 2 areas on 1 displays, 2 windows moved, 0 left alone" }, 2, 1 },
+        { "no window tiled", {}, { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" }, 3, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        for (SimWindowId Desk::*window : row.tiled) {
+            platform::sim::WindowKnobs& knobs = world.desktop.windowKnobs(desk.*window);
+            knobs.refusesPosition = true;
+            knobs.refusesSize = true;
+        }
+        world.startOrganizer();
+        world.markTrace();
+        world.organizeAndSettle();
+
+        EXPECT_EQ(world.tracedSince(), row.traced);
+        ASSERT_TRUE(world.organizer->lastRun());
+        EXPECT_EQ(world.organizer->lastRun()->moved, row.moved);
+        EXPECT_EQ(world.organizer->lastRun()->stayed, row.stayed);
+        EXPECT_EQ(world.organizer->canUndo(), row.moved > 0);
+        EXPECT_EQ(world.restorer->organizeUndo().has_value(), row.moved > 0);
+        EXPECT_EQ(world.organizer->undoFromThisRun(), row.moved > 0);
+        EXPECT_FALSE(world.organizer->busy());
+        for (SimWindowId Desk::*window : row.tiled)
+            EXPECT_EQ(world.frame(desk.*window), desk.before.at(desk.*window));
+    }
+}
+
+TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
+{
+    startOrganizer();
+    organizeAndSettle();
+    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    ASSERT_TRUE(first);
+    // The user moves every window away, and the windows are tiled from now on.
+    for (SimWindowId id : { desk->inbox, desk->sent, desk->todo }) {
+        desktop.moveWindow(id, frame(id).offsetBy(30, 30));
+        desktop.windowKnobs(id).refusesPosition = true;
+        desktop.windowKnobs(id).refusesSize = true;
+    }
+    desktop.advance(5);
+    markTrace();
+
+    organizeAndSettle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
+            "auto-organize: nothing could be moved, 3 windows stayed where they were" }));
+    EXPECT_EQ(restorer->organizeUndo(), first);
+    EXPECT_TRUE(organizer->canUndo());
+}
+
+TEST_F(OrganizerRunTest, AWindowOfTheTargetSizeGetsOnlyItsPositionWritten)
+{
+    startOrganizer();
+    organizeAndSettle();
+    const std::map<SimWindowId, Rect> targets = planned();
+    // Inbox keeps its size exactly, Sent is half a point narrower.
+    desktop.moveWindow(desk->inbox, targets.at(desk->inbox).offsetBy(40, 60));
+    const Rect sent = targets.at(desk->sent);
+    desktop.moveWindow(desk->sent, Rect(sent.minX() + 30, sent.minY() + 30, sent.width() - 0.5, sent.height()));
+    desktop.advance(1);
+    desktop.startAXJournal();
+
+    organizeAndSettle();
+    EXPECT_EQ(frame(desk->inbox), targets.at(desk->inbox));
+    EXPECT_EQ(frame(desk->sent), targets.at(desk->sent));
+    EXPECT_EQ(sizeWrites(*this, desk->inbox), 0u);
+    EXPECT_GT(sizeWrites(*this, desk->sent), 0u);
+}
+
+TEST_F(OrganizerRunTest, TheCheckPassPutsBackAWindowItsApplicationMovedAway)
+{
+    startOrganizer();
+    desktop.windowKnobs(desk->sent).movesAgain = platform::sim::MovesAgain { 0.3, Rect(900, 500, 400, 300) };
+    organizer->requestOrganize(Organizer::Source::menu);
+    desktop.runUntilIdle();
+    const Rect target = planned().at(desk->sent);
+    desktop.advance(0.4);
+    ASSERT_EQ(frame(desk->sent), Rect(900, 500, 400, 300)) << "the application moved it away";
+    EXPECT_TRUE(organizer->busy());
+
+    desktop.advance(0.3);
+    EXPECT_EQ(frame(desk->sent), target);
+    EXPECT_FALSE(organizer->busy());
+}
+
+TEST_F(OrganizerRunTest, AWindowThatRefusesItsSizeGetsOneMoreTryAndTheRunStillEnds)
+{
+    startOrganizer();
+    desktop.windowKnobs(desk->todo).refusesSize = true;
+    desktop.startAXJournal();
+    organizer->requestOrganize(Organizer::Source::menu);
+    desktop.runUntilIdle();
+    const Rect target = planned().at(desk->todo);
+    desktop.advance(0.5);
+    const std::size_t firstTry = sizeWrites(*this, desk->todo);
+    ASSERT_GT(firstTry, 0u);
+    ASSERT_NE(frame(desk->todo).size, target.size);
+
+    desktop.advance(0.5);
+    const std::size_t checked = sizeWrites(*this, desk->todo);
+    EXPECT_GT(checked, firstTry) << "the check pass tries once more";
+    EXPECT_FALSE(organizer->busy());
+    EXPECT_EQ(frame(desk->todo).origin, target.origin);
+    desktop.advance(10);
+    EXPECT_EQ(sizeWrites(*this, desk->todo), checked) << "and only once";
+}
+
+TEST_F(OrganizerRunTest, WindowsOfAnApplicationThatStopsAnsweringAreSkippedAndTraced)
+{
+    startOrganizer();
+    markTrace();
+    desktop.scanQueue().setDrainMode(SimQueue::Drain::manual);
+    organizer->organize();
+    desktop.scanQueue().drain();
+    // Mail times out elsewhere between the scan and the moves.
+    backoff.timedOut(desk->mail);
+    desktop.scanQueue().setDrainMode(SimQueue::Drain::withLoop);
+    desktop.runUntilIdle();
+
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 1 windows moved, 0 left alone",
+            "auto-organize: 2 windows skipped, app not answering" }));
+    EXPECT_EQ(frame(desk->inbox), desk->before.at(desk->inbox));
+    EXPECT_EQ(frame(desk->sent), desk->before.at(desk->sent));
+    EXPECT_EQ(frame(desk->todo), planned().at(desk->todo));
+    desktop.advance(1);
+    EXPECT_FALSE(organizer->busy());
+    EXPECT_EQ(frame(desk->inbox), desk->before.at(desk->inbox)) << "the check pass passes backed-off windows over";
+}
+
+TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
+{
+    struct Row {
+        const char* name;
+        std::function<void(OrganizerWorld&)> change;
+    };
+    const Row rows[] = {
+        { "a display is attached",
+            [](OrganizerWorld& w) {
+                w.desktop.setDisplays({ builtIn(), dell() });
+            } },
+        { "the primary display changes size",
+            [](OrganizerWorld& w) {
+                w.desktop.setDisplays({ Display::make(1, Rect(0, 0, 1280, 800), "Built-in Display") });
+            } },
+        { "a mouse button is held down", [](OrganizerWorld& w) { w.desktop.setPressedButtons(1); } },
+        { "the screen is locked", [](OrganizerWorld& w) { w.desktop.lock(); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        world.startOrganizer();
+        world.desktop.scanQueue().setDrainMode(SimQueue::Drain::manual);
+        world.organizer->organize();
+        ASSERT_TRUE(world.organizer->busy());
+        row.change(world);
+        world.desktop.runUntilIdle();
+        world.markTrace();
+        world.desktop.scanQueue().setDrainMode(SimQueue::Drain::withLoop);
+        world.desktop.runUntilIdle();
+
+        const std::vector<std::string> lines = world.tracedSince();
+        EXPECT_TRUE(contains(lines, "auto-organize: dropped, things changed while the windows were read"));
+        EXPECT_EQ(countStarting(lines, "auto-organize: 2 areas"), 0u);
+        EXPECT_FALSE(world.organizer->busy());
+        EXPECT_FALSE(world.organizer->plan());
+        EXPECT_FALSE(world.organizer->lastRun());
+        EXPECT_FALSE(world.restorer->organizeUndo());
+        for (const auto& [id, frame] : desk.before)
+            EXPECT_EQ(world.frame(id), frame);
+    }
+}
+
+TEST_F(OrganizerRunTest, WhileAMouseButtonIsHeldTheRunWaitsAndTriesAgain)
+{
+    startOrganizer();
+    const std::size_t scans = scanCount();
+    desktop.setPressedButtons(platform::Pointer::leftButton);
+    organizer->organize();
+    desktop.advance(1.2);
+    EXPECT_EQ(scanCount(), scans) << "no scan while the button is held";
+    EXPECT_FALSE(organizer->busy());
+
+    desktop.setPressedButtons(0);
+    desktop.advance(0.5);
+    EXPECT_EQ(frame(desk->todo), planned().at(desk->todo));
+    EXPECT_EQ(organizer->generation(), 1u);
+}
+
+TEST_F(OrganizerRunTest, ASecondRequestDuringARunChangesNothing)
+{
+    startOrganizer();
+    markTrace();
+    desktop.scanQueue().setDrainMode(SimQueue::Drain::manual);
+    organizer->requestOrganize(Organizer::Source::menu);
+    ASSERT_TRUE(organizer->busy());
+    EXPECT_EQ(organizer->generation(), 1u);
+
+    // While the first run's scan is in flight.
+    organizer->requestOrganize(Organizer::Source::menu);
+    organizer->organize();
+    bool called = false;
+    organizer->undo([&] { called = true; });
+    EXPECT_TRUE(called) << "an undo while busy only calls back";
+    EXPECT_EQ(organizer->generation(), 1u);
+    EXPECT_EQ(desktop.scanQueue().pendingCount(), 1u);
+
+    desktop.scanQueue().setDrainMode(SimQueue::Drain::withLoop);
+    desktop.runUntilIdle();
+    // While its check pass is pending.
+    organizer->organize();
+    desktop.runUntilIdle();
+    EXPECT_EQ(organizer->generation(), 1u);
+    desktop.advance(1);
+    EXPECT_FALSE(organizer->busy());
+    EXPECT_EQ(countStarting(tracedSince(), "auto-organize: 2 areas"), 1u);
+}
+
+TEST(OrganizerRun, TheCommandOpensThePlannerOrOrganizes)
+{
+    enum class Expect { planner, organize };
+    struct Row {
+        const char* name;
+        bool seen;
+        bool home;
+        bool pin;
+        Expect expect;
+    };
+    const Row rows[] = {
+        { "never seen, no homes or pins: the planner", false, false, false, Expect::planner },
+        { "never seen but a home: organizes", false, true, false, Expect::organize },
+        { "never seen but a legacy pin: organizes", false, false, true, Expect::organize },
+        { "seen: organizes", true, false, false, Expect::organize },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        world.prefs.setPlannerSeen(row.seen);
+        if (row.home) {
+            quorvel::AppHomes homes;
+            homes.setHome("com.example.mail",
+                quorvel::AppHome {
+                    quorvel::HomeDisplay { std::nullopt, "Built-in Display", 1440, 900 }, std::nullopt });
+            world.prefs.setHomes(homes);
+        }
+        if (row.pin) // for a display that is not attached, so it stays a pin
+            world.prefs.setPins({ { "com.example.mail", brantle::OrganizePin { 4, std::nullopt } } });
+        world.startOrganizer();
+        world.markTrace();
+        world.organizer->requestOrganize(Organizer::Source::menu);
+        world.desktop.runUntilIdle();
+        const std::vector<std::string> lines = world.tracedSince();
+        if (row.expect == Expect::planner) {
+            EXPECT_EQ(lines, std::vector<std::string> { "auto-organize: planner opened" });
+            EXPECT_EQ(world.plannerShown, 1);
+            EXPECT_TRUE(world.organizer->homesFacts()) << "the planner's facts are refreshed";
+        } else {
+            EXPECT_EQ(countStarting(lines, "auto-organize: "), 1u);
+            EXPECT_EQ(countStarting(lines, "auto-organize: planner opened"), 0u);
+            EXPECT_EQ(world.plannerShown, 0);
+            EXPECT_TRUE(world.organizer->plan());
+        }
+    }
+}
+
+TEST_F(OrganizerRunTest, TheOrganizeHotKeyPressedTwiceWithinItsIntervalOpensThePlanner)
+{
+    startOrganizer();
+    organizer->requestOrganize(Organizer::Source::shortcut);
+    desktop.runUntilIdle();
+    EXPECT_TRUE(organizer->plan());
+    EXPECT_EQ(plannerShown, 0);
+
+    desktop.advance(0.59);
+    organizer->requestOrganize(Organizer::Source::shortcut);
+    EXPECT_EQ(plannerShown, 1);
+
+    // The menu never counts as a second press.
+    desktop.advance(2);
+    organizer->requestOrganize(Organizer::Source::shortcut);
+    desktop.runUntilIdle();
+    organizer->requestOrganize(Organizer::Source::menu);
+    EXPECT_EQ(plannerShown, 1);
+}
+
+TEST(OrganizerRun, NothingHappensWhileOrganizingIsNotPossible)
+{
+    OrganizerWorld world;
+    const Desk desk(world);
+    world.desktop.setTrusted(false);
+    world.startOrganizer();
+    ASSERT_FALSE(world.restorer->canOrganize());
+    world.markTrace();
+
+    world.organizer->requestOrganize(Organizer::Source::menu);
+    world.organizer->organize();
+    world.organizer->openPlanner();
+    world.organizer->cycle(Direction::forwards);
+    world.organizer->bring(0);
+    bool called = false;
+    world.organizer->undo([&] { called = true; });
+    world.desktop.advance(2);
+
+    EXPECT_TRUE(called);
+    EXPECT_EQ(countStarting(world.tracedSince(), "auto-organize"), 0u);
+    EXPECT_EQ(world.plannerShown, 0);
+    EXPECT_FALSE(world.organizer->busy());
+    EXPECT_EQ(world.organizer->generation(), 0u);
+    for (const auto& [id, frame] : desk.before)
+        EXPECT_EQ(world.frame(id), frame);
+}
+
+TEST_F(OrganizerRunTest, PublishedPropertiesAnnounceEachChange)
+{
+    startOrganizer();
+    std::vector<Organizer::Property> heard;
+    const platform::Connection connection
+        = organizer->changed.connect([&](Organizer::Property property) { heard.push_back(property); });
+    organizeAndSettle();
+    EXPECT_EQ(heard, (std::vector<Organizer::Property> { Organizer::Property::plan, Organizer::Property::lastRun }));
+    heard.clear();
+    organizer->undo();
+    desktop.runUntilIdle();
+    EXPECT_EQ(heard, std::vector<Organizer::Property> { Organizer::Property::plan });
+    EXPECT_FALSE(organizer->plan());
+}
+
+} // namespace
+} // namespace organizer_test

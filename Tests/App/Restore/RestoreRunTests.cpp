@@ -1,0 +1,555 @@
+// The restore run: the unplug and replug road, asking, runs, applying, the
+// report and undo.
+
+#include "RestorerFixture.h"
+
+#include "BrantleCore/Restore/RestoreMode.h"
+#include "Platform/Pointer.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace restorer_test {
+namespace {
+
+using brantle::FreezeReason;
+using brantle::RestoreMode;
+using brantle::RestoreTrigger;
+using brantle::SkipReason;
+
+using RestoreRunTest = RestoredInboxTest;
+
+TEST_F(RestoreRunTest, AManualRequestRestoresFromMemoryAndReports)
+{
+    inboxMovedWhileLocked();
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "restore " + id(inbox)
+                + " com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, 800.0, 600.0): placed",
+            "restore (manual) on " + builtInKey + ": 1 placed, 0 skipped" }));
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    ASSERT_TRUE(restorer->lastReport());
+    EXPECT_EQ(restorer->lastReport()->placed, 1);
+    EXPECT_EQ(restorer->lastReport()->trigger, RestoreTrigger::manual);
+    EXPECT_TRUE(restorer->canUndo());
+    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    desktop.advance(10.1);
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { "settle: done" });
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
+}
+
+TEST_F(RestoreRunTest, AWindowLearnedMaximizedComesBackMaximized)
+{
+    // Regression: once something had taken the state off (the unplug tidy, a
+    // restart), a maximized window came back at its frame but plain.
+    const SimWindowId full = window(mail, "Full", { 0, 0, 1920, 1080 });
+    desktop.setMaximized(full, true);
+    startAndLearn();
+    desktop.lock();
+    desktop.runUntilIdle();
+    desktop.setMaximized(full, false);
+    desktop.moveWindow(full, { 200, 150, 900, 700 });
+    desktop.moveWindow(inbox, { 400, 100, 800, 600 });
+    desktop.unlock();
+    desktop.runUntilIdle();
+
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(frame(full), Rect(0, 0, 1920, 1080));
+    EXPECT_TRUE(desktop.window(full).maximized);
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_FALSE(desktop.window(inbox).maximized);
+}
+
+TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainByTheSettleChecks)
+{
+    // Regression: judged against the frame before the write, a window put 60
+    // points below its target counted as placed, and the settle checks took
+    // where it landed as settled: it stayed there.
+    struct Row {
+        const char* name;
+        bool keepsShifting; // the window manager shifts the settle checks' writes too
+        Rect frame;
+        std::size_t putBack;
+    };
+    const Row rows[] = {
+        { "lands at the first try again", false, { 100, 100, 800, 600 }, 1 },
+        { "keeps landing there", true, { 100, 160, 800, 600 }, 3 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+        world.desktop.windowKnobs(window).shifted = { 0, 60 };
+        world.markTrace();
+
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(world.tracedSince(),
+            (std::vector<std::string> { "restore 1 com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, "
+                                        "800.0, 600.0): refused, moved to (100.0, 160.0, 800.0, 600.0)",
+                "restore (manual) on " + builtInKey + ": 0 placed, 1 skipped" }));
+        EXPECT_EQ(world.restorer->lastReport()->skipped,
+            (std::vector<brantle::RestoreReport::Skipped> { { "com.example.mail", SkipReason::refusedSize } }));
+        if (!row.keepsShifting)
+            world.desktop.windowKnobs(window).shifted = {};
+
+        world.desktop.advance(10.1);
+        EXPECT_EQ(world.frame(window), row.frame);
+        const std::vector<std::string> lines = world.tracedSince();
+        EXPECT_EQ(countStarting(lines,
+                      "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to (100.0, 100.0, "
+                      "800.0, 600.0)"),
+            row.putBack);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "settle: done");
+    }
+}
+
+TEST_F(RestoreRunTest, ARestoreSendsEveryMoveBeforeItReadsAnyWindowBack)
+{
+    const ProcessId notes = app(502, "com.example.notes");
+    const SimWindowId note = window(notes, "Note", { 900, 200, 400, 300 });
+    startAndLearn();
+    moveWhileLocked({ { inbox, { 400, 100, 800, 600 } }, { note, { 950, 250, 300, 200 } } });
+    desktop.startAXJournal();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    desktop.stopAXJournal();
+
+    // The moves go out as one batch: both windows' writes come before the
+    // first read-back of either.
+    const auto& calls = desktop.axJournal();
+    const auto firstWrite = std::find_if(calls.begin(), calls.end(), [](const platform::sim::AXCall& call) {
+        return call.kind == platform::sim::AXCall::Kind::set && call.name == platform::AXAttribute::position;
+    });
+    ASSERT_NE(firstWrite, calls.end());
+    const auto firstReadBack = std::find_if(firstWrite, calls.end(), [](const platform::sim::AXCall& call) {
+        return call.kind == platform::sim::AXCall::Kind::copy && call.name == platform::AXAttribute::position;
+    });
+    EXPECT_EQ(std::count_if(firstWrite, firstReadBack,
+                  [](const platform::sim::AXCall& call) {
+                      return call.kind == platform::sim::AXCall::Kind::set
+                          && call.name == platform::AXAttribute::position;
+                  }),
+        2);
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_EQ(frame(note), Rect(900, 200, 400, 300));
+}
+
+TEST(RestoreRunBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
+{
+    // Regression: the batch waited for its window manager's answers against
+    // one deadline for the whole batch, then read every window back: the
+    // windows answered after it (a window manager takes a few milliseconds a
+    // window) read where they were and were reported refused, though they
+    // landed a moment later.
+    RestorerWorld world;
+    std::vector<std::pair<SimWindowId, Rect>> homes;
+    for (int i = 0; i < 150; ++i) {
+        const ProcessId pid = i % 30 == 0 ? world.app(600 + i / 30, "com.example.app" + std::to_string(i / 30))
+                                          : ProcessId { 600 + i / 30 };
+        const Rect home((i % 15) * 95.0, 25 + (i / 15) * 85.0, 90, 80);
+        homes.emplace_back(world.window(pid, "Window " + std::to_string(i), home), home);
+    }
+    world.startAndLearn();
+    std::vector<std::pair<SimWindowId, Rect>> moves;
+    for (const auto& [id, home] : homes)
+        moves.emplace_back(id, Rect(home.minX() + 40, home.minY() + 30, home.width(), home.height()));
+    world.moveWhileLocked(moves);
+    // The window manager answers one window every 2 ms, in the batch's order.
+    for (std::size_t i = 0; i < homes.size(); ++i)
+        world.desktop.windowKnobs(homes[i].first).answersAfter = 0.002 * static_cast<double>(i + 1);
+    world.markTrace();
+
+    world.restorer->request(RestoreTrigger::manual);
+    world.desktop.runUntilIdle();
+    const std::vector<std::string> lines = world.tracedSince();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "restore (manual) on " + builtInKey + ": 150 placed, 0 skipped");
+    ASSERT_TRUE(world.restorer->lastReport());
+    EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
+    for (const auto& [id, home] : homes)
+        EXPECT_EQ(world.frame(id), home) << id;
+}
+
+TEST_F(RestoreRunTest, AManualRequestWithNothingToMoveStillReports)
+{
+    const auto notes = app(502, "com.example.notes");
+    window(notes, "Todo", { 900, 100, 400, 400 });
+    startAndLearn();
+    prefs.setExclusions(brantle::Exclusions({ "com.example.notes" }));
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_EQ(
+        tracedSince(), std::vector<std::string> { "restore (manual) on " + builtInKey + ": 0 placed, 1 skipped" });
+    EXPECT_EQ(restorer->lastReport()->skipped,
+        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::excluded } }));
+    EXPECT_FALSE(restorer->canUndo());
+    EXPECT_FALSE(afterRestore().settle().isActive());
+    EXPECT_TRUE(learning().snapshots().reasons.empty());
+}
+
+TEST(RestoreRunRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGuardsIt)
+{
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const ProcessId mail = world.app(501, "com.example.mail");
+    const ProcessId notes = world.app(502, "com.example.notes");
+    const std::map<SimWindowId, Rect> home {
+        { world.window(mail, "Inbox", { 100, 100, 600, 400 }), { 100, 100, 600, 400 } },
+        { world.window(mail, "Drafts", { 200, 150, 500, 400 }), { 200, 150, 500, 400 } },
+        { world.window(notes, "Todo", { 1600, 100, 800, 600 }), { 1600, 100, 800, 600 } },
+        { world.window(notes, "Ideas", { 2000, 300, 900, 500 }), { 2000, 300, 900, 500 } },
+    };
+    const SimWindowId todo = std::next(home.begin(), 2)->first;
+    const SimWindowId ideas = std::next(home.begin(), 3)->first;
+    world.startAndLearn();
+    world.markTrace();
+
+    // Unplug: the desktop throws the external display's windows onto the built-in one.
+    desktop.setDisplays({ builtIn() });
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    desktop.moveWindow(ideas, { 80, 120, 900, 500 });
+    desktop.advance(3.99);
+    EXPECT_EQ(world.tracedSince(),
+        (std::vector<std::string> {
+            "freeze: displayChange", "displays changing: wave 1, 1 attached, looks incomplete, waiting longer" }));
+    desktop.advance(0.02);
+    const std::vector<std::string> unplugged = world.tracedSince();
+    ASSERT_FALSE(unplugged.empty());
+    EXPECT_EQ(unplugged.front(), "displays settled: " + bothKey + " -> " + builtInKey);
+    EXPECT_EQ(countStarting(unplugged, "unplug tidy: 2 windows tidied into "), 1u);
+    EXPECT_EQ(unplugged.back(), "restore (displayChange) on " + builtInKey + ": 2 placed, 0 skipped");
+    const Rect visible(0, 25, 1440, 875);
+    for (SimWindowId id : { todo, ideas })
+        EXPECT_EQ(world.frame(id).intersection(visible), world.frame(id)) << id << " tidied onto the built-in display";
+
+    desktop.advance(30); // settled, and the tidied places learned
+
+    // Replug: every window goes back. The application moves Todo again a
+    // second after the restore; the user drags Ideas.
+    desktop.windowKnobs(todo).movesAgain = platform::sim::MovesAgain { 1, { 1650, 120, 800, 600 } };
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.advance(1.51);
+    for (const auto& [id, frame] : home)
+        EXPECT_EQ(world.frame(id), frame) << id;
+    const std::vector<std::string> replugged = world.tracedSince();
+    EXPECT_TRUE(contains(replugged, "displays settled: " + builtInKey + " -> " + bothKey));
+    EXPECT_TRUE(contains(replugged, "restore (displayChange) on " + bothKey + ": 2 placed, 0 skipped"));
+
+    desktop.advance(1);
+    desktop.pressLeftMouse(base::Point { 2700, 150 }); // top-left (2700, 750): inside Ideas only
+    desktop.runUntilIdle();
+    desktop.moveWindow(ideas, { 1800, 200, 900, 500 });
+    desktop.advance(1);
+    const std::string todoId = std::to_string(world.scanId(todo));
+    const std::string ideasId = std::to_string(world.scanId(ideas));
+    EXPECT_EQ(world.tracedSince(),
+        (std::vector<std::string> { "settle " + todoId
+                + " com.example.notes moved again to (1650.0, 120.0, 800.0, 600.0): back to (1600.0, 100.0, 800.0, "
+                  "600.0)",
+            "settle " + ideasId + ": moved by you, left where it is" }));
+    desktop.advance(8);
+    EXPECT_EQ(world.tracedSince(), std::vector<std::string> { "settle: done" });
+    EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    EXPECT_EQ(world.frame(ideas), Rect(1800, 200, 900, 500));
+
+    // Undo still takes Todo to where it was before this restore.
+    world.restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(world.tracedSince().back(), "undo: 1 windows put back, 1 moved by you since (left alone)");
+}
+
+TEST(RestoreRunRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
+{
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    world.prefs.setGoneDisplay(brantle::GoneDisplayChoice::minimize);
+    const ProcessId notes = world.app(502, "com.example.notes");
+    const SimWindowId todo = world.window(notes, "Todo", { 1600, 100, 800, 600 });
+    world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 600, 400 });
+    world.startAndLearn();
+
+    desktop.setDisplays({ builtIn() });
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    desktop.advance(20);
+    EXPECT_TRUE(desktop.window(todo).minimized);
+    ASSERT_TRUE(world.restorer->lastReport());
+    EXPECT_EQ(world.restorer->lastReport()->skipped,
+        (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::waitingForDisplay } }));
+    world.markTrace();
+
+    desktop.setDisplays({ builtIn(), dell() });
+    desktop.advance(1.6);
+    const std::string todoId = std::to_string(world.scanId(todo));
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_TRUE(contains(lines, "restore " + todoId + " com.example.notes: its displays are back, shown again"));
+    EXPECT_FALSE(desktop.window(todo).minimized);
+    EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    EXPECT_TRUE(world.afterRestore().goneMinimized().isEmpty());
+}
+
+TEST_F(RestoreRunTest, AskModeRestoresOnlyWhenTheUserSaysSo)
+{
+    struct Row {
+        const char* name;
+        std::optional<bool> answer; // none: the user never answers and the prompt says not now after 15 s
+        Rect ends;
+        std::vector<std::string> lines;
+    };
+    const Rect moved(400, 100, 800, 600);
+    const Rect home(100, 100, 800, 600);
+    const Row rows[] = {
+        { "restore", true, home,
+            { "restore (wake): asking for 1 windows", "ask answered: restore",
+                "restore 1 com.example.mail (400.0, 100.0, 800.0, 600.0) -> (100.0, 100.0, 800.0, 600.0): placed",
+                "restore (wake) on " + builtInKey + ": 1 placed, 0 skipped" } },
+        { "not now", false, moved, { "restore (wake): asking for 1 windows", "ask answered: not now" } },
+        { "never answered", std::nullopt, moved, { "restore (wake): asking for 1 windows", "ask answered: not now" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", home);
+        world.prefs.setMode(RestoreMode::ask);
+        std::vector<std::pair<int, std::string>> asked;
+        world.make();
+        world.prompt.answering = [&](int moves, const std::string& setup, brantle::RestorePrompt::Answer answer) {
+            asked.emplace_back(moves, setup);
+            // Answered on the main thread, later; the prompt itself gives up after 15 s.
+            const double after = row.answer ? 1 : 15;
+            world.desktop.loop().once(
+                world.desktop.now() + after, 0, [answer, value = row.answer.value_or(false)] { answer(value); });
+        };
+        world.restorer->start();
+        world.desktop.advance(10);
+        world.desktop.sleep();
+        world.desktop.runUntilIdle();
+        world.desktop.moveWindow(window, moved);
+        world.desktop.wake();
+        world.desktop.runUntilIdle();
+        world.markTrace();
+        world.desktop.advance(2 + 15.5);
+
+        EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>> { { 1, "Built-in Display" } }));
+        std::vector<std::string> lines = world.tracedSince();
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("settle"); });
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(world.frame(window), row.ends);
+        EXPECT_FALSE(world.restorer->restoreFrom());
+    }
+}
+
+// Regression: with no prompt set, the mode "Ask" used to restore at once
+// without asking. The controller is made with its prompt now; a question the
+// user leaves open moves nothing, however long it stays open.
+TEST_F(RestoreRunTest, AskModeMovesNothingUntilThePromptAnswers)
+{
+    prefs.setMode(RestoreMode::ask);
+    startAndLearn();
+    desktop.sleep();
+    desktop.runUntilIdle();
+    desktop.moveWindow(inbox, { 400, 100, 800, 600 });
+    desktop.wake();
+    desktop.runUntilIdle();
+    markTrace();
+    desktop.advance(60);
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_EQ(countStarting(tracedSince(), "restore (wake) on "), 0u);
+}
+
+TEST_F(RestoreRunTest, AskModeWithNothingToMoveNeverAsks)
+{
+    prefs.setMode(RestoreMode::ask);
+    int asked = 0;
+    make();
+    prompt.answering = [&](int, const std::string&, brantle::RestorePrompt::Answer) { ++asked; };
+    restorer->start();
+    desktop.advance(10);
+    markTrace();
+    desktop.sleep();
+    desktop.wake();
+    desktop.advance(3);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(contains(tracedSince(), "restore (wake): nothing to do (0 to move, mode ask)"));
+}
+
+TEST_F(RestoreRunTest, ANewerRunDropsTheOlderRunsContinuation)
+{
+    inboxMovedWhileLocked();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    restorer->request(RestoreTrigger::manual); // while the first run's scan is in flight
+    for (int turn = 0; turn < 4; ++turn) {
+        desktop.scanQueue().drain();
+        desktop.runUntilIdle();
+    }
+    EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+}
+
+TEST_F(RestoreRunTest, AHeldMouseButtonRetriesTheRunEveryHalfSecond)
+{
+    inboxMovedWhileLocked();
+    desktop.setPressedButtons(platform::Pointer::leftButton);
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(1.2);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.setPressedButtons(0);
+    desktop.advance(0.29);
+    EXPECT_TRUE(tracedSince().empty());
+    desktop.advance(0.02); // the retry at 1.5 s
+    EXPECT_EQ(countStarting(tracedSince(), "restore (manual) on "), 1u);
+}
+
+TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
+{
+    struct Row {
+        const char* name;
+        std::function<void(platform::sim::WindowKnobs&)> before; // set before the scan
+        std::function<void(platform::sim::WindowKnobs&)> after; // set between the scan and the move
+        std::string outcome;
+        int placed;
+        std::vector<brantle::RestoreReport::Skipped> skipped;
+    };
+    const auto none = [](platform::sim::WindowKnobs&) {};
+    const Row rows[] = {
+        { "takes it", none, none, "placed", 1, {} },
+        { "refuses the size", [](platform::sim::WindowKnobs& k) { k.refusesSize = true; }, none, "nearestSize", 1, {} },
+        { "stops answering before the move", none,
+            [](platform::sim::WindowKnobs& k) { k.answer = platform::sim::Answer::failsQuickly; },
+            "refused, not read back", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+        // Regression: judged against the frame before the write, a window its
+        // window manager kept more than 40 points off counted as placed.
+        { "its window manager keeps it 60 points lower", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.shifted = { 0, 60 };
+            },
+            "refused, moved to (100.0, 160.0, 800.0, 600.0)", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+        { "its window manager keeps it 30 points lower at the size it had", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.shifted = { 0, 30 };
+                k.refusesSize = true;
+            },
+            "nearestSize", 1, {} },
+        { "does not move at all", none,
+            [](platform::sim::WindowKnobs& k) {
+                k.refusesPosition = true;
+                k.refusesSize = true;
+            },
+            "refused, did not move", 0, { { "com.example.mail", SkipReason::refusedSize } } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        row.before(world.desktop.windowKnobs(window));
+        world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
+        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+        world.markTrace();
+        world.restorer->request(RestoreTrigger::manual);
+        ASSERT_TRUE(world.desktop.scanQueue().runNext());
+        row.after(world.desktop.windowKnobs(window));
+        world.desktop.runUntilIdle();
+
+        const std::vector<std::string> lines = world.tracedSince();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0],
+            "restore 1 com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): " + row.outcome);
+        EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
+        EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
+        // Placed or not, the settle checks guard the target: a refused window is tried again.
+        EXPECT_EQ(world.afterRestore().settle().targets(),
+            (velmor::DisplaySettle::Frames { { base::WindowId { 1 }, Rect(100, 100, 800, 600) } }));
+        world.desktop.windowKnobs(window).answer.reset();
+    }
+}
+
+TEST_F(RestoreRunTest, AnApplicationInBackOffIsSkippedWithItsLine)
+{
+    inboxMovedWhileLocked();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    markTrace();
+    restorer->request(RestoreTrigger::manual);
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    backoff.timedOut(mail);
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "restore " + id(inbox) + " com.example.mail: app not answering, skipped",
+            "restore (manual) on " + builtInKey + ": 0 placed, 0 skipped" }));
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_FALSE(restorer->canUndo());
+}
+
+TEST_F(RestoreRunTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
+{
+    const SimWindowId drafts = window(mail, "Drafts", { 300, 200, 600, 400 });
+    const SimWindowId sent = window(mail, "Sent", { 500, 250, 600, 400 });
+    startAndLearn();
+    moveWhileLocked(
+        { { inbox, { 400, 100, 800, 600 } }, { drafts, { 20, 40, 600, 400 } }, { sent, { 700, 300, 600, 400 } } });
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(11);
+    ASSERT_TRUE(restorer->canUndo());
+    desktop.moveWindow(drafts, { 900, 450, 500, 400 });
+    desktop.runUntilIdle();
+    markTrace();
+
+    restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(
+        tracedSince(), std::vector<std::string> { "undo: 2 windows put back, 1 moved by you since (left alone)" });
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_EQ(frame(sent), Rect(700, 300, 600, 400));
+    EXPECT_EQ(frame(drafts), Rect(900, 450, 500, 400));
+    EXPECT_FALSE(restorer->canUndo());
+    EXPECT_FALSE(restorer->lastReport());
+    EXPECT_FALSE(afterRestore().followUp().until);
+}
+
+TEST_F(RestoreRunTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)
+{
+    // The undo used to trace a skipped window as put back and drop the undo
+    // with it: the window stayed where the restore put it for good.
+    const ProcessId notes = app(502, "com.example.notes");
+    const SimWindowId todo = window(notes, "Todo", { 300, 200, 600, 400 });
+    startAndLearn();
+    moveWhileLocked({ { inbox, { 400, 100, 800, 600 } }, { todo, { 20, 40, 600, 400 } } });
+    restorer->request(RestoreTrigger::manual);
+    desktop.advance(11);
+    ASSERT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    ASSERT_EQ(frame(todo), Rect(300, 200, 600, 400));
+    markTrace();
+
+    backoff.timedOut(mail);
+    restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(),
+        (std::vector<std::string> { "undo: 1 windows put back, 0 moved by you since (left alone)",
+            "undo: 1 windows of apps not answering kept for the next undo" }));
+    EXPECT_EQ(frame(todo), Rect(20, 40, 600, 400));
+    EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    EXPECT_TRUE(restorer->canUndo());
+
+    desktop.advance(6); // the back-off is over
+    markTrace();
+    restorer->undoLastRestore();
+    desktop.runUntilIdle();
+    EXPECT_EQ(
+        tracedSince(), std::vector<std::string> { "undo: 1 windows put back, 0 moved by you since (left alone)" });
+    EXPECT_EQ(frame(inbox), Rect(400, 100, 800, 600));
+    EXPECT_FALSE(restorer->canUndo());
+}
+
+} // namespace
+} // namespace restorer_test
