@@ -1,11 +1,15 @@
 #pragma once
 // The organize controller: on request it reads every window afresh, asks the
 // organize planner for an area per application on the current displays, moves
-// the windows into their piles and reads each one back, keeps an undo record
+// the windows into their piles in one batch and judges each on the frame it had
+// when its window manager answered (OrganizeMoves.h), keeps an undo record
 // with the restore controller (which saves it in the state file) when a window
-// moved, and checks 0.6 s later that they landed. It steps through the windows of a pile, brings a pile forward,
-// hands the piles to the overview and gathers the windows the planner's view
-// model is drawn from (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
+// moved, and checks 0.6 s later that they stayed, writing again in one batch
+// only windows that took their place and were moved away since: a window its
+// window manager refused is not written again. It steps through the windows
+// of a pile, brings a pile forward, hands the piles to the overview and
+// gathers the windows the planner's view model is drawn from (`homesModel` in
+// Brantle/UI/Planner/OrganizerHomes.h).
 //
 // Made by the program with its services and settings, the window list it
 // shares with the restore controller and the window writes, and over the
@@ -29,6 +33,7 @@
 #include "Brantle/Windows/ScannedWindow.h"
 #include "Brantle/Windows/WindowList.h"
 #include "Brantle/Windows/WindowWrites.h"
+#include "BrantleCore/Organize/OrganizeMoves.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
 #include "BrantleCore/Organize/PileCycle.h"
@@ -48,6 +53,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -224,28 +230,40 @@ private:
         changed.emit(property);
     }
 
-    // What became of the windows a pass wrote to.
-    struct Moves {
-        // Not written to: their application is backed off, or a write timed out.
-        std::set<base::WindowId> skipped;
-        // Read back after the write with another frame than the scan's.
-        std::set<base::WindowId> moved;
-        // Read back at their target, and maximized where the target is.
-        std::set<base::WindowId> arrived;
+    // The moves of an organize run or an undo, where each landed, and what
+    // they came to; the check pass looks at them again.
+    struct Pass {
+        Targets targets;
+        std::map<base::WindowId, OrganizeMoves::Move> moves;
+        OrganizeMoves judged;
+    };
+    // What an organize run says of itself: its line, its count and its undo
+    // record, made once every window it wrote to has been judged.
+    struct Summary {
+        base::Date at;
+        std::string config;
+        std::vector<OrganizeUndo::Entry> entries; // where the run found its windows
+        std::int64_t areas = 0;
+        std::int64_t displays = 0;
+        std::int64_t leftAlone = 0;
     };
 
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
-    // Moves the windows of `targets` found in `scan` (none: nothing happens),
-    // maximizes those whose target says so, and reads each one back.
-    Moves moveWindows(const Targets& targets, const ScannedWindows& scan);
-    // Writes the target's frame, unless the window sits there already and only
-    // has to be maximized again. False when the write timed out.
-    bool writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target);
-    void traceSkipped(const Moves& moves);
-    // The check pass for `targets` after `checkDelay`, then `done`; with no
-    // targets the run ends and `done` is called at once.
-    void checkLater(Targets targets, std::function<void()> done);
-    void checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done);
+    // Moves the windows of `targets` found in `scan` at once (none: nothing
+    // happens), maximizes those whose target says so, and judges each on the
+    // frame it had when its window manager answered.
+    Pass moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // The run's line, count and undo record, from what its moves came to.
+    void summarize(const Summary& summary, const OrganizeMoves& judged);
+    void traceSkipped(const OrganizeMoves& judged);
+    // The check pass for `pass` after `checkDelay`, then `done`; with no
+    // targets the run ends and `done` is called at once. A run whose windows
+    // all answered has said what it did (no `summary`); one with windows that
+    // stayed where they were says it once the check pass has looked at them
+    // again.
+    void checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done);
+    void checkPass(Pass pass, const std::optional<Summary>& summary, const ScannedWindows& scan,
+        const std::function<void()>& done);
     // The published plan, else one made for this call from `facts` and the current displays.
     OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
     // The mouse in top-left coordinates.
