@@ -116,9 +116,40 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
     EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
     EXPECT_EQ(restorer->organizeUndo(), first);
     ASSERT_TRUE(organizer->lastRun());
-    EXPECT_EQ(organizer->lastRun()->moved, 0);
+    EXPECT_EQ(organizer->lastRun()->moved, 3) << "the line of the run the undo puts back";
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
         EXPECT_EQ(sizeWrites(*this, id), 0u);
+}
+
+TEST_F(OrganizerRunTest, ARunThatMovedNothingUsedToHideTheRunItsUndoPutsBack)
+{
+    // After a run that found every window in place the menu read "Organized
+    // at 11:44: 0 moved" beside an undo that put back what the run of 11:31
+    // had moved. While that undo can be made, the line stays that run's.
+    startOrganizer();
+    organizeAndSettle();
+    const std::optional<Organizer::LastRun> moving = organizer->lastRun();
+    ASSERT_TRUE(moving);
+    ASSERT_EQ(moving->moved, 3);
+    desktop.advance(13 * 60);
+
+    organizeAndSettle();
+    EXPECT_TRUE(organizer->canUndo());
+    EXPECT_EQ(organizer->lastRun(), moving);
+
+    // With nothing left to undo, a run's line is its own.
+    const std::map<SimWindowId, Rect> targets = planned();
+    organizer->undo();
+    desktop.runUntilIdle();
+    desktop.advance(Organizer::checkDelay + 0.2);
+    for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
+        desktop.moveWindow(id, targets.at(id));
+    desktop.advance(5);
+    ASSERT_FALSE(organizer->canUndo());
+    organizeAndSettle();
+    ASSERT_TRUE(organizer->lastRun());
+    EXPECT_GT(organizer->lastRun()->at, moving->at);
+    EXPECT_EQ(organizer->lastRun()->moved, 0);
 }
 
 TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)

@@ -145,7 +145,9 @@ void Organizer::summarize(const Summary& summary, const OrganizeMoves& judged)
         m_restorer->keepOrganizeUndo(OrganizeUndo(summary.config, summary.at, summary.entries));
         m_undoFromThisRun = true;
     }
-    publish(m_lastRun, std::optional(LastRun { summary.at, moved, summary.leftAlone, stayed }), Property::lastRun);
+    // A run that moved nothing leaves the line of the run an undo puts back.
+    if (moved > 0 || !canUndo())
+        publish(m_lastRun, std::optional(LastRun { summary.at, moved, summary.leftAlone, stayed }), Property::lastRun);
     trace([&] { return TraceText::organized(summary.areas, summary.displays, moved, summary.leftAlone); });
     if (moved == 0 && stayed > 0)
         trace([&] { return TraceText::organizeNothingMoved(stayed); });

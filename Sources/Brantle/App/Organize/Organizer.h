@@ -136,6 +136,9 @@ public:
     // Published properties.
     // The plan of the last organize run; none at start and after an undo.
     const std::optional<OrganizePlan>& plan() const { return m_plan; }
+    // The last run's time and counts, as the status menu shows them; a run
+    // that moved nothing while the undo can still put back an earlier run
+    // leaves that run's, which is what the undo undoes.
     const std::optional<LastRun>& lastRun() const { return m_lastRun; }
     // The windows the planner's model is built from (none until a refresh, and
     // while organizing is not possible).
