@@ -92,6 +92,29 @@ TEST_F(AXWindowMoves, SetFrameLeavesAnInterfaceThatIsOffOrMissingAlone)
     }
 }
 
+TEST_F(AXWindowMoves, APlatformWithoutTheEnhancedInterfaceIsNotAskedForItBeforeAMove)
+{
+    // Every batch of moves read each application's enhanced interface first,
+    // which no X11 application has: one read per application, for nothing.
+    desktop.setEnhancedUserInterfaceExists(false);
+    desktop.appKnobs(pid).enhancedUserInterface = true;
+    const ProcessId mail = app(20, "org.example.Mail");
+    const auto inbox = window(mail, "Inbox", Rect(50, 75, 600, 400));
+    const AXWindow::FrameChange changes[] = {
+        { handle(notes), target.origin, target.size },
+        { handle(inbox), { 700, 40 }, base::Size(500, 300) },
+    };
+    desktop.startAXJournal();
+    AXWindow::setFrames(changes);
+    EXPECT_TRUE(handle(notes).setFrame(Rect(10, 30, 640, 480)));
+    desktop.stopAXJournal();
+
+    for (const std::string& call : calls())
+        EXPECT_EQ(call.find("AXEnhancedUserInterface"), std::string::npos) << call;
+    EXPECT_EQ(desktop.window(inbox).frame, Rect(700, 40, 500, 300));
+    EXPECT_EQ(desktop.window(notes).frame, Rect(10, 30, 640, 480));
+}
+
 TEST_F(AXWindowMoves, ATimedOutFirstSizeWriteStrikesRestoresTheInterfaceAndSchedulesNoRecheck)
 {
     desktop.appKnobs(pid).enhancedUserInterface = true;

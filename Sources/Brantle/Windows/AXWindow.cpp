@@ -99,7 +99,8 @@ bool AXWindow::setFrame(const base::Rect& rect) const
 
     // Applications with the enhanced interface on (switched on by assistive
     // tools) animate a move and then refuse the size: it is off for the move.
-    const bool enhanced = ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false);
+    const bool enhanced = platformAX.hasEnhancedUserInterface()
+        && ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false);
     if (enhanced)
         platformAX.set(app, platform::AXAttribute::enhancedUserInterface, false);
     const auto restoreEnhanced = [&] {
@@ -137,12 +138,13 @@ std::vector<AXWindow::FrameResult> AXWindow::write(std::span<const FrameChange> 
     AX& ax = access.ax;
     platform::Accessibility& platformAX = ax.accessibility();
 
-    // The enhanced interface is off for the move, once per application.
+    // The enhanced interface is off for the move, once per application,
+    // where applications may have it at all.
     std::vector<platform::ElementRef> enhanced;
     std::set<base::ProcessId> asked;
     for (const FrameChange& change : changes) {
         const base::ProcessId pid = change.window.pid();
-        if (!change.size || !asked.insert(pid).second)
+        if (!platformAX.hasEnhancedUserInterface() || !change.size || !asked.insert(pid).second)
             continue;
         const platform::ElementRef app = ax.application(pid);
         if (ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false)) {

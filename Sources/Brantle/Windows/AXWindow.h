@@ -68,7 +68,8 @@ public:
     // The path of the window's document when "AXDocument" is a file URL.
     std::optional<std::string> documentPath() const;
     // Moves and resizes the window, with the application's enhanced user
-    // interface off for the move, and checks once 0.15 s later that it stayed.
+    // interface off for the move (where the platform has such a thing), and
+    // checks once 0.15 s later that it stayed.
     // False only when the first size write timed out (which strikes the
     // process); a backed-off process is not skipped here: the caller decides.
     bool setFrame(const base::Rect& rect) const;
