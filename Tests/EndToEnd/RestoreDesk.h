@@ -256,7 +256,7 @@ public:
     {
         return brantle::Organizer::create(
             { m_clock, m_loop, m_x11->pointer(), m_x11->screens(), m_x11->workspace(), m_x11->windowServer(),
-                *m_backoff, *m_trace, *m_prefs, *m_list, brantle::WindowWrites(*m_ax, *m_backoff) },
+                *m_backoff, *m_trace, *m_prefs, *m_list, *m_writes },
             restorer);
     }
 
@@ -315,9 +315,10 @@ private:
             *m_defaults, m_loginItems, *m_trace, brantle::Prefs::Run::normal, std::vector<quorvel::HomeDisplay> {});
         m_list = brantle::WindowList::create(
             { { *m_ax, *m_backoff, m_loop, m_x11->workspace() }, m_x11->windowServer(), m_queue, *m_trace });
+        m_writes = std::make_shared<brantle::WindowWrites>(*m_ax, *m_backoff);
         brantle::Restorer::Services services { m_clock, m_loop, m_queue, m_x11->windowServer(), m_x11->observers(),
             m_x11->trust(), m_x11->screens(), m_x11->pointer(), m_x11->workspace(), m_session, *m_ax, *m_backoff,
-            *m_trace, *m_prefs, {}, m_list };
+            *m_trace, *m_prefs, {}, m_list, m_writes };
         restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"), prompt);
         return {};
     }
@@ -412,6 +413,7 @@ private:
     std::unique_ptr<brantle::Trace> m_trace;
     std::unique_ptr<brantle::Prefs> m_prefs;
     std::shared_ptr<brantle::WindowList> m_list; // the controllers' window list
+    std::shared_ptr<brantle::WindowWrites> m_writes; // and their window writes
 };
 
 } // namespace endtoend

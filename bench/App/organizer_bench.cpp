@@ -86,7 +86,7 @@ struct Desk {
         const platform::Platform platform = desktop.platform();
         organizer = brantle::Organizer::create(
             { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
-                platform.windowServer, backoff, trace, prefs, *services.list, brantle::WindowWrites(ax, backoff) },
+                platform.windowServer, backoff, trace, prefs, *services.list, *services.writes },
             restorer);
     }
     ~Desk()

@@ -1,10 +1,10 @@
 #pragma once
 // How the controllers write another application's window and read it back:
 // through the window access layer, striking a process whose write timed out
-// in the timeout back-off. Holds two references, both outliving it; the
-// program makes one over its own and hands it to both controllers. Main
-// thread only. Frames are top-left coordinates relative to the primary
-// display, y down.
+// in the timeout back-off. Holds two references, both outliving it. The
+// program makes one, with the services of its restore controller, and hands
+// that same one to the organize controller. Main thread only. Frames are
+// top-left coordinates relative to the primary display, y down.
 
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/AXWindow.h"

@@ -93,6 +93,7 @@ public:
             = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
         services.siblingBundleIDs = std::move(siblingBundleIDs);
         list = services.list;
+        writes = services.writes;
         restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()), prompt);
     }
     // Starts the controller and lets it learn the windows as they are.
@@ -200,6 +201,7 @@ public:
     brantle::Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, brantle::Prefs::Run::normal, {} };
     ScriptedRestorePrompt prompt;
     std::shared_ptr<brantle::WindowList> list; // the controller's, made with it
+    std::shared_ptr<brantle::WindowWrites> writes; // the same
     std::shared_ptr<brantle::Restorer> restorer;
 
 private:

@@ -121,8 +121,9 @@ public:
         // The window list the restore controller drives: its latest scan, whether
         // that is fresh, its windows by id, and scans on request.
         WindowList& list;
-        // Reading a frame back and maximizing.
-        WindowWrites writes;
+        // Moving windows, reading a frame back and maximizing: the program's
+        // one window writes, which the restore controller writes through too.
+        WindowWrites& writes;
     };
 
     static std::shared_ptr<Organizer> create(Services services, std::shared_ptr<RestoreCoordination> restorer);

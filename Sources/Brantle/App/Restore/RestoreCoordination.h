@@ -30,10 +30,6 @@ public:
     // Not paused, no display change in progress and the session gate clear.
     virtual bool canOrganize() const = 0;
 
-    // Writes the target: only the position when the size already matches
-    // exactly, else position and size. False when the write timed out.
-    virtual bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) = 0;
-
     // Before windows move: no snapshot learns them until `releaseLearning`,
     // and the watch over the windows the last restore placed ends, so that it
     // does not put them back.

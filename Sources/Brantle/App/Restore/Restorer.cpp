@@ -109,11 +109,6 @@ void Restorer::request(RestoreTrigger trigger)
 
 // MARK: - What the organizer coordinates on
 
-bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target)
-{
-    return m_context.writes.place(window, frame, target);
-}
-
 void Restorer::holdLearning()
 {
     m_after->endSettle();

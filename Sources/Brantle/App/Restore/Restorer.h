@@ -125,7 +125,6 @@ private:
     Restorer(Services services, RestoreStore store, RestorePrompt& prompt);
 
     // What the organizer coordinates on (RestoreCoordination.h).
-    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) override;
     void holdLearning() override;
     void releaseLearning() override;
     void keepOrganizeUndo(OrganizeUndo record) override { m_learning->keepOrganizeUndo(std::move(record)); }
