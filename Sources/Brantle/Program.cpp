@@ -63,10 +63,11 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
     , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
-    , m_restorer(Restorer::create(m_restoreServices, store, m_askPanel))
-    , m_organizer(Organizer::create(
-          { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
-              platform.windowServer, m_backoff, m_trace, m_prefs, *m_restoreServices.list, *m_restoreServices.writes },
+    , m_stateFile(store)
+    , m_restorer(Restorer::create(m_restoreServices, m_stateFile, m_askPanel))
+    , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
+                                        platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
+                                        *m_restoreServices.list, *m_restoreServices.writes, m_stateFile },
           m_restorer))
     , m_recorder(platform.keyMonitor)
     , m_sharedRecorder(m_recorder)

@@ -48,7 +48,7 @@ public:
         const platform::Platform platform = desktop.platform();
         organizer
             = Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
-                                    platform.windowServer, backoff, trace, prefs, *list, *writes },
+                                    platform.windowServer, backoff, trace, prefs, *list, *writes, *stateFile },
                 restorer);
         m_planner = organizer->plannerRequested.connect([this] { ++plannerShown; });
     }

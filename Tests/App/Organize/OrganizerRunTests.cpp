@@ -102,7 +102,7 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
 {
     startOrganizer();
     organizeAndSettle();
-    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    const std::optional<brantle::OrganizeUndo> first = organizer->organizeUndo();
     ASSERT_TRUE(first);
     desktop.advance(5);
     markTrace();
@@ -114,7 +114,7 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
         std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
     EXPECT_FALSE(organizer->busy());
     EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
-    EXPECT_EQ(restorer->organizeUndo(), first);
+    EXPECT_EQ(organizer->organizeUndo(), first);
     ASSERT_TRUE(organizer->lastRun());
     EXPECT_EQ(organizer->lastRun()->moved, 3) << "the line of the run the undo puts back";
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
@@ -190,7 +190,7 @@ TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)
         EXPECT_EQ(world.organizer->lastRun()->moved, row.moved);
         EXPECT_EQ(world.organizer->lastRun()->stayed, row.stayed);
         EXPECT_EQ(world.organizer->canUndo(), row.moved > 0);
-        EXPECT_EQ(world.restorer->organizeUndo().has_value(), row.moved > 0);
+        EXPECT_EQ(world.organizer->organizeUndo().has_value(), row.moved > 0);
         EXPECT_EQ(world.organizer->undoFromThisRun(), row.moved > 0);
         EXPECT_FALSE(world.organizer->busy());
         for (SimWindowId Desk::*window : row.tiled)
@@ -202,7 +202,7 @@ TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
 {
     startOrganizer();
     organizeAndSettle();
-    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    const std::optional<brantle::OrganizeUndo> first = organizer->organizeUndo();
     ASSERT_TRUE(first);
     // The user moves every window away, and the windows are tiled from now on.
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo }) {
@@ -217,7 +217,7 @@ TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
     EXPECT_EQ(tracedSince(),
         (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
             "auto-organize: nothing could be moved, 3 windows stayed where they were" }));
-    EXPECT_EQ(restorer->organizeUndo(), first);
+    EXPECT_EQ(organizer->organizeUndo(), first);
     EXPECT_TRUE(organizer->canUndo());
 }
 
@@ -398,7 +398,7 @@ TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
         EXPECT_FALSE(world.organizer->busy());
         EXPECT_FALSE(world.organizer->plan());
         EXPECT_FALSE(world.organizer->lastRun());
-        EXPECT_FALSE(world.restorer->organizeUndo());
+        EXPECT_FALSE(world.organizer->organizeUndo());
         for (const auto& [id, frame] : desk.before)
             EXPECT_EQ(world.frame(id), frame);
     }

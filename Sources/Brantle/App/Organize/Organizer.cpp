@@ -38,6 +38,7 @@ Organizer::Organizer(Services services, std::shared_ptr<RestoreCoordination> res
     : m_services(services)
     , m_restorer(std::move(restorer))
     , m_timer(services.loop)
+    , m_undo(services.stateFile.organizeUndo())
 {
 }
 
@@ -142,7 +143,7 @@ void Organizer::summarize(const Summary& summary, const OrganizeMoves& judged)
     const auto moved = static_cast<std::int64_t>(judged.moved.size());
     const auto stayed = static_cast<std::int64_t>(judged.stayed.size());
     if (moved > 0) {
-        m_restorer->keepOrganizeUndo(OrganizeUndo(summary.config, summary.at, summary.entries));
+        keepUndo(OrganizeUndo(summary.config, summary.at, summary.entries));
         m_undoFromThisRun = true;
     }
     // A run that moved nothing leaves the line of the run an undo puts back.
@@ -289,15 +290,20 @@ void Organizer::checkPass(
 
 std::optional<base::Date> Organizer::undoDate() const
 {
-    if (const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo())
-        return record->at;
+    if (m_undo)
+        return m_undo->at;
     return std::nullopt;
 }
 
 bool Organizer::canUndo() const
 {
-    const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo();
-    return m_restorer->canOrganize() && record && record->config == currentSetup().key();
+    return m_restorer->canOrganize() && m_undo && m_undo->config == currentSetup().key();
+}
+
+void Organizer::keepUndo(std::optional<OrganizeUndo> record)
+{
+    m_undo = std::move(record);
+    m_services.stateFile.setOrganizeUndo(m_undo);
 }
 
 void Organizer::undo(std::function<void()> then)
@@ -322,9 +328,8 @@ void Organizer::undo(std::function<void()> then)
         for (const auto& [id, window] : scan)
             if (window.listed)
                 live.push_back({ id, window.signature, window.frame, maximizedState(window) });
-        const std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
-        Targets targets
-            = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        const OrganizeUndo record = *o.m_undo;
+        Targets targets = record.plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
         Pass pass = o.moveWindows(targets, scan);
         o.traceSkipped(pass.judged);
         const std::set<base::WindowId>& skipped = pass.judged.skipped;
@@ -332,7 +337,7 @@ void Organizer::undo(std::function<void()> then)
         // application that is not answering stay in the record for a later undo.
         o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(pass.judged.arrived.size())); });
         if (skipped.empty()) {
-            o.m_restorer->dropOrganizeUndo();
+            o.keepUndo(std::nullopt);
             o.m_undoFromThisRun = false;
         } else {
             o.trace([&] { return TraceText::organizeUndoKept(static_cast<std::int64_t>(skipped.size())); });
@@ -340,7 +345,7 @@ void Organizer::undo(std::function<void()> then)
             std::vector<OrganizeUndo::Entry> left;
             for (base::WindowId id : skipped)
                 left.push_back({ id, scan.at(id).signature, targets.at(id).frame, targets.at(id).maximized });
-            o.m_restorer->keepOrganizeUndo(OrganizeUndo(record->config, record->at, std::move(left)));
+            o.keepUndo(OrganizeUndo(record.config, record.at, std::move(left)));
             o.m_undoFromThisRun = true;
         }
         o.publish(o.m_plan, std::optional<OrganizePlan>(), Property::plan);

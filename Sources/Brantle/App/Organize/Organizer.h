@@ -11,12 +11,13 @@
 // gathers the windows the planner's view model is drawn from (`homesModel` in
 // Brantle/UI/Planner/OrganizerHomes.h).
 //
-// Made by the program with its services and settings, the window list it
-// shares with the restore controller and the window writes, and over the
-// restore controller as far as the two coordinate (RestoreCoordination.h):
-// whether organizing may run, a window's placing, holding learning back while
-// windows move, and the organize undo record; the views read it through
-// `restorer()` and `services()`. One per process, in a
+// Made by the program with its services and settings, the window list and the
+// window writes it shares with the restore controller, the state file that
+// carries its undo record (kept here, saved with the restore controller's
+// memory), and over the restore controller as far as the two coordinate
+// (RestoreCoordination.h): whether organizing may run, and holding learning
+// back while windows move; the views read it through `restorer()` and
+// `services()`. One per process, in a
 // std::shared_ptr made by `create`; every timer and scan completion holds it
 // weakly and does nothing once it is gone. `generation` and `busy` keep a run
 // from acting once a newer one has started. Main thread only; the scans run on
@@ -31,6 +32,7 @@
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
+#include "Brantle/Windows/StateFile.h"
 #include "Brantle/Windows/WindowList.h"
 #include "Brantle/Windows/WindowWrites.h"
 #include "BrantleCore/Organize/OrganizeMoves.h"
@@ -124,6 +126,9 @@ public:
         // Moving windows, reading a frame back and maximizing: the program's
         // one window writes, which the restore controller writes through too.
         WindowWrites& writes;
+        // The state file: the undo record is loaded from it, and every change
+        // of the record is handed to it to be saved.
+        StateFile& stateFile;
     };
 
     static std::shared_ptr<Organizer> create(Services services, std::shared_ptr<RestoreCoordination> restorer);
@@ -176,6 +181,9 @@ public:
     void undo(std::function<void()> then = {}) override;
     // Organizing is possible and the stored undo record is for these displays.
     bool canUndo() const override;
+    // The undo record of the last run that moved windows, saved in the state
+    // file; none when there is nothing to undo.
+    const std::optional<OrganizeUndo>& organizeUndo() const { return m_undo; }
     // When the stored undo record was made; none without one.
     std::optional<base::Date> undoDate() const override;
     // The organize hot key: a request from the shortcut.
@@ -268,6 +276,8 @@ private:
     void checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done);
     void checkPass(Pass pass, const std::optional<Summary>& summary, const ScannedWindows& scan,
         const std::function<void()>& done);
+    // Replaces the undo record (none: everything was put back) and hands it to the state file.
+    void keepUndo(std::optional<OrganizeUndo> record);
     // The published plan, else one made for this call from `facts` and the current displays.
     OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
     // The mouse in top-left coordinates.
@@ -281,6 +291,7 @@ private:
     std::optional<LastRun> m_lastRun;
     bool m_busy = false;
     std::map<std::size_t, PileCycle> m_cycles;
+    std::optional<OrganizeUndo> m_undo;
     bool m_undoFromThisRun = false;
     platform::TimerRef m_check;
     std::uint64_t m_generation = 0;
