@@ -103,7 +103,6 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     }));
     m_connections.push_back(
         m_delegate->onboardingWanted.connect([this](bool mirelleRunning) { m_onboarding.show(mirelleRunning); }));
-    m_connections.push_back(m_delegate->plannerWanted.connect([this] { m_planner.show(); }));
     m_connections.push_back(m_delegate->overviewToggled.connect([this] { m_overview.toggle(); }));
     m_connections.push_back(m_delegate->demoShowing.connect([this](double seconds) { demoShow(seconds); }));
     // A shortcut recording that ends gives the hot keys back; the welcome

@@ -170,7 +170,9 @@ public:
 
     // The organize command: opens the planner or organizes.
     void requestOrganize(Source source);
-    void openPlanner();
+    // Opens the planner while organizing may run: traced, the planner's facts
+    // renewed and `plannerRequested` announced.
+    void openPlanner() override;
     // Starts an organize run (after a fresh scan).
     void organize();
     // Puts the windows back where the last run found them, then calls `then`
@@ -212,7 +214,7 @@ public:
 
     // Renews `homesFacts` (the latest scan at once when there is one, then a
     // recent or new one).
-    void refreshHomes() override;
+    void refreshHomes();
 
 private:
     Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer);
