@@ -79,7 +79,7 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_organizerChanged(
           m_organizer->changed.connect([&settings = m_settings](Organizer::Property) { settings.organizerChanged(); }))
     , m_overview(m_organizer, { platform.screens, platform.capture, platform.workspace, m_mainScreen })
-    , m_planner(m_organizer)
+    , m_planner(m_organizer, platform.screens, platform.pointer)
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
     , m_scanEnds(platform.scanQueue)
     , m_delegate(

@@ -16,8 +16,7 @@
 // carries its undo record (kept here, saved with the restore controller's
 // memory), and over the restore controller as far as the two coordinate
 // (RestoreCoordination.h): whether organizing may run, and holding learning
-// back while windows move; the views read it through `restorer()` and
-// `services()`. One per process, in a
+// back while windows move; the views ask it alone. One per process, in a
 // std::shared_ptr made by `create`; every timer and scan completion holds it
 // weakly and does nothing once it is gone. `generation` and `busy` keep a run
 // from acting once a newer one has started. Main thread only; the scans run on
@@ -160,9 +159,12 @@ public:
     bool undoFromThisRun() const { return m_undoFromThisRun; }
     // Rotation state per plan area; emptied by every run and every undo.
     const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
-    // The restore controller, read-only, and the services, for the views.
-    const RestoreCoordination& restorer() const { return *m_restorer; }
-    const Services& services() const { return m_services; }
+    // What the views ask of it: whether organizing may run now, the windows of
+    // the latest scan (reading them starts no scan) and the settings it
+    // organizes by.
+    bool canOrganize() const { return m_restorer->canOrganize(); }
+    const ScannedWindows& latestWindows() const { return m_services.list.latest; }
+    const Prefs& prefs() const { return m_services.prefs; }
     // The displays attached now, read afresh from the platform.
     DisplaySetup currentSetup() const { return DisplaySetup::current(m_services.screens); }
 
@@ -201,6 +203,9 @@ public:
     void cycle(PileCycle::Direction direction) override;
     // Brings the pile of plan area `area` forward, stacked in pile order.
     void bring(std::int64_t area);
+    // Brings the window of the latest scan with this id to the front, while
+    // organizing may run; nothing for a window the scan does not hold.
+    void bringToFront(base::WindowId id);
     // Calls `done` with the piles, from a recent scan (at once when one is
     // under 1 s old) or after a new one.
     void freshPiles(std::function<void(Piles)> done);

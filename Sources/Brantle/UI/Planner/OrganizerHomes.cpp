@@ -8,12 +8,12 @@ namespace quorvel {
 std::optional<HomesModel> homesModel(const brantle::Organizer& organizer)
 {
     const std::optional<std::vector<brantle::OrganizeWindow>>& facts = organizer.homesFacts();
-    if (!organizer.restorer().canOrganize() || !facts)
+    if (!organizer.canOrganize() || !facts)
         return std::nullopt;
     // Planned now, so the areas follow the homes and settings as they are at this draw.
     const brantle::DisplaySetup setup = organizer.currentSetup();
     const brantle::OrganizePlan plan = organizer.layout(*facts, setup);
-    const brantle::Prefs& prefs = organizer.services().prefs;
+    const brantle::Prefs& prefs = organizer.prefs();
     return HomesModel::build(setup, plan.areas, *facts, prefs.organizeExcluded(), prefs.exclusions());
 }
 
