@@ -36,6 +36,32 @@ namespace {
 using brantle::Organizer;
 using Clock = std::chrono::steady_clock;
 
+// Starts the desk's restore controller and makes an organize controller beside
+// it, with the planner seen (so that a request organizes), once organizing is
+// possible; none when it never becomes possible.
+std::shared_ptr<Organizer> startOrganizing(RestoreDesk& desk)
+{
+    desk.prefs().setPlannerSeen(true);
+    desk.restorer->start();
+    std::shared_ptr<Organizer> organizer = desk.organizer();
+    if (!waitUntil([&] { return desk.restorer->canOrganize(); }, 10))
+        return nullptr;
+    return organizer;
+}
+
+// Tiles every window of a desk under i3, as i3 users have them (the test
+// configuration floats every window); false when i3 would not.
+bool tile(RestoreDesk& desk)
+{
+    for (const auto& client : desk.clients) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", client->window());
+        if (desk.server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }) != 0)
+            return false;
+    }
+    return true;
+}
+
 // A shortcut of the test's own (Ctrl+Alt+Super+K), grabbed on the desk's main
 // connection as the program grabs its own: its presses are heard on the main
 // thread, as the program hears a hot key, only when that thread is free. A
@@ -173,10 +199,8 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     std::string failure;
     const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, apps);
     ASSERT_NE(desk, nullptr) << failure;
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
     organizer->requestOrganize(Organizer::Source::menu);
     ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
@@ -234,10 +258,8 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
         ASSERT_TRUE(frame);
         frames.emplace(i, *frame);
     }
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
     organizer->requestOrganize(Organizer::Source::menu);
     ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
@@ -287,16 +309,10 @@ TEST(OrganizeEndToEnd, AHotKeyPressedRightAfterAnOrganizeUnderI3TilingActsWithin
     const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 2, RestoreDesk::Layout::secondRight,
         RestoreDesk::Edids::none, testsupport::WindowManager::i3);
     ASSERT_NE(desk, nullptr) << failure;
+    ASSERT_TRUE(tile(*desk));
     std::vector<Rect> before;
-    for (std::size_t i = 0; i < windows; ++i) {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%x", desk->clients[i]->window());
-        ASSERT_EQ(desk->server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }), 0);
-    }
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
     waitUntil([] { return false; }, 1); // i3 has tiled them
     for (std::size_t i = 0; i < windows; ++i)
         before.push_back(desk->frame(i).value_or(Rect()));
@@ -339,10 +355,8 @@ TEST(OrganizeEndToEnd, WindowsThatTakeSizesInStepsAreNotWrittenAgainAndAHotKeyAc
         cells.push_back(launched.value()->window());
         desk->clients.push_back(std::move(launched).value());
     }
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
     TestHotKey key(*desk);
     ASSERT_TRUE(key.registered());
     ConfigureCount configured(desk->server().display(), cells);
@@ -385,10 +399,8 @@ TEST(OrganizeEndToEnd, WindowsMovedByAWindowManagerThatAnswersLateAllCountAsMove
     std::string failure;
     const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 4);
     ASSERT_NE(desk, nullptr) << failure;
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
     const pid_t manager = desk->server().windowManagerPid();
     ASSERT_GT(manager, 0);
 
@@ -424,16 +436,9 @@ TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
     const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 1, RestoreDesk::Layout::secondRight,
         RestoreDesk::Edids::none, testsupport::WindowManager::i3);
     ASSERT_NE(desk, nullptr) << failure;
-    // The test configuration floats every window; tile them as i3 users have them.
-    for (const auto& client : desk->clients) {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%x", client->window());
-        ASSERT_EQ(desk->server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }), 0);
-    }
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    ASSERT_TRUE(tile(*desk));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
     const xcb_window_t first = desk->clients[0]->window();
     desk->x11().accessibility().set(desk->element(0), platform::AXAttribute::main, true);

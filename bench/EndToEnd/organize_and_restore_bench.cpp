@@ -10,6 +10,7 @@
 // (with learning frozen, so that no displaced frame is remembered), and the
 // organize's check pass is let end. The figures are printed at the end, as
 // the mean over every repetition.
+#include "MeanRecorder.h"
 #include "RestoreDesk.h"
 
 #include <benchmark/benchmark.h>
@@ -170,37 +171,13 @@ void BM_Organize(benchmark::State& state)
 BENCHMARK(BM_RestoreNow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Organize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The mean time of each benchmark over every repetition, in milliseconds.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            auto& [total, count] = m_times[run.run_name.function_name];
-            total += run.GetAdjustedRealTime();
-            ++count;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double mean(const std::string& name) const
-    {
-        const auto it = m_times.find(name);
-        return it == m_times.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
-    }
-
-private:
-    std::map<std::string, std::pair<double, int>> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    MeanRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     const double restore = recorder.mean("BM_RestoreNow");
     const double organize = recorder.mean("BM_Organize");
