@@ -568,6 +568,38 @@ RootState readRoot(X11Connection& connection, std::uint32_t fields, const Deadli
     return state;
 }
 
+TopWindows readTopWindows(X11Connection& connection, const Deadline& deadline)
+{
+    TopWindows top;
+    auto tree = connection.reply<xcb_query_tree_reply_t>(
+        xcb_query_tree(connection.get(), connection.root()).sequence, deadline);
+    if (!usable(tree, top.status)) {
+        if (top.status == ReadStatus::gone)
+            top.status = ReadStatus::disconnected; // the root window cannot go
+        return top;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.value.get());
+    top.windows.assign(children, children + std::max(xcb_query_tree_children_length(tree.value.get()), 0));
+    std::vector<xcb_query_tree_cookie_t> inner;
+    inner.reserve(top.windows.size());
+    for (const xcb_window_t w : top.windows)
+        inner.push_back(xcb_query_tree(connection.get(), w));
+    // Every reply is collected, so none is left waiting on the connection; a
+    // window that went meanwhile holds nothing.
+    ReadStatus status = ReadStatus::ok;
+    for (const xcb_query_tree_cookie_t& cookie : inner) {
+        auto r = connection.reply<xcb_query_tree_reply_t>(cookie.sequence, deadline);
+        if (usable(r, status)) {
+            const xcb_window_t* held = xcb_query_tree_children(r.value.get());
+            top.windows.insert(
+                top.windows.end(), held, held + std::max(xcb_query_tree_children_length(r.value.get()), 0));
+        }
+    }
+    if (status == ReadStatus::timedOut || status == ReadStatus::disconnected)
+        return { status, {} };
+    return top;
+}
+
 std::optional<xcb_window_t> frameWindowOf(X11Connection& connection, xcb_window_t client, const Deadline& deadline)
 {
     xcb_window_t w = client;
