@@ -243,4 +243,24 @@ TEST_F(X11ScreensUnderI3Test, RegressionADocksStrutShrinksTheVisibleFrameUntilTh
     }
 }
 
+TEST_F(X11ScreensUnderI3Test, ADockThatChangesItsStrutChangesTheVisibleFrame)
+{
+    testsupport::TestWindow dock;
+    dock.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+    dock.x = 0;
+    dock.y = 1052;
+    dock.width = 1920;
+    dock.height = 28;
+    dock.strut = std::vector<std::uint32_t> { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 };
+    dock.waitUntilManaged = false;
+    const xcb_window_t window = client->create(dock);
+    ASSERT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 28, 1920, 1052); }))
+        << "visible frame " << visibleFrame();
+    client->setCardinals(window, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919 });
+    client->sync();
+    EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 40, 1920, 1040); }))
+        << "visible frame " << visibleFrame();
+    client->destroy(window);
+}
+
 } // namespace
