@@ -162,7 +162,8 @@ void Program::makeStatusMenu()
     m_bar = std::make_unique<MenuBar>(m_restorer, m_organizer,
         MenuBar::Actions { [this] { m_settings.show(); }, [this] { m_onboarding.show(m_restorer->mirelleRunning()); },
             [this] { m_overview.toggle(); } },
-        MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys });
+        MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys,
+            m_hooks.baseKeysym });
     QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), [this] { requestQuit(); });
 }
 

@@ -100,6 +100,17 @@ bool X11HotKeys::readKeymap()
     return true;
 }
 
+std::optional<std::uint32_t> X11HotKeys::baseKeysym(std::uint32_t keycode) const
+{
+    const std::size_t perKey = m_keymap.keysymsPerKeycode;
+    if (perKey == 0 || keycode < m_keymap.minKeycode)
+        return std::nullopt;
+    const std::size_t index = (keycode - m_keymap.minKeycode) * perKey;
+    if (index >= m_keymap.keysyms.size() || m_keymap.keysyms[index] == XCB_NO_SYMBOL)
+        return std::nullopt;
+    return m_keymap.keysyms[index];
+}
+
 std::vector<xcb_keycode_t> X11HotKeys::keysFor(std::uint32_t keyCode) const
 {
     const std::optional<std::uint32_t> keysym = KeyMapping::keysym(keyCode);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace platform::x11 {
@@ -41,6 +42,12 @@ public:
     Status registerHotKey(
         std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id) override;
     void unregisterHotKey(std::uint32_t id) override;
+
+    // The keysym an X keycode types without modifiers on the server's current
+    // layout, the one the grabs look keys up by; none for a keycode the layout
+    // leaves empty. What the program's windows match key presses on (Qt names
+    // a press by the keysym with the modifiers applied: Shift+1 as "!").
+    std::optional<std::uint32_t> baseKeysym(std::uint32_t keycode) const;
 
 private:
     struct Registration {

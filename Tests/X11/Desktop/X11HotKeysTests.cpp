@@ -155,6 +155,24 @@ TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockKeys)
     }
 }
 
+TEST_F(X11HotKeysTest, AKeycodesBaseKeysymIsWhatItTypesWithoutModifiers)
+{
+    struct Row {
+        const char* name;
+        xcb_keysym_t keysym;
+    };
+    const Row rows[] = {
+        { "a digit, which types a sign with Shift", '1' },
+        { "a letter, the lower-case one", 'p' },
+        { "a named key", 0xff1b /* Escape */ },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(hotKeys->baseKeysym(keyOf(row.keysym)), row.keysym);
+    }
+    EXPECT_EQ(hotKeys->baseKeysym(0), std::nullopt) << "no such keycode";
+}
+
 TEST_F(X11HotKeysTest, OnlyTheRegisteredModifiersFire)
 {
     ASSERT_EQ(hotKeys->registerHotKey(KeyCodes::j, KeyCombo::command | KeyCombo::option, 0, 1), 0);
