@@ -97,7 +97,8 @@ public:
     void requestQuit(TerminationController::Reason reason = TerminationController::Reason::user);
     // A save of the session: the state file is written, and nothing else happens.
     void saveForSession();
-    // Another start of the program, which hands over to this one: the settings window comes forward.
+    // Another start of the program, which hands over to this one, or the
+    // status menu's item: the settings window comes forward.
     void showSettings();
 
 private:

@@ -86,7 +86,7 @@ protected:
 
     ProcessId mail, notes;
     SimWindowId inbox, drafts, groceries;
-    brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
+    brantle::HotKeys hotKeys { desktop.hotKeys(), trace, desktop.loop(), desktop.clock() };
     // The desktop's keyboard layout, as the menu's maker hands it in: none by default.
     platform::KeyMapping::BaseKeysym layout;
     std::unique_ptr<MenuBar> bar;

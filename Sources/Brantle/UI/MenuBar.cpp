@@ -209,6 +209,8 @@ MenuInputs MenuBar::inputs() const
 
 void MenuBar::rebuild()
 {
+    // The items show the keys that work: one another program held may be free by now.
+    m_services.hotKeys.retryUnavailable();
     updateIcon();
     m_menu->clear();
     qDeleteAll(m_menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));

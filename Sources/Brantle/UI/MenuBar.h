@@ -94,7 +94,8 @@ public:
     // Sets the icon for the restore controller's state; the shell calls it after
     // each state change.
     void updateIcon();
-    // Empties the menu and fills it again from the current state.
+    // Empties the menu and fills it again from the current state, once the
+    // shortcuts another program held have been tried again.
     void rebuild();
     // The state the menu shows, read now.
     MenuInputs inputs() const;
