@@ -27,8 +27,9 @@ bool isKeypad(std::uint32_t keysym)
 
 } // namespace
 
-X11HotKeys::X11HotKeys(X11Connection& connection)
+X11HotKeys::X11HotKeys(X11Connection& connection, X11UserTime& userTime)
     : m_connection(connection)
+    , m_userTime(userTime)
 {
     readKeymap();
     m_events = m_connection.events.connect([this](const xcb_generic_event_t& event) { handle(event); });
@@ -186,6 +187,7 @@ void X11HotKeys::handle(const xcb_generic_event_t& event)
                 && std::ranges::find(registration.keys, press.detail) != registration.keys.end();
         });
         if (match != m_registrations.end() && m_handler) {
+            m_userTime.note(press.time);
             const Handler handler = m_handler; // the handler may replace itself
             handler(match->first);
         }
