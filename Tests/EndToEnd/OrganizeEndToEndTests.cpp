@@ -140,14 +140,20 @@ std::optional<xcb_window_t> activeWindow(RestoreDesk& desk)
     return active;
 }
 
+// A desk under i3 with `windows` windows of `apps` applications.
+std::unique_ptr<RestoreDesk> openUnderI3(int windows, int apps, std::string* failure)
+{
+    return RestoreDesk::open(windows, failure, apps, RestoreDesk::Layout::secondRight, RestoreDesk::Edids::none,
+        testsupport::WindowManager::i3);
+}
+
 TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
 {
     // i3 does not restack tiles, which do not overlap, and its stacking list
     // stayed as it was: every press used to bring the same window forward.
     constexpr int windows = 3;
     std::string failure;
-    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 1, RestoreDesk::Layout::secondRight,
-        RestoreDesk::Edids::none, testsupport::WindowManager::i3);
+    const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 1, &failure);
     ASSERT_NE(desk, nullptr) << failure;
     // The test configuration floats every window; tile them as i3 users have them.
     for (const auto& client : desk->clients) {
@@ -188,8 +194,7 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedWindowsKeepClearOfADock)
 {
     constexpr int windows = 6;
     std::string failure;
-    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 2, RestoreDesk::Layout::secondRight,
-        RestoreDesk::Edids::none, testsupport::WindowManager::i3);
+    const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 2, &failure);
     ASSERT_NE(desk, nullptr) << failure;
     auto connected = testsupport::TestClient::connect(desk->server().display());
     ASSERT_TRUE(connected.ok()) << connected.error();

@@ -196,6 +196,25 @@ protected:
 
     Rect visibleFrame() { return screens->screens().front().visibleFrame; }
 
+    // A dock across the monitor, `height` high at `y`, its strut (`property`:
+    // _NET_WM_STRUT_PARTIAL or _NET_WM_STRUT) set before it maps, as panels do.
+    xcb_window_t dock(
+        std::int16_t y, std::uint16_t height, const char* property, const std::vector<std::uint32_t>& strut)
+    {
+        testsupport::TestWindow wanted;
+        wanted.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+        wanted.y = y;
+        wanted.x = 0;
+        wanted.width = 1920;
+        wanted.height = height;
+        wanted.map = false;
+        wanted.waitUntilManaged = false;
+        const xcb_window_t window = client->create(wanted);
+        client->setCardinals(window, property, strut);
+        client->map(window);
+        return window;
+    }
+
     std::unique_ptr<platform::x11::X11Connection> connection;
     std::unique_ptr<testsupport::TestClient> client;
     std::unique_ptr<X11Screens> screens;
@@ -224,17 +243,7 @@ TEST_F(X11ScreensUnderI3Test, RegressionADocksStrutShrinksTheVisibleFrameUntilTh
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        testsupport::TestWindow dock;
-        dock.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
-        dock.y = row.y;
-        dock.x = 0;
-        dock.width = 1920;
-        dock.height = row.height;
-        dock.map = false;
-        dock.waitUntilManaged = false;
-        const xcb_window_t window = client->create(dock);
-        client->setCardinals(window, row.property, row.strut);
-        client->map(window);
+        const xcb_window_t window = dock(row.y, row.height, row.property, row.strut);
         EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == row.visible; }))
             << "visible frame " << visibleFrame();
         client->destroy(window);
@@ -245,15 +254,7 @@ TEST_F(X11ScreensUnderI3Test, RegressionADocksStrutShrinksTheVisibleFrameUntilTh
 
 TEST_F(X11ScreensUnderI3Test, ADockThatChangesItsStrutChangesTheVisibleFrame)
 {
-    testsupport::TestWindow dock;
-    dock.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
-    dock.x = 0;
-    dock.y = 1052;
-    dock.width = 1920;
-    dock.height = 28;
-    dock.strut = std::vector<std::uint32_t> { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 };
-    dock.waitUntilManaged = false;
-    const xcb_window_t window = client->create(dock);
+    const xcb_window_t window = dock(1052, 28, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 });
     ASSERT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 28, 1920, 1052); }))
         << "visible frame " << visibleFrame();
     client->setCardinals(window, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919 });

@@ -235,13 +235,15 @@ public:
         }
     }
 
-    void desktop()
+    // A property of one value of `type`: _NET_WM_DESKTOP, WM_TRANSIENT_FOR.
+    std::optional<std::uint32_t> single(xcb_get_property_cookie_t cookie, xcb_atom_t type)
     {
-        auto r = property(m_cookies.desktop);
+        auto r = property(cookie);
         if (usable(r, status())) {
-            if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL }); v && v->size() == 1)
-                m_info.desktop = (*v)[0];
+            if (auto v = valuesOf(*r.value, { type }); v && v->size() == 1)
+                return (*v)[0];
         }
+        return std::nullopt;
     }
 
     void frame()
@@ -257,15 +259,6 @@ public:
         if (usable(extents, status())) {
             if (auto v = valuesOf(*extents.value, { XCB_ATOM_CARDINAL }))
                 m_info.extents = FrameExtents::fromValues(*v);
-        }
-    }
-
-    void transientFor()
-    {
-        auto r = property(m_cookies.transient);
-        if (usable(r, status())) {
-            if (auto v = valuesOf(*r.value, { XCB_ATOM_WINDOW }); v && v->size() == 1)
-                m_info.transientFor = (*v)[0];
         }
     }
 
@@ -333,11 +326,11 @@ PidSource collectClient(X11Connection& connection, const ClientCookies& cookies,
     if (fields & ClientFields::state)
         replies.atoms(cookies.state, info.states);
     if (fields & ClientFields::desktop)
-        replies.desktop();
+        info.desktop = replies.single(cookies.desktop, XCB_ATOM_CARDINAL);
     if (fields & ClientFields::frame)
         replies.frame();
     if (fields & ClientFields::transientFor)
-        replies.transientFor();
+        info.transientFor = replies.single(cookies.transient, XCB_ATOM_WINDOW);
     if (fields & ClientFields::mapState)
         replies.mapState();
     if (fields & ClientFields::appIds)

@@ -42,6 +42,14 @@ protected:
     }
 
     SimHotKeys& service() { return desktop.hotKeys(); }
+    // Another program takes the save combination, or lets it go.
+    void saveHeldByAnother(bool held)
+    {
+        if (held)
+            service().take(save.keyCode, save.modifiers);
+        else
+            service().release(save.keyCode, save.modifiers);
+    }
     std::vector<std::uint32_t> registeredIds()
     {
         std::vector<std::uint32_t> ids;
@@ -136,10 +144,7 @@ TEST_F(HotKeysTest, RegressionATakenCombinationIsTracedOncePerChange)
     std::size_t before = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.saveTaken)
-            service().take(save.keyCode, save.modifiers);
-        else
-            service().release(save.keyCode, save.modifiers);
+        saveHeldByAnother(row.saveTaken);
         if (row.unregisterAll)
             hotKeys.unregisterAll();
         hotKeys.set(three());
@@ -275,10 +280,7 @@ TEST_F(HotKeysTest, RegressionTheFailuresOfASetAreAnnouncedWhenTheyChange)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         heard.clear();
-        if (row.saveTaken)
-            service().take(save.keyCode, save.modifiers);
-        else
-            service().release(save.keyCode, save.modifiers);
+        saveHeldByAnother(row.saveTaken);
         if (row.unregisterAll)
             hotKeys.unregisterAll();
         else
