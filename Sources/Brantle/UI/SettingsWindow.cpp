@@ -5,6 +5,7 @@
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/UIText.h"
 #include "SharedUI/Icons.h"
+#include "SharedUI/WindowFront.h"
 #include "SharedUI/WindowKeys.h"
 
 #include <QCloseEvent>
@@ -140,9 +141,7 @@ void SettingsWindow::show()
                 m_window->placeOn(*visible);
         }
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowFront::bringForward(*m_window);
 }
 
 QWidget* SettingsWindow::window() const
