@@ -156,7 +156,22 @@ std::optional<ClientWindow> clientWindow(const std::string& display, const std::
             || std::find(netState.begin(), netState.end(), hidden) != netState.end();
         const std::vector<std::uint32_t> active = values(c.get(), c.root(), atom(c.get(), "_NET_ACTIVE_WINDOW"));
         found.active = !active.empty() && active.front() == window;
-        found.frameExtents = values(c.get(), window, atom(c.get(), "_NET_FRAME_EXTENTS"));
+        xcb_window_t frame = window;
+        for (;;) {
+            const Owned<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), frame), nullptr));
+            if (!tree || tree->parent == c.root() || tree->parent == XCB_WINDOW_NONE)
+                break;
+            frame = tree->parent;
+        }
+        const Owned<xcb_get_geometry_reply_t> outer(
+            xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), frame), nullptr));
+        if (outer) {
+            found.frameX = outer->x;
+            found.frameY = outer->y;
+            found.frameWidth = outer->width + 2 * outer->border_width;
+            found.frameHeight = outer->height + 2 * outer->border_width;
+        }
         return found;
     }
     return std::nullopt;

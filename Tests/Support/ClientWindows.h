@@ -24,8 +24,12 @@ struct ClientWindow {
     bool minimized = false;
     // The root's _NET_ACTIVE_WINDOW.
     bool active = false;
-    // The frame's extents the window manager published (left, right, top, bottom).
-    std::vector<std::uint32_t> frameExtents;
+    // The window manager's frame around it on the root window: the client's
+    // ancestor that is a child of the root (the client's own area without one).
+    int frameX = 0;
+    int frameY = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
 };
 
 // The first listed client window titled `title` (WM_NAME), mapped or not; none

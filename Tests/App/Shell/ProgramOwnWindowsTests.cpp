@@ -2,8 +2,9 @@
 // server with openbox, trayer as the tray and two windows to organize: the quit
 // prompt is painted on the screen while the settings window is open, whether
 // the quit comes from the Quit key in the settings window or from the status
-// menu, at scale 1 and 2; and a minimized settings window comes back, raised
-// and active, by every way of showing it.
+// menu, at scale 1 and 2; a minimized settings window comes back, raised
+// and active, by every way of showing it; and at scale 2 on a 1080-pixel
+// screen the settings window's frame, title bar included, is on the screen.
 
 #include "BrantleRun.h"
 #include "ClientWindows.h"
@@ -274,6 +275,62 @@ TEST_F(ProgramOwnWindows, AMinimizedSettingsWindowComesBackByEveryWayOfShowingIt
         EXPECT_TRUE(testsupport::clientShown(display(), settingsTitle)) << "not on screen";
     }
     EXPECT_EQ(run->terminate(20), 0) << run->report();
+}
+
+// Regression: at scale 2 on a 1920 x 1080 screen the settings window was sized
+// for the screen with no frame (Qt knows none before the window is mapped, and
+// i3 publishes none) and put at the screen's top edge, with the window
+// manager's title bar above the screen: it could be neither moved nor closed.
+TEST(ProgramOwnWindowsAtScale2, TheSettingsWindowsFrameIsOnTheScreen)
+{
+    struct Row {
+        const char* name;
+        testsupport::WindowManager manager;
+    };
+    const Row rows[] = {
+        { "openbox", testsupport::WindowManager::openbox },
+        { "i3", testsupport::WindowManager::i3 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // No window of another program: the settings window goes to the primary monitor.
+        auto opened = X11Desk::open(
+            { .windows = 0, .monitors = X11Desk::Monitors::xvfbMonitors, .windowManager = row.manager });
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        const std::unique_ptr<X11Desk> desk = std::move(opened).value();
+        TemporaryFolder folder;
+        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), folder.path(), true,
+            { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS, "QT_SCALE_FACTOR=2" } });
+        ASSERT_TRUE(started.ok()) << started.error();
+        const std::unique_ptr<BrantleRun> run = std::move(started).value();
+        ASSERT_TRUE(waitUntil([&] { return run->traces("watching ") || !run->running(); }, 30) && run->running())
+            << run->report();
+        TemporaryFolder other;
+        auto again = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), other.path(), true,
+            { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } });
+        ASSERT_TRUE(again.ok()) << again.error();
+        ASSERT_TRUE(waitUntil([&] { return testsupport::clientShown(desk->display(), settingsTitle); }, 20))
+            << run->report();
+
+        // Once the window manager has framed it, and after any move that followed.
+        std::optional<ClientWindow> settings;
+        const testsupport::DeskRect screen = X11Desk::primaryArea();
+        const auto frameOf = [](const ClientWindow& window) {
+            return testsupport::DeskRect { window.frameX, window.frameY, window.frameWidth, window.frameHeight };
+        };
+        waitUntil(
+            [&] {
+                settings = testsupport::clientWindow(desk->display(), settingsTitle);
+                return settings && frameOf(*settings).inside(screen) && settings->frameHeight > settings->height;
+            },
+            5);
+        ASSERT_TRUE(settings);
+        EXPECT_GT(settings->frameHeight, settings->height) << "no frame around the window";
+        EXPECT_TRUE(frameOf(*settings).inside(screen))
+            << "frame " << frameOf(*settings) << ", window " << settings->x << "," << settings->y << " "
+            << settings->width << "x" << settings->height << " on " << screen;
+        EXPECT_EQ(run->terminate(20), 0) << run->report();
+    }
 }
 
 } // namespace
