@@ -124,6 +124,12 @@ void DisplaySettle::add(const Frames& frames)
     }
 }
 
+void DisplaySettle::took(WindowId id, const Rect& frame)
+{
+    if (m_targets.contains(id) && !m_maximized.contains(id))
+        m_taken.insert_or_assign(id, frame);
+}
+
 void DisplaySettle::release(WindowId id)
 {
     if (!isActive())

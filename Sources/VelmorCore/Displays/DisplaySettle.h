@@ -57,7 +57,6 @@ public:
     // Whether a maximized window's `frame` is its window manager's maximized
     // frame on the monitor of `target`: its centre lies inside the target.
     static bool maximizedAt(const base::Rect& frame, const base::Rect& target);
-
     bool isActive() const { return m_started.has_value(); }
 
     // `taken`: where windows went instead of their targets once their writes
@@ -76,6 +75,9 @@ public:
     // Plain targets: replace any taken frame or maximized state of the windows.
     void add(const Frames& frames);
     template <class Ids> void noteKnown(const Ids& ids) { m_known.insert(std::begin(ids), std::end(ids)); }
+    // A watched plain target's window took `frame` instead once its write was
+    // in force (seen late): that frame counts as settled too.
+    void took(base::WindowId id, const base::Rect& frame);
     void release(base::WindowId id);
 
     const Frames& targets() const { return m_targets; }

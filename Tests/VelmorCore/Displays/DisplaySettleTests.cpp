@@ -271,3 +271,15 @@ TEST(DisplaySettle, AddedFramesArePlainTargetsAndReleasesForgetWhatTheWindowTook
     settle.end();
     EXPECT_TRUE(settle.targets().empty());
 }
+
+TEST(DisplaySettle, AFrameAWindowTookLaterCountsAsSettledForAPlainTargetOnly)
+{
+    const Rect took(0, 0, 806, 597);
+    DisplaySettle settle;
+    settle.begin({ { w1, target1 }, { w2, target2 } }, {}, t0, {}, { w2 });
+    settle.took(w1, took);
+    settle.took(w2, Rect(900, 0, 410, 300)); // maximized: judged by its state
+    settle.took(w3, target3); // not watched
+    EXPECT_EQ(settle.taken(), (DisplaySettle::Frames { { w1, took } }));
+    EXPECT_TRUE(settle.check({ { w1, took } }, Pass::counting).putBack.empty());
+}

@@ -4,6 +4,7 @@
 
 #include "Brantle/App/Restore/AfterRestore.h"
 
+#include "Brantle/App/Names/AppNames.h"
 #include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/TraceText.h"
 #include "VelmorCore/Geometry/Geometry.h"
@@ -39,6 +40,7 @@ void AfterRestore::watch(
     m_followUp.begin(key, known, verdict.otherSpace, start);
     m_lateSeen.clear();
 
+    m_refused = verdict.refused;
     const bool guarded = !verdict.settleTargets.empty();
     m_settle.begin(verdict.settleTargets, std::move(known), start, verdict.settleTaken, verdict.settleMaximized);
     scheduleSettleCheck();
@@ -61,6 +63,7 @@ void AfterRestore::endSettle()
 {
     if (m_settle.isActive())
         m_settle.end();
+    m_refused.clear();
     m_timers.stop("settle");
 }
 
@@ -119,6 +122,7 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
         if (window.maximized)
             maximized.insert(id);
     }
+    landLate(current, maximized);
     const velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
     for (const auto& [id, target] : check.putBack) {
         const auto found = scan.find(id);
@@ -149,6 +153,26 @@ void AfterRestore::putBackWindow(
             m_context.writes.maximize(window.window);
     }
     putBack.emit(id, frame, target);
+}
+
+void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized)
+{
+    const std::vector<RestoreVerdict::Landed> landed = RestoreVerdict::landedLate(m_refused, live, liveMaximized);
+    if (landed.empty())
+        return;
+    std::optional<RestoreReport> report = m_context.published.lastReport;
+    for (const RestoreVerdict::Landed& window : landed) {
+        m_refused.erase(window.id);
+        m_context.trace(
+            [&] { return TraceText::restoreLandedLate(window.id, window.bundleID, window.actual, window.outcome); });
+        if (window.taken)
+            m_settle.took(window.id, *window.taken);
+        if (window.undo)
+            landedLate.emit(window.id, window.undo->from, window.undo->to);
+        if (report)
+            report->notePlacedLate(AppNames::name(m_context.services.workspace, window.bundleID));
+    }
+    m_context.publish(&RestoreContext::Published::lastReport, std::move(report), RestoreProperty::lastReport);
 }
 
 bool AfterRestore::lateAllowed(base::Date at) const
