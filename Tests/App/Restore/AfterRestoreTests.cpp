@@ -239,6 +239,56 @@ TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
         EXPECT_FALSE(line.starts_with("settle ")) << line;
 }
 
+TEST(AfterRestoreBatch, TheSettleChecksPutWindowsBackInOneBatch)
+{
+    // Regression: each window went back on its own, every write awaiting its
+    // answer on the main thread (a quarter of a second each under a slow
+    // window manager), so six windows held the program for seconds.
+    RestorerWorld world;
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const ProcessId mail = world.app(501, "com.example.mail");
+    std::vector<std::pair<SimWindowId, Rect>> homes;
+    for (int i = 0; i < 6; ++i) {
+        const Rect home(20 + i * 200.0, 100 + i * 50.0, 400, 300);
+        homes.emplace_back(world.window(mail, "Window " + std::to_string(i), home), home);
+    }
+    world.startAndLearn();
+    std::vector<std::pair<SimWindowId, Rect>> away;
+    for (const auto& [id, home] : homes)
+        away.emplace_back(id, Rect(home.minX() + 5, home.minY() + 300, 400, 300));
+    world.moveWhileLocked(away);
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    for (const auto& [id, home] : homes)
+        ASSERT_EQ(world.frame(id), home);
+
+    // Before the last check the application moves every window again, and
+    // from now on each of its answers takes 0.2 s.
+    desktop.advance(9);
+    for (const auto& [id, home] : homes)
+        desktop.moveWindow(id, Rect(home.minX() + 30, home.minY(), 420, 320));
+    desktop.runUntilIdle();
+    world.markTrace();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    desktop.advance(1.05);
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.appKnobs(mail).latency = 0.2;
+    const base::Date before = desktop.now();
+    desktop.runUntilIdle();
+    const double took = desktop.now() - before;
+    for (const auto& [id, home] : homes)
+        EXPECT_EQ(world.frame(id), home);
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_EQ(countStarting(lines, "settle "), 6u) << ::testing::PrintToString(lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "settle: done");
+    // One window written on its own waits for four answers (its application's
+    // enhanced interface, then size, position and size): 4.8 s for six. The
+    // batch waits once for each application and once for its writes: less
+    // than two windows one after another.
+    EXPECT_LT(took, 2 * 4 * 0.2);
+}
+
 TEST_F(AfterRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
 {
     inboxMovedWhileLocked();

@@ -124,11 +124,7 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
     }
     landLate(current, maximized);
     const velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
-    for (const auto& [id, target] : check.putBack) {
-        const auto found = scan.find(id);
-        if (found != scan.end())
-            putBackWindow(found->second, id, current.at(id), target, std::ranges::binary_search(check.maximize, id));
-    }
+    putBackWindows(check, current, scan);
     if (!check.putBack.empty())
         m_context.markScanStale();
     for (base::WindowId id : check.released)
@@ -141,18 +137,47 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
     }
 }
 
-void AfterRestore::putBackWindow(
-    const ScannedWindow& window, base::WindowId id, const base::Rect& frame, const base::Rect& target, bool maximize)
+void AfterRestore::putBackWindows(
+    const velmor::DisplaySettle::Check& check, const velmor::DisplaySettle::Frames& current, const ScannedWindows& scan)
 {
-    m_context.trace([&] { return TraceText::settleMovedAgain(id, window.signature.bundleID, frame, target); });
-    if (!m_context.services.backoff.isSkipped(window.window.pid())) {
+    std::vector<AXWindow::FrameChange> changes;
+    std::vector<std::pair<base::WindowId, const ScannedWindow*>> written;
+    std::vector<const ScannedWindow*> maximizeOnly;
+    for (const auto& [id, target] : check.putBack) {
+        const auto found = scan.find(id);
+        if (found == scan.end())
+            continue;
+        const ScannedWindow& window = found->second;
+        const base::Rect& frame = current.at(id);
+        m_context.trace([&] { return TraceText::settleMovedAgain(id, window.signature.bundleID, frame, target); });
+        putBack.emit(id, frame, target);
+        if (m_context.services.backoff.isSkipped(window.window.pid()))
+            continue;
         // A window the restore maximized goes back maximized; one at its
         // target that only lost the state needs no frame write.
-        const bool back = maximize && !velmor::DisplaySettle::moved(frame, target);
-        if ((back || m_context.writes.place(window.window, frame, target)) && maximize)
-            m_context.writes.maximize(window.window);
+        if (std::ranges::binary_search(check.maximize, id) && !velmor::DisplaySettle::moved(frame, target)) {
+            maximizeOnly.push_back(&window);
+            continue;
+        }
+        // A window whose size already matches gets only a position write.
+        const bool resize = !WindowWrites::sameSize(frame, target);
+        changes.push_back({ window.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
+        written.emplace_back(id, &window);
     }
-    putBack.emit(id, frame, target);
+    const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
+    velmor::DisplaySettle::Frames answered;
+    for (std::size_t i = 0; i < written.size() && i < results.size(); ++i) {
+        if (results[i].write != AXWindow::FrameResult::Write::sent)
+            continue;
+        const auto& [id, window] = written[i];
+        if (std::ranges::binary_search(check.maximize, id))
+            m_context.writes.maximize(window->window);
+        if (results[i].frame)
+            answered.emplace(id, *results[i].frame);
+    }
+    for (const ScannedWindow* window : maximizeOnly)
+        m_context.writes.maximize(window->window);
+    landLate(answered, {});
 }
 
 void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized)

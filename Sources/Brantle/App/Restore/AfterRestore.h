@@ -107,8 +107,10 @@ private:
     void scheduleSettleCheck();
     void settleCheck(velmor::DisplaySettle::Pass pass);
     void settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWindows& scan);
-    void putBackWindow(const ScannedWindow& window, base::WindowId id, const base::Rect& frame,
-        const base::Rect& target, bool maximize);
+    // Puts back the check's windows in one batch of writes, judging each on
+    // the frame it had once its window manager answered.
+    void putBackWindows(const velmor::DisplaySettle::Check& check, const velmor::DisplaySettle::Frames& current,
+        const ScannedWindows& scan);
     // The refused windows of the restore that `live` finds at their target
     // count as placed: traced, in the last report and noted for an undo.
     void landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized);
