@@ -130,6 +130,9 @@ TEST(TraceText, EveryMessageOfTheTable)
         { "undo", T::undo(3, 1), "undo: 3 windows put back, 1 moved by you since (left alone)" },
         { "settle moved again", T::settleMovedAgain(w, "com.a", from, to),
             "settle 12 com.a moved again to (0.0, 25.0, 800.0, 600.0): back to (12.5, 40.0, 800.0, 600.0)" },
+        { "settle target gone", T::settleTargetGone(w, "com.a", from, to),
+            "settle 12 com.a moved again to (0.0, 25.0, 800.0, 600.0): its target (12.5, 40.0, 800.0, 600.0) is on "
+            "no display, left for the display change" },
         { "settle moved by the user", T::settleMovedByUser(w), "settle 12: moved by you, left where it is" },
         { "settle done", T::settleDone(), "settle: done" },
         { "late window", T::lateWindow(w, "com.a", to), "late window 12 com.a placed at (12.5, 40.0, 800.0, 600.0)" },

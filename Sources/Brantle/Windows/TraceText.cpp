@@ -269,6 +269,13 @@ std::string settleMovedAgain(
     return window("settle ", id, bundleID) + " moved again to " + rect(current) + ": back to " + rect(target);
 }
 
+std::string settleTargetGone(
+    base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target)
+{
+    return window("settle ", id, bundleID) + " moved again to " + rect(current) + ": its target " + rect(target)
+        + " is on no display, left for the display change";
+}
+
 std::string settleMovedByUser(base::WindowId windowId)
 {
     return "settle " + id(windowId) + ": moved by you, left where it is";

@@ -94,6 +94,9 @@ std::string undoKept(std::int64_t notAnswering);
 
 std::string settleMovedAgain(
     base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target);
+// A window moved again whose target lies on no display now: not put back.
+std::string settleTargetGone(
+    base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target);
 std::string settleMovedByUser(base::WindowId id);
 std::string settleDone();
 std::string lateWindow(base::WindowId id, std::string_view bundleID, const base::Rect& placed);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace velmor {
@@ -57,6 +58,12 @@ public:
     // Whether a maximized window's `frame` is its window manager's maximized
     // frame on the monitor of `target`: its centre lies inside the target.
     static bool maximizedAt(const base::Rect& frame, const base::Rect& target);
+    // Takes out of the check's put-backs (and maximize) those whose target
+    // shows on none of `displays` (by more than Geometry::keptOverlap points
+    // both ways) and returns them: their monitor has gone, and the display
+    // change places them.
+    static Frames takeGoneTargets(Check& check, std::span<const base::Rect> displays);
+
     bool isActive() const { return m_started.has_value(); }
 
     // `taken`: where windows went instead of their targets once their writes

@@ -239,6 +239,56 @@ TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
         EXPECT_FALSE(line.starts_with("settle ")) << line;
 }
 
+TEST(AfterRestoreGone, ASettleCheckLeavesAWindowWhoseTargetIsOnAMonitorThatHasGone)
+{
+    // Regression: right after a restore, a monitor went before the program had
+    // noticed; the window manager moved its windows, and the settle check took
+    // that for moving again and wrote them back onto the monitor that had gone.
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const ProcessId mail = world.app(501, "com.example.mail");
+    const ProcessId notes = world.app(502, "com.example.notes");
+    const SimWindowId inbox = world.window(mail, "Inbox", { 100, 100, 800, 600 });
+    const SimWindowId todo = world.window(notes, "Todo", { 1600, 100, 800, 600 });
+    world.startAndLearn();
+    world.moveWhileLocked({ { inbox, { 400, 100, 800, 600 } }, { todo, { 2000, 300, 800, 600 } } });
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    const std::string inboxId = std::to_string(world.scanId(inbox));
+    const std::string todoId = std::to_string(world.scanId(todo));
+
+    // The external monitor goes: the window manager moves Todo onto the
+    // built-in one, and the application moves Inbox. The check at 2 s scans
+    // them there before the program hears of the monitor.
+    desktop.advance(1.9);
+    world.markTrace();
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    desktop.moveWindow(inbox, { 420, 100, 800, 600 });
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    desktop.advance(0.15);
+    // The scans asked for before the check's own run first.
+    while (world.list->gate.queued) {
+        ASSERT_TRUE(desktop.scanQueue().runNext());
+        desktop.runUntilIdle();
+    }
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.setDisplays({ builtIn() });
+    desktop.runUntilIdle();
+
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_TRUE(contains(lines,
+        "settle " + todoId
+            + " com.example.notes moved again to (40.0, 60.0, 800.0, 600.0): its target (1600.0, 100.0, 800.0, "
+              "600.0) is on no display, left for the display change"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(contains(lines,
+        "settle " + inboxId
+            + " com.example.mail moved again to (420.0, 100.0, 800.0, 600.0): back to (100.0, 100.0, 800.0, 600.0)"));
+    EXPECT_EQ(world.frame(todo), Rect(40, 60, 800, 600));
+    EXPECT_EQ(world.frame(inbox), Rect(100, 100, 800, 600));
+}
+
 TEST(AfterRestoreBatch, TheSettleChecksPutWindowsBackInOneBatch)
 {
     // Regression: each window went back on its own, every write awaiting its

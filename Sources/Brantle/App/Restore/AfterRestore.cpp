@@ -123,7 +123,17 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
             maximized.insert(id);
     }
     landLate(current, maximized);
-    const velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
+    // A target on a monitor that has gone (the display change is not yet
+    // noticed) is the display change's to plan.
+    velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
+    const velmor::DisplaySettle::Frames gone
+        = velmor::DisplaySettle::takeGoneTargets(check, DisplaySetup::current(m_context.services.screens).frames());
+    for (const auto& [id, target] : gone) {
+        if (const auto found = scan.find(id); found != scan.end())
+            m_context.trace([&] {
+                return TraceText::settleTargetGone(id, found->second.signature.bundleID, current.at(id), target);
+            });
+    }
     putBackWindows(check, current, scan);
     if (!check.putBack.empty())
         m_context.markScanStale();
