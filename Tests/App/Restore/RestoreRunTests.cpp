@@ -256,6 +256,32 @@ TEST(RestoreRunLate, AWindowWhoseAnswerComesAfterTheBatchCountsAsPlacedOnceItLan
     }
 }
 
+TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnItsAnswer)
+{
+    RestorerWorld world;
+    const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    world.startAndLearn();
+    world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+    world.desktop.windowKnobs(window).shifted = { 0, 60 };
+    world.restorer->request(RestoreTrigger::manual);
+    world.desktop.runUntilIdle();
+    ASSERT_EQ(world.restorer->lastReport()->placed, 0);
+    world.desktop.windowKnobs(window).shifted = {};
+    world.markTrace();
+
+    world.desktop.advance(2.1);
+    EXPECT_EQ(world.tracedSince(),
+        (std::vector<std::string> { "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to "
+                                    "(100.0, 100.0, 800.0, 600.0)",
+            "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed" }));
+    EXPECT_EQ(world.restorer->lastReport()->placed, 1);
+    EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
+    world.desktop.advance(9);
+    world.restorer->undoLastRestore();
+    world.desktop.runUntilIdle();
+    EXPECT_EQ(world.frame(window), Rect(400, 100, 800, 600));
+}
+
 TEST_F(RestoreRunTest, AManualRequestWithNothingToMoveStillReports)
 {
     const auto notes = app(502, "com.example.notes");
