@@ -231,6 +231,12 @@ std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundl
     return window("restore ", id, bundleID) + ": app not answering, skipped";
 }
 
+std::string restoreLandedLate(
+    base::WindowId id, std::string_view bundleID, const base::Rect& actual, RestoreOutcome outcome)
+{
+    return window("restore ", id, bundleID) + " landed late at " + rect(actual) + ": " + std::string(outcome.raw());
+}
+
 std::string restoreNotMinimized(base::WindowId id, std::string_view bundleID)
 {
     return window("restore ", id, bundleID) + ": app not answering, not minimized";
@@ -261,6 +267,13 @@ std::string settleMovedAgain(
     base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target)
 {
     return window("settle ", id, bundleID) + " moved again to " + rect(current) + ": back to " + rect(target);
+}
+
+std::string settleTargetGone(
+    base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target)
+{
+    return window("settle ", id, bundleID) + " moved again to " + rect(current) + ": its target " + rect(target)
+        + " is on no display, left for the display change";
 }
 
 std::string settleMovedByUser(base::WindowId windowId)

@@ -45,6 +45,8 @@ inline Display dell()
 {
     return Display::make(2, Rect(1440, -180, 1920, 1080), "DELL U2720Q");
 }
+// The sibling product's bundle identifier, as the tests that pause for it build the controller with.
+inline const std::string mirelle = "com.example.mirelle";
 inline const std::string builtInKey = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900";
 inline const std::string bothKey
     = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900|5137A5E0-0000-4000-8000-000000000002@1440,0,1920x1080";
