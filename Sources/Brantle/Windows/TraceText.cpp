@@ -306,11 +306,9 @@ std::string saveNowFailed(std::int64_t windows, std::string_view key, std::strin
     return "save now failed: " + n(windows) + " windows for " + text(key) + " not written (" + text(error) + ")";
 }
 
-std::string saveNowRefused(std::vector<FreezeReason> reasons)
+std::string saveNowRefused(const std::set<FreezeReason>& reasons)
 {
-    std::vector<std::string> sorted;
-    for (FreezeReason reason : reasons)
-        sorted.emplace_back(reason.raw());
+    std::vector<std::string> sorted = freezeReasonNames(reasons);
     std::sort(sorted.begin(), sorted.end());
     return "save now refused: " + names(sorted);
 }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,10 +107,10 @@ std::string savedNow(std::int64_t windows, std::string_view key);
 // Saving now recorded the windows but could not write the state file.
 std::string saveNowFailed(std::int64_t windows, std::string_view key, std::string_view error);
 // The reasons' names sorted by their text: "screenSaver" before "screensAsleep".
-std::string saveNowRefused(std::vector<FreezeReason> reasons);
+std::string saveNowRefused(const std::set<FreezeReason>& reasons);
 template <class Reasons> std::string saveNowRefused(const Reasons& reasons)
 {
-    return saveNowRefused(std::vector<FreezeReason>(reasons.begin(), reasons.end()));
+    return saveNowRefused(std::set<FreezeReason>(reasons.begin(), reasons.end()));
 }
 std::string saveFailed(std::string_view error);
 // The state file could not be used at start: copied aside (the copy's file

@@ -16,6 +16,7 @@
 #include "Platform/Sim/SimDesktop.h"
 #include "Platform/Sim/SimLoop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ public:
         std::istringstream lines(TemporaryFolder::read(trace.url()));
         std::string line;
         while (std::getline(lines, line)) {
-            const std::string message = line.size() > 24 ? line.substr(24) : std::string();
+            const std::string message = traceMessage(line);
             if (message.starts_with("scan: ") || message.starts_with("baseline: ")
                 || message.starts_with("last 10 min "))
                 continue;
@@ -189,7 +190,7 @@ public:
         std::string line;
         std::size_t count = 0;
         while (std::getline(lines, line))
-            if (line.size() > 24 && line.substr(24).starts_with("scan: "))
+            if (traceMessage(line).starts_with("scan: "))
                 ++count;
         return count;
     }
