@@ -73,7 +73,7 @@ public:
 
     explicit TestHotKey(RestoreDesk& desk)
         : m_display(desk.server().display())
-        , m_keys(desk.x11().connection())
+        , m_keys(desk.x11().connection(), desk.x11().userTime())
     {
         m_keys.installHandler([this](std::uint32_t) {
             const std::lock_guard lock(m_mutex);
