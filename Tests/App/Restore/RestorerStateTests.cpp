@@ -10,7 +10,6 @@
 namespace restorer_test {
 namespace {
 
-using brantle::FreezeReason;
 using brantle::NamedTimers;
 using brantle::Restorer;
 
@@ -48,7 +47,9 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     start();
     desktop.runUntilIdle();
 
-    EXPECT_EQ(learning().snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
+    restorer->saveNow();
+    desktop.runUntilIdle();
+    EXPECT_TRUE(contains(traced(), R"(save now refused: ["locked"])")) << "frozen for the lock alone";
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());

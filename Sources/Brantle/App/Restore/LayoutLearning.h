@@ -60,6 +60,8 @@ public:
     SnapshotGuard& snapshots() { return m_snapshots; }
     const DeclinedRestore& declined() const { return m_declined; }
     const NamedTimers& timers() const { return m_timers; }
+    // Why snapshots are frozen now; none while they learn.
+    const std::set<FreezeReason>& frozenFor() const { return m_snapshots.reasons; }
 
     // The windows moved: a snapshot is taken once they are quiet (nothing while paused).
     void framesChanged();
