@@ -4,15 +4,12 @@
 #include "Base/Json.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
+#include "Support/BadFiles.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -411,44 +408,12 @@ TEST_F(SettingsFile, FilesAUserKeepsBesideTheSettingsFileStay)
 }
 
 // What is at the settings file's place on a real disk, and what the store does
-// with it. Tests run as root in CI, and root reads a file of mode 000 and writes
-// into a read-only folder: there those rows must read and write as usual,
-// elsewhere the file must be kept and said so.
+// with it (the rows are the state file's too).
 TEST_F(SettingsFile, BadFilesOnTheDisk)
 {
-    enum class Then { setAside, leftAsItIs, readAndWritten, writeRefused };
-    struct Row {
-        const char* name;
-        std::function<void(const fs::path&)> make;
-        Then then;
-    };
-    const bool root = ::geteuid() == 0;
+    using Then = testsupport::BadFile::Then;
     const std::string usable = "{\"mode\": \"keep\"}";
-    const Row rows[] = {
-        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::leftAsItIs },
-        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::leftAsItIs },
-        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::leftAsItIs },
-        { "a file of mode 000",
-            [&](const fs::path& at) {
-                TemporaryFolder::write(at, usable);
-                fs::permissions(at, fs::perms::none);
-            },
-            root ? Then::readAndWritten : Then::leftAsItIs },
-        { "a read-only folder",
-            [&](const fs::path& at) {
-                TemporaryFolder::write(at, usable);
-                fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-            },
-            root ? Then::readAndWritten : Then::writeRefused },
-        { "a truncated file", [](const fs::path& at) { TemporaryFolder::write(at, "{\"mode\": \"ke"); },
-            Then::setAside },
-        { "deep nesting",
-            [](const fs::path& at) {
-                TemporaryFolder::write(at, "{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}");
-            },
-            Then::setAside },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::BadFile& row : testsupport::badFilesOnTheDisk(usable)) {
         SCOPED_TRACE(row.name);
         TemporaryFolder folder;
         const fs::path at = folder.path() / "Brantle" / "Brantle.json";
@@ -458,7 +423,7 @@ TEST_F(SettingsFile, BadFilesOnTheDisk)
         const std::string bytes = before == fs::file_type::regular ? TemporaryFolder::read(at) : "";
 
         std::vector<std::string> said;
-        QtDefaults defaults(at);
+        QtDefaults defaults(at, testsupport::BadFile::sizeLimit);
         defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
         const auto mode = defaults.object("mode");
         defaults.set("quitChoice", "ask");

@@ -3,12 +3,10 @@
 #include "Base/Json.h"
 #include "Base/MemoryFiles.h"
 #include "Base/PosixFiles.h"
+#include "Support/BadFiles.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -545,50 +543,13 @@ TEST_F(RestoreStoreOnDisk, AReadThatFailsPartWayIsUnreadableNotUndecodable)
 }
 
 // What is at the state file's place on a real disk, and what the store does
-// with it. Tests run as root in CI, and root reads a file of mode 000 and writes
-// into a read-only folder: there those rows must load and save as usual,
-// elsewhere the file must be kept (the in-memory disk covers unreadable files
-// for every user).
+// with it (the rows are the settings file's too; the in-memory disk covers
+// unreadable files for every user).
 TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
 {
-    enum class Then { setAside, leftAsItIs, loadedAndSaved, saveRefused };
-    struct Row {
-        const char* name;
-        std::function<void(const fs::path&)> make;
-        Then then;
-    };
-    const bool root = ::geteuid() == 0;
+    using Then = testsupport::BadFile::Then;
     const std::string usable = json::write(sampleState(false).toJson());
-    const Row rows[] = {
-        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::leftAsItIs },
-        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::leftAsItIs },
-        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::leftAsItIs },
-        { "a file of mode 000",
-            [&](const fs::path& at) {
-                write(at, usable);
-                fs::permissions(at, fs::perms::none);
-            },
-            root ? Then::loadedAndSaved : Then::leftAsItIs },
-        { "a read-only folder",
-            [&](const fs::path& at) {
-                write(at, usable);
-                fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-            },
-            root ? Then::loadedAndSaved : Then::saveRefused },
-        { "a truncated file", [&](const fs::path& at) { write(at, usable.substr(0, usable.size() / 2)); },
-            Then::setAside },
-        // Nothing in the store walks a value recursively: a nesting far deeper
-        // than any stack allows is merely undecodable.
-        { "deep nesting",
-            [](const fs::path& at) {
-                write(
-                    at, "{\"version\": 1, \"memory\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}");
-            },
-            Then::setAside },
-        { "a file larger than any state (the limit lowered to 1000 bytes)",
-            [](const fs::path& at) { write(at, "[" + std::string(1000, '\n') + "]"); }, Then::setAside },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::BadFile& row : testsupport::badFilesOnTheDisk(usable)) {
         SCOPED_TRACE(row.name);
         TemporaryFolder folder;
         const fs::path at = folder.path() / "Brantle" / "state.json";
@@ -597,7 +558,7 @@ TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
         const auto before = fs::symlink_status(at).type();
         const std::string bytes = before == fs::file_type::regular ? read(at) : "";
 
-        RestoreStore store(at, std::make_shared<base::PosixFiles>(), 1000);
+        RestoreStore store(at, std::make_shared<base::PosixFiles>(), testsupport::BadFile::sizeLimit);
         const auto loaded = store.load();
         const base::Status saved = store.save(sampleState(true));
         switch (row.then) {
@@ -618,13 +579,13 @@ TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
                 EXPECT_EQ(read(at), bytes);
             }
             break;
-        case Then::loadedAndSaved:
+        case Then::readAndWritten:
             EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
             EXPECT_EQ(loaded.state, sampleState(false));
             EXPECT_TRUE(saved.ok()) << saved.error();
             EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
             break;
-        case Then::saveRefused:
+        case Then::writeRefused:
             EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
             EXPECT_FALSE(saved.ok());
             EXPECT_EQ(read(at), bytes);
