@@ -229,9 +229,13 @@ void QtDefaults::readFile()
 
 void QtDefaults::write()
 {
-    base::Status written = m_files.createFolders(m_file.parent_path());
+    // What the reader would set aside is never written.
+    const std::optional<std::string> text = json::writeWithin(m_values, m_sizeLimit);
+    base::Status written = text ? m_files.createFolders(m_file.parent_path())
+                                : base::Error { "the settings would take more than " + std::to_string(m_sizeLimit)
+                                      + " bytes, and a larger file is not read" };
     if (written)
-        written = m_files.replace(m_file, json::write(m_values));
+        written = m_files.replace(m_file, *text);
     if (written) {
         m_unwritten.clear();
         m_seen = stamp();

@@ -40,8 +40,11 @@
 // "Brantle.unreadable.2.json" and so on: an earlier copy is never replaced)
 // and the settings start from their defaults (the next write replaces the
 // file). When the copy cannot be made, nothing is written until the file reads
-// or is gone. Only regular files are opened, and never in a way that waits. A
-// write that fails (a folder that cannot be made, a full disk) keeps the
+// or is gone. Only regular files are opened, and never in a way that waits.
+// Nothing is written that the reader would set aside: settings whose text
+// would pass `maxFileSize` are written without indents, and when even that is
+// too large the write fails. A write that fails (a folder that cannot be made,
+// a full disk, settings too large) leaves the file as it was and keeps the
 // change for the next write. Each such event is reported once, in words for
 // the trace log.
 //

@@ -350,6 +350,101 @@ TEST_F(SettingsFile, AFileGrownOverTheLimitWhileRunningIsSetAsideToo)
     EXPECT_EQ(TemporaryFolder::read(unreadableFile()), large);
 }
 
+// Settings that grow to the limit are written so the next start reads them: laid
+// out compactly when the usual layout would not fit, and not at all (the file
+// staying as it was, the change kept for this run) when that does not fit either.
+TEST_F(SettingsFile, AWriteOverTheLimitIsRefusedAndTheFileStaysReadable)
+{
+    constexpr std::uint64_t limit = 1000;
+    enum class Written { pretty, compact, refused };
+    struct Row {
+        const char* name;
+        base::json::Layout sizedAs; // the layout whose text `size` is about
+        std::uint64_t size;
+        Written written;
+    };
+    const Row rows[] = {
+        { "the usual layout exactly at the limit", base::json::Layout::pretty, limit, Written::pretty },
+        { "the usual layout a byte over: compact", base::json::Layout::pretty, limit + 1, Written::compact },
+        { "the compact layout exactly at the limit", base::json::Layout::compact, limit, Written::compact },
+        { "the compact layout a byte over: refused", base::json::Layout::compact, limit + 1, Written::refused },
+    };
+    // The settings after the change, with a note padded so their text in `layout` takes `size` bytes.
+    const auto settings = [](base::json::Layout layout, std::uint64_t size) {
+        base::json::Value values { { "mode", "ask" }, { "list", base::json::Value::array({ 1, 2, 3, 4, 5, 6 }) },
+            { "note", "" } };
+        values["note"] = std::string(size - base::json::write(values, layout).size(), '.');
+        return values;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file().parent_path());
+        base::json::Value after = settings(row.sizedAs, row.size);
+        base::json::Value before = after;
+        before.erase("mode");
+        const std::string planted = base::json::write(before, base::json::Layout::compact);
+        plant(planted);
+        std::vector<std::string> said;
+        QtDefaults defaults(file(), limit);
+        defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+        defaults.set("mode", "ask");
+        EXPECT_EQ(defaults.object("mode"), DefaultsValue("ask")) << "kept for this run in every case";
+
+        const std::string written = contents();
+        switch (row.written) {
+        case Written::pretty:
+            EXPECT_EQ(written, base::json::write(after));
+            break;
+        case Written::compact:
+            EXPECT_EQ(written, base::json::write(after, base::json::Layout::compact));
+            break;
+        case Written::refused:
+            EXPECT_EQ(written, planted);
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("cannot be written"), std::string::npos) << said[0];
+            EXPECT_NE(said[0].find("1000 bytes"), std::string::npos) << said[0];
+            defaults.set("quitChoice", "keep");
+            EXPECT_EQ(said.size(), 1u) << "said once";
+            break;
+        }
+        EXPECT_LE(written.size(), limit);
+        // The next start reads what is there.
+        QtDefaults next(file(), limit);
+        std::vector<std::string> nextSaid;
+        next.setProblemHandler([&nextSaid](const std::string& problem) { nextSaid.push_back(problem); });
+        EXPECT_EQ(
+            next.object("mode"), row.written == Written::refused ? std::nullopt : std::optional(DefaultsValue("ask")));
+        EXPECT_TRUE(nextSaid.empty());
+        EXPECT_FALSE(fs::exists(unreadableFile()));
+    }
+}
+
+// Regression: a compact settings file of 1,000,000 bytes was rewritten with
+// indents at its first change, 45 % over the limit, and the next start set it
+// aside with every setting back at its default.
+TEST_F(SettingsFile, ACompactFileNearTheLimitStaysUnderItWhenChanged)
+{
+    // Each further name takes 19 bytes compact ("…",) and 24 indented.
+    const std::string name(16, 'n');
+    base::json::Value values { { "onboardingDone", true }, { "list", base::json::Value::array({ name }) } };
+    const std::size_t one = base::json::write(values, base::json::Layout::compact).size();
+    for (std::size_t size = one; size + name.size() + 3 <= 1'000'000; size += name.size() + 3)
+        values["list"].push_back(name);
+    plant(base::json::write(values, base::json::Layout::compact));
+    ASSERT_GE(contents().size(), 1'000'000u - name.size() - 3);
+    ASSERT_GT(base::json::write(values).size(), QtDefaults::maxFileSize);
+    {
+        auto defaults = open();
+        defaults->set("mode", "ask");
+    }
+    EXPECT_LE(contents().size(), QtDefaults::maxFileSize);
+    auto next = open();
+    EXPECT_EQ(next->object("onboardingDone"), DefaultsValue(true));
+    EXPECT_EQ(next->object("mode"), DefaultsValue("ask"));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_FALSE(fs::exists(unreadableFile()));
+}
+
 // Regression: settings were written through a lock file; a kill during a
 // write left it behind, and the next write waited for it or retried for ever.
 TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)

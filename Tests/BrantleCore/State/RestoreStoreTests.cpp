@@ -206,6 +206,68 @@ TEST_F(RestoreStoreTest, AFileLargerThanAnyStateIsSetAsideUndecoded)
     EXPECT_EQ(store().load().state, sampleState(false));
 }
 
+// Regression: a state file just under the limit was saved with a few more
+// windows, over the limit, and the next start began with no remembered windows.
+// A state is written so the next start reads it: laid out compactly when the
+// usual layout would not fit, and not at all when that does not fit either.
+TEST_F(RestoreStoreTest, ASaveOverTheLimitIsRefusedAndTheFileStaysReadable)
+{
+    constexpr std::uint64_t limit = 2000;
+    enum class Written { pretty, compact, refused };
+    struct Row {
+        const char* name;
+        json::Layout sizedAs; // the layout whose text `size` is about
+        std::uint64_t size;
+        Written written;
+    };
+    const Row rows[] = {
+        { "the usual layout exactly at the limit", json::Layout::pretty, limit, Written::pretty },
+        { "the usual layout a byte over: compact", json::Layout::pretty, limit + 1, Written::compact },
+        { "the compact layout exactly at the limit", json::Layout::compact, limit, Written::compact },
+        { "the compact layout a byte over: refused", json::Layout::compact, limit + 1, Written::refused },
+    };
+    // The sample state with its first window's title padded so its text in `layout` takes `size` bytes.
+    const auto sized = [](json::Layout layout, std::uint64_t size) {
+        const auto titled = [](std::size_t length) {
+            RestoreState state = sampleState(true);
+            DisplayMemory::LiveWindows live;
+            live.emplace(WindowId { 3 },
+                DisplayMemory::Live(WindowSignature("com.c", std::string(length, 'x')), Rect { 0, 0, 400, 300 }));
+            state.memory.record(live, "C@0,0,800x600", base::Date(1002));
+            return state;
+        };
+        return titled(size - json::write(titled(0).toJson(), layout).size());
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        disk().put(stateURL, json::write(sampleState(false).toJson()));
+        const RestoreState state = sized(row.sizedAs, row.size);
+        RestoreStore keeper = store(stateURL, limit);
+        ASSERT_EQ(keeper.load().outcome, RestoreStore::Outcome::loaded);
+        const base::Status saved = keeper.save(state);
+        switch (row.written) {
+        case Written::pretty:
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(disk().contents(stateURL), json::write(state.toJson()));
+            break;
+        case Written::compact:
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(disk().contents(stateURL), json::write(state.toJson(), json::Layout::compact));
+            break;
+        case Written::refused:
+            ASSERT_FALSE(saved.ok());
+            EXPECT_NE(saved.error().find("2000 bytes"), std::string::npos) << saved.error();
+            EXPECT_EQ(disk().contents(stateURL), json::write(sampleState(false).toJson()));
+            EXPECT_EQ(namesInFolder(), std::vector<std::string> { "state.json" });
+            break;
+        }
+        // The next start reads what is there.
+        const auto next = store(stateURL, limit).load();
+        EXPECT_EQ(next.outcome, RestoreStore::Outcome::loaded) << next.error;
+        EXPECT_EQ(next.state, row.written == Written::refused ? sampleState(false) : state);
+    }
+}
+
 TEST_F(RestoreStoreTest, SaveCreatesTheFolderOrFailsWithoutWriting)
 {
     const RestoreStore deep = store("/a/b/Brantle/state.json");
