@@ -93,6 +93,9 @@ Program::Hooks X11Platform::hooks()
     hooks.settingsProblems = [&defaults = m_defaults](std::function<void(const std::string&)> handler) {
         defaults.setProblemHandler(std::move(handler));
     };
+    hooks.twinsProblems = [&screens = m_desktop->screens()](std::function<void(const std::string&)> handler) {
+        screens.setTwinsProblemHandler(std::move(handler));
+    };
     return hooks;
 }
 

@@ -40,7 +40,8 @@ public:
     X11Platform& operator=(const X11Platform&) = delete;
 
     platform::Platform platform();
-    // The ask panel on every virtual desktop, the settings file's problems.
+    // The ask panel on every virtual desktop, the problems of the settings file
+    // and of the record of twin monitors.
     Program::Hooks hooks();
 
     // Whether the X display `display` (empty: $DISPLAY) opens, before anything

@@ -312,7 +312,7 @@ X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
 std::optional<ScreenLayout> X11Screens::read()
 {
     auto layout = readScreenLayout(m_connection, m_hasMonitors, Deadline::after(readSeconds), m_twins.edids());
-    // A file that cannot be written leaves them remembered for this run.
+    // A file that cannot be written leaves them remembered for this run, and says so itself.
     if (layout)
         (void)m_twins.remember(layout->twins);
     return layout;
