@@ -53,6 +53,9 @@ int main(int argc, char** argv)
     case StartChecks::Request::version:
         std::cout << StartChecks::versionLine(brantle::AppVersion::text(platform::qt::QtBundle())) << '\n';
         return 0;
+    case StartChecks::Request::unknownOption:
+        std::cerr << "brantle: " << StartChecks::unknownOptionLine(*StartChecks::unknownOption(arguments)) << '\n';
+        return StartChecks::unknownOptionStatus;
     case StartChecks::Request::run:
         break;
     }

@@ -27,13 +27,34 @@ TEST(StartChecks, TheCommandLineAsksForTheProgramItsHelpOrItsVersion)
         { "help wins over the version, after it", { "--version", "-h" }, Request::help },
         { "an option after Qt's own", { "-display", ":3", "--version" }, Request::version },
         { "Qt's own options are left to Qt", { "-platform", "xcb" }, Request::run },
-        { "an argument that only looks like one", { "--helpful", "--version=2" }, Request::run },
-        { "options are case-sensitive", { "--HELP" }, Request::run },
+        { "Qt's own with two dashes, and with their values joined",
+            { "--display", ":3", "-style=fusion", "-qmljsdebugger=port:1234", "-reverse" }, Request::run },
+        { "a word that is no option is left to Qt", { "restored" }, Request::run },
+        { "everything after \"--\" is left alone", { "--", "--bogus" }, Request::run },
+        { "an unknown option", { "--bogus" }, Request::unknownOption },
+        { "an unknown option with one dash", { "-x" }, Request::unknownOption },
+        { "an argument that only looks like one of ours", { "--helpful" }, Request::unknownOption },
+        { "a value our options do not take", { "--version=2" }, Request::unknownOption },
+        { "options are case-sensitive", { "--HELP" }, Request::unknownOption },
+        { "an unknown option wins over the help, as elsewhere", { "--help", "--bogus" }, Request::unknownOption },
+        { "the value of Qt's option is not taken for one", { "-title", "--bogus" }, Request::run },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StartChecks::request(row.arguments), row.request);
     }
+}
+
+TEST(StartChecks, AnUnknownOptionIsNamedAndPointsAtTheHelp)
+{
+    const std::vector<std::string_view> arguments { "-display", ":3", "--bogus", "-y" };
+    EXPECT_EQ(StartChecks::unknownOption(arguments), "--bogus");
+    EXPECT_EQ(StartChecks::unknownOption(std::vector<std::string_view> { "-platform", "xcb" }), std::nullopt);
+    const std::string line = StartChecks::unknownOptionLine("--bogus");
+    EXPECT_NE(line.find("\"--bogus\""), std::string::npos) << line;
+    EXPECT_NE(line.find("--help"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(StartChecks::unknownOptionStatus, 2);
 }
 
 TEST(StartChecks, AWaylandSessionIsOneThatSaysSoOrSaysNothingAndHasAWaylandDisplay)

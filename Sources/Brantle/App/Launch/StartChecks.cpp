@@ -4,8 +4,52 @@
 
 namespace brantle::StartChecks {
 
+namespace {
+
+constexpr std::string_view ours[] = { "--help", "-h", "--version" };
+
+// The options Qt takes itself, on X11, with one dash or two: the application's,
+// the platform's and the xcb plugin's.
+constexpr std::string_view qtWithValue[]
+    = { "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle",
+          "title", "qwindowicon", "icon", "session", "style", "stylesheet", "display", "name", "visual" };
+constexpr std::string_view qtAlone[] = { "reverse", "testability", "widgetcount", "nograb", "dograb", "sync" };
+// Those Qt takes with their value after "=".
+constexpr std::string_view qtJoined[] = { "style=", "stylesheet=", "qmljsdebugger=" };
+
+bool isOption(std::string_view argument)
+{
+    return argument.size() > 1 && argument.front() == '-';
+}
+
+} // namespace
+
+std::optional<std::string_view> unknownOption(std::span<const std::string_view> arguments)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--")
+            return std::nullopt;
+        if (!isOption(argument) || std::find(std::begin(ours), std::end(ours), argument) != std::end(ours))
+            continue;
+        const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+        if (std::find(std::begin(qtWithValue), std::end(qtWithValue), name) != std::end(qtWithValue)) {
+            ++i; // its value, whatever it looks like
+            continue;
+        }
+        if (std::find(std::begin(qtAlone), std::end(qtAlone), name) != std::end(qtAlone)
+            || std::any_of(std::begin(qtJoined), std::end(qtJoined),
+                [&](std::string_view joined) { return name.starts_with(joined); }))
+            continue;
+        return argument;
+    }
+    return std::nullopt;
+}
+
 Request request(std::span<const std::string_view> arguments)
 {
+    if (unknownOption(arguments))
+        return Request::unknownOption;
     const auto given = [&](std::string_view option) {
         return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
     };
@@ -64,6 +108,11 @@ std::string handedOverLine(std::string_view display)
     return "Brantle runs already on the X display \"" + std::string(display) + "\"; its settings are shown there";
 }
 
+std::string unknownOptionLine(std::string_view option)
+{
+    return "unknown option \"" + std::string(option) + "\" (\"brantle --help\" lists the options)";
+}
+
 } // namespace brantle::StartChecks
 
 namespace brantle {
@@ -79,6 +128,9 @@ void PrintTo(StartChecks::Request request, std::ostream* os)
         return;
     case StartChecks::Request::version:
         *os << "version";
+        return;
+    case StartChecks::Request::unknownOption:
+        *os << "unknownOption";
         return;
     }
 }
