@@ -94,6 +94,8 @@ int main(int argc, char** argv)
             std::cerr << "brantle: " << StartChecks::handedOverLine(display->second) << '\n';
             return 0;
         }
+        if (claim.value().outcome == X11SingleInstance::Outcome::unanswered)
+            return fail(StartChecks::unansweredLine(display->second));
         instance = std::move(claim.value().instance);
     }
 

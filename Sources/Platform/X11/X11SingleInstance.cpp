@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -31,6 +32,33 @@ private:
     xcb_connection_t* m_connection;
 };
 
+// A client message of `type` to `window`, format 32, with `first` as its first value.
+xcb_void_cookie_t sendMessage(X11Connection& x, xcb_window_t window, xcb_atom_t type, std::uint32_t first)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = first;
+    // Sent with no event mask: to the client that made the window.
+    return xcb_send_event_checked(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+}
+
+// Waits until `deadline` for a client message of `type` to `window`.
+bool awaitMessage(X11Connection& x, xcb_window_t window, xcb_atom_t type, const Deadline& deadline)
+{
+    bool came = false;
+    while (!came && x.awaitEvents(deadline, [&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return;
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
+        came = came || (message.window == window && message.type == type);
+    })) { }
+    return came;
+}
+
 xcb_window_t ownerOf(X11Connection& x, xcb_atom_t selection, const Deadline& deadline, ReplyStatus* status)
 {
     const auto answer
@@ -55,7 +83,8 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
     X11Connection& x = *connection;
     const xcb_atom_t selection = x.atom(selectionName(static_cast<std::uint32_t>(::getuid())));
     const xcb_atom_t message = x.atom(messageName);
-    if (selection == XCB_ATOM_NONE || message == XCB_ATOM_NONE)
+    const xcb_atom_t answer = x.atom(answerName);
+    if (selection == XCB_ATOM_NONE || message == XCB_ATOM_NONE || answer == XCB_ATOM_NONE)
         return base::Error { "the X server did not name the program's selection" };
 
     // Never mapped: nobody sees it, and the window manager never manages it.
@@ -78,21 +107,17 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
                 if (ownerOf(x, selection, deadline, &status) != window)
                     return base::Error { "the X server did not give the program its selection" };
                 return Claim { Outcome::ours,
-                    std::unique_ptr<X11SingleInstance>(new X11SingleInstance(std::move(connection), window, message)) };
+                    std::unique_ptr<X11SingleInstance>(
+                        new X11SingleInstance(std::move(connection), window, message, answer)) };
             }
         }
-        // Sent to the client that made the window: the copy that runs.
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = owner;
-        event.type = message;
-        const auto sent
-            = xcb_send_event_checked(x.get(), 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        const X11Connection::CheckResult told = x.check({ sent }, deadline);
-        if (told.status == ReplyStatus::ok)
-            return Claim { Outcome::handedOver, nullptr };
+        // To the client that made the window, which should be the copy that runs.
+        const X11Connection::CheckResult told = x.check({ sendMessage(x, owner, message, window) }, deadline);
+        if (told.status == ReplyStatus::ok) {
+            // The server took the message; only an answer says a copy heard it.
+            const bool answered = awaitMessage(x, window, answer, Deadline::after(answerSeconds));
+            return Claim { answered ? Outcome::handedOver : Outcome::unanswered, nullptr };
+        }
         if (told.status != ReplyStatus::xError || !isGone(told.errorCode))
             return base::Error { "the X server did not answer" };
         // The copy went between the look and the message: look again.
@@ -100,10 +125,12 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
     return base::Error { "the copy that runs kept going away while this start looked for it" };
 }
 
-X11SingleInstance::X11SingleInstance(std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message)
+X11SingleInstance::X11SingleInstance(
+    std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message, xcb_atom_t answer)
     : m_connection(std::move(connection))
     , m_window(window)
     , m_message(message)
+    , m_answer(answer)
 {
 }
 
@@ -133,11 +160,16 @@ void X11SingleInstance::onAnotherStart(std::function<void()> handler)
 void X11SingleInstance::readEvents()
 {
     bool asked = false;
+    std::vector<xcb_window_t> starts; // to answer: the windows of starts that named theirs
     m_connection->awaitEvents(Deadline::after(0), [&](const xcb_generic_event_t& e) {
         switch (e.response_type & 0x7f) {
         case XCB_CLIENT_MESSAGE: {
             const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
-            asked = asked || (message.window == m_window && message.type == m_message);
+            if (message.window != m_window || message.type != m_message || message.format != 32)
+                return;
+            asked = true;
+            if (const xcb_window_t start = message.data.data32[0]; start != XCB_WINDOW_NONE)
+                starts.push_back(start);
             return;
         }
         case XCB_SELECTION_REQUEST: {
@@ -159,11 +191,14 @@ void X11SingleInstance::readEvents()
             return;
         }
     });
+    if (asked && m_handler)
+        m_handler();
+    // A start that went meanwhile leaves nothing to answer: the error is dropped.
+    for (const xcb_window_t start : starts)
+        xcb_discard_reply(m_connection->get(), sendMessage(*m_connection, start, m_answer, m_window).sequence);
     m_connection->flush();
     if (m_connection->hasError() && m_notifier)
         m_notifier->setEnabled(false); // the server has gone: nothing more will come
-    if (asked && m_handler)
-        m_handler();
 }
 
 } // namespace platform::x11

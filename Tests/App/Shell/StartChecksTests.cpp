@@ -88,13 +88,14 @@ TEST(StartChecks, TheLinesAStartEndsWithAreOneLineEach)
 {
     for (const std::string& line : { StartChecks::waylandLine(), StartChecks::noDisplayLine(),
              StartChecks::displayUnusableLine("cannot open the X display \":7\""), StartChecks::handedOverLine(":7"),
-             StartChecks::versionLine("1.4 (57)") }) {
+             StartChecks::unansweredLine(":7"), StartChecks::versionLine("1.4 (57)") }) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(line.empty());
         EXPECT_EQ(line.find('\n'), std::string::npos);
     }
     EXPECT_EQ(StartChecks::versionLine("1.4 (57)"), "Brantle 1.4 (57)");
     EXPECT_NE(StartChecks::handedOverLine(":7").find("\":7\""), std::string::npos);
+    EXPECT_NE(StartChecks::unansweredLine(":7").find("\":7\" does not respond"), std::string::npos);
     const std::string help = StartChecks::helpText();
     EXPECT_TRUE(help.ends_with('\n'));
     for (const char* option : { "--help", "--version" })

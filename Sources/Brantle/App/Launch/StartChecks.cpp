@@ -108,6 +108,13 @@ std::string handedOverLine(std::string_view display)
     return "Brantle runs already on the X display \"" + std::string(display) + "\"; its settings are shown there";
 }
 
+std::string unansweredLine(std::string_view display)
+{
+    return "the copy of Brantle on the X display \"" + std::string(display)
+        + "\" does not respond (stopped or hung), so nothing was shown there and this start ends; end that copy "
+          "and start Brantle again";
+}
+
 std::string unknownOptionLine(std::string_view option)
 {
     return "unknown option \"" + std::string(option) + "\" (\"brantle --help\" lists the options)";

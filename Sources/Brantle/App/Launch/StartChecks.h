@@ -52,11 +52,13 @@ std::string versionLine(std::string_view versionText);
 // The one line (without the program's name before it, nor a line feed) a start
 // ends with when it does not run: in a Wayland session; with no X display named;
 // with one that cannot be used (`why` as the connection says); when a copy runs
-// already on `display`, which was asked to show its settings.
+// already on `display`, which was asked to show its settings; when what holds
+// the display for a copy of Brantle does not answer.
 std::string waylandLine();
 std::string noDisplayLine();
 std::string displayUnusableLine(std::string_view why);
 std::string handedOverLine(std::string_view display);
+std::string unansweredLine(std::string_view display);
 // The line for an unknown option, which points at the help.
 std::string unknownOptionLine(std::string_view option);
 
