@@ -1,6 +1,7 @@
 #include "Brantle/App/Launch/StartChecks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace brantle::StartChecks {
 
@@ -113,6 +114,13 @@ std::string unansweredLine(std::string_view display)
     return "the copy of Brantle on the X display \"" + std::string(display)
         + "\" does not respond (stopped or hung), so nothing was shown there and this start ends; end that copy "
           "and start Brantle again";
+}
+
+std::string silentSessionManagerLine(std::string_view address, double seconds)
+{
+    return "the session manager at \"" + std::string(address) + "\" takes the connection but says nothing within "
+        + std::to_string(static_cast<long>(std::lround(seconds)))
+        + " s (stopped or hung), so Brantle runs outside the session: its saves and its end do not reach Brantle";
 }
 
 std::string unknownOptionLine(std::string_view option)

@@ -61,6 +61,9 @@ std::string handedOverLine(std::string_view display);
 std::string unansweredLine(std::string_view display);
 // The line for an unknown option, which points at the help.
 std::string unknownOptionLine(std::string_view option);
+// The line for a session manager (at `address`) that took the connection and
+// said nothing for `seconds`: the program runs without it.
+std::string silentSessionManagerLine(std::string_view address, double seconds);
 
 } // namespace brantle::StartChecks
 
