@@ -47,7 +47,8 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     : m_platform(platform)
     , m_hooks(std::move(hooks))
     , m_store(store)
-    , m_trace(platform.defaults, platform.clock, store.folder() / Trace::fileName)
+    , m_trace(platform.defaults, platform.clock,
+          m_hooks.traceLines == Hooks::TraceLines::nowhere ? std::filesystem::path() : store.folder() / Trace::fileName)
     , m_settingsProblems(m_hooks.settingsProblems, m_trace, TraceText::settingsFileUnusable)
     , m_twinsProblems(m_hooks.twinsProblems, m_trace, TraceText::twinsFileProblem)
     , m_ax(platform.accessibility, platform.clock)

@@ -41,6 +41,7 @@
 #include "Platform/Platform.h"
 #include "Platform/Signal.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -73,6 +74,10 @@ public:
         using ProblemsHeard = std::function<void(std::function<void(const std::string&)>)>;
         ProblemsHeard settingsProblems = {};
         ProblemsHeard twinsProblems = {};
+        // Where the trace log's lines go: to the trace file beside the state
+        // file, or nowhere (a dry run beside the copy that runs, whose file it is).
+        enum class TraceLines : std::uint8_t { besideTheState, nowhere };
+        TraceLines traceLines = TraceLines::besideTheState;
         // Ends the event loop with this status.
         std::function<void(int status)> exit = exitLoop;
         // The demo's and the diagnostic modes' lines.

@@ -1,5 +1,7 @@
 #include "Brantle/Startup.h"
 
+#include "Base/PosixFiles.h"
+#include "Base/ReadOnlyFiles.h"
 #include "Brantle/App/Launch/StartChecks.h"
 #include "Brantle/App/Names/AppVersion.h"
 #include "BrantleCore/State/RestoreStore.h"
@@ -137,15 +139,25 @@ void Startup::begin()
     m_bundle = std::make_unique<platform::qt::QtBundle>();
     Program::describeApplication(*m_bundle);
 
-    const std::optional<RestoreStore> store = RestoreStore::standard();
+    // The dry run sees the files through files that only read: it removes no
+    // temporary of the copy that runs, copies nothing aside, writes no file and
+    // no line of that copy's trace.
+    const bool dryRun = m_options.mode == LaunchOptions::Mode::simulation;
+    std::shared_ptr<base::Files> files = std::make_shared<base::PosixFiles>();
+    if (dryRun)
+        files = std::make_shared<base::ReadOnlyFiles>(std::move(files));
+    const std::optional<RestoreStore> store = RestoreStore::standard(files);
     const std::optional<std::filesystem::path> settingsFile = platform::qt::QtDefaults::standardFile();
     if (!store || !settingsFile)
         return end(fail("no home folder to keep the settings and the state file in"));
-    auto desktop = X11Platform::open(*m_bundle, *settingsFile, store->folder());
+    auto desktop = X11Platform::open(*m_bundle, *settingsFile, store->folder(), files);
     if (!desktop.ok())
         return end(fail(StartChecks::displayUnusableLine(desktop.error())));
     m_desktop = std::move(desktop).value();
-    m_program = std::make_unique<Program>(m_desktop->platform(), *store, m_desktop->hooks());
+    Program::Hooks hooks = m_desktop->hooks();
+    if (dryRun)
+        hooks.traceLines = Program::Hooks::TraceLines::nowhere;
+    m_program = std::make_unique<Program>(m_desktop->platform(), *store, std::move(hooks));
 
     // The session manager's saves only save; the end of the session is a quit
     // that never asks. A diagnostic mode writes no state.

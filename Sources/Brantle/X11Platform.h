@@ -21,6 +21,7 @@
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Session.h"
 
+#include "Base/Files.h"
 #include "Base/Result.h"
 
 #include <filesystem>
@@ -32,10 +33,12 @@ namespace brantle {
 class X11Platform {
 public:
     // Over $DISPLAY, with the settings kept in `settingsFile` and what the
-    // display ids remember in the program's `folder` (beside the state file);
+    // display ids remember in the program's `folder` (beside the state file),
+    // both reached through `files` (the real disk, or files that only read);
     // the error when the display cannot be opened. The bundle outlives the platform.
-    static base::Result<std::unique_ptr<X11Platform>> open(
-        platform::Bundle& bundle, const std::filesystem::path& settingsFile, const std::filesystem::path& folder);
+    static base::Result<std::unique_ptr<X11Platform>> open(platform::Bundle& bundle,
+        const std::filesystem::path& settingsFile, const std::filesystem::path& folder,
+        std::shared_ptr<base::Files> files);
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;
 
@@ -54,7 +57,7 @@ public:
 
 private:
     X11Platform(std::unique_ptr<platform::x11::X11Desktop> desktop, platform::Bundle& bundle,
-        const std::filesystem::path& settingsFile);
+        const std::filesystem::path& settingsFile, std::shared_ptr<base::Files> files);
 
     std::unique_ptr<platform::x11::X11Desktop> m_desktop;
     platform::Bundle& m_bundle;

@@ -52,8 +52,8 @@
 
 #include "Platform/Defaults.h"
 
+#include "Base/Files.h"
 #include "Base/Json.h"
-#include "Base/PosixFiles.h"
 
 #include <sys/stat.h>
 
@@ -62,6 +62,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,8 +93,11 @@ public:
 
     // Removes the debris of killed writers and reads the file if there is one;
     // the folder is created at the first write. A test may lower the size
-    // limit, so that a file beyond it stays small.
-    explicit QtDefaults(std::filesystem::path file, std::uint64_t sizeLimit = maxFileSize);
+    // limit, so that a file beyond it stays small. The file is reached through
+    // `files` (null: the real disk); through files that only read, nothing is
+    // removed, copied aside or written.
+    explicit QtDefaults(std::filesystem::path file, std::uint64_t sizeLimit = maxFileSize,
+        std::shared_ptr<base::Files> files = nullptr);
     ~QtDefaults() override;
     QtDefaults(const QtDefaults&) = delete;
     QtDefaults& operator=(const QtDefaults&) = delete;
@@ -138,7 +142,7 @@ private:
 
     std::filesystem::path m_file;
     std::uint64_t m_sizeLimit;
-    base::PosixFiles m_files;
+    std::shared_ptr<base::Files> m_files;
     // The file's top-level object, with the changes made since.
     base::json::Value m_values;
     // Changes a failed write left: written with the next write, also over a

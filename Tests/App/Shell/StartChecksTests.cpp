@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -100,6 +102,12 @@ TEST(StartChecks, TheLinesAStartEndsWithAreOneLineEach)
     EXPECT_TRUE(help.ends_with('\n'));
     for (const char* option : { "--help", "--version" })
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    // The dry run is found there, and what its report's numbers are.
+    for (const char* part : { "BRANTLE_SIMULATE_DISPLAYS=", "standard error", "not X window ids" })
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 } // namespace

@@ -80,7 +80,14 @@ std::string helpText()
            "shows the settings of the copy that runs.\n"
            "\n"
            "  -h, --help   show this help and end\n"
-           "  --version    show the version and end\n";
+           "  --version    show the version and end\n"
+           "\n"
+           "BRANTLE_SIMULATE_DISPLAYS=KEY brantle\n"
+           "  a dry run of a display change, also beside the copy that runs: prints on\n"
+           "  standard error what a restore now, the tidying of an unplugged display and a\n"
+           "  change to the remembered display configuration KEY (else the most recent\n"
+           "  other one) would move, then \"SIMULATE OK\". Its window numbers are its own,\n"
+           "  not X window ids. It moves no window, changes no file and writes no trace.\n";
 }
 
 std::string versionLine(std::string_view versionText)
