@@ -132,10 +132,8 @@ bool Startup::isTheOneCopy()
     return false;
 }
 
-void Startup::begin()
+bool Startup::makeProgram()
 {
-    if (!isTheOneCopy())
-        return;
     m_bundle = std::make_unique<platform::qt::QtBundle>();
     Program::describeApplication(*m_bundle);
 
@@ -148,17 +146,27 @@ void Startup::begin()
         files = std::make_shared<base::ReadOnlyFiles>(std::move(files));
     const std::optional<RestoreStore> store = RestoreStore::standard(files);
     const std::optional<std::filesystem::path> settingsFile = platform::qt::QtDefaults::standardFile();
-    if (!store || !settingsFile)
-        return end(fail("no home folder to keep the settings and the state file in"));
+    if (!store || !settingsFile) {
+        end(fail("no home folder to keep the settings and the state file in"));
+        return false;
+    }
     auto desktop = X11Platform::open(*m_bundle, *settingsFile, store->folder(), files);
-    if (!desktop.ok())
-        return end(fail(StartChecks::displayUnusableLine(desktop.error())));
+    if (!desktop.ok()) {
+        end(fail(StartChecks::displayUnusableLine(desktop.error())));
+        return false;
+    }
     m_desktop = std::move(desktop).value();
     Program::Hooks hooks = m_desktop->hooks();
     if (dryRun)
         hooks.traceLines = Program::Hooks::TraceLines::nowhere;
     m_program = std::make_unique<Program>(m_desktop->platform(), *store, std::move(hooks));
+    return true;
+}
 
+void Startup::begin()
+{
+    if (!isTheOneCopy() || !makeProgram())
+        return;
     // The session manager's saves only save; the end of the session is a quit
     // that never asks. A diagnostic mode writes no state.
     Program& program = *m_program;

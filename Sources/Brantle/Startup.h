@@ -61,6 +61,9 @@ private:
     // Whether this start is the one copy on the display (or needs none);
     // otherwise it has ended the loop.
     bool isTheOneCopy();
+    // The desktop, the settings, the state file and the program over them;
+    // false when they cannot be made, and the loop is ended.
+    bool makeProgram();
     void end(int status);
 
     LaunchOptions m_options;

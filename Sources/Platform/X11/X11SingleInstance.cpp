@@ -32,7 +32,8 @@ private:
     xcb_connection_t* m_connection;
 };
 
-// A client message of `type` to `window`, format 32, with `first` as its first value.
+// Sends a client message of `type` to `window`, format 32, with `first` as its
+// first value; an error (the window went) comes among the events.
 xcb_void_cookie_t sendMessage(X11Connection& x, xcb_window_t window, xcb_atom_t type, std::uint32_t first)
 {
     xcb_client_message_event_t event;
@@ -43,20 +44,32 @@ xcb_void_cookie_t sendMessage(X11Connection& x, xcb_window_t window, xcb_atom_t 
     event.type = type;
     event.data.data32[0] = first;
     // Sent with no event mask: to the client that made the window.
-    return xcb_send_event_checked(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    return xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
 }
 
-// Waits until `deadline` for a client message of `type` to `window`.
-bool awaitMessage(X11Connection& x, xcb_window_t window, xcb_atom_t type, const Deadline& deadline)
+enum class Heard : std::uint8_t { answer, gone, otherError, nothing };
+
+// What came back for the message `sent` before `deadline`: a client message
+// of `type` to `window`, or an error for the message. Read as events: a reply
+// wait on this connection would drop an answer that came during it.
+Heard awaitAnswer(
+    X11Connection& x, xcb_void_cookie_t sent, xcb_window_t window, xcb_atom_t type, const Deadline& deadline)
 {
-    bool came = false;
-    while (!came && x.awaitEvents(deadline, [&](const xcb_generic_event_t& e) {
+    Heard heard = Heard::nothing;
+    while (heard == Heard::nothing && x.awaitEvents(deadline, [&](const xcb_generic_event_t& e) {
+        if (e.response_type == 0) {
+            const auto& error = reinterpret_cast<const xcb_generic_error_t&>(e);
+            if (error.full_sequence == sent.sequence)
+                heard = isGone(error.error_code) ? Heard::gone : Heard::otherError;
+            return;
+        }
         if ((e.response_type & 0x7f) != XCB_CLIENT_MESSAGE)
             return;
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
-        came = came || (message.window == window && message.type == type);
+        if (message.window == window && message.type == type)
+            heard = Heard::answer;
     })) { }
-    return came;
+    return heard;
 }
 
 xcb_window_t ownerOf(X11Connection& x, xcb_atom_t selection, const Deadline& deadline, ReplyStatus* status)
@@ -111,16 +124,21 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
                         new X11SingleInstance(std::move(connection), window, message, answer)) };
             }
         }
-        // To the client that made the window, which should be the copy that runs.
-        const X11Connection::CheckResult told = x.check({ sendMessage(x, owner, message, window) }, deadline);
-        if (told.status == ReplyStatus::ok) {
-            // The server took the message; only an answer says a copy heard it.
-            const bool answered = awaitMessage(x, window, answer, Deadline::after(answerSeconds));
-            return Claim { answered ? Outcome::handedOver : Outcome::unanswered, nullptr };
+        // To the client that made the window, which should be the copy that
+        // runs; only its answer says a copy heard this start.
+        const xcb_void_cookie_t sent = sendMessage(x, owner, message, window);
+        switch (awaitAnswer(x, sent, window, answer, Deadline::after(answerSeconds))) {
+        case Heard::answer:
+            return Claim { Outcome::handedOver, nullptr };
+        case Heard::nothing:
+            if (x.hasError())
+                return base::Error { "the X server closed the connection" };
+            return Claim { Outcome::unanswered, nullptr };
+        case Heard::otherError:
+            return base::Error { "the X server refused the message to the copy that runs" };
+        case Heard::gone:
+            break; // the copy went between the look and the message: look again
         }
-        if (told.status != ReplyStatus::xError || !isGone(told.errorCode))
-            return base::Error { "the X server did not answer" };
-        // The copy went between the look and the message: look again.
     }
     return base::Error { "the copy that runs kept going away while this start looked for it" };
 }
@@ -193,9 +211,9 @@ void X11SingleInstance::readEvents()
     });
     if (asked && m_handler)
         m_handler();
-    // A start that went meanwhile leaves nothing to answer: the error is dropped.
+    // A start that went meanwhile leaves nothing to answer: its error is one more event to pass over.
     for (const xcb_window_t start : starts)
-        xcb_discard_reply(m_connection->get(), sendMessage(*m_connection, start, m_answer, m_window).sequence);
+        sendMessage(*m_connection, start, m_answer, m_window);
     m_connection->flush();
     if (m_connection->hasError() && m_notifier)
         m_notifier->setEnabled(false); // the server has gone: nothing more will come

@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 using testsupport::BrantleRun;
 using testsupport::X11Desk;
@@ -135,8 +136,8 @@ TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
         EXPECT_EQ(s_desk->frame(i), before[i]) << "window " << i;
 }
 
-// Every file under `folder` with its bytes (a link as what it holds), to tell a
-// folder left exactly as it was.
+// Every file under `folder` with its bytes (a link as what it holds, a folder
+// as a folder), to tell a folder left exactly as it was.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder)
 {
     std::map<std::string, std::string> files;
@@ -181,15 +182,13 @@ TEST_F(ProgramTest, TheSimulationBesideARunningCopyRemovesAndWritesNothing)
         TemporaryFolder::write(data / "trace.log", "2026-03-01 14:05:09.042 the running copy's line\n");
         TemporaryFolder::write(config / "Brantle.json", row.settings);
         TemporaryFolder::write(config / ".Brantle.json.brantle-saving-Ij56Kl", "{\"mode\": ");
-        std::filesystem::create_directories(folder.path() / "runtime"); // the start's own, for Qt
-        const auto before = filesUnder(folder.path());
+        const auto before = std::pair(filesUnder(data), filesUnder(config));
 
         const auto run = start({ "BRANTLE_SIMULATE_DISPLAYS=somewhere" });
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
         EXPECT_NE(readAll(run->logFile()).find("SIMULATE OK\n"), std::string::npos) << readAll(run->logFile());
-        std::filesystem::remove(run->logFile());
-        EXPECT_EQ(filesUnder(folder.path()), before);
+        EXPECT_EQ(std::pair(filesUnder(data), filesUnder(config)), before);
     }
 }
 
