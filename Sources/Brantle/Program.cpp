@@ -59,7 +59,7 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
           Prefs::readOnlyRun() ? Prefs::Run::readOnly : Prefs::Run::normal,
           DisplaySetup::current(platform.screens).homeDisplays())
     , m_sharedPrefs(m_prefs)
-    , m_hotKeys(platform.hotKeys, m_trace)
+    , m_hotKeys(platform.hotKeys, m_trace, platform.loop, platform.clock)
     , m_sharedHotKeys(m_hotKeys)
     , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
@@ -161,9 +161,10 @@ void Program::makeStatusMenu()
 {
     const platform::Platform& platform = m_platform;
     m_bar = std::make_unique<MenuBar>(m_restorer, m_organizer,
-        MenuBar::Actions { [this] { m_settings.show(); }, [this] { m_onboarding.show(m_restorer->mirelleRunning()); },
+        MenuBar::Actions { [this] { showSettings(); }, [this] { m_onboarding.show(m_restorer->mirelleRunning()); },
             [this] { m_overview.toggle(); } },
-        MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys });
+        MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys,
+            m_hooks.baseKeysym });
     QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), [this] { requestQuit(); });
 }
 
@@ -207,6 +208,9 @@ void Program::saveForSession()
 
 void Program::showSettings()
 {
+    // The shortcut rows show whether each combination works: one another
+    // program held may be free by now.
+    m_hotKeys.retryUnavailable();
     m_settings.show();
 }
 

@@ -38,6 +38,7 @@
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
 #include "BrantleCore/State/RestoreStore.h"
+#include "Platform/KeyMapping.h"
 #include "Platform/Platform.h"
 #include "Platform/Signal.h"
 
@@ -78,6 +79,9 @@ public:
         // file, or nowhere (a dry run beside the copy that runs, whose file it is).
         enum class TraceLines : std::uint8_t { besideTheState, nowhere };
         TraceLines traceLines = TraceLines::besideTheState;
+        // The key a press in the program's windows comes from, for the status
+        // menu's keys; empty where key events need no lookup.
+        platform::KeyMapping::BaseKeysym baseKeysym = {};
         // Ends the event loop with this status.
         std::function<void(int status)> exit = exitLoop;
         // The demo's and the diagnostic modes' lines.
@@ -102,7 +106,8 @@ public:
     void requestQuit(TerminationController::Reason reason = TerminationController::Reason::user);
     // A save of the session: the state file is written, and nothing else happens.
     void saveForSession();
-    // Another start of the program, which hands over to this one: the settings window comes forward.
+    // Another start of the program, which hands over to this one, or the
+    // status menu's item: the settings window comes forward.
     void showSettings();
 
 private:

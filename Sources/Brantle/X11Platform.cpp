@@ -69,9 +69,12 @@ X11Platform::X11Platform(std::unique_ptr<platform::x11::X11Desktop> desktop, pla
     , m_scanQueue("org.brantle.Brantle.scan")
     , m_defaults(settingsFile, platform::qt::QtDefaults::maxFileSize, std::move(files))
     , m_loginItems(platform::x11::AutostartLoginItems::standardOptions(appId, "Brantle"))
-    , m_hotKeys(m_desktop->connection())
+    , m_hotKeys(m_desktop->connection(), m_desktop->userTime())
     , m_session(platform::x11::X11Session::standardSources(&m_desktop->connection()))
+    // The shortcut recorder takes a press by its key, as the grabs do.
+    , m_keyMonitor([&hotKeys = m_hotKeys](std::uint32_t keycode) { return hotKeys.baseKeysym(keycode); })
     , m_capture(m_desktop->connection(), m_desktop->windowServer())
+    , m_userEvents(m_desktop->userTime(), m_desktop->connection())
 {
 }
 
@@ -91,6 +94,7 @@ Program::Hooks X11Platform::hooks()
         if (QWindow* window = panel.windowHandle())
             new OnEveryDesktop(connection, *window); // owned by the window
     };
+    hooks.baseKeysym = [&hotKeys = m_hotKeys](std::uint32_t keycode) { return hotKeys.baseKeysym(keycode); };
     hooks.settingsProblems = [&defaults = m_defaults](std::function<void(const std::string&)> handler) {
         defaults.setProblemHandler(std::move(handler));
     };

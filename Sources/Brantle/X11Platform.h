@@ -20,6 +20,7 @@
 #include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Session.h"
+#include "Platform/X11/X11UserTime.h"
 
 #include "Base/Files.h"
 #include "Base/Result.h"
@@ -70,6 +71,7 @@ private:
     platform::x11::X11Session m_session;
     platform::qt::QtKeyMonitor m_keyMonitor;
     platform::x11::X11ScreenCapture m_capture;
+    platform::x11::X11UserEvents m_userEvents; // the user's input to the program's windows
 };
 
 } // namespace brantle

@@ -216,6 +216,20 @@ std::optional<std::uint32_t> KeyMapping::keyCode(std::uint32_t keysym)
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> KeyMapping::pressedKeysym(
+    std::uint32_t nativeKey, std::uint32_t keysym, std::uint32_t character, const BaseKeysym& base)
+{
+    if (base && nativeKey != 0) {
+        if (const std::optional<std::uint32_t> unmodified = base(nativeKey))
+            return unmodified;
+    }
+    if (keysym != 0)
+        return keysym;
+    if (character >= 0x20 && character <= 0xff)
+        return character;
+    return std::nullopt;
+}
+
 void PrintTo(KeyMapping::ModifierKey key, std::ostream* os)
 {
     switch (key) {

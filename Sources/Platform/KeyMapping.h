@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -38,11 +39,24 @@ struct KeyMapping {
     // The program's modifier bits of an X state; lock keys and buttons are ignored.
     static std::uint32_t comboModifiers(std::uint32_t xState);
 
+    // The keysym a native key (an X keycode) types without modifiers on the
+    // current layout; none for a key the layout leaves empty.
+    using BaseKeysym = std::function<std::optional<std::uint32_t>(std::uint32_t nativeKey)>;
+
     // The keysym a key code stands for; none for a code the program does not name.
     static std::optional<std::uint32_t> keysym(std::uint32_t keyCode);
     // The key code of a keysym: letters in either case; keypad keys with or
     // without NumLock; none for a key the program has no code for.
     static std::optional<std::uint32_t> keyCode(std::uint32_t keysym);
+
+    // The keysym of a key press, as the grab looks keys up: the one its native
+    // key types without modifiers where `base` knows it (a press names the
+    // keysym with the modifiers applied: Shift+1 types "!"), else the press's
+    // own keysym, else its character when that is Latin-1 (0x20 to 0xff: the
+    // keysym of such a character is its code point). 0 stands for a value the
+    // press lacks (a synthesized press carries no native key nor keysym).
+    static std::optional<std::uint32_t> pressedKeysym(
+        std::uint32_t nativeKey, std::uint32_t keysym, std::uint32_t character, const BaseKeysym& base);
 };
 
 void PrintTo(KeyMapping::ModifierKey key, std::ostream* os);

@@ -1,7 +1,8 @@
 // The organize road on a real X server: five applications with four windows
 // each over two monitors are organized into their applications' areas, and
 // undo puts every window back, those that were maximized maximized again; a
-// pile of tiled windows under i3 is cycled through.
+// pile of tiled windows under i3 is cycled through; under i3 organized windows
+// keep clear of a dock.
 
 #include "RestoreDesk.h"
 
@@ -139,14 +140,20 @@ std::optional<xcb_window_t> activeWindow(RestoreDesk& desk)
     return active;
 }
 
+// A desk under i3 with `windows` windows of `apps` applications.
+std::unique_ptr<RestoreDesk> openUnderI3(int windows, int apps, std::string* failure)
+{
+    return RestoreDesk::open(windows, failure, apps, RestoreDesk::Layout::secondRight, RestoreDesk::Edids::none,
+        testsupport::WindowManager::i3);
+}
+
 TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
 {
     // i3 does not restack tiles, which do not overlap, and its stacking list
     // stayed as it was: every press used to bring the same window forward.
     constexpr int windows = 3;
     std::string failure;
-    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 1, RestoreDesk::Layout::secondRight,
-        RestoreDesk::Edids::none, testsupport::WindowManager::i3);
+    const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 1, &failure);
     ASSERT_NE(desk, nullptr) << failure;
     // The test configuration floats every window; tile them as i3 users have them.
     for (const auto& client : desk->clients) {
@@ -178,6 +185,68 @@ TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(windows))
         << "each press brings another window of the pile forward: " << order;
     EXPECT_EQ(brought.back(), first) << "the third press comes back to the window in front at the start: " << order;
+}
+
+// Under i3 organized windows covered a panel along the bottom of the monitor
+// and the tray in it: i3 publishes no work area and lists no dock among its
+// clients, and the dock's strut was never read.
+TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedWindowsKeepClearOfADock)
+{
+    constexpr int windows = 6;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 2, &failure);
+    ASSERT_NE(desk, nullptr) << failure;
+    auto connected = testsupport::TestClient::connect(desk->server().display());
+    ASSERT_TRUE(connected.ok()) << connected.error();
+    const std::unique_ptr<testsupport::TestClient> panel = std::move(connected).value();
+    // A 28 px panel along the bottom of the primary monitor, as trayer makes
+    // one: its strut is measured from the bottom of the root window, which the
+    // taller second monitor makes 1440 high.
+    constexpr int dockTop = RestoreDesk::primaryHeight - 28;
+    testsupport::TestWindow dock;
+    dock.title = "panel";
+    dock.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+    dock.x = 0;
+    dock.y = dockTop;
+    dock.width = RestoreDesk::primaryWidth;
+    dock.height = 28;
+    dock.strut = std::vector<std::uint32_t> { 0, 0, 0, RestoreDesk::secondHeight - dockTop, 0, 0, 0, 0, 0, 0, 0,
+        RestoreDesk::primaryWidth - 1 };
+    dock.waitUntilManaged = false;
+    panel->create(dock);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto screens = desk->x11().screens().screens();
+            return !screens.empty() && screens.front().visibleFrame.minY() == 28;
+        },
+        10))
+        << "the primary's visible frame leaves the panel out";
+
+    desk->prefs().setPlannerSeen(true);
+    desk->restorer->start();
+    const std::shared_ptr<Organizer> organizer = desk->organizer();
+    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    organizer->requestOrganize(Organizer::Source::menu);
+    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    ASSERT_TRUE(organizer->plan());
+
+    // The primary's areas reach down to the panel and no further.
+    const Rect primary(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight);
+    double lowest = 0;
+    for (const brantle::OrganizeArea& area : organizer->plan()->areas) {
+        if (!primary.contains(base::Point { area.frame.midX(), area.frame.midY() }))
+            continue;
+        EXPECT_LE(area.frame.maxY(), dockTop) << area;
+        lowest = std::max(lowest, area.frame.maxY());
+    }
+    EXPECT_GT(lowest, dockTop - 20) << "the lowest area ends just above the panel";
+    for (std::size_t i = 0; i < windows; ++i) {
+        const std::optional<Rect> frame = desk->frame(i);
+        ASSERT_TRUE(frame) << "window " << i;
+        if (primary.contains(base::Point { frame->midX(), frame->midY() })) {
+            EXPECT_LE(frame->maxY(), dockTop) << "window " << i << " at " << *frame << " covers the panel";
+        }
+    }
 }
 
 } // namespace

@@ -56,6 +56,22 @@ bool pressKeys(const std::string& display, const std::vector<std::uint32_t>& key
     return pressed;
 }
 
+bool clickAt(const std::string& display, int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    const bool clicked = !xcb_connection_has_error(c);
+    if (clicked) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(x),
+            static_cast<std::int16_t>(y), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
+    return clicked;
+}
+
 std::string pressShortcutUntilTraced(const std::string& display, const BrantleRun& run, std::uint32_t letter,
     const std::string& prefix, const std::string& part)
 {

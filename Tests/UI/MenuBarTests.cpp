@@ -5,12 +5,14 @@
 
 #include "Brantle/App/Settings/HotKeys.h"
 #include "Brantle/UI/MenuBar.h"
+#include "Platform/KeyMapping.h"
 #include "SharedUI/StandardMainMenu.h"
 
 #include "VelmorCore/Keys/KeyNames.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -51,7 +53,8 @@ protected:
             restorer, organizer,
             MenuBar::Actions { [this] { calls.push_back("settings"); }, [this] { calls.push_back("onboarding"); },
                 [this] { calls.push_back("overview"); } },
-            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace, hotKeys },
+            MenuBar::Services {
+                services.workspace, services.screens, desktop.loop(), desktop.clock(), trace, hotKeys, layout },
             [] { return false; }, std::move(artwork));
         return *bar;
     }
@@ -83,7 +86,9 @@ protected:
 
     ProcessId mail, notes;
     SimWindowId inbox, drafts, groceries;
-    brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
+    brantle::HotKeys hotKeys { desktop.hotKeys(), trace, desktop.loop(), desktop.clock() };
+    // The desktop's keyboard layout, as the menu's maker hands it in: none by default.
+    platform::KeyMapping::BaseKeysym layout;
     std::unique_ptr<MenuBar> bar;
     std::vector<std::string> calls;
 };
@@ -384,6 +389,71 @@ TEST_F(MenuBarTest, RegressionEveryKeyShownActsOnceWithTheMenuOpen)
         menu.close();
     }
     brantle::StandardMainMenu::uninstall();
+}
+
+// Under X11 a key pressed with Shift arrives as the character it types then
+// (Shift+1 as "!"): the open menu matched the character Qt reported, and a
+// shown key of Shift and a digit did nothing.
+TEST_F(MenuBarTest, RegressionAKeyOfShiftAndADigitWorksWhileTheMenuIsOpen)
+{
+    startOrganizer();
+    organizeAndSettle();
+    desktop.setFrontmost(mail);
+    prefs.setShortcut(brantle::ShortcutKey::cycleKey, KeyCombo { 18, KeyCombo::shift | KeyCombo::command }); // 1
+    prefs.setShortcut(brantle::ShortcutKey::overviewKey, KeyCombo { 35, KeyCombo::shift | KeyCombo::command }); // P
+    // X keycodes 10, 11 and 33 type "1", "2" and "p" without modifiers.
+    layout = [](std::uint32_t keycode) -> std::optional<std::uint32_t> {
+        switch (keycode) {
+        case 10:
+            return '1';
+        case 11:
+            return '2';
+        case 33:
+            return 'p';
+        default:
+            return std::nullopt;
+        }
+    };
+    make();
+    QMenu& menu = bar->menu();
+    const std::vector<SimWindowId> pile { inbox, drafts };
+    constexpr quint32 xShift = 0x01, xControl = 0x04;
+    // Presses as the X11 platform plugin delivers them: Qt's key and the keysym
+    // with the modifiers applied, the X keycode and the X state.
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keycode;
+        quint32 keysym;
+        quint32 state;
+        std::vector<std::string> calls;
+        bool cycled;
+    };
+    const Row rows[] = {
+        { "Ctrl+Shift+1 comes as \"!\": the next window in the pile", Qt::Key_Exclam,
+            Qt::ControlModifier | Qt::ShiftModifier, 10, '!', xControl | xShift, {}, true },
+        { "Ctrl+Shift+2, another key: nothing", Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier, 11, '@',
+            xControl | xShift, {}, false },
+        { "Ctrl+1, without Shift: nothing", Qt::Key_1, Qt::ControlModifier, 10, '1', xControl, {}, false },
+        { "Ctrl+Shift+P comes as \"P\": the overview", Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, 33, 'P',
+            xControl | xShift, { "overview" }, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        const std::optional<SimWindowId> front = frontOf(pile);
+        ASSERT_TRUE(front);
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(menu.isVisible());
+        QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers, row.keycode, row.keysym, row.state);
+        QCoreApplication::sendEvent(&menu, &press);
+        QCoreApplication::sendPostedEvents();
+        desktop.runUntilIdle();
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(frontOf(pile) != front, row.cycled);
+        menu.close();
+    }
 }
 
 TEST_F(MenuBarTest, AutoOrganizeByItsKeyIsItsHotKeyPressed)

@@ -101,6 +101,20 @@ TEST_F(OnboardingTest, RegressionNoEmptyBandUnderTheFooter)
     }
 }
 
+// Regression: a welcome window the window manager had minimized stayed
+// minimized when it was asked for again (the status menu's access line).
+TEST_F(OnboardingTest, RegressionShowingAgainBringsAMinimizedWindowBack)
+{
+    onboarding.show(false);
+    ASSERT_NE(window(), nullptr);
+    window()->setWindowState(window()->windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(window()->isMinimized());
+
+    onboarding.show(false);
+    EXPECT_FALSE(window()->isMinimized());
+    EXPECT_TRUE(window()->isVisible());
+}
+
 TEST_F(OnboardingTest, TheWindowFollowsItsContentWhenAccessArrives)
 {
     onboarding.show(false);

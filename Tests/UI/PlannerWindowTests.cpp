@@ -125,6 +125,21 @@ TEST_F(PlannerWindowTest, OpeningTwiceKeepsOnePanelAndStartsAFreshView)
     EXPECT_FALSE(world.prefs.plannerSeen()) << "showing again is no closing";
 }
 
+// Regression: a planner the window manager had minimized stayed minimized when
+// it was asked for again (the organize key, the status menu).
+TEST_F(PlannerWindowTest, RegressionShowingAgainBringsAMinimizedPanelBack)
+{
+    window->show();
+    QApplication::processEvents();
+    panel().setWindowState(panel().windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(panel().isMinimized());
+
+    window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(panel().isMinimized());
+    EXPECT_TRUE(panel().isVisible());
+}
+
 TEST_F(PlannerWindowTest, ClosingMarksThePlannerSeenAndOrganizesNothing)
 {
     window->show();

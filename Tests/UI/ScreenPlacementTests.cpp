@@ -62,17 +62,54 @@ TEST(ScreenPlacement, AWindowTakesItsSizeWhereItFitsCentredWithItsFrameElseWhatF
         { "1080p at ratio 2 under a top panel", QRect(0, 20, 960, 520), QSize(600, 600), openbox, QSize(600, 470) },
         { "a screen narrower and lower than the window", QRect(0, 20, 400, 380), QSize(600, 600), openbox,
             QSize(396, 330) },
+        { "1080p at ratio 2 before the frame is known: the estimate", QRect(0, 20, 960, 520), QSize(600, 600),
+            ScreenPlacement::estimatedFrame(2), QSize(600, 472) },
+        { "1080p at ratio 2 with openbox's frame of 1, 20, 1, 1 pixels", QRect(0, 20, 960, 520), QSize(600, 600),
+            QMargins(1, 10, 1, 1), QSize(600, 498) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QSize fitted = ScreenPlacement::fitted(row.visible, row.wanted, row.frame);
         EXPECT_EQ(fitted, row.fitted);
-        // Centred by its own size, the window's frame stays on the visible frame.
-        // (A window's position is its frame's top-left corner.)
-        const QRect frame(ScreenPlacement::centred(row.visible, fitted), fitted.grownBy(row.frame));
-        EXPECT_TRUE(row.visible.contains(frame))
-            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Centred by its own size, the window's frame stays on the visible
+        // frame wherever the window manager puts it: its corner at the window's
+        // position (once Qt knows the frame), or the client's (before).
+        const QPoint at = ScreenPlacement::centred(row.visible, fitted);
+        for (const QRect& frame : { QRect(at, fitted.grownBy(row.frame)), QRect(at, fitted).marginsAdded(row.frame) })
+            EXPECT_TRUE(row.visible.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     }
+}
+
+// Before a window is first mapped Qt knows no frame, and some window managers
+// never publish one: the window is placed for the largest frame of the window
+// managers we know (metacity's title bar of 42 pixels, borders of 5) until the
+// window manager's own is known. Window managers draw their frames in the X
+// server's pixels at every scale, so it shrinks in Qt's pixels.
+TEST(ScreenPlacement, TheFrameEstimatedBeforeTheWindowManagerGivesIt)
+{
+    struct Row {
+        const char* name;
+        qreal ratio;
+        QMargins estimate;
+    };
+    const Row rows[] = {
+        { "scale 1", 1, QMargins(5, 42, 5, 5) },
+        { "scale 1.5: rounded up", 1.5, QMargins(4, 28, 4, 4) },
+        { "scale 2", 2, QMargins(3, 21, 3, 3) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScreenPlacement::estimatedFrame(row.ratio), row.estimate);
+    }
+}
+
+TEST(ScreenPlacement, TheFrameToPlaceForIsTheKnownOneElseTheEstimate)
+{
+    const QMargins openbox(1, 20, 1, 5);
+    EXPECT_EQ(ScreenPlacement::frameToPlaceFor(openbox, 1), openbox);
+    EXPECT_EQ(ScreenPlacement::frameToPlaceFor(QMargins(), 1), ScreenPlacement::estimatedFrame(1));
+    EXPECT_EQ(ScreenPlacement::frameToPlaceFor(QMargins(), 2), ScreenPlacement::estimatedFrame(2));
 }
 
 TEST(ScreenPlacement, TheMainScreensVisibleFrameFromThePlatform)

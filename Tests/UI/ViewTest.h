@@ -31,7 +31,7 @@ protected:
         prefs = std::make_unique<brantle::Prefs>(
             desktop.defaults(), desktop.loginItems(), *trace, brantle::Prefs::Run::normal, displays());
         prefsInstallation = std::make_unique<brantle::Prefs::Installation>(*prefs);
-        hotKeys = std::make_unique<brantle::HotKeys>(desktop.hotKeys(), *trace);
+        hotKeys = std::make_unique<brantle::HotKeys>(desktop.hotKeys(), *trace, desktop.loop(), desktop.clock());
         hotKeysInstallation = std::make_unique<brantle::HotKeys::Installation>(*hotKeys);
         recorderInstallation = std::make_unique<brantle::ShortcutRecorder::Installation>(recorder);
     }

@@ -116,17 +116,22 @@ TEST_F(WindowPlacement, RegressionTheSettingsWindowFitsTheVisibleFrameAndItsTabs
     settings.show();
     QWidget* window = settings.window();
     ASSERT_NE(window, nullptr);
-    const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+    const QMargins known(window->geometry().left() - window->frameGeometry().left(),
         window->geometry().top() - window->frameGeometry().top(),
         window->frameGeometry().right() - window->geometry().right(),
         window->frameGeometry().bottom() - window->geometry().bottom());
+    const QMargins placedFor = ScreenPlacement::frameToPlaceFor(known, ratio);
     // The Part's size where it fits; never larger.
-    EXPECT_EQ(window->size(), ScreenPlacement::fitted(visible, QSize(600, 600), frame));
+    EXPECT_EQ(window->size(), ScreenPlacement::fitted(visible, QSize(600, 600), placedFor));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    EXPECT_TRUE(visible.contains(window->frameGeometry()))
-        << "window " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << visible.x() << ","
-        << visible.y() << " " << visible.width() << "x" << visible.height();
+    // The frame it was placed for stays on the visible frame wherever the
+    // window manager puts it: its corner at the window's position, or the
+    // client's.
+    for (const QRect& frame : { window->frameGeometry(), QRect(window->pos(), window->size()).marginsAdded(placedFor),
+             QRect(window->pos(), window->size().grownBy(placedFor)) })
+        EXPECT_TRUE(visible.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+            << visible.x() << "," << visible.y() << " " << visible.width() << "x" << visible.height();
 
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabs"));
     ASSERT_NE(tabs, nullptr);

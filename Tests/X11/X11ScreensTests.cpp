@@ -159,4 +159,109 @@ TEST_F(X11ScreensTest, TheMainScreenHoldsTheActiveWindow)
     EXPECT_TRUE(x11test::waitUntil([&] { return screens->mainScreen()->name == "L"; }));
 }
 
+// i3 publishes no work area and does not list its docks among its clients: it
+// puts each dock in a frame of its own, a child of the root, and keeps the
+// monitor's edge for it.
+class X11ScreensUnderI3Test : public x11test::OwnServerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::X11ServerOptions options;
+        options.width = 1920;
+        options.height = 1080;
+        options.manager = testsupport::WindowManager::i3;
+        startServer(options);
+    }
+
+    void SetUp() override
+    {
+        requireServer();
+        if (HasFatalFailure())
+            return;
+        auto opened
+            = platform::x11::X11Connection::open(server->display(), platform::x11::X11Connection::Events::dispatched);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        connection = std::move(opened).value();
+        auto connected = testsupport::TestClient::connect(server->display());
+        ASSERT_TRUE(connected.ok()) << connected.error();
+        client = std::move(connected).value();
+        screens = std::make_unique<X11Screens>(*connection);
+    }
+    void TearDown() override
+    {
+        screens.reset();
+        client.reset();
+        connection.reset();
+    }
+
+    Rect visibleFrame() { return screens->screens().front().visibleFrame; }
+
+    // A dock across the monitor, `height` high at `y`, its strut (`property`:
+    // _NET_WM_STRUT_PARTIAL or _NET_WM_STRUT) set before it maps, as panels do.
+    xcb_window_t dock(
+        std::int16_t y, std::uint16_t height, const char* property, const std::vector<std::uint32_t>& strut)
+    {
+        testsupport::TestWindow wanted;
+        wanted.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+        wanted.y = y;
+        wanted.x = 0;
+        wanted.width = 1920;
+        wanted.height = height;
+        wanted.map = false;
+        wanted.waitUntilManaged = false;
+        const xcb_window_t window = client->create(wanted);
+        client->setCardinals(window, property, strut);
+        client->map(window);
+        return window;
+    }
+
+    std::unique_ptr<platform::x11::X11Connection> connection;
+    std::unique_ptr<testsupport::TestClient> client;
+    std::unique_ptr<X11Screens> screens;
+};
+
+// Organized windows covered a bottom panel and the tray in it: the struts of
+// i3's docks were never read, so the visible frame was the whole monitor.
+TEST_F(X11ScreensUnderI3Test, RegressionADocksStrutShrinksTheVisibleFrameUntilTheDockGoes)
+{
+    const Rect whole(0, 0, 1920, 1080);
+    ASSERT_EQ(screens->screens().size(), 1u);
+    ASSERT_EQ(visibleFrame(), whole);
+    struct Row {
+        const char* name;
+        const char* property;
+        std::vector<std::uint32_t> strut;
+        std::int16_t y;
+        std::uint16_t height;
+        Rect visible; // bottom-left, y up
+    };
+    const Row rows[] = {
+        { "a panel along the bottom with a partial strut, as trayer sets it", "_NET_WM_STRUT_PARTIAL",
+            { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 }, 1052, 28, Rect(0, 28, 1920, 1052) },
+        { "a panel along the top with the older strut of four values", "_NET_WM_STRUT", { 0, 0, 24, 0 }, 0, 24,
+            Rect(0, 0, 1920, 1056) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t window = dock(row.y, row.height, row.property, row.strut);
+        EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == row.visible; }))
+            << "visible frame " << visibleFrame();
+        client->destroy(window);
+        EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == whole; }))
+            << "the dock went; visible frame " << visibleFrame();
+    }
+}
+
+TEST_F(X11ScreensUnderI3Test, ADockThatChangesItsStrutChangesTheVisibleFrame)
+{
+    const xcb_window_t window = dock(1052, 28, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 });
+    ASSERT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 28, 1920, 1052); }))
+        << "visible frame " << visibleFrame();
+    client->setCardinals(window, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919 });
+    client->sync();
+    EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 40, 1920, 1040); }))
+        << "visible frame " << visibleFrame();
+    client->destroy(window);
+}
+
 } // namespace

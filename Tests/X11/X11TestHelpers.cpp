@@ -68,6 +68,70 @@ void spin(double seconds)
     waitUntil([] { return false; }, seconds);
 }
 
+ActivationJournal::ActivationJournal(const std::string& display)
+    : m_connection(xcb_connect(display.c_str(), nullptr))
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    const std::uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &substructure);
+    m_clock = xcb_generate_id(m_connection);
+    const std::uint32_t propertyChange = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, 0, m_clock, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &propertyChange);
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    auto* atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+    if (atom)
+        m_activate = atom->atom;
+    std::free(atom);
+}
+
+ActivationJournal::~ActivationJournal()
+{
+    xcb_disconnect(m_connection);
+}
+
+bool ActivationJournal::drain(xcb_timestamp_t* stamped)
+{
+    bool found = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+        const std::uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_CLIENT_MESSAGE) {
+            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(*e);
+            if (message.type == m_activate)
+                m_requests.push_back({ message.window, message.data.data32[0], message.data.data32[1] });
+        } else if (type == XCB_PROPERTY_NOTIFY && stamped) {
+            const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(*e);
+            if (change.window == m_clock) {
+                *stamped = change.time;
+                found = true;
+            }
+        }
+        std::free(e);
+    }
+    return found;
+}
+
+std::vector<ActivationJournal::Request> ActivationJournal::requests(std::size_t count)
+{
+    waitUntil(
+        [&] {
+            drain();
+            return m_requests.size() >= count;
+        },
+        2.0);
+    return m_requests;
+}
+
+xcb_timestamp_t ActivationJournal::serverTime()
+{
+    // Appending nothing changes nothing but tells the time.
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_connection);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    EXPECT_TRUE(waitUntil([&] { return drain(&time); }, 2.0)) << "the server told no time";
+    return time;
+}
+
 void X11Test::SetUp()
 {
     std::string failure;

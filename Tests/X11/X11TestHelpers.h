@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,42 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Write> m_writes;
     std::thread m_listener;
+};
+
+// The requests to activate a window (_NET_ACTIVE_WINDOW) as any client that
+// listens on the root sees them, and the X server's clock, on a connection of
+// its own. Main thread; waits turn the event loop.
+class ActivationJournal {
+public:
+    struct Request {
+        xcb_window_t window = 0;
+        std::uint32_t source = 0;
+        xcb_timestamp_t time = 0;
+        friend bool operator==(const Request&, const Request&) = default;
+        friend void PrintTo(const Request& r, std::ostream* os)
+        {
+            *os << "window " << r.window << ", source " << r.source << ", time " << r.time;
+        }
+    };
+
+    explicit ActivationJournal(const std::string& display);
+    ~ActivationJournal();
+    ActivationJournal(const ActivationJournal&) = delete;
+    ActivationJournal& operator=(const ActivationJournal&) = delete;
+
+    // The requests sent so far, once there are `count` of them or 2 s have passed.
+    std::vector<Request> requests(std::size_t count = 1);
+    // The server's time now: the time of a property change on a window of its own.
+    xcb_timestamp_t serverTime();
+
+private:
+    // Takes in what has arrived; true when `stamped` came with a time.
+    bool drain(xcb_timestamp_t* stamped = nullptr);
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_clock = 0;
+    xcb_atom_t m_activate = XCB_ATOM_NONE;
+    std::vector<Request> m_requests;
 };
 
 class X11Test : public ::testing::Test {

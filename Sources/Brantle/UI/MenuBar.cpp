@@ -69,6 +69,39 @@ QString keyText(const MenuKey& key)
         static_cast<int>(sequence[0].key()), key.modifiers, brantle::QtKeyText::sessionSuperName());
 }
 
+// The combination of a key the menu shows, as the hot keys grab it; none for a
+// key the program has no code for.
+std::optional<velmor::KeyCombo> comboOf(const MenuKey& key)
+{
+    const std::optional<std::uint32_t> code = platform::KeyMapping::keyCode(static_cast<unsigned char>(key.character));
+    if (!code)
+        return std::nullopt;
+    return velmor::KeyCombo(*code, key.modifiers);
+}
+
+// The combination of a key press, matched on the key and the modifiers held,
+// as the hot keys match it: the key it comes from, not the character Qt
+// reports (X11 delivers Shift+1 as "!"). None for a key the program has no code for.
+std::optional<velmor::KeyCombo> pressedCombo(const QKeyEvent& event, const platform::KeyMapping::BaseKeysym& baseKeysym)
+{
+    const std::optional<std::uint32_t> keysym = platform::KeyMapping::pressedKeysym(
+        event.nativeScanCode(), event.nativeVirtualKey(), static_cast<std::uint32_t>(event.key()), baseKeysym);
+    const std::optional<std::uint32_t> code = keysym ? platform::KeyMapping::keyCode(*keysym) : std::nullopt;
+    if (!code)
+        return std::nullopt;
+    std::uint32_t modifiers = 0;
+    const Qt::KeyboardModifiers held = event.modifiers();
+    if (held.testFlag(Qt::ControlModifier))
+        modifiers |= velmor::KeyCombo::command;
+    if (held.testFlag(Qt::MetaModifier))
+        modifiers |= velmor::KeyCombo::control;
+    if (held.testFlag(Qt::AltModifier))
+        modifiers |= velmor::KeyCombo::option;
+    if (held.testFlag(Qt::ShiftModifier))
+        modifiers |= velmor::KeyCombo::shift;
+    return velmor::KeyCombo(*code, modifiers);
+}
+
 // A title as a menu shows it verbatim: no mnemonics, no shortcut column.
 QString menuText(const std::string& title)
 {
@@ -176,6 +209,8 @@ MenuInputs MenuBar::inputs() const
 
 void MenuBar::rebuild()
 {
+    // The items show the keys that work: one another program held may be free by now.
+    m_services.hotKeys.retryUnavailable();
     updateIcon();
     m_menu->clear();
     qDeleteAll(m_menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
@@ -201,14 +236,13 @@ void MenuBar::fill(QMenu& menu, const std::vector<MenuItem>& items)
                 text += QLatin1Char('\t') + shown;
         }
         QAction* action = menu.addAction(text);
-        if (item.key) {
+        if (const std::optional<velmor::KeyCombo> combo = item.key ? comboOf(*item.key) : std::nullopt) {
             // Of two items showing one key the first acts, as the first of a
             // combination wins in the hot-key table.
-            const QKeySequence sequence = keySequence(*item.key);
             const bool taken = std::any_of(
-                m_keys.begin(), m_keys.end(), [&](const ShownKey& shown) { return shown.sequence == sequence; });
-            if (!sequence.isEmpty() && !taken)
-                m_keys.push_back({ sequence, action, item.command });
+                m_keys.begin(), m_keys.end(), [&](const ShownKey& shown) { return shown.combo == *combo; });
+            if (!taken)
+                m_keys.push_back({ *combo, action, item.command });
         }
         action->setEnabled(item.enabled);
         action->setData(variant(item.data));
@@ -252,10 +286,10 @@ bool MenuBar::eventFilter(QObject* watched, QEvent* event)
     // Closed, the menu takes no key.
     if ((!overriding && event->type() != QEvent::KeyPress) || !menu || !menu->isVisible())
         return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    const std::optional<velmor::KeyCombo> pressed
+        = pressedCombo(*static_cast<const QKeyEvent*>(event), m_services.baseKeysym);
     const auto shown = std::find_if(
-        m_keys.begin(), m_keys.end(), [&](const ShownKey& candidate) { return candidate.sequence == pressed; });
+        m_keys.begin(), m_keys.end(), [&](const ShownKey& candidate) { return candidate.combo == pressed; });
     if (shown == m_keys.end())
         return QObject::eventFilter(watched, event);
     if (overriding) {

@@ -13,7 +13,9 @@
 // shortcut of a program window (Ctrl+Q is also the main menu's), and runs it
 // once, as it runs with the menu closed: of two items showing one key the
 // first, as in the hot-key table, and Auto-Organize as its hot key (a second
-// press soon after opens the planner). The mode items are one exclusive choice
+// press soon after opens the planner). A press matches a key on the key and
+// the modifiers held, as the hot keys match it, not on the character Qt
+// reports (Shift+1 comes as "!"). The mode items are one exclusive choice
 // (radio items). Items carry their payload as the
 // action's data (a mode's raw value as a string, a pile's index as a qint64, a
 // window id as a quint64); a payload of another kind makes the command do
@@ -26,7 +28,6 @@
 // Qt's headers first: moc reads includes in order and stumbles over some
 // standard headers when it meets them first.
 #include <QIcon>
-#include <QKeySequence>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,8 @@
 #include "Brantle/App/Restore/RestoreStatus.h"
 #include "Brantle/UI/MenuModel.h"
 #include "Brantle/UI/TrayIcon.h"
+#include "Platform/KeyMapping.h"
+#include "VelmorCore/Keys/KeyCombo.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +78,9 @@ public:
         const platform::Clock& clock;
         Trace& trace;
         HotKeys& hotKeys; // the global shortcuts the items mirror
+        // The key a press comes from, where the desktop's key events name the
+        // character typed with the modifiers applied (X11: Shift+1 as "!").
+        platform::KeyMapping::BaseKeysym baseKeysym = {};
     };
 
     // A symbol's picture for the tray, or none (the icon then tries the fallback symbol).
@@ -88,7 +94,8 @@ public:
     // Sets the icon for the restore controller's state; the shell calls it after
     // each state change.
     void updateIcon();
-    // Empties the menu and fills it again from the current state.
+    // Empties the menu and fills it again from the current state, once the
+    // shortcuts another program held have been tried again.
     void rebuild();
     // The state the menu shows, read now.
     MenuInputs inputs() const;
@@ -122,7 +129,7 @@ protected:
 private:
     // A key the menu shows, and the item it chooses.
     struct ShownKey {
-        QKeySequence sequence;
+        velmor::KeyCombo combo;
         QPointer<QAction> action;
         MenuCommand command = MenuCommand::none;
     };

@@ -3,6 +3,7 @@
 #include "Brantle/UI/OnboardingModel.h"
 #include "Brantle/UI/OnboardingView.h"
 #include "Brantle/UI/UIText.h"
+#include "SharedUI/WindowFront.h"
 #include "SharedUI/WindowKeys.h"
 
 #include <QVBoxLayout>
@@ -69,10 +70,7 @@ void OnboardingWindow::close()
 void OnboardingWindow::bringForward()
 {
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, m_quiet);
-    m_window->show();
-    m_window->raise();
-    if (!m_quiet)
-        m_window->activateWindow();
+    WindowFront::bringForward(*m_window, m_quiet ? WindowFront::Activate::no : WindowFront::Activate::yes);
 }
 
 } // namespace brantle

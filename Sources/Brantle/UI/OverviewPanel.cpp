@@ -7,6 +7,7 @@
 #include "Brantle/UI/UIText.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Platform/ScreenCapture.h"
+#include "SharedUI/WindowFront.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -157,9 +158,7 @@ void OverviewPanel::present(const Organizer::Piles& listed)
         = OverviewLayout::panelFrame(base::Rect(visible->x(), visible->y(), visible->width(), visible->height()));
     m_panel->setGeometry(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(frame.minY())),
         static_cast<int>(frame.width()), static_cast<int>(frame.height()));
-    m_panel->show();
-    m_panel->raise();
-    m_panel->activateWindow();
+    WindowFront::bringForward(*m_panel);
     m_panel->setFocus(Qt::ActiveWindowFocusReason);
 
     if (m_model->liveAllowed())

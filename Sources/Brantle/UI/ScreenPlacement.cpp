@@ -19,6 +19,12 @@ int rounded(double value)
     return static_cast<int>(std::lround(value));
 }
 
+// The largest frame of the window managers measured on our desks, X pixels:
+// metacity's (borders of 5, a title bar of 42); mutter's and kwin's title bars
+// are 37, xfwm4's borders 5.
+constexpr int estimatedBorder = 5;
+constexpr int estimatedTitleBar = 42;
+
 } // namespace
 
 ScreenProvider ScreenPlacement::mainScreen(platform::Screens& screens)
@@ -67,6 +73,18 @@ QSize ScreenPlacement::fitted(const QRect& visibleFrame, QSize wanted, QMargins 
     const int frameHeight = frame.top() + frame.bottom();
     return QSize(std::min(wanted.width(), std::max(0, visibleFrame.width() - 2 * frameWidth)),
         std::min(wanted.height(), std::max(0, visibleFrame.height() - 2 * frameHeight)));
+}
+
+QMargins ScreenPlacement::estimatedFrame(qreal ratio)
+{
+    const auto scaled = [ratio](int pixels) { return static_cast<int>(std::ceil(pixels / ratio)); };
+    return QMargins(
+        scaled(estimatedBorder), scaled(estimatedTitleBar), scaled(estimatedBorder), scaled(estimatedBorder));
+}
+
+QMargins ScreenPlacement::frameToPlaceFor(QMargins known, qreal ratio)
+{
+    return known.isNull() ? estimatedFrame(ratio) : known;
 }
 
 } // namespace brantle

@@ -49,6 +49,13 @@ struct ScreenPlacement {
     // width (or height) once before it, so the room is the visible frame less
     // twice the frame.
     static QSize fitted(const QRect& visibleFrame, QSize wanted, QMargins frame);
+    // The frame a window is placed for before its window manager's frame is
+    // known (before the first map, and always where the window manager
+    // publishes none): the largest of the window managers we know, in the X
+    // server's pixels, in device-independent pixels at `ratio`, rounded up.
+    static QMargins estimatedFrame(qreal ratio);
+    // The window manager's frame once Qt knows it (`known` not null), else the estimate.
+    static QMargins frameToPlaceFor(QMargins known, qreal ratio);
 };
 
 } // namespace brantle

@@ -5,6 +5,7 @@
 #include "Brantle/UI/ShortcutRecorder.h"
 #include "Brantle/UI/UIText.h"
 #include "SharedUI/Icons.h"
+#include "SharedUI/WindowFront.h"
 #include "SharedUI/WindowKeys.h"
 
 #include <QCloseEvent>
@@ -91,26 +92,31 @@ protected:
         if (event->type() == QEvent::Expose && m_framePending && watched == windowHandle()
             && windowHandle()->isExposed()) {
             m_framePending = false;
-            if (frame() != m_placedWith)
+            if (frameToPlaceFor() != m_placedWith)
                 place();
         }
         return QWidget::eventFilter(watched, event);
     }
 
 private:
-    QMargins frame() const
+    // The window manager's frame once the window is mapped and the window
+    // manager has published it; until then (or where it never does) one large
+    // enough for the window managers we know, so that the title bar is on the
+    // screen from the first map.
+    QMargins frameToPlaceFor() const
     {
         const QRect outer = frameGeometry();
         const QRect inner = geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        const QMargins known(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom());
+        return ScreenPlacement::frameToPlaceFor(known, devicePixelRatioF());
     }
 
     void place()
     {
         if (!m_visibleFrame)
             return;
-        m_placedWith = frame();
+        m_placedWith = frameToPlaceFor();
         const QSize size = ScreenPlacement::fitted(
             *m_visibleFrame, QSize(SettingsWindow::width, SettingsWindow::height), m_placedWith);
         setFixedSize(size);
@@ -140,9 +146,7 @@ void SettingsWindow::show()
                 m_window->placeOn(*visible);
         }
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowFront::bringForward(*m_window);
 }
 
 QWidget* SettingsWindow::window() const

@@ -3,8 +3,9 @@
 // with the General, Organize, Apps and About tabs, made on the first `show()`
 // and kept for the whole process, centred on the main screen when it is made.
 // On a screen too small for it (1080p at ratio 2 is 960 x 540) it takes the
-// size that keeps it and its window manager's frame on the visible frame, and
-// the tabs' content scrolls.
+// size that keeps it and its window manager's frame on the visible frame (a
+// frame as large as the window managers we know draw until its own is known),
+// and the tabs' content scrolls.
 // Closing it only hides it; the next `show()` brings the same window back with
 // its tab and view state. Hiding it ends a running shortcut recording (so the
 // global hot keys come back), which nothing else would do while the window is

@@ -128,14 +128,9 @@ std::optional<KeyDown> QtKeyMonitor::keyDown(const QKeyEvent& event, const BaseK
 {
     if (isModifierKey(event.key(), event.nativeVirtualKey()))
         return std::nullopt;
-    std::optional<std::uint32_t> keysym;
-    if (baseKeysym && event.nativeScanCode() != 0)
-        keysym = baseKeysym(event.nativeScanCode());
-    if (!keysym && event.nativeVirtualKey() != 0)
-        keysym = event.nativeVirtualKey();
-    // Latin-1 keysyms are the characters' code points, as are Qt's keys for them.
-    if (!keysym && event.key() >= 0x20 && event.key() <= 0xff)
-        keysym = static_cast<std::uint32_t>(event.key());
+    // Qt's keys for Latin-1 characters are their code points.
+    const std::optional<std::uint32_t> keysym = KeyMapping::pressedKeysym(
+        event.nativeScanCode(), event.nativeVirtualKey(), static_cast<std::uint32_t>(event.key()), baseKeysym);
 
     KeyDown down;
     if (keysym)

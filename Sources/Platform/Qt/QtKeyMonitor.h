@@ -18,6 +18,7 @@
 //
 // Main thread only; needs the QApplication.
 
+#include "Platform/KeyMapping.h"
 #include "Platform/KeyMonitor.h"
 
 #include <QtGlobal>
@@ -35,7 +36,7 @@ namespace platform::qt {
 class QtKeyMonitor final : public KeyMonitor {
 public:
     // The keysym an X keycode types without modifiers on the current layout.
-    using BaseKeysym = std::function<std::optional<std::uint32_t>(std::uint32_t keycode)>;
+    using BaseKeysym = KeyMapping::BaseKeysym;
 
     explicit QtKeyMonitor(BaseKeysym baseKeysym = {});
     ~QtKeyMonitor() override;

@@ -48,16 +48,18 @@ const char* subroleOf(const ClientInfo& info, const Atoms& a)
     return ax::subrole::unknown;
 }
 
-void activate(X11Connection& c, xcb_window_t window)
+// Asked for by the user's input at `time` (a pager's request, as EWMH has it).
+void activate(X11Connection& c, xcb_window_t window, xcb_timestamp_t time)
 {
-    sendToWindowManager(c, window, c.atoms().NET_ACTIVE_WINDOW, { pagerSource, XCB_CURRENT_TIME, 0 });
+    sendToWindowManager(c, window, c.atoms().NET_ACTIVE_WINDOW, { pagerSource, time, 0 });
 }
 
 } // namespace
 
-X11Accessibility::X11Accessibility(X11ThreadConnections& connections, X11Screens& screens)
+X11Accessibility::X11Accessibility(X11ThreadConnections& connections, X11Screens& screens, const X11UserTime& userTime)
     : m_connections(connections)
     , m_screens(screens)
+    , m_userTime(userTime)
 {
 }
 
@@ -404,7 +406,7 @@ AXError X11Accessibility::setApplication(
         = readClients(c, root.stacking, ClientFields::pid | ClientFields::desktop | ClientFields::mapState, deadline);
     for (auto it = infos.rbegin(); it != infos.rend(); ++it) {
         if (it->status == ReadStatus::ok && it->pid == base::raw(element.pid) && it->onShownDesktop(root)) {
-            activate(c, it->window);
+            activate(c, it->window, m_userTime.latest());
             c.flush();
             return AXError::success;
         }
@@ -424,7 +426,7 @@ AXError X11Accessibility::setWindowFlag(
         if (flag)
             sendToWindowManager(c, window, a.WM_CHANGE_STATE, { iconicState });
         else
-            activate(c, window); // shows it again, maximized or not as it was
+            activate(c, window, m_userTime.latest()); // shows it again, maximized or not as it was
         break;
     case AXAttribute::fullScreen:
         sendToWindowManager(
@@ -432,7 +434,7 @@ AXError X11Accessibility::setWindowFlag(
         break;
     default: // "AXMain", "AXFocused": the window manager's active window
         if (flag)
-            activate(c, window);
+            activate(c, window, m_userTime.latest());
         break;
     }
     c.flush();

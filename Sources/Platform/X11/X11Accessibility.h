@@ -16,7 +16,8 @@
 //
 // Writes: position and size through _NET_MOVERESIZE_WINDOW (ConfigureWindow
 // when no window manager runs); minimize with WM_CHANGE_STATE; show, focus and
-// bring forward with _NET_ACTIVE_WINDOW; "AXRaise" with _NET_RESTACK_WINDOW.
+// bring forward with _NET_ACTIVE_WINDOW, carrying the time of the user's latest
+// input to the program (X11UserTime.h); "AXRaise" with _NET_RESTACK_WINDOW.
 // The window manager applies a position or size later: the write waits until
 // the frame shows the request or the window manager's different answer, so a
 // read right after it sees the result; a read-back that differs is the window
@@ -56,6 +57,7 @@
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11FrameWriter.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11UserTime.h"
 #include "Platform/X11/X11WindowManager.h"
 #include "Platform/X11/X11Windows.h"
 
@@ -79,7 +81,8 @@ public:
     // reads afresh, so polling one attribute never sees an old value.
     static constexpr double snapshotSeconds = 0.01;
 
-    X11Accessibility(X11ThreadConnections& connections, X11Screens& screens);
+    // `userTime` is the time the requests that activate a window carry.
+    X11Accessibility(X11ThreadConnections& connections, X11Screens& screens, const X11UserTime& userTime);
     ~X11Accessibility() override;
 
     AXRead copy(const ElementRef& element, AXAttribute attribute) override;
@@ -129,6 +132,7 @@ private:
 
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;
+    const X11UserTime& m_userTime;
     KnownWindowManager m_windowManager;
     X11FrameWriter m_writer { m_connections, m_screens, m_windowManager };
 

@@ -29,8 +29,9 @@ InstalledApp installed(const DesktopEntry& entry)
 
 } // namespace
 
-X11Apps::X11Apps(X11WindowsTracker& tracker, std::unique_ptr<DesktopEntries> entries)
+X11Apps::X11Apps(X11WindowsTracker& tracker, std::unique_ptr<DesktopEntries> entries, const X11UserTime& userTime)
     : m_tracker(tracker)
+    , m_userTime(userTime)
     , m_entries(std::move(entries))
 {
     m_clientsChanged = tracker.clientsChanged.connect([this] { rebuild(); });
@@ -231,7 +232,7 @@ bool X11Apps::activate(base::ProcessId pid)
     }
     if (!chosen)
         return false;
-    sendToWindowManager(c, *chosen, c.atoms().NET_ACTIVE_WINDOW, { sourcePager, XCB_CURRENT_TIME, 0 });
+    sendToWindowManager(c, *chosen, c.atoms().NET_ACTIVE_WINDOW, { sourcePager, m_userTime.latest(), 0 });
     c.flush();
     return true;
 }

@@ -16,13 +16,15 @@
 //   through a pidfd where the kernel has them and the process is local), or its
 //   last client goes, whichever comes first; one signal either way.
 // - Frontmost and activate: _NET_ACTIVE_WINDOW (activate picks the
-//   application's topmost window on the current Space, a shown one first).
+//   application's topmost window on the current Space, a shown one first, and
+//   asks with the time of the user's latest input to the program).
 //
 // Main thread, except `runningApplications` and `ownPid`, which read the list
 // as the main thread last built it and may be called from any thread.
 
 #include "Platform/Workspace.h"
 #include "Platform/X11/X11AppsDesktopEntries.h"
+#include "Platform/X11/X11UserTime.h"
 #include "Platform/X11/X11WindowsTracker.h"
 
 #include <map>
@@ -35,7 +37,8 @@ namespace platform::x11 {
 
 class X11Apps final : public Workspace {
 public:
-    X11Apps(X11WindowsTracker& tracker, std::unique_ptr<DesktopEntries> entries);
+    // `userTime` is the time the requests that activate a window carry.
+    X11Apps(X11WindowsTracker& tracker, std::unique_ptr<DesktopEntries> entries, const X11UserTime& userTime);
     ~X11Apps() override;
 
     std::vector<RunningApp> runningApplications() override;
@@ -62,6 +65,7 @@ private:
     void stopWatchingExit(Process& process);
 
     X11WindowsTracker& m_tracker;
+    const X11UserTime& m_userTime;
     std::unique_ptr<DesktopEntries> m_entries;
     std::map<std::int32_t, Process> m_processes;
     std::uint64_t m_nextOrder = 0;

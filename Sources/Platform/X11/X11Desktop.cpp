@@ -16,7 +16,8 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
     desktop->m_threads = std::make_unique<X11ThreadConnections>(c);
     desktop->m_screens = std::make_unique<X11Screens>(c, DisplayTwins(std::move(twinsFile), std::move(files)));
     desktop->m_tracker = std::make_unique<X11WindowsTracker>(c);
-    desktop->m_accessibility = std::make_unique<X11Accessibility>(*desktop->m_threads, *desktop->m_screens);
+    desktop->m_accessibility
+        = std::make_unique<X11Accessibility>(*desktop->m_threads, *desktop->m_screens, desktop->m_userTime);
     // Connected before the observers, so what their callbacks read is read afresh.
     desktop->m_forgetChanged = desktop->m_tracker->changed.connect(
         [accessibility = desktop->m_accessibility.get()](const TrackedClient& client, ClientChange change) {
@@ -31,7 +32,8 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
         [trust = desktop->m_trust.get()](bool running) { trust->accessChanged.emit(running); });
     desktop->m_windowServer = std::make_unique<X11WindowServer>(*desktop->m_threads, *desktop->m_screens);
     desktop->m_pointer = std::make_unique<X11Pointer>(c, *desktop->m_screens);
-    desktop->m_apps = std::make_unique<X11Apps>(*desktop->m_tracker, DesktopEntries::fromEnvironment());
+    desktop->m_apps
+        = std::make_unique<X11Apps>(*desktop->m_tracker, DesktopEntries::fromEnvironment(), desktop->m_userTime);
     return desktop;
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/X11/X11Observers.h"
 #include "Platform/X11/X11Pointer.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11UserTime.h"
 #include "Platform/X11/X11WindowManager.h"
 #include "Platform/X11/X11WindowServer.h"
 #include "Platform/X11/X11WindowsTracker.h"
@@ -48,11 +49,15 @@ public:
     X11WindowServer& windowServer() { return *m_windowServer; }
     X11Pointer& pointer() { return *m_pointer; }
     X11Apps& workspace() { return *m_apps; }
+    // When the user last gave the program input; the global shortcuts and the
+    // program's windows note it, the requests that activate a window carry it.
+    X11UserTime& userTime() { return m_userTime; }
 
 private:
     X11Desktop() = default;
 
     std::unique_ptr<X11Connection> m_connection;
+    X11UserTime m_userTime;
     std::unique_ptr<X11ThreadConnections> m_threads;
     std::unique_ptr<X11Screens> m_screens;
     std::unique_ptr<X11WindowsTracker> m_tracker;

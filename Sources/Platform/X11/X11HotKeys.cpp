@@ -27,8 +27,9 @@ bool isKeypad(std::uint32_t keysym)
 
 } // namespace
 
-X11HotKeys::X11HotKeys(X11Connection& connection)
+X11HotKeys::X11HotKeys(X11Connection& connection, X11UserTime& userTime)
     : m_connection(connection)
+    , m_userTime(userTime)
 {
     readKeymap();
     m_events = m_connection.events.connect([this](const xcb_generic_event_t& event) { handle(event); });
@@ -98,6 +99,17 @@ bool X11HotKeys::readKeymap()
     m_keymap.keysymsPerKeycode = reply->keysyms_per_keycode;
     m_keymap.keysyms.assign(keysyms, keysyms + std::max(length, 0));
     return true;
+}
+
+std::optional<std::uint32_t> X11HotKeys::baseKeysym(std::uint32_t keycode) const
+{
+    const std::size_t perKey = m_keymap.keysymsPerKeycode;
+    if (perKey == 0 || keycode < m_keymap.minKeycode)
+        return std::nullopt;
+    const std::size_t index = (keycode - m_keymap.minKeycode) * perKey;
+    if (index >= m_keymap.keysyms.size() || m_keymap.keysyms[index] == XCB_NO_SYMBOL)
+        return std::nullopt;
+    return m_keymap.keysyms[index];
 }
 
 std::vector<xcb_keycode_t> X11HotKeys::keysFor(std::uint32_t keyCode) const
@@ -175,6 +187,7 @@ void X11HotKeys::handle(const xcb_generic_event_t& event)
                 && std::ranges::find(registration.keys, press.detail) != registration.keys.end();
         });
         if (match != m_registrations.end() && m_handler) {
+            m_userTime.note(press.time);
             const Handler handler = m_handler; // the handler may replace itself
             handler(match->first);
         }

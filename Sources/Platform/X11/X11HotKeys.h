@@ -11,15 +11,19 @@
 // another client holds the combination), BadValue (2) when no key of the
 // layout types the combination's key, or `noAnswer` when the server did not
 // answer in time. Presses come through the connection's event dispatch, on the
-// main thread; a key held down fires once, not at every auto-repeat.
+// main thread; a key held down fires once, not at every auto-repeat. The time
+// of a press that fires is noted as the user's latest input (X11UserTime.h)
+// before the handler runs, so a window it brings forward is asked for with it.
 
 #include "Platform/GlobalHotKeys.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11UserTime.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace platform::x11 {
@@ -29,8 +33,9 @@ public:
     static constexpr Status badValue = 2;
     static constexpr Status noAnswer = -1;
 
-    // `connection` is the main connection (events dispatched); it outlives this object.
-    explicit X11HotKeys(X11Connection& connection);
+    // `connection` is the main connection (events dispatched); it and
+    // `userTime` outlive this object.
+    X11HotKeys(X11Connection& connection, X11UserTime& userTime);
     ~X11HotKeys() override;
     X11HotKeys(const X11HotKeys&) = delete;
     X11HotKeys& operator=(const X11HotKeys&) = delete;
@@ -41,6 +46,12 @@ public:
     Status registerHotKey(
         std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t signature, std::uint32_t id) override;
     void unregisterHotKey(std::uint32_t id) override;
+
+    // The keysym an X keycode types without modifiers on the server's current
+    // layout, the one the grabs look keys up by; none for a keycode the layout
+    // leaves empty. What the program's windows match key presses on (Qt names
+    // a press by the keysym with the modifiers applied: Shift+1 as "!").
+    std::optional<std::uint32_t> baseKeysym(std::uint32_t keycode) const;
 
 private:
     struct Registration {
@@ -65,6 +76,7 @@ private:
     void regrabAll();
 
     X11Connection& m_connection;
+    X11UserTime& m_userTime;
     Handler m_handler;
     Keymap m_keymap;
     std::map<std::uint32_t, Registration> m_registrations;

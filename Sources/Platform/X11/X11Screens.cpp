@@ -8,6 +8,8 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 #include <utility>
 
 namespace platform::x11 {
@@ -157,6 +159,143 @@ std::optional<std::vector<RawMonitor>> readRandrCrtcs(X11Connection& connection,
     return monitors;
 }
 
+// The monitors as RandR reports them, primary first, and the root window's size.
+struct RawLayout {
+    std::vector<RawMonitor> monitors;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The primary: flagged, else holding the primary output, else at the origin, else the first.
+std::size_t primaryOf(const std::vector<RawMonitor>& raw, std::optional<xcb_randr_output_t> primaryOutput)
+{
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].primary)
+            return i;
+    }
+    for (std::size_t i = 0; i < raw.size() && primaryOutput; ++i) {
+        if (std::find(raw[i].outputs.begin(), raw[i].outputs.end(), *primaryOutput) != raw[i].outputs.end())
+            return i;
+    }
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].frame.x == 0 && raw[i].frame.y == 0)
+            return i;
+    }
+    return 0;
+}
+
+std::optional<RawLayout> readRawLayout(X11Connection& connection, bool useMonitors, const Deadline& deadline)
+{
+    xcb_connection_t* c = connection.get();
+    const bool randr = connection.extension(xcb_randr_id) != nullptr;
+    const auto rootGeometry = xcb_get_geometry(c, connection.root());
+    const auto primaryOutput = randr ? std::optional(xcb_randr_get_output_primary(c, connection.root())) : std::nullopt;
+
+    RawLayout layout;
+    if (randr) {
+        auto read = useMonitors ? readRandrMonitors(connection, deadline) : readRandrCrtcs(connection, deadline);
+        if (!read)
+            return std::nullopt;
+        layout.monitors = std::move(*read);
+    }
+    auto geometry = connection.reply<xcb_get_geometry_reply_t>(rootGeometry.sequence, deadline);
+    if (!geometry.ok())
+        return std::nullopt;
+    layout.width = geometry->width;
+    layout.height = geometry->height;
+    if (layout.monitors.empty()) {
+        RawMonitor whole;
+        whole.frame = { 0, 0, layout.width, layout.height };
+        whole.connector = "screen";
+        layout.monitors.push_back(std::move(whole));
+    }
+    std::optional<xcb_randr_output_t> primary;
+    if (primaryOutput) {
+        auto output = connection.reply<xcb_randr_get_output_primary_reply_t>(primaryOutput->sequence, deadline);
+        if (output.ok())
+            primary = output->output;
+    }
+    const auto first = layout.monitors.begin() + static_cast<std::ptrdiff_t>(primaryOf(layout.monitors, primary));
+    std::rotate(layout.monitors.begin(), first, first + 1);
+    return layout;
+}
+
+// The space docks reserve along the root's edges, and the windows whose struts
+// reserve it.
+struct Docks {
+    std::vector<Strut> struts;
+    std::vector<xcb_window_t> windows;
+};
+
+// The docks the window manager keeps room for: its clients on the current
+// desktop (or on all of them) with struts, and the shown windows with struts
+// it does not list among its clients (i3 lists no dock: it keeps each in a
+// frame of its own, a child of the root). None when the server did not answer.
+std::optional<Docks> readDocks(
+    X11Connection& connection, std::int64_t rootWidth, std::int64_t rootHeight, const Deadline& deadline)
+{
+    const RootState root = readRoot(connection, RootFields::clients | RootFields::currentDesktop, deadline);
+    const TopWindows top = readTopWindows(connection, deadline);
+    for (const ReadStatus status : { root.status, top.status }) {
+        if (status == ReadStatus::timedOut || status == ReadStatus::disconnected)
+            return std::nullopt;
+    }
+    const std::set<xcb_window_t> listed(root.clients.begin(), root.clients.end());
+    std::vector<xcb_window_t> unlisted;
+    std::copy_if(top.windows.begin(), top.windows.end(), std::back_inserter(unlisted),
+        [&](xcb_window_t w) { return !listed.contains(w); });
+
+    Docks docks;
+    auto add = [&](const ClientInfo& client) {
+        if (auto strut = Strut::fromValues(*client.strut, rootWidth, rootHeight)) {
+            docks.struts.push_back(*strut);
+            docks.windows.push_back(client.window);
+        }
+    };
+    for (const ClientInfo& client :
+        readClients(connection, root.clients, ClientFields::strut | ClientFields::desktop, deadline)) {
+        if (client.status == ReadStatus::ok && client.strut && client.onDesktop(root.currentDesktop))
+            add(client);
+    }
+    for (const ClientInfo& window :
+        readClients(connection, unlisted, ClientFields::strut | ClientFields::mapState, deadline)) {
+        if (window.status == ReadStatus::ok && window.strut && window.mapState == XCB_MAP_STATE_VIEWABLE)
+            add(window);
+    }
+    std::sort(docks.windows.begin(), docks.windows.end());
+    return docks;
+}
+
+ScreenLayout makeLayout(const RawLayout& raw, std::span<const Strut> struts, const std::set<std::string>& twins)
+{
+    std::vector<MonitorIdentity> identities;
+    for (const RawMonitor& m : raw.monitors)
+        identities.push_back({ m.connector, m.edid });
+    const std::vector<std::string> seeds = identitySeeds(identities, twins);
+    const std::vector<std::optional<std::string>> former = formerSeeds(identities, twins);
+
+    ScreenLayout layout;
+    layout.twins = sharedEdids(identities);
+    for (std::size_t i = 0; i < raw.monitors.size(); ++i) {
+        const RawMonitor& r = raw.monitors[i];
+        Monitor m;
+        m.frame = r.frame;
+        m.visible = visibleFrame(r.frame, raw.width, raw.height, struts);
+        m.connector = r.connector;
+        m.name = r.edid && !r.edid->name.empty() ? r.edid->name : r.connector;
+        m.displayNumber = r.displayNumber;
+        if (m.displayNumber) {
+            m.uuid = uuidFromSeed(seeds[i]);
+            if (former[i])
+                m.formerUuid = uuidFromSeed(*former[i]);
+        }
+        m.primary = i == 0;
+        layout.monitors.push_back(std::move(m));
+    }
+    layout.coordinates = RootCoordinates(layout.monitors.front().frame);
+    return layout;
+}
+
 } // namespace
 
 std::vector<Screen> ScreenLayout::screens() const
@@ -191,93 +330,25 @@ const Monitor* ScreenLayout::monitorFor(const RootRect& root) const
     return best;
 }
 
+std::optional<ScreenRead> readScreens(
+    X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins)
+{
+    auto raw = readRawLayout(connection, useMonitors, deadline);
+    if (!raw)
+        return std::nullopt;
+    auto docks = readDocks(connection, raw->width, raw->height, deadline);
+    if (!docks)
+        return std::nullopt;
+    return ScreenRead { makeLayout(*raw, docks->struts, twins), std::move(docks->windows) };
+}
+
 std::optional<ScreenLayout> readScreenLayout(
     X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins)
 {
-    xcb_connection_t* c = connection.get();
-    const bool randr = connection.extension(xcb_randr_id) != nullptr;
-    const auto rootGeometry = xcb_get_geometry(c, connection.root());
-    const auto primaryOutput = randr ? std::optional(xcb_randr_get_output_primary(c, connection.root())) : std::nullopt;
-
-    std::vector<RawMonitor> raw;
-    if (randr) {
-        auto read = useMonitors ? readRandrMonitors(connection, deadline) : readRandrCrtcs(connection, deadline);
-        if (!read)
-            return std::nullopt;
-        raw = std::move(*read);
-    }
-    auto geometry = connection.reply<xcb_get_geometry_reply_t>(rootGeometry.sequence, deadline);
-    if (!geometry.ok())
+    auto read = readScreens(connection, useMonitors, deadline, twins);
+    if (!read)
         return std::nullopt;
-    const std::int64_t rootWidth = geometry->width;
-    const std::int64_t rootHeight = geometry->height;
-    if (raw.empty()) {
-        RawMonitor whole;
-        whole.frame = { 0, 0, rootWidth, rootHeight };
-        whole.connector = "screen";
-        raw.push_back(std::move(whole));
-    }
-
-    // The primary: flagged, else holding the primary output, else at the origin, else the first.
-    std::size_t primary = raw.size();
-    for (std::size_t i = 0; i < raw.size() && primary == raw.size(); ++i) {
-        if (raw[i].primary)
-            primary = i;
-    }
-    if (primaryOutput) {
-        auto output = connection.reply<xcb_randr_get_output_primary_reply_t>(primaryOutput->sequence, deadline);
-        for (std::size_t i = 0; i < raw.size() && primary == raw.size() && output.ok(); ++i) {
-            if (std::find(raw[i].outputs.begin(), raw[i].outputs.end(), output->output) != raw[i].outputs.end())
-                primary = i;
-        }
-    }
-    for (std::size_t i = 0; i < raw.size() && primary == raw.size(); ++i) {
-        if (raw[i].frame.x == 0 && raw[i].frame.y == 0)
-            primary = i;
-    }
-    if (primary == raw.size())
-        primary = 0;
-    std::rotate(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(primary),
-        raw.begin() + static_cast<std::ptrdiff_t>(primary) + 1);
-
-    // Docks on the current desktop (or all of them) reserve their struts.
-    const RootState root = readRoot(connection, RootFields::clients | RootFields::currentDesktop, deadline);
-    if (root.status == ReadStatus::timedOut || root.status == ReadStatus::disconnected)
-        return std::nullopt;
-    std::vector<Strut> struts;
-    for (const ClientInfo& client :
-        readClients(connection, root.clients, ClientFields::strut | ClientFields::desktop, deadline)) {
-        if (client.status != ReadStatus::ok || !client.strut || !client.onDesktop(root.currentDesktop))
-            continue;
-        if (auto strut = Strut::fromValues(*client.strut, rootWidth, rootHeight))
-            struts.push_back(*strut);
-    }
-
-    std::vector<MonitorIdentity> identities;
-    for (const RawMonitor& m : raw)
-        identities.push_back({ m.connector, m.edid });
-    const std::vector<std::string> seeds = identitySeeds(identities, twins);
-    const std::vector<std::optional<std::string>> former = formerSeeds(identities, twins);
-
-    ScreenLayout layout;
-    layout.twins = sharedEdids(identities);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        Monitor m;
-        m.frame = raw[i].frame;
-        m.visible = visibleFrame(raw[i].frame, rootWidth, rootHeight, struts);
-        m.connector = raw[i].connector;
-        m.name = raw[i].edid && !raw[i].edid->name.empty() ? raw[i].edid->name : raw[i].connector;
-        m.displayNumber = raw[i].displayNumber;
-        if (m.displayNumber) {
-            m.uuid = uuidFromSeed(seeds[i]);
-            if (former[i])
-                m.formerUuid = uuidFromSeed(*former[i]);
-        }
-        m.primary = i == 0;
-        layout.monitors.push_back(std::move(m));
-    }
-    layout.coordinates = RootCoordinates(layout.monitors.front().frame);
-    return layout;
+    return std::move(read->layout);
 }
 
 X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
@@ -298,7 +369,8 @@ X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
                     | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
         }
     }
-    connection.addRootEventMask(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    connection.addRootEventMask(
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_settle->setSingleShot(true);
     QObject::connect(m_settle.get(), &QTimer::timeout, [this] {
         m_burstStart.reset();
@@ -311,11 +383,26 @@ X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
 
 std::optional<ScreenLayout> X11Screens::read()
 {
-    auto layout = readScreenLayout(m_connection, m_hasMonitors, Deadline::after(readSeconds), m_twins.edids());
+    auto read = readScreens(m_connection, m_hasMonitors, Deadline::after(readSeconds), m_twins.edids());
+    if (!read)
+        return std::nullopt;
     // A file that cannot be written leaves them remembered for this run, and says so itself.
-    if (layout)
-        (void)m_twins.remember(layout->twins);
-    return layout;
+    (void)m_twins.remember(read->layout.twins);
+    watchDocks(std::move(read->docks));
+    return std::move(read->layout);
+}
+
+void X11Screens::watchDocks(std::vector<xcb_window_t> docks)
+{
+    // The mask the window tracker gives the clients it watches, so neither
+    // takes the other's events away.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    for (const xcb_window_t w : docks) {
+        if (!std::binary_search(m_docks.begin(), m_docks.end(), w))
+            xcb_change_window_attributes(m_connection.get(), w, XCB_CW_EVENT_MASK, &mask);
+    }
+    m_connection.flush();
+    m_docks = std::move(docks);
 }
 
 X11Screens::~X11Screens() = default;
@@ -393,6 +480,16 @@ void X11Screens::onEvent(const xcb_generic_event_t& event)
     } else if (type == XCB_CONFIGURE_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (e.window == m_connection.root())
+            changeNoticed();
+    } else if (type == XCB_REPARENT_NOTIFY) {
+        // The window manager frames a new window, a dock among them, or lets one go.
+        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (e.event == m_connection.root())
+            changeNoticed();
+    } else if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+        // Both events name the window in the same place.
+        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        if (std::binary_search(m_docks.begin(), m_docks.end(), e.window))
             changeNoticed();
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);

@@ -14,11 +14,16 @@
 //   output's name without monitors. The EDIDs seen shared by twin monitors are
 //   remembered (X11DisplayTwins.h) from every read on.
 // - Name: the EDID's monitor name, else that connector.
-// - Visible frame: the monitor less the struts of docks on the current desktop.
+// - Visible frame: the monitor less the struts of docks on the current desktop:
+//   the window manager's clients, and shown windows it does not list (i3 lists
+//   no dock; it keeps each in a frame of its own, a child of the root). Where
+//   the window manager publishes a work area it is not read: it is one
+//   rectangle for all monitors, and not every window manager publishes one.
 //
 // Changes (RandR events, root ConfigureNotify, work-area, client-list, desktop and
-// strut changes; a client's strut changes arrive while the window tracker
-// watches the clients, as X11Desktop arranges) come in bursts that carry stale sizes: they are coalesced, the
+// strut changes, a window the window manager frames or lets go, a dock that
+// goes; the docks' struts and going are watched on the docks themselves) come
+// in bursts that carry stale sizes: they are coalesced, the
 // monitors are read again once the burst has been quiet for `settleSeconds`
 // (at the latest `maxWaitSeconds` after its first event), and
 // `parametersChanged` is emitted once when anything a caller can see differs.
@@ -106,6 +111,8 @@ private:
     void onEvent(const xcb_generic_event_t& event);
     void changeNoticed();
     std::optional<ScreenLayout> read();
+    // Watches the docks' strut changes and their going.
+    void watchDocks(std::vector<xcb_window_t> docks);
 
     X11Connection& m_connection;
     DisplayTwins m_twins;
@@ -115,11 +122,22 @@ private:
     std::shared_ptr<const ScreenLayout> m_layout;
     std::unique_ptr<QTimer> m_settle;
     std::optional<std::chrono::steady_clock::time_point> m_burstStart;
+    std::vector<xcb_window_t> m_docks; // sorted
     platform::Connection m_events;
+};
+
+// What one read of the monitors found: the layout, and the windows whose
+// struts shaped its visible frames, sorted.
+struct ScreenRead {
+    ScreenLayout layout;
+    std::vector<xcb_window_t> docks;
 };
 
 // Reads the monitors from the server (what X11Screens does on each change);
 // none when the server did not answer. `twins`: the EDIDs seen shared before.
+std::optional<ScreenRead> readScreens(
+    X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins = {});
+// The same, the layout alone.
 std::optional<ScreenLayout> readScreenLayout(
     X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins = {});
 

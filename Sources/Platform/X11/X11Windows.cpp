@@ -130,6 +130,247 @@ std::string_view trimPartialCharacter(std::string_view bytes)
     return bytes;
 }
 
+// The requests of one window's read, by the fields asked for; sent before any
+// reply of the batch is read.
+struct ClientCookies {
+    xcb_get_property_cookie_t netName {}, wmName {}, pid {}, wmClass {}, types {}, state {}, desktop {}, extents {},
+        transient {}, gtkId {}, kdeFile {}, strutPartial {}, strut {};
+    xcb_get_geometry_cookie_t geometry {};
+    xcb_translate_coordinates_cookie_t origin {};
+    xcb_get_window_attributes_cookie_t attributes {};
+};
+
+ClientCookies askClient(X11Connection& connection, xcb_window_t w, std::uint32_t fields)
+{
+    const Atoms& a = connection.atoms();
+    xcb_connection_t* c = connection.get();
+    ClientCookies k;
+    if (fields & ClientFields::title) {
+        k.netName = ask(connection, w, a.NET_WM_NAME, titleLongs);
+        k.wmName = ask(connection, w, XCB_ATOM_WM_NAME, titleLongs);
+    }
+    if (fields & ClientFields::pid)
+        k.pid = ask(connection, w, a.NET_WM_PID, 1);
+    if (fields & ClientFields::wmClass)
+        k.wmClass = ask(connection, w, XCB_ATOM_WM_CLASS, classLongs);
+    if (fields & ClientFields::types)
+        k.types = ask(connection, w, a.NET_WM_WINDOW_TYPE, listLongs);
+    if (fields & ClientFields::state)
+        k.state = ask(connection, w, a.NET_WM_STATE, listLongs);
+    if (fields & ClientFields::desktop)
+        k.desktop = ask(connection, w, a.NET_WM_DESKTOP, 1);
+    if (fields & ClientFields::frame) {
+        k.geometry = xcb_get_geometry(c, w);
+        k.origin = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
+        k.extents = ask(connection, w, a.NET_FRAME_EXTENTS, 4);
+    }
+    if (fields & ClientFields::transientFor)
+        k.transient = ask(connection, w, XCB_ATOM_WM_TRANSIENT_FOR, 1);
+    if (fields & ClientFields::mapState)
+        k.attributes = xcb_get_window_attributes(c, w);
+    if (fields & ClientFields::appIds) {
+        k.gtkId = ask(connection, w, a.GTK_APPLICATION_ID, idLongs);
+        k.kdeFile = ask(connection, w, a.KDE_NET_WM_DESKTOP_FILE, idLongs);
+    }
+    if (fields & ClientFields::strut) {
+        k.strutPartial = ask(connection, w, a.NET_WM_STRUT_PARTIAL, 12);
+        k.strut = ask(connection, w, a.NET_WM_STRUT, 4);
+    }
+    return k;
+}
+
+// Where a window's process is to be learnt: from its _NET_WM_PID, or from the
+// server (a local client without the property).
+enum class PidSource { property, server };
+
+// The replies to one window's requests, read into its ClientInfo against the
+// batch's deadline; each step folds the outcome of its replies into the
+// window's status.
+class ClientReplies {
+public:
+    ClientReplies(X11Connection& connection, const ClientCookies& cookies, const Deadline& deadline, ClientInfo& info)
+        : m_connection(connection)
+        , m_atoms(connection.atoms())
+        , m_cookies(cookies)
+        , m_deadline(deadline)
+        , m_info(info)
+    {
+    }
+
+    void title()
+    {
+        auto net = property(m_cookies.netName);
+        auto old = property(m_cookies.wmName);
+        if (usable(net, status()))
+            m_info.title = textProperty(*net.value, m_atoms, true);
+        if (!m_info.title && usable(old, status()))
+            m_info.title = textProperty(*old.value, m_atoms, false);
+    }
+
+    PidSource pid()
+    {
+        auto r = property(m_cookies.pid);
+        if (usable(r, status())) {
+            if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL });
+                v && !v->empty() && (*v)[0] > 0 && (*v)[0] <= static_cast<std::uint32_t>(INT32_MAX))
+                m_info.pid = static_cast<std::int32_t>((*v)[0]);
+        }
+        return !m_info.pid && status() == ReadStatus::ok ? PidSource::server : PidSource::property;
+    }
+
+    void wmClass()
+    {
+        auto r = property(m_cookies.wmClass);
+        if (usable(r, status()) && (r->type == XCB_ATOM_STRING || r->type == m_atoms.UTF8_STRING))
+            m_info.wmClass = parseWmClass(bytesOf(*r.value));
+    }
+
+    // _NET_WM_WINDOW_TYPE or _NET_WM_STATE: a list of atoms.
+    void atoms(xcb_get_property_cookie_t cookie, std::vector<xcb_atom_t>& into)
+    {
+        auto r = property(cookie);
+        if (usable(r, status())) {
+            if (auto v = valuesOf(*r.value, { XCB_ATOM_ATOM }))
+                into.assign(v->begin(), v->end());
+        }
+    }
+
+    // A property of one value of `type`: _NET_WM_DESKTOP, WM_TRANSIENT_FOR.
+    std::optional<std::uint32_t> single(xcb_get_property_cookie_t cookie, xcb_atom_t type)
+    {
+        auto r = property(cookie);
+        if (usable(r, status())) {
+            if (auto v = valuesOf(*r.value, { type }); v && v->size() == 1)
+                return (*v)[0];
+        }
+        return std::nullopt;
+    }
+
+    void frame()
+    {
+        auto geometry = m_connection.reply<xcb_get_geometry_reply_t>(m_cookies.geometry.sequence, m_deadline);
+        auto origin = m_connection.reply<xcb_translate_coordinates_reply_t>(m_cookies.origin.sequence, m_deadline);
+        auto extents = property(m_cookies.extents);
+        if (usable(geometry, status()) && usable(origin, status())) {
+            const std::int64_t border = geometry->border_width;
+            m_info.client = RootRect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                geometry->height + 2 * border };
+        }
+        if (usable(extents, status())) {
+            if (auto v = valuesOf(*extents.value, { XCB_ATOM_CARDINAL }))
+                m_info.extents = FrameExtents::fromValues(*v);
+        }
+    }
+
+    void mapState()
+    {
+        auto r = m_connection.reply<xcb_get_window_attributes_reply_t>(m_cookies.attributes.sequence, m_deadline);
+        if (usable(r, status()))
+            m_info.mapState = r->map_state;
+    }
+
+    void appIds()
+    {
+        auto gtk = property(m_cookies.gtkId);
+        auto kde = property(m_cookies.kdeFile);
+        if (usable(gtk, status()))
+            m_info.gtkApplicationId = idProperty(*gtk.value, m_atoms);
+        if (usable(kde, status()))
+            m_info.kdeDesktopFile = idProperty(*kde.value, m_atoms);
+    }
+
+    // _NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT.
+    void strut()
+    {
+        auto partial = property(m_cookies.strutPartial);
+        auto full = property(m_cookies.strut);
+        if (usable(partial, status())) {
+            if (auto v = valuesOf(*partial.value, { XCB_ATOM_CARDINAL }); v && v->size() == 12)
+                m_info.strut = std::vector<std::uint32_t>(v->begin(), v->end());
+        }
+        if (!m_info.strut && usable(full, status())) {
+            if (auto v = valuesOf(*full.value, { XCB_ATOM_CARDINAL }); v && v->size() == 4)
+                m_info.strut = std::vector<std::uint32_t>(v->begin(), v->end());
+        }
+    }
+
+private:
+    PropertyReply property(xcb_get_property_cookie_t cookie)
+    {
+        return m_connection.reply<xcb_get_property_reply_t>(cookie.sequence, m_deadline);
+    }
+    ReadStatus& status() { return m_info.status; }
+
+    X11Connection& m_connection;
+    const Atoms& m_atoms;
+    const ClientCookies& m_cookies;
+    const Deadline& m_deadline;
+    ClientInfo& m_info;
+};
+
+// One window's replies, field by field in the order they were asked for;
+// where its process is still to be learnt.
+PidSource collectClient(X11Connection& connection, const ClientCookies& cookies, std::uint32_t fields,
+    const Deadline& deadline, ClientInfo& info)
+{
+    ClientReplies replies(connection, cookies, deadline, info);
+    PidSource pid = PidSource::property;
+    if (fields & ClientFields::title)
+        replies.title();
+    if (fields & ClientFields::pid)
+        pid = replies.pid();
+    if (fields & ClientFields::wmClass)
+        replies.wmClass();
+    if (fields & ClientFields::types)
+        replies.atoms(cookies.types, info.types);
+    if (fields & ClientFields::state)
+        replies.atoms(cookies.state, info.states);
+    if (fields & ClientFields::desktop)
+        info.desktop = replies.single(cookies.desktop, XCB_ATOM_CARDINAL);
+    if (fields & ClientFields::frame)
+        replies.frame();
+    if (fields & ClientFields::transientFor)
+        info.transientFor = replies.single(cookies.transient, XCB_ATOM_WINDOW);
+    if (fields & ClientFields::mapState)
+        replies.mapState();
+    if (fields & ClientFields::appIds)
+        replies.appIds();
+    if (fields & ClientFields::strut)
+        replies.strut();
+    return pid;
+}
+
+// Windows without _NET_WM_PID: the server knows the process of a local client
+// (X-Resource), asked for all of them at once.
+void askServerForPids(X11Connection& connection, std::span<const std::size_t> needPid, std::vector<ClientInfo>& infos,
+    const Deadline& deadline)
+{
+    if (needPid.empty() || !connection.extension(xcb_res_id))
+        return;
+    std::vector<xcb_res_query_client_ids_cookie_t> queries;
+    for (const std::size_t i : needPid) {
+        const xcb_res_client_id_spec_t pidOfClient { infos[i].window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+        queries.push_back(xcb_res_query_client_ids(connection.get(), 1, &pidOfClient));
+    }
+    for (std::size_t q = 0; q < needPid.size(); ++q) {
+        ClientInfo& info = infos[needPid[q]];
+        auto r = connection.reply<xcb_res_query_client_ids_reply_t>(queries[q].sequence, deadline);
+        if (!usable(r, info.status))
+            continue;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(r.value.get()); it.rem;
+             xcb_res_client_id_value_next(&it)) {
+            // Which ids this value holds, and how many bytes of them.
+            const auto& [asked, bytes] = *it.data;
+            if (!(asked.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || bytes < 4)
+                continue;
+            const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+            if (pid > 0 && pid <= static_cast<std::uint32_t>(INT32_MAX))
+                info.pid = static_cast<std::int32_t>(pid);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 std::string clientText(std::string_view bytes, TextEncoding encoding, std::size_t maxBytes)
@@ -223,179 +464,19 @@ bool ClientInfo::onShownDesktop(const RootState& root) const
 std::vector<ClientInfo> readClients(
     X11Connection& connection, std::span<const xcb_window_t> windows, std::uint32_t fields, const Deadline& deadline)
 {
-    const Atoms& a = connection.atoms();
-    xcb_connection_t* c = connection.get();
-    struct Cookies {
-        xcb_get_property_cookie_t netName {}, wmName {}, pid {}, wmClass {}, types {}, state {}, desktop {}, extents {},
-            transient {}, gtkId {}, kdeFile {}, strutPartial {}, strut {};
-        xcb_get_geometry_cookie_t geometry {};
-        xcb_translate_coordinates_cookie_t origin {};
-        xcb_get_window_attributes_cookie_t attributes {};
-    };
-    std::vector<Cookies> cookies(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        const xcb_window_t w = windows[i];
-        Cookies& k = cookies[i];
-        if (fields & ClientFields::title) {
-            k.netName = ask(connection, w, a.NET_WM_NAME, titleLongs);
-            k.wmName = ask(connection, w, XCB_ATOM_WM_NAME, titleLongs);
-        }
-        if (fields & ClientFields::pid)
-            k.pid = ask(connection, w, a.NET_WM_PID, 1);
-        if (fields & ClientFields::wmClass)
-            k.wmClass = ask(connection, w, XCB_ATOM_WM_CLASS, classLongs);
-        if (fields & ClientFields::types)
-            k.types = ask(connection, w, a.NET_WM_WINDOW_TYPE, listLongs);
-        if (fields & ClientFields::state)
-            k.state = ask(connection, w, a.NET_WM_STATE, listLongs);
-        if (fields & ClientFields::desktop)
-            k.desktop = ask(connection, w, a.NET_WM_DESKTOP, 1);
-        if (fields & ClientFields::frame) {
-            k.geometry = xcb_get_geometry(c, w);
-            k.origin = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
-            k.extents = ask(connection, w, a.NET_FRAME_EXTENTS, 4);
-        }
-        if (fields & ClientFields::transientFor)
-            k.transient = ask(connection, w, XCB_ATOM_WM_TRANSIENT_FOR, 1);
-        if (fields & ClientFields::mapState)
-            k.attributes = xcb_get_window_attributes(c, w);
-        if (fields & ClientFields::appIds) {
-            k.gtkId = ask(connection, w, a.GTK_APPLICATION_ID, idLongs);
-            k.kdeFile = ask(connection, w, a.KDE_NET_WM_DESKTOP_FILE, idLongs);
-        }
-        if (fields & ClientFields::strut) {
-            k.strutPartial = ask(connection, w, a.NET_WM_STRUT_PARTIAL, 12);
-            k.strut = ask(connection, w, a.NET_WM_STRUT, 4);
-        }
-    }
-
+    // Every request first, then the replies: one round trip for the batch.
+    std::vector<ClientCookies> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t w : windows)
+        cookies.push_back(askClient(connection, w, fields));
     std::vector<ClientInfo> infos(windows.size());
     std::vector<std::size_t> needPid;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        ClientInfo& info = infos[i];
-        info.window = windows[i];
-        Cookies& k = cookies[i];
-        ReadStatus& s = info.status;
-        auto property = [&](xcb_get_property_cookie_t cookie) {
-            return connection.reply<xcb_get_property_reply_t>(cookie.sequence, deadline);
-        };
-        if (fields & ClientFields::title) {
-            auto net = property(k.netName);
-            auto old = property(k.wmName);
-            if (usable(net, s))
-                info.title = textProperty(*net.value, a, true);
-            if (!info.title && usable(old, s))
-                info.title = textProperty(*old.value, a, false);
-        }
-        if (fields & ClientFields::pid) {
-            auto r = property(k.pid);
-            if (usable(r, s)) {
-                if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL });
-                    v && !v->empty() && (*v)[0] > 0 && (*v)[0] <= static_cast<std::uint32_t>(INT32_MAX))
-                    info.pid = static_cast<std::int32_t>((*v)[0]);
-            }
-            if (!info.pid && s == ReadStatus::ok)
-                needPid.push_back(i);
-        }
-        if (fields & ClientFields::wmClass) {
-            auto r = property(k.wmClass);
-            if (usable(r, s) && (r->type == XCB_ATOM_STRING || r->type == a.UTF8_STRING))
-                info.wmClass = parseWmClass(bytesOf(*r.value));
-        }
-        if (fields & ClientFields::types) {
-            auto r = property(k.types);
-            if (usable(r, s)) {
-                if (auto v = valuesOf(*r.value, { XCB_ATOM_ATOM }))
-                    info.types.assign(v->begin(), v->end());
-            }
-        }
-        if (fields & ClientFields::state) {
-            auto r = property(k.state);
-            if (usable(r, s)) {
-                if (auto v = valuesOf(*r.value, { XCB_ATOM_ATOM }))
-                    info.states.assign(v->begin(), v->end());
-            }
-        }
-        if (fields & ClientFields::desktop) {
-            auto r = property(k.desktop);
-            if (usable(r, s)) {
-                if (auto v = valuesOf(*r.value, { XCB_ATOM_CARDINAL }); v && v->size() == 1)
-                    info.desktop = (*v)[0];
-            }
-        }
-        if (fields & ClientFields::frame) {
-            auto geometry = connection.reply<xcb_get_geometry_reply_t>(k.geometry.sequence, deadline);
-            auto origin = connection.reply<xcb_translate_coordinates_reply_t>(k.origin.sequence, deadline);
-            auto extents = property(k.extents);
-            if (usable(geometry, s) && usable(origin, s)) {
-                const std::int64_t border = geometry->border_width;
-                info.client = RootRect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
-                    geometry->height + 2 * border };
-            }
-            if (usable(extents, s)) {
-                if (auto v = valuesOf(*extents.value, { XCB_ATOM_CARDINAL }))
-                    info.extents = FrameExtents::fromValues(*v);
-            }
-        }
-        if (fields & ClientFields::transientFor) {
-            auto r = property(k.transient);
-            if (usable(r, s)) {
-                if (auto v = valuesOf(*r.value, { XCB_ATOM_WINDOW }); v && v->size() == 1)
-                    info.transientFor = (*v)[0];
-            }
-        }
-        if (fields & ClientFields::mapState) {
-            auto r = connection.reply<xcb_get_window_attributes_reply_t>(k.attributes.sequence, deadline);
-            if (usable(r, s))
-                info.mapState = r->map_state;
-        }
-        if (fields & ClientFields::appIds) {
-            auto gtk = property(k.gtkId);
-            auto kde = property(k.kdeFile);
-            if (usable(gtk, s))
-                info.gtkApplicationId = idProperty(*gtk.value, a);
-            if (usable(kde, s))
-                info.kdeDesktopFile = idProperty(*kde.value, a);
-        }
-        if (fields & ClientFields::strut) {
-            auto partial = property(k.strutPartial);
-            auto full = property(k.strut);
-            if (usable(partial, s)) {
-                if (auto v = valuesOf(*partial.value, { XCB_ATOM_CARDINAL }); v && v->size() == 12)
-                    info.strut = std::vector<std::uint32_t>(v->begin(), v->end());
-            }
-            if (!info.strut && usable(full, s)) {
-                if (auto v = valuesOf(*full.value, { XCB_ATOM_CARDINAL }); v && v->size() == 4)
-                    info.strut = std::vector<std::uint32_t>(v->begin(), v->end());
-            }
-        }
+        infos[i].window = windows[i];
+        if (collectClient(connection, cookies[i], fields, deadline, infos[i]) == PidSource::server)
+            needPid.push_back(i);
     }
-
-    // Windows without _NET_WM_PID: the server knows the process of a local client.
-    if (!needPid.empty() && connection.extension(xcb_res_id)) {
-        std::vector<xcb_res_query_client_ids_cookie_t> queries;
-        for (const std::size_t i : needPid) {
-            const xcb_res_client_id_spec_t pidOfClient { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
-            queries.push_back(xcb_res_query_client_ids(c, 1, &pidOfClient));
-        }
-        for (std::size_t q = 0; q < needPid.size(); ++q) {
-            ClientInfo& info = infos[needPid[q]];
-            auto r = connection.reply<xcb_res_query_client_ids_reply_t>(queries[q].sequence, deadline);
-            if (!usable(r, info.status))
-                continue;
-            for (auto it = xcb_res_query_client_ids_ids_iterator(r.value.get()); it.rem;
-                 xcb_res_client_id_value_next(&it)) {
-                // Which ids this value holds, and how many bytes of them.
-                const auto& [asked, bytes] = *it.data;
-                if (!(asked.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || bytes < 4)
-                    continue;
-                const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
-                if (pid > 0 && pid <= static_cast<std::uint32_t>(INT32_MAX))
-                    info.pid = static_cast<std::int32_t>(pid);
-                break;
-            }
-        }
-    }
+    askServerForPids(connection, needPid, infos, deadline);
     return infos;
 }
 
@@ -478,6 +559,38 @@ RootState readRoot(X11Connection& connection, std::uint32_t fields, const Deadli
     if (s == ReadStatus::gone)
         s = ReadStatus::disconnected; // the root window cannot go
     return state;
+}
+
+TopWindows readTopWindows(X11Connection& connection, const Deadline& deadline)
+{
+    TopWindows top;
+    auto tree = connection.reply<xcb_query_tree_reply_t>(
+        xcb_query_tree(connection.get(), connection.root()).sequence, deadline);
+    if (!usable(tree, top.status)) {
+        if (top.status == ReadStatus::gone)
+            top.status = ReadStatus::disconnected; // the root window cannot go
+        return top;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.value.get());
+    top.windows.assign(children, children + std::max(xcb_query_tree_children_length(tree.value.get()), 0));
+    std::vector<xcb_query_tree_cookie_t> inner;
+    inner.reserve(top.windows.size());
+    for (const xcb_window_t w : top.windows)
+        inner.push_back(xcb_query_tree(connection.get(), w));
+    // Every reply is collected, so none is left waiting on the connection; a
+    // window that went meanwhile holds nothing.
+    ReadStatus status = ReadStatus::ok;
+    for (const xcb_query_tree_cookie_t& cookie : inner) {
+        auto r = connection.reply<xcb_query_tree_reply_t>(cookie.sequence, deadline);
+        if (usable(r, status)) {
+            const xcb_window_t* held = xcb_query_tree_children(r.value.get());
+            top.windows.insert(
+                top.windows.end(), held, held + std::max(xcb_query_tree_children_length(r.value.get()), 0));
+        }
+    }
+    if (status == ReadStatus::timedOut || status == ReadStatus::disconnected)
+        return { status, {} };
+    return top;
 }
 
 std::optional<xcb_window_t> frameWindowOf(X11Connection& connection, xcb_window_t client, const Deadline& deadline)

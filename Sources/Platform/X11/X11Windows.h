@@ -123,6 +123,17 @@ struct RootFields {
 
 RootState readRoot(X11Connection& connection, std::uint32_t fields, const Deadline& deadline);
 
+// The windows the root holds and the windows those hold in turn: the window
+// manager's frames and the clients in them, and windows nobody frames, in no
+// particular order. Docks a window manager does not list among its clients
+// (i3's) are found here. Empty when the server did not answer (`status` says
+// why); a window that goes meanwhile is left out.
+struct TopWindows {
+    ReadStatus status = ReadStatus::ok;
+    std::vector<xcb_window_t> windows;
+};
+TopWindows readTopWindows(X11Connection& connection, const Deadline& deadline);
+
 // The frame window the window manager put around `client`: its ancestor that is
 // a child of the root (the client itself when unparented); none when it is gone.
 std::optional<xcb_window_t> frameWindowOf(X11Connection& connection, xcb_window_t client, const Deadline& deadline);

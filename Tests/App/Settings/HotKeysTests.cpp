@@ -1,5 +1,6 @@
 #include "Brantle/App/Settings/HotKeys.h"
 
+#include "Brantle/App/Settings/HotKeyRetry.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
@@ -41,6 +42,14 @@ protected:
     }
 
     SimHotKeys& service() { return desktop.hotKeys(); }
+    // Another program takes the save combination, or lets it go.
+    void saveHeldByAnother(bool held)
+    {
+        if (held)
+            service().take(save.keyCode, save.modifiers);
+        else
+            service().release(save.keyCode, save.modifiers);
+    }
     std::vector<std::uint32_t> registeredIds()
     {
         std::vector<std::uint32_t> ids;
@@ -54,7 +63,7 @@ protected:
     platform::sim::SimDesktop desktop;
     TemporaryFolder folder;
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
-    HotKeys hotKeys { service(), trace };
+    HotKeys hotKeys { service(), trace, desktop.loop(), desktop.clock() };
     std::vector<std::string> ran;
 };
 
@@ -104,13 +113,148 @@ TEST_F(HotKeysTest, AShortcutAnotherAppHoldsIsTracedListedAndInert)
     press(restore);
     EXPECT_EQ(ran, std::vector<std::string> { "restore" });
 
-    // Every set tries again and traces again.
+    // Every set tries again; the trace tells of a change only.
     hotKeys.set(three());
-    EXPECT_EQ(traced().size(), 2u);
+    EXPECT_FALSE(hotKeys.unavailable().empty());
+    EXPECT_EQ(traced().size(), 1u);
     service().release(save.keyCode, save.modifiers);
     hotKeys.set(three());
     EXPECT_TRUE(hotKeys.unavailable().empty());
-    EXPECT_EQ(traced().size(), 2u);
+    EXPECT_EQ(traced().size(), 1u);
+}
+
+// At the start the hot keys are set twice (the launch, then the restore
+// controller's first state), and the trace said twice that a combination was
+// taken.
+TEST_F(HotKeysTest, RegressionATakenCombinationIsTracedOncePerChange)
+{
+    struct Row {
+        const char* name;
+        bool saveTaken;
+        bool unregisterAll;
+        std::size_t lines; // traced by this step
+    };
+    const Row rows[] = {
+        { "taken: told", true, false, 1 },
+        { "still taken at the next set: not told again", true, false, 0 },
+        { "still taken after the hot keys were off: not told again", true, true, 0 },
+        { "free: registered, nothing told", false, false, 0 },
+        { "taken again: told again", true, false, 1 },
+    };
+    std::size_t before = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        saveHeldByAnother(row.saveTaken);
+        if (row.unregisterAll)
+            hotKeys.unregisterAll();
+        hotKeys.set(three());
+        EXPECT_EQ(traced().size() - before, row.lines);
+        before = traced().size();
+    }
+}
+
+TEST(HotKeyRetry, TheWaitDoublesUpToTheLongest)
+{
+    struct Row {
+        const char* name;
+        std::int64_t tries;
+        double wait;
+    };
+    const Row rows[] = {
+        { "the first try", 0, brantle::HotKeyRetry::firstWait },
+        { "the second waits twice as long", 1, 10 },
+        { "the sixth, still below the longest", 5, 160 },
+        { "the seventh would wait 320: the longest", 6, brantle::HotKeyRetry::longestWait },
+        { "later ones", 7, brantle::HotKeyRetry::longestWait },
+        { "very many tries", 1'000'000'000, brantle::HotKeyRetry::longestWait },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(brantle::HotKeyRetry::wait(row.tries), row.wait);
+        EXPECT_EQ(brantle::HotKeyRetry::next(base::Date(100), row.tries), base::Date(100 + row.wait));
+    }
+}
+
+// A combination another program held was never tried again once that program
+// let it go: the key did nothing until it was recorded again or the program
+// restarted.
+TEST_F(HotKeysTest, RegressionARefusedCombinationIsTriedAgainLessAndLessOften)
+{
+    service().take(save.keyCode, save.modifiers);
+    hotKeys.set(three());
+    ASSERT_EQ(hotKeys.nextID(), 4u);
+    // Each try spends an id.
+    struct Row {
+        const char* name;
+        double at; // seconds after the set
+        std::uint32_t tries;
+    };
+    const Row rows[] = {
+        { "just before the first wait", 4.9, 0 },
+        { "at the first wait", 5, 1 },
+        { "just before the second, twice as long", 14.9, 1 },
+        { "the second", 15, 2 },
+        { "the third, twice as long again", 35, 3 },
+    };
+    const base::Date start = desktop.now();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.advance((start + row.at).secondsSinceReference - desktop.now().secondsSinceReference);
+        EXPECT_EQ(hotKeys.nextID(), 4u + row.tries);
+    }
+
+    // Let go: the next try registers it, and the tries end.
+    std::vector<std::unordered_set<KeyCombo>> heard;
+    const platform::Connection listening
+        = hotKeys.unavailableChanged.connect([&] { heard.push_back(hotKeys.unavailable()); });
+    service().release(save.keyCode, save.modifiers);
+    desktop.advance(brantle::HotKeyRetry::wait(3));
+    EXPECT_EQ(heard, std::vector<std::unordered_set<KeyCombo>> { {} });
+    press(save);
+    EXPECT_EQ(ran, std::vector<std::string> { "save" });
+    const std::uint32_t next = hotKeys.nextID();
+    desktop.advance(brantle::HotKeyRetry::longestWait * 2);
+    EXPECT_EQ(hotKeys.nextID(), next);
+    EXPECT_EQ(traced().size(), 1u) << "the refusal was told once, the tries are not";
+}
+
+TEST_F(HotKeysTest, TryingAgainNowRegistersWhatIsFreeAndKeepsThePace)
+{
+    service().take(save.keyCode, save.modifiers);
+    service().take(organize.keyCode, organize.modifiers);
+    hotKeys.set(three());
+    service().release(save.keyCode, save.modifiers);
+    hotKeys.retryUnavailable();
+    EXPECT_EQ(hotKeys.unavailable(), std::unordered_set<KeyCombo> { organize });
+    press(save);
+    EXPECT_EQ(ran, std::vector<std::string> { "save" });
+
+    // The timer keeps its dates: the first try is still due at the first wait.
+    const std::uint32_t next = hotKeys.nextID();
+    desktop.advance(brantle::HotKeyRetry::firstWait - 0.1);
+    EXPECT_EQ(hotKeys.nextID(), next);
+    desktop.advance(0.1);
+    EXPECT_EQ(hotKeys.nextID(), next + 1);
+
+    // Nothing waits: trying again spends no id.
+    service().release(organize.keyCode, organize.modifiers);
+    hotKeys.retryUnavailable();
+    EXPECT_TRUE(hotKeys.unavailable().empty());
+    hotKeys.retryUnavailable();
+    EXPECT_EQ(hotKeys.nextID(), next + 2);
+}
+
+TEST_F(HotKeysTest, WithTheHotKeysOffNothingIsTriedAgain)
+{
+    service().take(save.keyCode, save.modifiers);
+    hotKeys.set(three());
+    hotKeys.unregisterAll();
+    service().release(save.keyCode, save.modifiers);
+    desktop.advance(brantle::HotKeyRetry::longestWait);
+    hotKeys.retryUnavailable();
+    EXPECT_TRUE(service().registered().empty());
+    EXPECT_EQ(hotKeys.nextID(), 4u);
+    EXPECT_EQ(hotKeys.unavailable(), std::unordered_set<KeyCombo> { save }) << "until the next set";
 }
 
 // A combination another program held was shown as working: nothing told the
@@ -136,10 +280,7 @@ TEST_F(HotKeysTest, RegressionTheFailuresOfASetAreAnnouncedWhenTheyChange)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         heard.clear();
-        if (row.saveTaken)
-            service().take(save.keyCode, save.modifiers);
-        else
-            service().release(save.keyCode, save.modifiers);
+        saveHeldByAnother(row.saveTaken);
         if (row.unregisterAll)
             hotKeys.unregisterAll();
         else
@@ -194,7 +335,7 @@ TEST_F(HotKeysTest, ARegistrarThatIsGoneLetsItsShortcutsGo)
 {
     platform::sim::SimDesktop other;
     {
-        HotKeys shortLived(other.hotKeys(), trace);
+        HotKeys shortLived(other.hotKeys(), trace, other.loop(), other.clock());
         shortLived.set({ { save, note("save") } });
         other.hotKeys().press(save.keyCode, save.modifiers); // still to be delivered
     }
@@ -208,7 +349,7 @@ TEST_F(HotKeysTest, TheSharedRegistrarIsTheInstalledOne)
     HotKeys::Installation installed(hotKeys);
     EXPECT_EQ(&HotKeys::shared(), &hotKeys);
     {
-        HotKeys other(service(), trace);
+        HotKeys other(service(), trace, desktop.loop(), desktop.clock());
         HotKeys::Installation nested(other);
         EXPECT_EQ(&HotKeys::shared(), &other);
     }

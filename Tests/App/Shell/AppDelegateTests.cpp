@@ -142,7 +142,7 @@ protected:
     TemporaryFolder folder;
     brantle::Trace trace { desktop.defaults(), desktop.clock(), folder.path() / "trace.log" };
     Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, Prefs::Run::normal, {} };
-    brantle::HotKeys hotKeys { desktop.hotKeys(), trace };
+    brantle::HotKeys hotKeys { desktop.hotKeys(), trace, desktop.loop(), desktop.clock() };
     ScriptedPrompt prompt;
 
     bool trusted = true;

@@ -6,6 +6,7 @@
 
 #include "Brantle/Program.h"
 
+#include "Brantle/App/Settings/HotKeyRetry.h"
 #include "Brantle/App/Settings/Prefs.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
@@ -117,6 +118,30 @@ protected:
                 }
         }
         ADD_FAILURE() << "no item " << text.toStdString() << " in the status menu";
+        return false;
+    }
+    // Opens the status menu, as a click on its icon does (the program's menus
+    // are filled as they open).
+    static bool openStatusMenu()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(window);
+            if (!menu)
+                continue;
+            Q_EMIT menu->aboutToShow();
+            for (const QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("Quit Brantle\tCtrl+Q"))
+                    return true;
+        }
+        ADD_FAILURE() << "no status menu";
+        return false;
+    }
+    // Whether the program holds this combination now.
+    bool registered(const velmor::KeyCombo& combo)
+    {
+        for (const auto& registration : desktop.hotKeys().registered())
+            if (registration.keyCode == combo.keyCode && registration.modifiers == combo.modifiers)
+                return true;
         return false;
     }
     void pressShortcut(brantle::ShortcutKey key)
@@ -268,6 +293,43 @@ TEST_F(WholeProgramTest, TheHotKeysRunTheirCommands)
     desktop.advance(1);
     EXPECT_EQ(tracedCount("restore (manual)"), restores + 1);
     EXPECT_FALSE(showing("Piles"));
+}
+
+// A shortcut another program held stayed without effect once that program
+// let it go, until it was recorded again or the program restarted; and the
+// trace said it was taken twice at the start.
+TEST_F(WholeProgramTest, RegressionAShortcutAnotherProgramHeldWorksOnceThatProgramLetsGo)
+{
+    const velmor::KeyCombo restore = *brantle::Prefs::defaultShortcut(brantle::ShortcutKey::restoreKey);
+    const velmor::KeyCombo save = *brantle::Prefs::defaultShortcut(brantle::ShortcutKey::saveKey);
+    const velmor::KeyCombo undo = *brantle::Prefs::defaultShortcut(brantle::ShortcutKey::undoOrganizeKey);
+    for (const velmor::KeyCombo& combo : { restore, save, undo })
+        desktop.hotKeys().take(combo.keyCode, combo.modifiers);
+    make();
+    ASSERT_EQ(program->launch(LaunchOptions::from({})), AppDelegate::Launched::running);
+    desktop.advance(1);
+    EXPECT_EQ(tracedCount("hotkey Ctrl+Alt+Super+R is taken by another app (10)"), 1u)
+        << TemporaryFolder::read(tracePath());
+    EXPECT_FALSE(registered(restore));
+
+    // Let go: tried again a while later, and then it works.
+    desktop.hotKeys().release(restore.keyCode, restore.modifiers);
+    desktop.advance(brantle::HotKeyRetry::firstWait);
+    EXPECT_TRUE(registered(restore));
+    pressShortcut(brantle::ShortcutKey::restoreKey);
+    desktop.advance(1);
+    EXPECT_TRUE(traced("restore (manual)")) << TemporaryFolder::read(tracePath());
+
+    // The settings window and the status menu try again as they open.
+    desktop.hotKeys().release(save.keyCode, save.modifiers);
+    program->showSettings();
+    EXPECT_TRUE(registered(save));
+    desktop.hotKeys().release(undo.keyCode, undo.modifiers);
+    ASSERT_TRUE(openStatusMenu());
+    EXPECT_TRUE(registered(undo));
+
+    // Every failure was told once.
+    EXPECT_EQ(tracedCount("hotkey "), 3u) << TemporaryFolder::read(tracePath());
 }
 
 // What the status menu, the overview key and a demo run open, seen from outside.

@@ -1,10 +1,13 @@
 #include "X11TestHelpers.h"
 
+#include "Platform/X11/X11Desktop.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "VelmorCore/Keys/KeyCombo.h"
 #include "VelmorCore/Keys/KeyNames.h"
 
 #include <xcb/xtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -34,7 +37,7 @@ protected:
     {
         X11Test::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        hotKeys = std::make_unique<X11HotKeys>(*connection);
+        hotKeys = std::make_unique<X11HotKeys>(*connection, userTime);
         hotKeys->installHandler([this](std::uint32_t id) { pressed.push_back(id); });
     }
     void TearDown() override
@@ -126,6 +129,7 @@ protected:
         return std::exchange(pressed, {});
     }
 
+    platform::x11::X11UserTime userTime;
     std::unique_ptr<X11HotKeys> hotKeys;
     std::vector<std::uint32_t> pressed;
 };
@@ -153,6 +157,24 @@ TEST_F(X11HotKeysTest, APressReachesTheHandlerWhateverTheLockKeys)
         tap(k);
         EXPECT_EQ(presses(1), std::vector<std::uint32_t> { 7 });
     }
+}
+
+TEST_F(X11HotKeysTest, AKeycodesBaseKeysymIsWhatItTypesWithoutModifiers)
+{
+    struct Row {
+        const char* name;
+        xcb_keysym_t keysym;
+    };
+    const Row rows[] = {
+        { "a digit, which types a sign with Shift", '1' },
+        { "a letter, the lower-case one", 'p' },
+        { "a named key", 0xff1b /* Escape */ },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(hotKeys->baseKeysym(keyOf(row.keysym)), row.keysym);
+    }
+    EXPECT_EQ(hotKeys->baseKeysym(0), std::nullopt) << "no such keycode";
 }
 
 TEST_F(X11HotKeysTest, OnlyTheRegisteredModifiersFire)
@@ -275,6 +297,31 @@ TEST_F(X11HotKeysTest, AKeyboardMappingChangeGrabsTheKeyWhereItNowIs)
     EXPECT_TRUE(moveAndTap(oldKey, newKey));
     EXPECT_EQ(presses(1), std::vector<std::uint32_t> { 6 });
     EXPECT_TRUE(moveAndTap(newKey, oldKey)) << "and back";
+}
+
+// Windows were brought forward with the time 0, which mutter logs as a buggy
+// client at every step and focus stealing prevention may refuse.
+TEST_F(X11HotKeysTest, RegressionAWindowAPressBringsForwardIsAskedForWithThePressesTime)
+{
+    auto opened = platform::x11::X11Desktop::open(fixture->display());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const std::unique_ptr<platform::x11::X11Desktop> desk = std::move(opened).value();
+    X11HotKeys keys(desk->connection(), desk->userTime());
+    const xcb_window_t window = client->create({});
+    const auto element = platform::ElementRef::window(base::ProcessId { ::getpid() }, window);
+    keys.installHandler([&](std::uint32_t) { desk->accessibility().set(element, platform::AXAttribute::main, true); });
+    ASSERT_EQ(keys.registerHotKey(KeyCodes::k, hold, 0, 1), 0);
+    x11test::ActivationJournal journal(fixture->display());
+
+    const xcb_timestamp_t before = journal.serverTime();
+    tap(keyOf('k'));
+    const auto requests = journal.requests();
+    const xcb_timestamp_t after = journal.serverTime();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].window, window);
+    EXPECT_NE(requests[0].time, XCB_CURRENT_TIME);
+    EXPECT_LE(before, requests[0].time);
+    EXPECT_LE(requests[0].time, after);
 }
 
 TEST_F(X11HotKeysTest, AKeyHeldDownFiresOnce)

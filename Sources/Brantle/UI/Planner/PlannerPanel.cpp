@@ -6,6 +6,7 @@
 #include "Platform/Pointer.h"
 #include "Platform/Screens.h"
 #include "SharedUI/ScreenScale.h"
+#include "SharedUI/WindowFront.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
 #include <QCloseEvent>
@@ -132,9 +133,7 @@ void PlannerPanel::show(std::unique_ptr<QWidget> content, QSize size)
         m_centrePending = !m_window->isVisible();
     }
 
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    brantle::WindowFront::bringForward(*m_window);
 }
 
 void PlannerPanel::centre()
