@@ -267,6 +267,31 @@ TEST(X11DisplayTwins, AFailedWriteIsSaidOnceUntilOneWorks)
     EXPECT_EQ(said.size(), 2u) << "failing again after a write that worked";
 }
 
+// A record the next run would not read is not written: the file keeps what it held.
+TEST(X11DisplayTwins, ARecordLargerThanARunReadsIsNotWritten)
+{
+    auto files = std::make_shared<base::MemoryFiles>();
+    DisplayTwins twins(file, files);
+    std::vector<std::string> said;
+    twins.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+    std::set<std::string> many;
+    for (int i = 0; many.size() < 1000; ++i)
+        many.insert("edid:DEL:A0B1:" + std::to_string(100000 + i));
+    ASSERT_TRUE(twins.remember(many));
+    const auto written = files->contents(file);
+    ASSERT_TRUE(written);
+    ASSERT_LE(written->size(), DisplayTwins::maxFileSize);
+
+    for (int i = 0; many.size() < 4000; ++i)
+        many.insert("edid:GSM:5B7F:" + std::to_string(100000 + i));
+    EXPECT_FALSE(twins.remember(many));
+    EXPECT_EQ(files->contents(file), written);
+    EXPECT_EQ(twins.edids().size(), 4000u) << "remembered for this run";
+    EXPECT_EQ(DisplayTwins(file, files).edids().size(), 1000u) << "what the next run reads";
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("bytes"), std::string::npos) << said[0];
+}
+
 TEST(X11DisplayTwins, WithoutAFileTheyAreRememberedForThisRunOnly)
 {
     DisplayTwins twins;
