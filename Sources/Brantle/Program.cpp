@@ -73,7 +73,7 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_sharedRecorder(m_recorder)
     , m_settings({ m_prefs, platform.loginItems, platform.workspace, platform.bundle, m_recorder, m_mainScreen,
           AppsTab::fileDialog(),
-          { [&organizer = *m_organizer] { return quorvel::homesModel(organizer); },
+          { [&organizer = *m_organizer] { return homesModel(organizer); },
               [&organizer = *m_organizer] { return organizer.homesLoading(); },
               [&organizer = *m_organizer] { organizer.refreshHomes(); } } })
     , m_organizerChanged(
@@ -144,7 +144,7 @@ void Program::runLaunchCheck(const std::filesystem::path& folder, platform::Trus
 AppDelegate::Launched Program::launch(const LaunchOptions& options)
 {
     // The planner's lookups and formats go through the program's strings, in every run.
-    quorvel::OrganizeUIText::installProgramHooks();
+    OrganizeUIText::installProgramHooks();
     return m_delegate->launch(options);
 }
 

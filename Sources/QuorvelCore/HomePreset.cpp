@@ -13,23 +13,7 @@ std::optional<HomePreset> HomePreset::fromRaw(std::string_view raw)
 
 std::string_view HomePreset::raw() const
 {
-    switch (m_case) {
-    case automatic:
-        return "auto";
-    case full:
-        return "full";
-    case half:
-        return "half";
-    case third:
-        return "third";
-    case twoThirds:
-        return "twoThirds";
-    case quarter:
-        return "quarter";
-    case grid:
-        return "grid";
-    }
-    return "auto";
+    return base::caseName(*this);
 }
 
 void PrintTo(HomePreset::Orientation orientation, std::ostream* os)

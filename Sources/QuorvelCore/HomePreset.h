@@ -3,6 +3,7 @@
 // preset is a size only: its rectangle starts at the top-left corner, and a
 // rectangle matches a preset by its size wherever it lies.
 
+#include "Base/CaseNames.h"
 #include "QuorvelCore/HomeRect.h"
 
 #include <array>
@@ -31,6 +32,9 @@ public:
     {
         return { automatic, full, half, third, twoThirds, quarter, grid };
     }
+    // The raw values; `automatic` is "auto".
+    static constexpr auto names = std::to_array<base::CaseName<Case>>({ { automatic, "auto" }, { full, "full" },
+        { half, "half" }, { third, "third" }, { twoThirds, "twoThirds" }, { quarter, "quarter" }, { grid, "grid" } });
     static std::optional<HomePreset> fromRaw(std::string_view raw);
     std::string_view raw() const;
 

@@ -1,5 +1,4 @@
 #include "Brantle/App/Names/AppVersion.h"
-#include "Brantle/App/Restore/FreezeReasonNames.h"
 #include "Brantle/App/Restore/RestoreWait.h"
 #include "Platform/Qt/QtBundle.h"
 #include "TolvaL10n/TolvaL10n.h"
@@ -96,12 +95,4 @@ TEST(RestoreWait, NamesWhatTheRestoreWaitsFor)
         SCOPED_TRACE(row.what);
         EXPECT_EQ(brantle::RestoreWait::line(row.what), row.line);
     }
-}
-
-TEST(FreezeReasonNames, OneCaseNamePerReason)
-{
-    using brantle::FreezeReason;
-    EXPECT_EQ(brantle::freezeReasonNames({ FreezeReason::locked, FreezeReason::sleep }),
-        (std::vector<std::string> { "sleep", "locked" }));
-    EXPECT_TRUE(brantle::freezeReasonNames({}).empty());
 }

@@ -25,6 +25,7 @@
 #include "Platform/Session.h"
 #include "Platform/X11/X11Desktop.h"
 
+#include "TraceMessages.h"
 #include "X11EdidHelpers.h"
 #include "X11Fixture.h"
 #include "X11TestClient.h"
@@ -228,8 +229,8 @@ public:
         std::ifstream in(m_trace->url());
         std::string line;
         while (std::getline(in, line))
-            if (line.size() > 24)
-                messages.push_back(line.substr(24));
+            if (std::string message = traceMessage(line); !message.empty())
+                messages.push_back(std::move(message));
         return messages;
     }
     bool traces(const std::string& prefix) const

@@ -1,5 +1,6 @@
 #include "BrantleRun.h"
 
+#include "TraceMessages.h"
 #include "X11Fixture.h"
 
 #include "Base/Json.h"
@@ -19,13 +20,6 @@
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// "2026-03-01 14:05:09.042 " before every message.
-constexpr std::size_t stampLength = 24;
-
-} // namespace
 
 base::Result<std::unique_ptr<BrantleRun>> BrantleRun::start(const Options& options)
 {
@@ -85,8 +79,8 @@ std::vector<std::string> BrantleRun::traced() const
     std::vector<std::string> messages;
     std::ifstream in(traceFile());
     for (std::string line; std::getline(in, line);) {
-        if (line.size() > stampLength)
-            messages.push_back(line.substr(stampLength));
+        if (std::string message = traceMessage(line); !message.empty())
+            messages.push_back(std::move(message));
     }
     return messages;
 }

@@ -22,6 +22,9 @@ namespace testsupport {
 
 class BrantleRun {
 public:
+    // The title of the program's settings window, as a test finds it on the server.
+    static constexpr const char* settingsTitle = "Brantle Settings";
+
     struct Options {
         std::filesystem::path program;
         std::string display;

@@ -4,19 +4,25 @@
 
 #include "Brantle/Windows/Trace.h"
 
-#include "Base/Date.h"
-
+#include <cstddef>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The message of one trace line: what follows its time stamp and the blank
+// after it; empty for a line too short to hold a message.
+inline std::string traceMessage(std::string_view line)
+{
+    constexpr std::size_t start = brantle::Trace::stampWidth + 1;
+    return line.size() > start ? std::string(line.substr(start)) : std::string();
+}
 
 inline std::vector<std::string> traceMessages(const brantle::Trace& trace)
 {
-    // Every line starts with a stamp of the same length and one blank.
-    const std::size_t stampLength = brantle::Trace::stamp(base::Date(0)).size() + 1;
     std::vector<std::string> messages;
     std::ifstream lines(trace.url(), std::ios::binary);
     for (std::string line; std::getline(lines, line);)
-        messages.push_back(line.substr(stampLength));
+        messages.push_back(traceMessage(line));
     return messages;
 }

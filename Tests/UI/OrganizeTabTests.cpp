@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using brantle::Exclusions;
+using brantle::HomesModel;
 using brantle::OrganizeRanking;
 using brantle::OrganizeTab;
 using brantle::PileStyle;
@@ -26,7 +27,6 @@ using brantle::QuitChoice;
 using platform::DefaultsValue;
 using quorvel::HomeArea;
 using quorvel::HomeSide;
-using quorvel::HomesModel;
 
 namespace {
 
@@ -107,7 +107,7 @@ protected:
 
 private:
     // The planner's views name applications through the workspace.
-    quorvel::HomeNames::Installation m_names { desktop.platform().workspace };
+    brantle::HomeNames::Installation m_names { desktop.platform().workspace };
 };
 
 TEST_F(OrganizeTabTest, ShowingTheTabRefreshesTheHomesEachTime)

@@ -65,7 +65,7 @@ protected:
     OrganizerWorld world;
     MailAndNotes desk;
     brantle::Prefs::Installation prefsInstallation { world.prefs };
-    quorvel::HomeNames::Installation names { world.desktop.platform().workspace };
+    brantle::HomeNames::Installation names { world.desktop.platform().workspace };
     std::unique_ptr<PlannerWindow> window;
 };
 
@@ -105,7 +105,7 @@ TEST_F(PlannerWindowTest, OpeningTwiceKeepsOnePanelAndStartsAFreshView)
     QApplication::processEvents();
     QDialog* first = &panel();
     // A pick in the list is the view's selection, shared with the canvas.
-    quorvel::AppRow& row = *view().list()->rows().front();
+    brantle::AppRow& row = *view().list()->rows().front();
     QMouseEvent press(
         QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&row, &press);
@@ -113,8 +113,8 @@ TEST_F(PlannerWindowTest, OpeningTwiceKeepsOnePanelAndStartsAFreshView)
         QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&row, &release);
     const std::string picked = row.bundleID();
-    const quorvel::Selection before = view().selected();
-    EXPECT_EQ(before, quorvel::Selection(picked));
+    const brantle::Selection before = view().selected();
+    EXPECT_EQ(before, brantle::Selection(picked));
     panel().resize(700, 650);
 
     window->show();

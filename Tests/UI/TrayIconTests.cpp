@@ -3,6 +3,7 @@
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 #include "Support/ViewChecks.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ protected:
         std::istringstream lines(TemporaryFolder::read(trace.url()));
         std::string line;
         while (std::getline(lines, line))
-            messages.push_back(line.size() > 24 ? line.substr(24) : std::string());
+            messages.push_back(traceMessage(line));
         return messages;
     }
 

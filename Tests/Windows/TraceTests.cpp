@@ -233,6 +233,7 @@ TEST(TraceStamp, LocalTimeWithFixedDigitsInAnyZone)
         SCOPED_TRACE(row.name);
         TimeZone zone(row.zone);
         EXPECT_EQ(Trace::stamp(row.date), row.stamp);
+        EXPECT_EQ(Trace::stamp(row.date).size(), Trace::stampWidth);
     }
 }
 

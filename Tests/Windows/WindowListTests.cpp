@@ -2,6 +2,7 @@
 
 #include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/WindowList.h"
+#include "Support/TraceMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
         std::vector<std::string> lines;
         std::ifstream file(m_root / "trace.log");
         for (std::string line; std::getline(file, line);)
-            lines.push_back(line.size() > 24 ? line.substr(24) : line);
+            lines.push_back(traceMessage(line));
         return lines;
     }
 

@@ -190,8 +190,8 @@ MenuInputs MenuBar::inputs() const
         const ScannedWindows& scan = m_restorer->list().latest;
         const DisplaySetup setup = DisplaySetup::current(m_services.screens);
         for (const Organizer::Pile& pile : m_organizer->withMembers(scan)) {
-            MenuInputs::Pile entry { quorvel::AreaNames::title(pile.area, m_services.workspace),
-                quorvel::AreaNames::place(pile.area, setup), std::nullopt, {} };
+            MenuInputs::Pile entry { AreaNames::title(pile.area, m_services.workspace),
+                AreaNames::place(pile.area, setup), std::nullopt, {} };
             if (!pile.area.shared && !pile.area.apps.empty())
                 entry.iconApp = pile.area.apps.front();
             for (const base::WindowId id : pile.windows) {

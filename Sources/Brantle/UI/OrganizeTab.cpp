@@ -98,10 +98,9 @@ OrganizeTab::OrganizeTab(Prefs& prefs, platform::Workspace& workspace, const pla
     , m_workspace(workspace)
     , m_bundle(bundle)
     , m_source(std::move(source))
-    , m_preview(new quorvel::HomesPreview(homesBinding(), selectionBinding(),
-          UIText::string("The preview needs a window manager (and Mirelle not running).").toStdString(),
-          quorvel::Planner::no))
-    , m_appList(new quorvel::HomesAppList(homesBinding(), selectionBinding(), quorvel::Planner::no))
+    , m_preview(new HomesPreview(homesBinding(), selectionBinding(),
+          UIText::string("The preview needs a window manager (and Mirelle not running).").toStdString(), Planner::no))
+    , m_appList(new HomesAppList(homesBinding(), selectionBinding(), Planner::no))
     , m_ranking(picker<OrganizeRanking>(this, "ranking", [this](OrganizeRanking r) { m_prefs.setOrganizeRanking(r); }))
     , m_pileStyle(picker<PileStyle>(this, "pileStyle", [this](PileStyle s) { m_prefs.setPileStyle(s); }))
     , m_quitChoice(picker<QuitChoice>(this, "quitChoice", [this](QuitChoice c) { m_prefs.setQuitChoice(c); }))
@@ -222,16 +221,16 @@ void OrganizeTab::showEvent(QShowEvent* event)
     refreshHomes();
 }
 
-quorvel::Binding<quorvel::AppHomes> OrganizeTab::homesBinding()
+Binding<quorvel::AppHomes> OrganizeTab::homesBinding()
 {
     // The store announces the change, and the tab redraws from it.
     return { [this] { return m_prefs.homes(); }, [this](const quorvel::AppHomes& homes) { m_prefs.setHomes(homes); } };
 }
 
-quorvel::Binding<quorvel::Selection> OrganizeTab::selectionBinding()
+Binding<Selection> OrganizeTab::selectionBinding()
 {
     return { [this] { return m_selected; },
-        [this](const quorvel::Selection& selected) {
+        [this](const Selection& selected) {
             m_selected = selected;
             m_preview->refresh();
             m_appList->refresh();
@@ -246,7 +245,7 @@ void OrganizeTab::refreshHomes()
 
 void OrganizeTab::redraw()
 {
-    const std::optional<quorvel::HomesModel> model = m_source.model ? m_source.model() : std::nullopt;
+    const std::optional<HomesModel> model = m_source.model ? m_source.model() : std::nullopt;
     m_preview->setLoading(m_source.loading && m_source.loading());
     m_preview->setModel(model);
     m_preview->refresh();

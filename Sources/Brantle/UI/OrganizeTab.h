@@ -38,13 +38,10 @@ class Bundle;
 class Workspace;
 } // namespace platform
 
-namespace quorvel {
-class HomesAppList;
-class HomesPreview;
-} // namespace quorvel
-
 namespace brantle {
 
+class HomesAppList;
+class HomesPreview;
 class Prefs;
 class ShortcutRecorder;
 
@@ -58,7 +55,7 @@ public:
     // model, not loading, nothing to refresh.
     struct Source {
         // The planner's model now; none while organizing is not possible.
-        std::function<std::optional<quorvel::HomesModel>()> model;
+        std::function<std::optional<HomesModel>()> model;
         std::function<bool()> loading;
         // Renews the facts the model is drawn from.
         std::function<void()> refreshHomes;
@@ -70,17 +67,17 @@ public:
     // Draws the controller's current model and loading state.
     void organizerChanged();
 
-    const quorvel::Selection& selected() const { return m_selected; }
-    quorvel::HomesPreview* preview() const { return m_preview; }
-    quorvel::HomesAppList* appList() const { return m_appList; }
+    const Selection& selected() const { return m_selected; }
+    HomesPreview* preview() const { return m_preview; }
+    HomesAppList* appList() const { return m_appList; }
     QMenu* leaveOutMenu() const { return m_leaveOutMenu; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    quorvel::Binding<quorvel::AppHomes> homesBinding();
-    quorvel::Binding<quorvel::Selection> selectionBinding();
+    Binding<quorvel::AppHomes> homesBinding();
+    Binding<Selection> selectionBinding();
     void refreshHomes();
     void redraw();
     void refreshPickers();
@@ -93,10 +90,10 @@ private:
     platform::Workspace& m_workspace;
     const platform::Bundle& m_bundle;
     Source m_source;
-    quorvel::Selection m_selected;
+    Selection m_selected;
 
-    quorvel::HomesPreview* m_preview;
-    quorvel::HomesAppList* m_appList;
+    HomesPreview* m_preview;
+    HomesAppList* m_appList;
     QComboBox* m_ranking;
     QComboBox* m_pileStyle;
     QComboBox* m_quitChoice;

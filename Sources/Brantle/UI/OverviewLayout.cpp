@@ -12,7 +12,7 @@ base::Rect panelFrame(const base::Rect& visible)
 {
     const base::Size size { base::roundHalfAwayFromZero(visible.width() / 2),
         base::roundHalfAwayFromZero(visible.height() * 0.8) };
-    return base::Rect(quorvel::PanelPlacement::centred(visible, size), size);
+    return base::Rect(PanelPlacement::centred(visible, size), size);
 }
 
 int columnCount(double width)

@@ -17,8 +17,8 @@ std::vector<OverviewModel::Pile> OverviewModel::piles(const Organizer::Piles& li
         // the empty piles before it still take up.
         if (entry.windows.empty())
             continue;
-        Pile pile { static_cast<std::int64_t>(i), entry.area, quorvel::AreaNames::title(entry.area, workspace),
-            quorvel::AreaNames::place(entry.area, setup), {} };
+        Pile pile { static_cast<std::int64_t>(i), entry.area, AreaNames::title(entry.area, workspace),
+            AreaNames::place(entry.area, setup), {} };
         for (const base::WindowId id : entry.windows) {
             Window window { id, {}, {}, std::nullopt };
             if (const auto found = scan.find(id); found != scan.end()) {

@@ -36,8 +36,8 @@ PlannerView::PlannerView(
     // The frame's own spacing between the canvas and the list.
     column->setSpacing(10);
 
-    m_preview = new quorvel::HomesPreview(
-        homesBinding(), selectionBinding(), tolva::TolvaL10n::string(unavailableText), quorvel::Planner::yes);
+    m_preview
+        = new HomesPreview(homesBinding(), selectionBinding(), tolva::TolvaL10n::string(unavailableText), Planner::yes);
     m_preview->setFixedHeight(canvasHeight);
     column->addWidget(m_preview);
 
@@ -54,7 +54,7 @@ PlannerView::PlannerView(
     auto* listLayout = new QVBoxLayout(listColumn);
     listLayout->setContentsMargins(0, 0, 8, 0);
     listLayout->setSpacing(4);
-    m_list = new quorvel::HomesAppList(homesBinding(), selectionBinding(), quorvel::Planner::yes);
+    m_list = new HomesAppList(homesBinding(), selectionBinding(), Planner::yes);
     // The legacy pins go with the homes.
     m_list->setOnClearAll([this] { m_prefs.setPins({}); });
     listLayout->addWidget(m_list);
@@ -62,7 +62,7 @@ PlannerView::PlannerView(
     scroll->setWidget(listColumn);
     column->addWidget(scroll, 1);
 
-    m_frame = new quorvel::PlannerFrame(content, std::move(organize), std::move(cancel));
+    m_frame = new PlannerFrame(content, std::move(organize), std::move(cancel));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -80,15 +80,15 @@ PlannerView::PlannerView(
 
 PlannerView::~PlannerView() = default;
 
-quorvel::Binding<quorvel::AppHomes> PlannerView::homesBinding()
+Binding<quorvel::AppHomes> PlannerView::homesBinding()
 {
     return { [this] { return m_prefs.homes(); }, [this](const quorvel::AppHomes& homes) { m_prefs.setHomes(homes); } };
 }
 
-quorvel::Binding<quorvel::Selection> PlannerView::selectionBinding()
+Binding<Selection> PlannerView::selectionBinding()
 {
     return { [this] { return m_selected; },
-        [this](const quorvel::Selection& selected) {
+        [this](const Selection& selected) {
             m_selected = selected;
             refresh();
         } };
@@ -97,7 +97,7 @@ quorvel::Binding<quorvel::Selection> PlannerView::selectionBinding()
 void PlannerView::rebuild()
 {
     // One model per rebuild, for the canvas and the list alike.
-    const std::optional<quorvel::HomesModel> model = quorvel::homesModel(m_organizer);
+    const std::optional<HomesModel> model = homesModel(m_organizer);
     m_preview->setLoading(m_organizer.homesLoading());
     m_preview->setModel(model);
     m_list->setModel(model);
@@ -115,7 +115,7 @@ PlannerWindow::PlannerWindow(std::shared_ptr<Organizer> organizer, QObject* pare
     , m_organizer(std::move(organizer))
 {
     const Organizer::Services& services = m_organizer->services();
-    m_panel = std::make_unique<quorvel::PlannerPanel>(services.screens, services.pointer);
+    m_panel = std::make_unique<PlannerPanel>(services.screens, services.pointer);
     // Seen from the first closing on, however the planner was closed.
     m_panel->onClose = [] { Prefs::shared().setPlannerSeen(true); };
 }

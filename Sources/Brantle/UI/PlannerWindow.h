@@ -25,14 +25,11 @@
 #include <functional>
 #include <memory>
 
-namespace quorvel {
+namespace brantle {
+
 class HomesAppList;
 class HomesPreview;
 class PlannerFrame;
-} // namespace quorvel
-
-namespace brantle {
-
 class Organizer;
 class Prefs;
 
@@ -48,26 +45,26 @@ public:
         QWidget* parent = nullptr);
     ~PlannerView() override;
 
-    const quorvel::Selection& selected() const { return m_selected; }
-    quorvel::PlannerFrame* frame() const { return m_frame; }
-    quorvel::HomesPreview* preview() const { return m_preview; }
-    quorvel::HomesAppList* list() const { return m_list; }
+    const Selection& selected() const { return m_selected; }
+    PlannerFrame* frame() const { return m_frame; }
+    HomesPreview* preview() const { return m_preview; }
+    HomesAppList* list() const { return m_list; }
 
     // Reads the model, the loading state and whether organizing is possible anew.
     Q_SLOT void rebuild();
 
 private:
-    quorvel::Binding<quorvel::AppHomes> homesBinding();
-    quorvel::Binding<quorvel::Selection> selectionBinding();
+    Binding<quorvel::AppHomes> homesBinding();
+    Binding<Selection> selectionBinding();
     // After a new selection: the views read it again; the model stays.
     void refresh();
 
     Prefs& m_prefs;
     Organizer& m_organizer;
-    quorvel::Selection m_selected;
-    quorvel::PlannerFrame* m_frame = nullptr;
-    quorvel::HomesPreview* m_preview = nullptr;
-    quorvel::HomesAppList* m_list = nullptr;
+    Selection m_selected;
+    PlannerFrame* m_frame = nullptr;
+    HomesPreview* m_preview = nullptr;
+    HomesAppList* m_list = nullptr;
     platform::Connection m_organizerChanged;
 };
 
@@ -84,13 +81,13 @@ public:
     // Shows a new planner view over `Prefs::shared()` in the panel.
     void show();
 
-    quorvel::PlannerPanel& panel() { return *m_panel; }
+    PlannerPanel& panel() { return *m_panel; }
     // The view the panel shows; none before the first `show`.
     PlannerView* view() const;
 
 private:
     std::shared_ptr<Organizer> m_organizer;
-    std::unique_ptr<quorvel::PlannerPanel> m_panel;
+    std::unique_ptr<PlannerPanel> m_panel;
 };
 
 } // namespace brantle

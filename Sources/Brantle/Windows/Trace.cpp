@@ -36,6 +36,10 @@ void digits(std::string& out, long long value, int width)
         out += buffer[--length];
 }
 
+// The stamp of a date the calendar cannot show.
+constexpr std::string_view unknownStamp = "0000-00-00 00:00:00.000";
+static_assert(unknownStamp.size() == Trace::stampWidth);
+
 // Writes everything or gives up; false on any error.
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -83,9 +87,9 @@ std::string Trace::stamp(base::Date date)
     // The time zone as it is now (TZ may have changed since the last line).
     ::tzset();
     if (!seconds || !::localtime_r(&*seconds, &local))
-        return "0000-00-00 00:00:00.000";
+        return std::string(unknownStamp);
     std::string text;
-    text.reserve(23);
+    text.reserve(stampWidth);
     digits(text, static_cast<long long>(local.tm_year) + 1900, 4);
     text += '-';
     digits(text, local.tm_mon + 1, 2);

@@ -25,6 +25,7 @@
 
 #include "Base/Date.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -68,7 +69,10 @@ public:
         append(line);
     }
 
-    // The local time stamp of a line: 23 characters, such as "2026-03-01 14:05:09.042".
+    // The width of a line's time stamp, which one blank follows.
+    static constexpr std::size_t stampWidth = 23;
+
+    // The local time stamp of a line: `stampWidth` characters, such as "2026-03-01 14:05:09.042".
     static std::string stamp(base::Date date);
 
 private:

@@ -231,6 +231,12 @@ std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundl
     return window("restore ", id, bundleID) + ": app not answering, skipped";
 }
 
+std::string restoreLandedLate(
+    base::WindowId id, std::string_view bundleID, const base::Rect& actual, RestoreOutcome outcome)
+{
+    return window("restore ", id, bundleID) + " landed late at " + rect(actual) + ": " + std::string(outcome.raw());
+}
+
 std::string restoreNotMinimized(base::WindowId id, std::string_view bundleID)
 {
     return window("restore ", id, bundleID) + ": app not answering, not minimized";
@@ -263,6 +269,13 @@ std::string settleMovedAgain(
     return window("settle ", id, bundleID) + " moved again to " + rect(current) + ": back to " + rect(target);
 }
 
+std::string settleTargetGone(
+    base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target)
+{
+    return window("settle ", id, bundleID) + " moved again to " + rect(current) + ": its target " + rect(target)
+        + " is on no display, left for the display change";
+}
+
 std::string settleMovedByUser(base::WindowId windowId)
 {
     return "settle " + id(windowId) + ": moved by you, left where it is";
@@ -293,11 +306,9 @@ std::string saveNowFailed(std::int64_t windows, std::string_view key, std::strin
     return "save now failed: " + n(windows) + " windows for " + text(key) + " not written (" + text(error) + ")";
 }
 
-std::string saveNowRefused(std::vector<FreezeReason> reasons)
+std::string saveNowRefused(const std::set<FreezeReason>& reasons)
 {
-    std::vector<std::string> sorted;
-    for (FreezeReason reason : reasons)
-        sorted.emplace_back(reason.raw());
+    std::vector<std::string> sorted = freezeReasonNames(reasons);
     std::sort(sorted.begin(), sorted.end());
     return "save now refused: " + names(sorted);
 }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,10 @@ std::string shownAgain(base::WindowId id, std::string_view bundleID, ShownAgain 
 std::string restoreMoved(base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before,
     const base::Rect& target, RestoreOutcome outcome, const std::optional<base::Rect>& actual);
 std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundleID);
+// A window traced refused that a later read found at its target after all
+// (its window manager answered late): `actual` is where it is, `outcome` placed or nearestSize.
+std::string restoreLandedLate(
+    base::WindowId id, std::string_view bundleID, const base::Rect& actual, RestoreOutcome outcome);
 std::string restoreNotMinimized(base::WindowId id, std::string_view bundleID);
 std::string unplugTidy(const UnplugTidyPlan& plan);
 std::string restoreDone(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped);
@@ -89,6 +94,9 @@ std::string undo(std::int64_t putBack, std::int64_t movedByUser);
 std::string undoKept(std::int64_t notAnswering);
 
 std::string settleMovedAgain(
+    base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target);
+// A window moved again whose target lies on no display now: not put back.
+std::string settleTargetGone(
     base::WindowId id, std::string_view bundleID, const base::Rect& current, const base::Rect& target);
 std::string settleMovedByUser(base::WindowId id);
 std::string settleDone();
@@ -99,10 +107,10 @@ std::string savedNow(std::int64_t windows, std::string_view key);
 // Saving now recorded the windows but could not write the state file.
 std::string saveNowFailed(std::int64_t windows, std::string_view key, std::string_view error);
 // The reasons' names sorted by their text: "screenSaver" before "screensAsleep".
-std::string saveNowRefused(std::vector<FreezeReason> reasons);
+std::string saveNowRefused(const std::set<FreezeReason>& reasons);
 template <class Reasons> std::string saveNowRefused(const Reasons& reasons)
 {
-    return saveNowRefused(std::vector<FreezeReason>(reasons.begin(), reasons.end()));
+    return saveNowRefused(std::set<FreezeReason>(reasons.begin(), reasons.end()));
 }
 std::string saveFailed(std::string_view error);
 // The state file could not be used at start: copied aside (the copy's file

@@ -11,15 +11,7 @@ std::optional<QuitChoice> QuitChoice::fromRaw(std::string_view raw)
 
 std::string_view QuitChoice::raw() const
 {
-    switch (m_case) {
-    case ask:
-        return "ask";
-    case keep:
-        return "keep";
-    case putBack:
-        return "putBack";
-    }
-    return "ask";
+    return base::caseName(*this);
 }
 
 void PrintTo(QuitAction action, std::ostream* os)

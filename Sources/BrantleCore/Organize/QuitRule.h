@@ -25,6 +25,9 @@ public:
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<QuitChoice, 3> allCases() { return { ask, keep, putBack }; }
+    // The raw values, as the settings keep them.
+    static constexpr auto names
+        = std::to_array<base::CaseName<Case>>({ { ask, "ask" }, { keep, "keep" }, { putBack, "putBack" } });
     static std::optional<QuitChoice> fromRaw(std::string_view raw);
     std::string_view raw() const;
 

@@ -11,25 +11,16 @@ std::optional<FreezeReason> FreezeReason::fromRaw(std::string_view raw)
 
 std::string_view FreezeReason::raw() const
 {
-    switch (m_case) {
-    case displayChange:
-        return "displayChange";
-    case sleep:
-        return "sleep";
-    case screensAsleep:
-        return "screensAsleep";
-    case locked:
-        return "locked";
-    case screenSaver:
-        return "screenSaver";
-    case sessionInactive:
-        return "sessionInactive";
-    case restoring:
-        return "restoring";
-    case paused:
-        return "paused";
-    }
-    return "paused";
+    return base::caseName(*this);
+}
+
+std::vector<std::string> freezeReasonNames(const std::set<FreezeReason>& reasons)
+{
+    std::vector<std::string> names;
+    names.reserve(reasons.size());
+    for (FreezeReason reason : reasons)
+        names.emplace_back(reason.raw());
+    return names;
 }
 
 } // namespace brantle

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace brantle {
 
@@ -34,6 +37,10 @@ public:
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<FreezeReason, 8> allCases();
+    // The raw values, as traces write them.
+    static constexpr auto names = std::to_array<base::CaseName<Case>>({ { displayChange, "displayChange" },
+        { sleep, "sleep" }, { screensAsleep, "screensAsleep" }, { locked, "locked" }, { screenSaver, "screenSaver" },
+        { sessionInactive, "sessionInactive" }, { restoring, "restoring" }, { paused, "paused" } });
     static std::optional<FreezeReason> fromRaw(std::string_view raw);
     std::string_view raw() const;
 
@@ -48,6 +55,10 @@ constexpr std::array<FreezeReason, 8> FreezeReason::allCases()
 {
     return { displayChange, sleep, screensAsleep, locked, screenSaver, sessionInactive, restoring, paused };
 }
+
+// The raw values of `reasons`, one per member, in the set's order (the save-now
+// trace sorts them by their text).
+std::vector<std::string> freezeReasonNames(const std::set<FreezeReason>& reasons);
 
 } // namespace brantle
 

@@ -11,28 +11,15 @@ std::optional<RestoreMode> RestoreMode::fromRaw(std::string_view raw)
 
 std::string_view RestoreMode::raw() const
 {
-    switch (m_case) {
-    case automatic:
-        return "automatic";
-    case ask:
-        return "ask";
-    case off:
-        return "off";
-    }
-    return "automatic";
+    return base::caseName(*this);
 }
 
 std::string_view RestoreMode::title() const
 {
-    switch (m_case) {
-    case automatic:
-        return "Automatic";
-    case ask:
-        return "Ask";
-    case off:
-        return "Off";
-    }
-    return "Automatic";
+    static constexpr auto titles
+        = std::to_array<base::CaseName<Case>>({ { automatic, "Automatic" }, { ask, "Ask" }, { off, "Off" } });
+    static_assert(base::namesEveryCase<RestoreMode>(titles));
+    return base::caseText(titles, m_case);
 }
 
 ModeDecision ModeDecision::decide(RestoreMode mode, RestoreTrigger trigger, int moves)
@@ -54,15 +41,7 @@ ModeDecision ModeDecision::decide(RestoreMode mode, RestoreTrigger trigger, int 
 
 std::string_view ModeDecision::raw() const
 {
-    switch (m_case) {
-    case restore:
-        return "restore";
-    case ask:
-        return "ask";
-    case nothing:
-        return "nothing";
-    }
-    return "nothing";
+    return base::caseName(*this);
 }
 
 } // namespace brantle

@@ -26,6 +26,9 @@ public:
 
     // In the order of the mode menu and the settings picker.
     static constexpr std::array<RestoreMode, 3> allCases();
+    // The raw values, as the settings keep them and traces write them.
+    static constexpr auto names
+        = std::to_array<base::CaseName<Case>>({ { automatic, "automatic" }, { ask, "ask" }, { off, "off" } });
     static std::optional<RestoreMode> fromRaw(std::string_view raw);
     std::string_view raw() const;
     // What the menu and the settings show.
@@ -59,6 +62,9 @@ public:
     // the user always restores, even with nothing to move.
     static ModeDecision decide(RestoreMode mode, RestoreTrigger trigger, int moves);
 
+    // The raw values, as test failures print them.
+    static constexpr auto names
+        = std::to_array<base::CaseName<Case>>({ { restore, "restore" }, { ask, "ask" }, { nothing, "nothing" } });
     std::string_view raw() const;
 
     friend void PrintTo(ModeDecision d, std::ostream* os) { *os << d.raw(); }

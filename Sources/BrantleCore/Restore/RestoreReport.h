@@ -31,6 +31,10 @@ struct RestoreReport {
 
     // One entry per window: an application may appear several times.
     void noteSkipped(std::string app, SkipReason reason) { skipped.push_back({ std::move(app), reason }); }
+    // A window of `app` noted skipped for refusing its frame landed there
+    // later after all: it counts as placed, and one of the application's
+    // refused entries goes (the application leaves the list with its last one).
+    void notePlacedLate(const std::string& app);
 
     friend bool operator==(const RestoreReport&, const RestoreReport&) = default;
 };

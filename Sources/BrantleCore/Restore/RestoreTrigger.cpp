@@ -11,17 +11,7 @@ std::optional<RestoreTrigger> RestoreTrigger::fromRaw(std::string_view raw)
 
 std::string_view RestoreTrigger::raw() const
 {
-    switch (m_case) {
-    case displayChange:
-        return "displayChange";
-    case wake:
-        return "wake";
-    case unlock:
-        return "unlock";
-    case manual:
-        return "manual";
-    }
-    return "displayChange";
+    return base::caseName(*this);
 }
 
 int RestoreTrigger::priority() const

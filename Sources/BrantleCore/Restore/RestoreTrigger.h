@@ -23,6 +23,9 @@ public:
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<RestoreTrigger, 4> allCases();
+    // The raw values, as traces write them.
+    static constexpr auto names = std::to_array<base::CaseName<Case>>(
+        { { displayChange, "displayChange" }, { wake, "wake" }, { unlock, "unlock" }, { manual, "manual" } });
     static std::optional<RestoreTrigger> fromRaw(std::string_view raw);
     std::string_view raw() const;
 

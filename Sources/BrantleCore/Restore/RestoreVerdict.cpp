@@ -6,6 +6,18 @@ namespace brantle {
 
 namespace {
 
+// Where a window went instead of its target counts as settled only as its
+// nearest size, and not when it was maximized (a frame read then may be one
+// the window manager passes through).
+std::optional<base::Rect> takenInstead(RestoreOutcome outcome, const std::optional<base::Rect>& actual,
+    const base::Rect& target, RestoreVerdict::Maximized maximized)
+{
+    if (maximized != RestoreVerdict::Maximized::no || outcome != RestoreOutcome::nearestSize || !actual
+        || !velmor::DisplaySettle::moved(*actual, target))
+        return std::nullopt;
+    return actual;
+}
+
 // One move whose write went through.
 void judgeLanded(RestoreVerdict& verdict, const WindowFacts& facts, const base::Rect& target,
     const RestoreVerdict::Landing& landing, bool unminimized)
@@ -18,19 +30,19 @@ void judgeLanded(RestoreVerdict& verdict, const WindowFacts& facts, const base::
         verdict.undo.push_back({ facts.id, *facts.frame, actual.value_or(target) });
     verdict.judged.push_back({ facts.id, facts.bundleID, facts.frame, target, outcome, actual });
     // A window just shown again for its display counts as placed, whatever its size.
-    if (outcome == RestoreOutcome::refused && !unminimized)
+    if (outcome == RestoreOutcome::refused && !unminimized) {
         verdict.skipped.push_back({ facts.bundleID, SkipReason::refusedSize });
-    else
+        verdict.refused.emplace(
+            facts.id, RestoreVerdict::Refused { facts.bundleID, facts.frame, target, landing.maximized });
+    } else {
         ++verdict.placed;
-    // The settle checks guard what was asked for, and try again a window that
-    // refused it. Where a window went instead counts as settled only as its
-    // nearest size, and not when it was maximized (a frame read then may be
-    // one the window manager passes through).
+    }
+    // The settle checks guard what was asked for, and try again a window that refused it.
     verdict.settleTargets[facts.id] = target;
     if (landing.maximized != Maximized::no)
         verdict.settleMaximized.insert(facts.id);
-    else if (outcome == RestoreOutcome::nearestSize && actual && velmor::DisplaySettle::moved(*actual, target))
-        verdict.settleTaken[facts.id] = *actual;
+    else if (const auto taken = takenInstead(outcome, actual, target, landing.maximized))
+        verdict.settleTaken[facts.id] = *taken;
 }
 
 } // namespace
@@ -60,6 +72,28 @@ RestoreVerdict RestoreVerdict::judge(const Moves& moves)
     return verdict;
 }
 
+std::vector<RestoreVerdict::Landed> RestoreVerdict::landedLate(const std::map<base::WindowId, Refused>& refused,
+    const std::map<base::WindowId, base::Rect>& live, const std::set<base::WindowId>& liveMaximized)
+{
+    std::vector<Landed> landed;
+    for (const auto& [id, move] : refused) {
+        const auto frame = live.find(id);
+        if (frame == live.end())
+            continue;
+        const bool maximized = move.maximized != Maximized::no && liveMaximized.contains(id);
+        const RestoreOutcome outcome = RestoreOutcome::check(
+            move.target, frame->second, maximized ? RestoreOutcome::Maximized::yes : RestoreOutcome::Maximized::no);
+        if (outcome == RestoreOutcome::refused)
+            continue;
+        std::optional<UndoNote> undo;
+        if (move.before)
+            undo = UndoNote { id, *move.before, frame->second };
+        landed.push_back({ id, move.bundleID, frame->second, outcome, undo,
+            takenInstead(outcome, frame->second, move.target, move.maximized) });
+    }
+    return landed;
+}
+
 void PrintTo(RestoreVerdict::Maximized maximized, std::ostream* os)
 {
     switch (maximized) {
@@ -82,6 +116,11 @@ void PrintTo(const RestoreVerdict::Judged& judged, std::ostream* os)
         *os << judged.outcome->raw();
     else
         *os << "not answering";
+}
+
+void PrintTo(const RestoreVerdict::Landed& landed, std::ostream* os)
+{
+    *os << base::raw(landed.id) << " " << landed.bundleID << " at " << landed.actual << ": " << landed.outcome.raw();
 }
 
 } // namespace brantle

@@ -2,8 +2,9 @@
 // What a restore's moves came to, judged once the window manager answered:
 // which windows count as placed and which as skipped (and why), what an undo
 // needs to put them back, which frames the settle checks guard afterwards and
-// which windows wait for their virtual desktop to be shown. The controller
-// writes the frames and reads them back; this only judges what it read. Pure.
+// which windows wait for their virtual desktop to be shown; and which refused
+// windows landed at their target later after all. The controller writes the
+// frames and reads them back; this only judges what it read. Pure.
 // Frames are screen points, top-left origin.
 
 #include "BrantleCore/Restore/RestoreOutcome.h"
@@ -93,12 +94,45 @@ struct RestoreVerdict {
     // The targets of windows skipped because they sit on another virtual desktop.
     std::map<base::WindowId, base::Rect> otherSpace;
 
+    // A move judged refused (and counted skipped) whose write went through: a
+    // window manager that answers after the batch's wait still puts it there.
+    struct Refused {
+        std::string bundleID;
+        std::optional<base::Rect> before;
+        base::Rect target;
+        Maximized maximized = Maximized::no;
+
+        friend bool operator==(const Refused&, const Refused&) = default;
+    };
+    std::map<base::WindowId, Refused> refused;
+
+    // A refused move that a later read found at its target after all, judged
+    // by the rule the moves were: it counts as placed, and an undo puts it back.
+    struct Landed {
+        base::WindowId id;
+        std::string bundleID;
+        base::Rect actual;
+        RestoreOutcome outcome; // placed or nearestSize
+        std::optional<UndoNote> undo; // none without a frame from before the restore
+        // The frame the settle checks count as settled besides the target, as
+        // for a move that took its nearest size at once.
+        std::optional<base::Rect> taken;
+
+        friend bool operator==(const Landed&, const Landed&) = default;
+    };
+
     static RestoreVerdict judge(const Moves& moves);
+    // Of the `refused` moves, in id order, those whose windows `live` (frames
+    // read now) finds at their target; `liveMaximized`: the windows their
+    // window manager shows maximized now. A window missing from `live` is not judged.
+    static std::vector<Landed> landedLate(const std::map<base::WindowId, Refused>& refused,
+        const std::map<base::WindowId, base::Rect>& live, const std::set<base::WindowId>& liveMaximized = {});
 
     friend bool operator==(const RestoreVerdict&, const RestoreVerdict&) = default;
 };
 
 void PrintTo(RestoreVerdict::Maximized maximized, std::ostream* os);
 void PrintTo(const RestoreVerdict::Judged& judged, std::ostream* os);
+void PrintTo(const RestoreVerdict::Landed& landed, std::ostream* os);
 
 } // namespace brantle

@@ -11,44 +11,17 @@ std::optional<SkipReason> SkipReason::fromRaw(std::string_view raw)
 
 std::string_view SkipReason::raw() const
 {
-    switch (m_case) {
-    case minimized:
-        return "minimized";
-    case fullScreen:
-        return "fullScreen";
-    case otherSpace:
-        return "otherSpace";
-    case refusedSize:
-        return "refusedSize";
-    case excluded:
-        return "excluded";
-    case noMemory:
-        return "noMemory";
-    case waitingForDisplay:
-        return "waitingForDisplay";
-    }
-    return "minimized";
+    return base::caseName(*this);
 }
 
 std::string_view SkipReason::text() const
 {
-    switch (m_case) {
-    case minimized:
-        return "minimized";
-    case fullScreen:
-        return "full screen";
-    case otherSpace:
-        return "on another Space";
-    case refusedSize:
-        return "app refused size";
-    case excluded:
-        return "excluded";
-    case noMemory:
-        return "no memory";
-    case waitingForDisplay:
-        return "minimized until its monitor returns";
-    }
-    return "minimized";
+    static constexpr auto texts
+        = std::to_array<base::CaseName<Case>>({ { minimized, "minimized" }, { fullScreen, "full screen" },
+            { otherSpace, "on another Space" }, { refusedSize, "app refused size" }, { excluded, "excluded" },
+            { noMemory, "no memory" }, { waitingForDisplay, "minimized until its monitor returns" } });
+    static_assert(base::namesEveryCase<SkipReason>(texts));
+    return base::caseText(texts, m_case);
 }
 
 } // namespace brantle

@@ -23,6 +23,10 @@ public:
     constexpr operator Case() const { return m_case; }
 
     static constexpr std::array<SkipReason, 7> allCases();
+    // The raw values, as traces write them.
+    static constexpr auto names = std::to_array<base::CaseName<Case>>({ { minimized, "minimized" },
+        { fullScreen, "fullScreen" }, { otherSpace, "otherSpace" }, { refusedSize, "refusedSize" },
+        { excluded, "excluded" }, { noMemory, "noMemory" }, { waitingForDisplay, "waitingForDisplay" } });
     static std::optional<SkipReason> fromRaw(std::string_view raw);
     std::string_view raw() const;
     std::string_view text() const;

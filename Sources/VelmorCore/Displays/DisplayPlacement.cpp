@@ -11,19 +11,7 @@ std::optional<PlacementSource> PlacementSource::fromRaw(std::string_view raw)
 
 std::string_view PlacementSource::raw() const
 {
-    switch (m_case) {
-    case tied:
-        return "tied";
-    case title:
-        return "title";
-    case arrangement:
-        return "arrangement";
-    case proportional:
-        return "proportional";
-    case grid:
-        return "grid";
-    }
-    return "proportional";
+    return base::caseName(*this);
 }
 
 } // namespace velmor

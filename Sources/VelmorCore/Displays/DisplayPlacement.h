@@ -4,6 +4,7 @@
 // `DisplayChange::Placement` and `DisplayChange::Source`; defined here so that
 // the display mapping, which the plan uses, can return it too.
 
+#include "Base/CaseNames.h"
 #include "Base/Rect.h"
 
 #include <array>
@@ -36,6 +37,9 @@ public:
     {
         return { tied, title, arrangement, proportional, grid };
     }
+    // The raw values, as the display-change simulation writes them.
+    static constexpr auto names = std::to_array<base::CaseName<Case>>({ { tied, "tied" }, { title, "title" },
+        { arrangement, "arrangement" }, { proportional, "proportional" }, { grid, "grid" } });
     static std::optional<PlacementSource> fromRaw(std::string_view raw);
     std::string_view raw() const;
 
@@ -63,9 +67,5 @@ struct DisplayPlacement {
 
 } // namespace velmor
 
-template <> struct std::hash<velmor::PlacementSource> {
-    std::size_t operator()(velmor::PlacementSource s) const noexcept
-    {
-        return std::hash<int> {}(static_cast<int>(velmor::PlacementSource::Case(s)));
-    }
+template <> struct std::hash<velmor::PlacementSource> : base::CaseHash<velmor::PlacementSource> {
 };

@@ -1,5 +1,7 @@
 #include "VelmorCore/Displays/DisplaySettle.h"
 
+#include "VelmorCore/Geometry/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -19,6 +21,21 @@ bool DisplaySettle::maximizedAt(const Rect& frame, const Rect& target)
     // The window manager's maximized frame need not be the remembered one (its
     // work area or frame extents differ by a few points), but it lies on one monitor.
     return frame.isFinite() && target.contains(base::Point { frame.midX(), frame.midY() });
+}
+
+DisplaySettle::Frames DisplaySettle::takeGoneTargets(Check& check, std::span<const Rect> displays)
+{
+    Frames gone;
+    for (auto entry = check.putBack.begin(); entry != check.putBack.end();) {
+        if (Geometry::shows(entry->second, displays, Geometry::keptOverlap)) {
+            ++entry;
+            continue;
+        }
+        gone.insert(*entry);
+        std::erase(check.maximize, entry->first);
+        entry = check.putBack.erase(entry);
+    }
+    return gone;
 }
 
 void DisplaySettle::begin(
@@ -122,6 +139,12 @@ void DisplaySettle::add(const Frames& frames)
         m_taken.erase(id);
         m_maximized.erase(id);
     }
+}
+
+void DisplaySettle::took(WindowId id, const Rect& frame)
+{
+    if (m_targets.contains(id) && !m_maximized.contains(id))
+        m_taken.insert_or_assign(id, frame);
 }
 
 void DisplaySettle::release(WindowId id)

@@ -24,6 +24,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace velmor {
@@ -57,6 +58,11 @@ public:
     // Whether a maximized window's `frame` is its window manager's maximized
     // frame on the monitor of `target`: its centre lies inside the target.
     static bool maximizedAt(const base::Rect& frame, const base::Rect& target);
+    // Takes out of the check's put-backs (and maximize) those whose target
+    // shows on none of `displays` (by more than Geometry::keptOverlap points
+    // both ways) and returns them: their monitor has gone, and the display
+    // change places them.
+    static Frames takeGoneTargets(Check& check, std::span<const base::Rect> displays);
 
     bool isActive() const { return m_started.has_value(); }
 
@@ -76,6 +82,9 @@ public:
     // Plain targets: replace any taken frame or maximized state of the windows.
     void add(const Frames& frames);
     template <class Ids> void noteKnown(const Ids& ids) { m_known.insert(std::begin(ids), std::end(ids)); }
+    // A watched plain target's window took `frame` instead once its write was
+    // in force (seen late): that frame counts as settled too.
+    void took(base::WindowId id, const base::Rect& frame);
     void release(base::WindowId id);
 
     const Frames& targets() const { return m_targets; }

@@ -12,15 +12,15 @@ namespace {
 
 using brantle::AreaSide;
 using brantle::AreaSlot;
+using brantle::AreaNames::Orientation;
 using platform::sim::SimQueue;
-using quorvel::AreaNames::Orientation;
 
 quorvel::AppHome homeOnBuiltIn()
 {
     return quorvel::AppHome { quorvel::HomeDisplay { std::nullopt, "Built-in Display", 1440, 900 }, std::nullopt };
 }
 
-std::vector<std::string> ids(const std::vector<quorvel::HomesModel::App>& apps)
+std::vector<std::string> ids(const std::vector<brantle::HomesModel::App>& apps)
 {
     std::vector<std::string> result;
     for (const auto& app : apps)
@@ -41,14 +41,14 @@ TEST(OrganizerHomes, BeforeAnyScanTheFactsWaitForOneWhileLoading)
     world.organizer->refreshHomes();
     EXPECT_TRUE(world.organizer->homesLoading());
     EXPECT_FALSE(world.organizer->homesFacts());
-    EXPECT_FALSE(quorvel::homesModel(*world.organizer));
+    EXPECT_FALSE(brantle::homesModel(*world.organizer));
 
     world.desktop.scanQueue().setDrainMode(SimQueue::Drain::withLoop);
     world.desktop.runUntilIdle();
     EXPECT_FALSE(world.organizer->homesLoading());
     ASSERT_TRUE(world.organizer->homesFacts());
     EXPECT_EQ(world.organizer->homesFacts()->size(), 3u);
-    const std::optional<quorvel::HomesModel> model = quorvel::homesModel(*world.organizer);
+    const std::optional<brantle::HomesModel> model = brantle::homesModel(*world.organizer);
     ASSERT_TRUE(model);
     EXPECT_EQ(model->displays.size(), 1u);
     EXPECT_EQ(model->areas.size(), 2u);
@@ -81,11 +81,11 @@ TEST(OrganizerHomes, WhileOrganizingIsNotPossibleThereAreNoFactsAndNoModel)
     world.startOrganizer();
     world.organizer->refreshHomes();
     world.desktop.runUntilIdle();
-    ASSERT_TRUE(quorvel::homesModel(*world.organizer));
+    ASSERT_TRUE(brantle::homesModel(*world.organizer));
 
     world.desktop.lock();
     world.desktop.runUntilIdle();
-    EXPECT_FALSE(quorvel::homesModel(*world.organizer)) << "not while locked, whatever the facts";
+    EXPECT_FALSE(brantle::homesModel(*world.organizer)) << "not while locked, whatever the facts";
     world.organizer->refreshHomes();
     EXPECT_FALSE(world.organizer->homesFacts());
 }
@@ -93,7 +93,7 @@ TEST(OrganizerHomes, WhileOrganizingIsNotPossibleThereAreNoFactsAndNoModel)
 TEST(OrganizerHomes, TheModelListsBusiestApplicationsFirstThenByNameThenHomesWithoutWindows)
 {
     OrganizerWorld world;
-    const quorvel::HomeNames::Installation names(world.desktop.platform().workspace);
+    const brantle::HomeNames::Installation names(world.desktop.platform().workspace);
     const auto add = [&](std::int32_t pid, const std::string& bundleID, const std::string& name, int windows) {
         world.desktop.addApp({ ProcessId { pid }, bundleID, name });
         for (int i = 0; i < windows; ++i)
@@ -115,7 +115,7 @@ TEST(OrganizerHomes, TheModelListsBusiestApplicationsFirstThenByNameThenHomesWit
 
     world.organizer->refreshHomes();
     world.desktop.runUntilIdle();
-    const std::optional<quorvel::HomesModel> model = quorvel::homesModel(*world.organizer);
+    const std::optional<brantle::HomesModel> model = brantle::homesModel(*world.organizer);
     ASSERT_TRUE(model);
     EXPECT_EQ(ids(model->listedApps(world.prefs.homes())),
         (std::vector<std::string> {
@@ -144,12 +144,12 @@ TEST(AreaNames, SlotsAreNamedForTheirDisplaysOrientation)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(quorvel::AreaNames::slot(row.slot, Orientation::landscape), row.landscape);
-        EXPECT_EQ(quorvel::AreaNames::slot(row.slot, Orientation::portrait), row.portrait);
+        EXPECT_EQ(brantle::AreaNames::slot(row.slot, Orientation::landscape), row.landscape);
+        EXPECT_EQ(brantle::AreaNames::slot(row.slot, Orientation::portrait), row.portrait);
     }
     const quorvel::HomeRect rect { 0, 0, 0.5, 1 };
-    EXPECT_EQ(quorvel::AreaNames::slot(AreaSlot::custom(rect), Orientation::portrait),
-        quorvel::HomeNames::size(rect, std::nullopt));
+    EXPECT_EQ(brantle::AreaNames::slot(AreaSlot::custom(rect), Orientation::portrait),
+        brantle::HomeNames::size(rect, std::nullopt));
 }
 
 TEST(AreaNames, TitlesAndPlaces)
@@ -164,27 +164,27 @@ TEST(AreaNames, TitlesAndPlaces)
     platform::sim::SimDesktop desktop;
     desktop.addApp({ ProcessId { 600 }, "org.title.known", "Known Title" });
     platform::Workspace& workspace = desktop.platform().workspace;
-    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "");
+    EXPECT_EQ(brantle::AreaNames::title(area, workspace), "");
     area.apps = { "org.title.unknown", "org.title.known" };
-    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "org.title.unknown")
+    EXPECT_EQ(brantle::AreaNames::title(area, workspace), "org.title.unknown")
         << "an application nobody names keeps its identifier";
     area.apps = { "org.title.known", "org.title.unknown" };
-    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "Known Title");
+    EXPECT_EQ(brantle::AreaNames::title(area, workspace), "Known Title");
     area.shared = true;
     area.apps.push_back("org.title.third");
-    EXPECT_EQ(quorvel::AreaNames::title(area, workspace), "Everything else (3 apps)");
+    EXPECT_EQ(brantle::AreaNames::title(area, workspace), "Everything else (3 apps)");
 
     brantle::DisplaySetup setup;
     setup.displays.push_back({ std::nullopt, "Wide", Rect(0, 0, 1920, 1080), Rect(0, 25, 1920, 1055) });
     setup.displays.push_back({ std::nullopt, "Tall", Rect(1920, 0, 1080, 1920), Rect(1920, 0, 1080, 1920) });
     area.display = 0;
-    EXPECT_EQ(quorvel::AreaNames::place(area, setup), "Wide, left half");
+    EXPECT_EQ(brantle::AreaNames::place(area, setup), "Wide, left half");
     area.display = 1;
-    EXPECT_EQ(quorvel::AreaNames::place(area, setup), "Tall, top half");
+    EXPECT_EQ(brantle::AreaNames::place(area, setup), "Tall, top half");
     area.display = 2;
-    EXPECT_EQ(quorvel::AreaNames::place(area, setup), "") << "a display that is gone";
+    EXPECT_EQ(brantle::AreaNames::place(area, setup), "") << "a display that is gone";
     area.display = -1;
-    EXPECT_EQ(quorvel::AreaNames::place(area, setup), "");
+    EXPECT_EQ(brantle::AreaNames::place(area, setup), "");
 }
 
 } // namespace

@@ -239,6 +239,106 @@ TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
         EXPECT_FALSE(line.starts_with("settle ")) << line;
 }
 
+TEST(AfterRestoreGone, ASettleCheckLeavesAWindowWhoseTargetIsOnAMonitorThatHasGone)
+{
+    // Regression: right after a restore, a monitor went before the program had
+    // noticed; the window manager moved its windows, and the settle check took
+    // that for moving again and wrote them back onto the monitor that had gone.
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const ProcessId mail = world.app(501, "com.example.mail");
+    const ProcessId notes = world.app(502, "com.example.notes");
+    const SimWindowId inbox = world.window(mail, "Inbox", { 100, 100, 800, 600 });
+    const SimWindowId todo = world.window(notes, "Todo", { 1600, 100, 800, 600 });
+    world.startAndLearn();
+    world.moveWhileLocked({ { inbox, { 400, 100, 800, 600 } }, { todo, { 2000, 300, 800, 600 } } });
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    const std::string inboxId = std::to_string(world.scanId(inbox));
+    const std::string todoId = std::to_string(world.scanId(todo));
+
+    // The external monitor goes: the window manager moves Todo onto the
+    // built-in one, and the application moves Inbox. The check at 2 s scans
+    // them there before the program hears of the monitor.
+    desktop.advance(1.9);
+    world.markTrace();
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    desktop.moveWindow(inbox, { 420, 100, 800, 600 });
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    desktop.advance(0.15);
+    // The scans asked for before the check's own run first.
+    while (world.list->gate.queued) {
+        ASSERT_TRUE(desktop.scanQueue().runNext());
+        desktop.runUntilIdle();
+    }
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.setDisplays({ builtIn() });
+    desktop.runUntilIdle();
+
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_TRUE(contains(lines,
+        "settle " + todoId
+            + " com.example.notes moved again to (40.0, 60.0, 800.0, 600.0): its target (1600.0, 100.0, 800.0, "
+              "600.0) is on no display, left for the display change"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(contains(lines,
+        "settle " + inboxId
+            + " com.example.mail moved again to (420.0, 100.0, 800.0, 600.0): back to (100.0, 100.0, 800.0, 600.0)"));
+    EXPECT_EQ(world.frame(todo), Rect(40, 60, 800, 600));
+    EXPECT_EQ(world.frame(inbox), Rect(100, 100, 800, 600));
+}
+
+TEST(AfterRestoreBatch, TheSettleChecksPutWindowsBackInOneBatch)
+{
+    // Regression: each window went back on its own, every write awaiting its
+    // answer on the main thread (a quarter of a second each under a slow
+    // window manager), so six windows held the program for seconds.
+    RestorerWorld world;
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const ProcessId mail = world.app(501, "com.example.mail");
+    std::vector<std::pair<SimWindowId, Rect>> homes;
+    for (int i = 0; i < 6; ++i) {
+        const Rect home(20 + i * 200.0, 100 + i * 50.0, 400, 300);
+        homes.emplace_back(world.window(mail, "Window " + std::to_string(i), home), home);
+    }
+    world.startAndLearn();
+    std::vector<std::pair<SimWindowId, Rect>> away;
+    for (const auto& [id, home] : homes)
+        away.emplace_back(id, Rect(home.minX() + 5, home.minY() + 300, 400, 300));
+    world.moveWhileLocked(away);
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    for (const auto& [id, home] : homes)
+        ASSERT_EQ(world.frame(id), home);
+
+    // Before the last check the application moves every window again, and
+    // from now on each of its answers takes 0.2 s.
+    desktop.advance(9);
+    for (const auto& [id, home] : homes)
+        desktop.moveWindow(id, Rect(home.minX() + 30, home.minY(), 420, 320));
+    desktop.runUntilIdle();
+    world.markTrace();
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    desktop.advance(1.05);
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.appKnobs(mail).latency = 0.2;
+    const base::Date before = desktop.now();
+    desktop.runUntilIdle();
+    const double took = desktop.now() - before;
+    for (const auto& [id, home] : homes)
+        EXPECT_EQ(world.frame(id), home);
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_EQ(countStarting(lines, "settle "), 6u) << ::testing::PrintToString(lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "settle: done");
+    // One window written on its own waits for four answers (its application's
+    // enhanced interface, then size, position and size): 4.8 s for six. The
+    // batch waits once for each application and once for its writes: less
+    // than two windows one after another.
+    EXPECT_LT(took, 2 * 4 * 0.2);
+}
+
 TEST_F(AfterRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
 {
     inboxMovedWhileLocked();

@@ -177,6 +177,111 @@ TEST(RestoreRunBatch, ALargeBatchIsJudgedWhenItsAnswersCome)
         EXPECT_EQ(world.frame(id), home) << id;
 }
 
+TEST(RestoreRunLate, AWindowWhoseAnswerComesAfterTheBatchCountsAsPlacedOnceItLands)
+{
+    // Regression: a window manager that answered after the batch's wait
+    // (mutter, on a loaded desktop) had its windows read where they were:
+    // reported skipped as refused, though they landed a moment later, and an
+    // undo took them for windows the user had moved.
+    struct Row {
+        const char* name;
+        bool refusesSize; // the late answer leaves the size as it was
+        bool draftsLands; // a second window of the application lands too
+        std::string landed;
+        int placed;
+        std::vector<brantle::RestoreReport::Skipped> skipped;
+        std::string undo;
+    };
+    const Row rows[] = {
+        { "lands at its target", false, true, "landed late at (100.0, 100.0, 800.0, 600.0): placed", 2, {},
+            "undo: 2 windows put back, 0 moved by you since (left alone)" },
+        { "lands at its nearest size", true, true, "landed late at (100.0, 100.0, 600.0, 500.0): nearestSize", 2, {},
+            "undo: 2 windows put back, 0 moved by you since (left alone)" },
+        { "its application's other window keeps refusing", false, false,
+            "landed late at (100.0, 100.0, 800.0, 600.0): placed", 1,
+            { { "com.example.mail", SkipReason::refusedSize } },
+            "undo: 1 windows put back, 1 moved by you since (left alone)" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const ProcessId mail = world.app(501, "com.example.mail");
+        const SimWindowId inbox = world.window(mail, "Inbox", { 100, 100, 800, 600 });
+        const SimWindowId drafts = world.window(mail, "Drafts", { 950, 100, 400, 300 });
+        world.startAndLearn();
+        world.moveWhileLocked({ { inbox, { 400, 100, 600, 500 } }, { drafts, { 900, 500, 400, 300 } } });
+        // Both answers come half a second after the batch went out, long after its wait.
+        world.desktop.windowKnobs(inbox).answersAfter = 0.5;
+        world.desktop.windowKnobs(inbox).refusesSize = row.refusesSize;
+        world.desktop.windowKnobs(drafts).answersAfter = 0.5;
+        if (!row.draftsLands)
+            world.desktop.windowKnobs(drafts).refusesPosition = true;
+        const std::string inboxId = std::to_string(world.scanId(inbox));
+        const std::string draftsId = std::to_string(world.scanId(drafts));
+        world.markTrace();
+
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        const std::vector<std::string> judged = world.tracedSince();
+        EXPECT_TRUE(contains(judged,
+            "restore " + inboxId
+                + " com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): refused, did not "
+                  "move"));
+        EXPECT_TRUE(contains(judged,
+            "restore " + draftsId
+                + " com.example.mail (900.0, 500.0, 400.0, 300.0) -> (950.0, 100.0, 400.0, 300.0): refused, did not "
+                  "move"));
+        EXPECT_TRUE(contains(judged, "restore (manual) on " + builtInKey + ": 0 placed, 2 skipped"));
+        ASSERT_TRUE(world.restorer->lastReport());
+        EXPECT_EQ(world.restorer->lastReport()->placed, 0);
+
+        world.desktop.advance(2.1); // the first settle check reads where they are
+        const std::vector<std::string> lines = world.tracedSince();
+        EXPECT_TRUE(contains(lines, "restore " + inboxId + " com.example.mail " + row.landed))
+            << ::testing::PrintToString(lines);
+        EXPECT_EQ(countStarting(lines, "restore " + draftsId + " com.example.mail landed late at "),
+            row.draftsLands ? 1u : 0u);
+        ASSERT_TRUE(world.restorer->lastReport());
+        EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
+        EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
+
+        world.desktop.advance(9);
+        // A window that landed at its nearest size has settled there.
+        EXPECT_EQ(countStarting(world.tracedSince(), "settle " + inboxId + " "), 0u);
+        EXPECT_TRUE(world.restorer->canUndo());
+        world.restorer->undoLastRestore();
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(world.tracedSince(), std::vector<std::string> { row.undo });
+        EXPECT_EQ(world.frame(inbox), Rect(400, 100, 600, 500));
+    }
+}
+
+TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnItsAnswer)
+{
+    RestorerWorld world;
+    const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    world.startAndLearn();
+    world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+    world.desktop.windowKnobs(window).shifted = { 0, 60 };
+    world.restorer->request(RestoreTrigger::manual);
+    world.desktop.runUntilIdle();
+    ASSERT_EQ(world.restorer->lastReport()->placed, 0);
+    world.desktop.windowKnobs(window).shifted = {};
+    world.markTrace();
+
+    world.desktop.advance(2.1);
+    EXPECT_EQ(world.tracedSince(),
+        (std::vector<std::string> { "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to "
+                                    "(100.0, 100.0, 800.0, 600.0)",
+            "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed" }));
+    EXPECT_EQ(world.restorer->lastReport()->placed, 1);
+    EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
+    world.desktop.advance(9);
+    world.restorer->undoLastRestore();
+    world.desktop.runUntilIdle();
+    EXPECT_EQ(world.frame(window), Rect(400, 100, 800, 600));
+}
+
 TEST_F(RestoreRunTest, AManualRequestWithNothingToMoveStillReports)
 {
     const auto notes = app(502, "com.example.notes");

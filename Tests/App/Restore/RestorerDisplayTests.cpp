@@ -11,8 +11,6 @@ namespace {
 using brantle::FreezeReason;
 using brantle::RestoreTrigger;
 
-const std::string mirelle = "com.example.mirelle";
-
 // The built-in display under another name: the same display set and key, but
 // a notification (a second wave while a change is in progress).
 Display renamedBuiltIn(int n)

@@ -14,8 +14,6 @@ using brantle::Restorer;
 using brantle::RestoreTrigger;
 using platform::sim::SimDesktop;
 
-const std::string mirelle = "com.example.mirelle";
-
 class RestorerEventTest : public RestorerTest {
 protected:
     void SetUp() override

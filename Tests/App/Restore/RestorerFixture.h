@@ -16,6 +16,7 @@
 #include "Platform/Sim/SimDesktop.h"
 #include "Platform/Sim/SimLoop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ inline Display dell()
 {
     return Display::make(2, Rect(1440, -180, 1920, 1080), "DELL U2720Q");
 }
+// The sibling product's bundle identifier, as the tests that pause for it build the controller with.
+inline const std::string mirelle = "com.example.mirelle";
 inline const std::string builtInKey = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900";
 inline const std::string bothKey
     = "5137A5E0-0000-4000-8000-000000000001@0,0,1440x900|5137A5E0-0000-4000-8000-000000000002@1440,0,1920x1080";
@@ -162,7 +165,7 @@ public:
         std::istringstream lines(TemporaryFolder::read(trace.url()));
         std::string line;
         while (std::getline(lines, line)) {
-            const std::string message = line.size() > 24 ? line.substr(24) : std::string();
+            const std::string message = traceMessage(line);
             if (message.starts_with("scan: ") || message.starts_with("baseline: ")
                 || message.starts_with("last 10 min "))
                 continue;
@@ -187,7 +190,7 @@ public:
         std::string line;
         std::size_t count = 0;
         while (std::getline(lines, line))
-            if (line.size() > 24 && line.substr(24).starts_with("scan: "))
+            if (traceMessage(line).starts_with("scan: "))
                 ++count;
         return count;
     }

@@ -17,7 +17,7 @@ constexpr std::uint32_t alt = 0x800;
 constexpr std::uint32_t super = 0x1000;
 
 // Key codes of the program's table.
-constexpr std::uint32_t keyR = 15;
+constexpr std::uint32_t codeR = 15;
 constexpr std::uint32_t keyY = 16;
 constexpr std::uint32_t key1 = 18;
 constexpr std::uint32_t comma = 43;
@@ -40,11 +40,11 @@ TEST(QtKeyText, WritesCombinationsAsTheDesktopDoes)
         std::string text;
     };
     const Row rows[] = {
-        { "the three hold keys, Super after Ctrl and Alt", keyR, ctrl | alt | super, SuperName::super,
+        { "the three hold keys, Super after Ctrl and Alt", codeR, ctrl | alt | super, SuperName::super,
             "Ctrl+Alt+Super+R" },
-        { "KDE calls it Meta and writes it first", keyR, ctrl | alt | super, SuperName::meta, "Meta+Ctrl+Alt+R" },
+        { "KDE calls it Meta and writes it first", codeR, ctrl | alt | super, SuperName::meta, "Meta+Ctrl+Alt+R" },
         { "a recorded Ctrl+Alt+Y", keyY, ctrl | alt, SuperName::super, "Ctrl+Alt+Y" },
-        { "all four", keyR, ctrl | alt | shift | super, SuperName::super, "Ctrl+Alt+Shift+Super+R" },
+        { "all four", codeR, ctrl | alt | shift | super, SuperName::super, "Ctrl+Alt+Shift+Super+R" },
         { "Super alone", key1, super, SuperName::super, "Super+1" },
         { "a function key alone", f5, 0, SuperName::super, "F5" },
         { "shift and the last function key", f20, shift, SuperName::super, "Shift+F20" },
@@ -56,7 +56,7 @@ TEST(QtKeyText, WritesCombinationsAsTheDesktopDoes)
         { "a keypad digit", keypad0, ctrl | super, SuperName::super, "Ctrl+Super+Num+0" },
         { "keypad enter", keypadEnter, ctrl, SuperName::super, "Ctrl+Num+Enter" },
         { "a code without a key", 200, ctrl | super, SuperName::super, "Ctrl+Super+Key 200" },
-        { "bits outside the four are ignored", keyR, ctrl | 0x10000, SuperName::super, "Ctrl+R" },
+        { "bits outside the four are ignored", codeR, ctrl | 0x10000, SuperName::super, "Ctrl+R" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -87,7 +87,7 @@ TEST(QtKeyText, NamesSuperAsTheCurrentDesktopDoes)
 
 TEST(QtKeyText, KnowsAQtKeyForEveryNamedCode)
 {
-    EXPECT_EQ(QtKeyText::qtKey(keyR), std::optional<int>(Qt::Key_R));
+    EXPECT_EQ(QtKeyText::qtKey(codeR), std::optional<int>(Qt::Key_R));
     EXPECT_EQ(QtKeyText::qtKey(keypad0), std::optional<int>(Qt::Key_0 | Qt::KeypadModifier));
     EXPECT_EQ(QtKeyText::qtKey(200), std::nullopt);
 }

@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* settingsTitle = "Brantle Settings";
 constexpr const char* promptTitle = "Brantle";
 
 constexpr std::uint32_t controlL = 0xffe3;
@@ -204,7 +203,7 @@ TEST_F(ProgramOwnWindows, TheQuitPromptIsPaintedOnTheScreenWhileTheSettingsWindo
             testsupport::pressShortcutUntilTraced(display(), *run, 'o', "auto-organize: ", " windows moved").empty())
             << run->report();
         ASSERT_TRUE(startAgain()) << run->report();
-        const std::optional<ClientWindow> settings = frontWindow(settingsTitle);
+        const std::optional<ClientWindow> settings = frontWindow(BrantleRun::settingsTitle);
         ASSERT_TRUE(settings && settings->active) << "the settings window is not in front\n" << run->report();
 
         if (row.quit == Quit::key)
@@ -256,23 +255,23 @@ TEST_F(ProgramOwnWindows, AMinimizedSettingsWindowComesBackByEveryWayOfShowingIt
     ASSERT_TRUE(startAgain()) << run->report();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::optional<ClientWindow> settings = frontWindow(settingsTitle);
+        const std::optional<ClientWindow> settings = frontWindow(BrantleRun::settingsTitle);
         ASSERT_TRUE(settings) << "the settings window is not in front\n" << run->report();
         ASSERT_EQ(desk->server().run({ "xdotool", "windowminimize", std::to_string(settings->id) }), 0);
         ASSERT_TRUE(waitUntil(
             [&] {
-                const auto now = testsupport::clientWindow(display(), settingsTitle);
+                const auto now = testsupport::clientWindow(display(), BrantleRun::settingsTitle);
                 return now && now->minimized;
             },
             10))
             << "the window manager did not minimize it";
 
         ASSERT_TRUE(row.show()) << run->report();
-        const std::optional<ClientWindow> shown = frontWindow(settingsTitle);
+        const std::optional<ClientWindow> shown = frontWindow(BrantleRun::settingsTitle);
         ASSERT_TRUE(shown);
         EXPECT_FALSE(shown->minimized) << "still minimized";
         EXPECT_TRUE(shown->active) << "not the active window";
-        EXPECT_TRUE(testsupport::clientShown(display(), settingsTitle)) << "not on screen";
+        EXPECT_TRUE(testsupport::clientShown(display(), BrantleRun::settingsTitle)) << "not on screen";
     }
     EXPECT_EQ(run->terminate(20), 0) << run->report();
 }
@@ -309,7 +308,7 @@ TEST(ProgramOwnWindowsAtScale2, TheSettingsWindowsFrameIsOnTheScreen)
         auto again = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), other.path(), true,
             { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } });
         ASSERT_TRUE(again.ok()) << again.error();
-        ASSERT_TRUE(waitUntil([&] { return testsupport::clientShown(desk->display(), settingsTitle); }, 20))
+        ASSERT_TRUE(waitUntil([&] { return testsupport::clientShown(desk->display(), BrantleRun::settingsTitle); }, 20))
             << run->report();
 
         // Once the window manager has framed it, and after any move that followed.
@@ -320,7 +319,7 @@ TEST(ProgramOwnWindowsAtScale2, TheSettingsWindowsFrameIsOnTheScreen)
         };
         waitUntil(
             [&] {
-                settings = testsupport::clientWindow(desk->display(), settingsTitle);
+                settings = testsupport::clientWindow(desk->display(), BrantleRun::settingsTitle);
                 return settings && frameOf(*settings).inside(screen) && settings->frameHeight > settings->height;
             },
             5);

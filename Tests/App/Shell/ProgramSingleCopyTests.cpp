@@ -25,8 +25,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-constexpr const char* settingsTitle = "Brantle Settings";
-
 class ProgramSingleCopy : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,12 +88,12 @@ TEST_F(ProgramSingleCopy, ASecondStartHandsOverToTheCopyThatRunsAndEnds)
     const auto first = start();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(launched(*first)) << first->report();
-    ASSERT_FALSE(testsupport::clientShown(display(), settingsTitle));
+    ASSERT_FALSE(testsupport::clientShown(display(), BrantleRun::settingsTitle));
 
     const auto second = start();
     ASSERT_NE(second, nullptr);
     expectHandedOver(*second);
-    EXPECT_TRUE(waitUntil([&] { return testsupport::clientShown(display(), settingsTitle); }, 20))
+    EXPECT_TRUE(waitUntil([&] { return testsupport::clientShown(display(), BrantleRun::settingsTitle); }, 20))
         << "the copy that runs shows no settings window\n"
         << first->report();
     EXPECT_TRUE(first->running()) << first->report();

@@ -10,6 +10,7 @@
 #include "Brantle/App/Settings/Prefs.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TraceMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,7 +79,7 @@ protected:
     {
         std::istringstream lines(TemporaryFolder::read(tracePath()));
         for (std::string line; std::getline(lines, line);)
-            if (line.size() > 24 && line.substr(24).starts_with(start))
+            if (traceMessage(line).starts_with(start))
                 return true;
         return false;
     }
@@ -87,7 +88,7 @@ protected:
         std::istringstream lines(TemporaryFolder::read(tracePath()));
         std::size_t count = 0;
         for (std::string line; std::getline(lines, line);)
-            if (line.size() > 24 && line.substr(24).starts_with(start))
+            if (traceMessage(line).starts_with(start))
                 ++count;
         return count;
     }

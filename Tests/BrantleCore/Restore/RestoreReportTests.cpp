@@ -134,3 +134,35 @@ TEST(RestoreReport, NotesEverySkippedWindowInOrder)
     };
     EXPECT_EQ(report.skipped, expected);
 }
+
+TEST(RestoreReport, AWindowThatLandsLateCountsPlacedAndLeavesOneRefusedEntry)
+{
+    struct Row {
+        const char* name;
+        std::string app;
+        int placed;
+        std::vector<RestoreReport::Skipped> skipped;
+    };
+    const Row rows[] = {
+        { "one of two refused windows of Mail", "Mail", 3,
+            { { "Mail", SkipReason::minimized }, { "Notes", SkipReason::refusedSize },
+                { "Mail", SkipReason::refusedSize } } },
+        { "the only refused window of Notes: off the list", "Notes", 3,
+            { { "Mail", SkipReason::minimized }, { "Mail", SkipReason::refusedSize },
+                { "Mail", SkipReason::refusedSize } } },
+        { "an application with no refused entry", "Calendar", 3,
+            { { "Mail", SkipReason::minimized }, { "Mail", SkipReason::refusedSize },
+                { "Notes", SkipReason::refusedSize }, { "Mail", SkipReason::refusedSize } } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreReport report { base::Date(10), RestoreTrigger::manual, 2, {} };
+        report.noteSkipped("Mail", SkipReason::minimized);
+        report.noteSkipped("Mail", SkipReason::refusedSize);
+        report.noteSkipped("Notes", SkipReason::refusedSize);
+        report.noteSkipped("Mail", SkipReason::refusedSize);
+        report.notePlacedLate(row.app);
+        EXPECT_EQ(report.placed, row.placed);
+        EXPECT_EQ(report.skipped, row.skipped);
+    }
+}

@@ -143,3 +143,82 @@ TEST(RestoreVerdict, SkipsAreReportedInDecisionOrderAndOtherDesktopsRemembered)
     EXPECT_EQ(verdict.judged.front().id, WindowId { 2 });
     EXPECT_EQ(verdict.placed, 0);
 }
+
+TEST(RestoreVerdict, ARefusedMoveIsKeptToBeJudgedAgainWhenItLandsLate)
+{
+    struct Row {
+        const char* name;
+        RestoreVerdict::Landing landing;
+        bool unminimized;
+        std::map<WindowId, RestoreVerdict::Refused> refused;
+    };
+    const Row rows[] = {
+        { "refused", RestoreVerdict::Landing { before }, false,
+            { { WindowId { 1 }, { "com.app1", before, target, Maximized::no } } } },
+        { "refused after the restore maximized it", RestoreVerdict::Landing { before, Maximized::asked }, false,
+            { { WindowId { 1 }, { "com.app1", before, target, Maximized::asked } } } },
+        { "refused, but just shown again: placed already", RestoreVerdict::Landing { before }, true, {} },
+        { "placed", RestoreVerdict::Landing { target }, false, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreVerdict::Moves moves = oneMove(row.landing);
+        if (row.unminimized)
+            moves.unminimized.insert(WindowId { 1 });
+        EXPECT_EQ(RestoreVerdict::judge(moves).refused, row.refused);
+    }
+}
+
+TEST(RestoreVerdict, ARefusedWindowReadAtItsTargetLaterLandedLate)
+{
+    // Regression: a window manager answering after the batch's wait had its
+    // windows judged refused for good, though they landed a moment later.
+    using Landed = RestoreVerdict::Landed;
+    struct Row {
+        const char* name;
+        std::optional<Rect> before;
+        Maximized maximized;
+        std::optional<Rect> live; // none: not read this time
+        bool liveMaximized;
+        std::vector<Landed> landed;
+    };
+    const WindowId w { 1 };
+    const Rect smaller { 1500, 50, 700, 500 };
+    const Rect maximizedFrame { 1000, 0, 1920, 1050 }; // its centre on the target
+    const Row rows[] = {
+        { "at its target", before, Maximized::no, target, false,
+            { Landed { w, "com.app1", target, RestoreOutcome::placed, { { w, before, target } }, std::nullopt } } },
+        { "2 points off", before, Maximized::no, target.offsetBy(2, -2), false,
+            { Landed { w, "com.app1", target.offsetBy(2, -2), RestoreOutcome::placed,
+                { { w, before, target.offsetBy(2, -2) } }, std::nullopt } } },
+        { "2.5 points off at the size: still refused", before, Maximized::no, target.offsetBy(2.5, 0), false, {} },
+        { "its nearest size: settled there too", before, Maximized::no, smaller, false,
+            { Landed { w, "com.app1", smaller, RestoreOutcome::nearestSize, { { w, before, smaller } }, smaller } } },
+        { "its nearest size 40 points off", before, Maximized::no, smaller.offsetBy(40, 40), false,
+            { Landed { w, "com.app1", smaller.offsetBy(40, 40), RestoreOutcome::nearestSize,
+                { { w, before, smaller.offsetBy(40, 40) } }, smaller.offsetBy(40, 40) } } },
+        { "its nearest size 40.5 points off: still refused", before, Maximized::no, smaller.offsetBy(40.5, 0), false,
+            {} },
+        { "still where it was", before, Maximized::no, before, false, {} },
+        { "not read", before, Maximized::no, std::nullopt, false, {} },
+        { "no frame before: nothing for an undo", std::nullopt, Maximized::no, target, false,
+            { Landed { w, "com.app1", target, RestoreOutcome::placed, std::nullopt, std::nullopt } } },
+        { "maximized on the target's monitor now", before, Maximized::asked, maximizedFrame, true,
+            { Landed { w, "com.app1", maximizedFrame, RestoreOutcome::nearestSize, { { w, before, maximizedFrame } },
+                std::nullopt } } },
+        { "at the maximized frame without the state: still refused", before, Maximized::asked, maximizedFrame, false,
+            {} },
+        { "maximized by its window manager, though the restore did not ask", before, Maximized::no, maximizedFrame,
+            true, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::map<WindowId, RestoreVerdict::Refused> refused { { w,
+            { "com.app1", row.before, target, row.maximized } } };
+        std::map<WindowId, Rect> live { { WindowId { 2 }, target } }; // a window that was not refused
+        if (row.live)
+            live.emplace(w, *row.live);
+        const std::set<WindowId> liveMaximized = row.liveMaximized ? std::set<WindowId> { w } : std::set<WindowId> {};
+        EXPECT_EQ(RestoreVerdict::landedLate(refused, live, liveMaximized), row.landed);
+    }
+}

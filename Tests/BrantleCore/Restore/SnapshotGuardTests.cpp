@@ -56,6 +56,14 @@ TEST(FreezeReason, RawValuesAreTheCaseNames)
     EXPECT_EQ(FreezeReason::fromRaw("Paused"), std::nullopt);
 }
 
+TEST(FreezeReasonNames, OneCaseNamePerReason)
+{
+    using brantle::FreezeReason;
+    EXPECT_EQ(brantle::freezeReasonNames({ FreezeReason::locked, FreezeReason::sleep }),
+        (std::vector<std::string> { "sleep", "locked" }));
+    EXPECT_TRUE(brantle::freezeReasonNames({}).empty());
+}
+
 TEST(Snapshot, SameFramesIgnoresSignaturesAndTime)
 {
     const Snapshot base = snapshot(10);

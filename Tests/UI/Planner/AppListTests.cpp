@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorvel;
-using namespace quorvel::test;
+using namespace brantle;
+using namespace test;
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
     Host host;
     HomesAppList list;
     int clearAllCalls = 0;
-    AppHomes homesAtClearAll;
+    quorvel::AppHomes homesAtClearAll;
 };
 
 class SettingsAppListTest : public AppListTest {
@@ -103,8 +103,8 @@ TEST_F(AppListTest, RowsInListedOrderWithTheirParts)
 
 TEST_F(AppListTest, HomesOnlyRowsAndDisplaysNotConnected)
 {
-    AppHomes homes = host.homes;
-    homes.set("org.example.Away", HomeDisplay { "UUID-STUDIO", "Studio", 5120, 2880 }, std::nullopt);
+    quorvel::AppHomes homes = host.homes;
+    homes.set("org.example.Away", quorvel::HomeDisplay { "UUID-STUDIO", "Studio", 5120, 2880 }, std::nullopt);
     addName("org.example.Away", "Away");
     host.homesBinding().set(homes);
     AppRow& away = row("org.example.Away");

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-using namespace quorvel;
-using quorvel::test::display;
-using quorvel::test::TwoDisplays;
+using namespace brantle;
+using brantle::test::display;
+using brantle::test::TwoDisplays;
 using Kind = CanvasLayout::Layer::Kind;
 using Outcome = CanvasLayout::Nudge::Outcome;
 
@@ -25,7 +25,7 @@ void expectRect(const base::Rect& actual, const base::Rect& expected, double tol
     EXPECT_NEAR(actual.height(), expected.height(), tolerance) << actual;
 }
 
-void expectUnit(const HomeRect& actual, const HomeRect& expected)
+void expectUnit(const quorvel::HomeRect& actual, const quorvel::HomeRect& expected)
 {
     EXPECT_TRUE(actual.matches(expected)) << actual << " expected " << expected;
 }
@@ -46,10 +46,11 @@ Mapper unscaled(const HomesModel& model)
     return Mapper::of(model, base::Size { box.width(), box.height() });
 }
 
-HomesModel::Area rectArea(int display, const HomeRect& rect, std::vector<std::string> apps, const HomesModel& model)
+HomesModel::Area rectArea(
+    int display, const quorvel::HomeRect& rect, std::vector<std::string> apps, const HomesModel& model)
 {
     return { display, rect.frame(model.displays[static_cast<std::size_t>(display)].visible, model.gap), std::move(apps),
-        1, true, false, HomeArea::rect(rect) };
+        1, true, false, quorvel::HomeArea::rect(rect) };
 }
 
 } // namespace
@@ -136,7 +137,7 @@ TEST(CanvasLayout, SizedAppsNewBadgeAndAccessibleText)
 {
     const TwoDisplays world;
     const HomesModel& model = world.model;
-    AppHomes homes = world.homes;
+    quorvel::AppHomes homes = world.homes;
     const HomesModel::Area& mail = model.areas[0];
     const HomesModel::Area& shared = model.areas[1];
     const HomesModel::Area& code = model.areas[2];
@@ -146,8 +147,8 @@ TEST(CanvasLayout, SizedAppsNewBadgeAndAccessibleText)
     EXPECT_TRUE(CanvasLayout::sizedApps(files, model, homes).empty()) << "a half home is not sized";
     EXPECT_TRUE(CanvasLayout::sizedApps(mail, model, homes).empty()) << "not pinned";
     EXPECT_TRUE(CanvasLayout::sizedApps(shared, model, homes).empty());
-    AppHomes moved = homes;
-    moved.set(TwoDisplays::code, model.displays[0].identity, HomeArea::rect(TwoDisplays::codeRect));
+    quorvel::AppHomes moved = homes;
+    moved.set(TwoDisplays::code, model.displays[0].identity, quorvel::HomeArea::rect(TwoDisplays::codeRect));
     EXPECT_TRUE(CanvasLayout::sizedApps(code, model, moved).empty()) << "its home is on the other display";
     moved.set(TwoDisplays::code, model.displays[1].identity, std::nullopt);
     EXPECT_TRUE(CanvasLayout::sizedApps(code, model, moved).empty()) << "its home has no area";
@@ -170,8 +171,8 @@ TEST(CanvasLayout, SizedAppsNewBadgeAndAccessibleText)
 TEST(CanvasLayout, TilesAtTheirAreasTheLiveOneAtTheLiveRectangle)
 {
     TwoDisplays world;
-    world.model.areas.push_back(
-        { 5, { 0, 0, 10, 10 }, { "org.example.Lost" }, 1, false, false, HomeArea::half(HomeSide::first) });
+    world.model.areas.push_back({ 5, { 0, 0, 10, 10 }, { "org.example.Lost" }, 1, false, false,
+        quorvel::HomeArea::half(quorvel::HomeSide::first) });
     const HomesModel& model = world.model;
     const Mapper mapper = Mapper::of(model, { 600, 230 });
 
@@ -194,7 +195,8 @@ TEST(CanvasLayout, TilesAtTheirAreasTheLiveOneAtTheLiveRectangle)
     const auto moving = CanvasLayout::tiles(model, world.homes, live, mapper);
     ASSERT_EQ(moving.size(), 5u);
     EXPECT_TRUE(moving[2].live);
-    EXPECT_EQ(moving[2].rect, mapper.map(HomeRect { 0, 0, 0.5, 0.5 }.frame(model.displays[0].frame, model.gap)))
+    EXPECT_EQ(
+        moving[2].rect, mapper.map(quorvel::HomeRect { 0, 0, 0.5, 0.5 }.frame(model.displays[0].frame, model.gap)))
         << "drawn in the live display's whole frame, with the gap";
     EXPECT_EQ(moving[2].sizeText, std::optional<std::string>("1/4"));
     EXPECT_EQ(moving[2].opacity(), 0.85);
@@ -210,10 +212,10 @@ TEST(CanvasLayout, HandlesAlongTheEdgesNeverShorterThanFour)
 {
     const auto four = CanvasLayout::handles({ 100, 50, 200, 100 });
     const CanvasLayout::HandlePlacement expected[] = {
-        { HomeEdge::left, { 96, 58, 8, 84 }, { 3, 18 } },
-        { HomeEdge::right, { 296, 58, 8, 84 }, { 3, 18 } },
-        { HomeEdge::top, { 108, 46, 184, 8 }, { 18, 3 } },
-        { HomeEdge::bottom, { 108, 146, 184, 8 }, { 18, 3 } },
+        { quorvel::HomeEdge::left, { 96, 58, 8, 84 }, { 3, 18 } },
+        { quorvel::HomeEdge::right, { 296, 58, 8, 84 }, { 3, 18 } },
+        { quorvel::HomeEdge::top, { 108, 46, 184, 8 }, { 18, 3 } },
+        { quorvel::HomeEdge::bottom, { 108, 146, 184, 8 }, { 18, 3 } },
     };
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -270,12 +272,12 @@ TEST(CanvasDrag, TheGrabIsMeasuredWithoutGapInTheWholeFrame)
     const auto live = CanvasLayout::move(std::nullopt, { "app" }, area, model, mapper, { 100, 100 }, { 101, 100 });
     ASSERT_TRUE(live);
     EXPECT_EQ(live->grab, (base::Size { 100, 100 }));
-    const auto unsized = CanvasLayout::tiles(model, AppHomes {}, live, mapper);
+    const auto unsized = CanvasLayout::tiles(model, quorvel::AppHomes {}, live, mapper);
     ASSERT_EQ(unsized.size(), 1u);
     EXPECT_FALSE(unsized[0].live) << "without its home the tile is not sized, so it is not drawn live";
     EXPECT_EQ(unsized[0].rect, area.frame);
-    AppHomes homes;
-    homes.set("app", model.displays[0].identity, HomeArea::rect({ 0, 0, 0.5, 1 }));
+    quorvel::AppHomes homes;
+    homes.set("app", model.displays[0].identity, quorvel::HomeArea::rect({ 0, 0, 0.5, 1 }));
     const auto drawn = CanvasLayout::tiles(model, homes, live, mapper);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].rect, base::Rect(8, 8, 488, 484));
@@ -315,8 +317,8 @@ TEST(CanvasDrag, ADisplayWithoutAreaOnTheCanvasIgnoresThePointer)
     const Mapper mapper(std::vector<base::Rect> { { 0, 0, 1000, 0 } }, base::Size { 1000, 100 });
     const HomesModel::Area area = rectArea(0, { 0, 0, 0.5, 0.5 }, { "app" }, model);
     EXPECT_FALSE(CanvasLayout::move(std::nullopt, { "app" }, area, model, mapper, { 1, 1 }, { 50, 50 }).has_value());
-    EXPECT_FALSE(
-        CanvasLayout::resize(std::nullopt, { "app" }, area, HomeEdge::left, model, mapper, { 50, 50 }).has_value());
+    EXPECT_FALSE(CanvasLayout::resize(std::nullopt, { "app" }, area, quorvel::HomeEdge::left, model, mapper, { 50, 50 })
+                     .has_value());
 }
 
 TEST(CanvasDrag, AResizeStartsFromTheRectangleAtTheStartAndKeepsTheMinimum)
@@ -325,14 +327,15 @@ TEST(CanvasDrag, AResizeStartsFromTheRectangleAtTheStartAndKeepsTheMinimum)
     const Mapper mapper = unscaled(model);
     const HomesModel::Area area = rectArea(0, { 0.25, 0, 0.5, 1 }, { "app" }, model);
 
-    auto live = CanvasLayout::resize(std::nullopt, { "app" }, area, HomeEdge::left, model, mapper, { 900, 10 });
+    auto live
+        = CanvasLayout::resize(std::nullopt, { "app" }, area, quorvel::HomeEdge::left, model, mapper, { 900, 10 });
     ASSERT_TRUE(live);
-    EXPECT_EQ(live->start, (std::optional<HomeRect>(HomeRect { 0.25, 0, 0.5, 1 })));
+    EXPECT_EQ(live->start, (std::optional<quorvel::HomeRect>(quorvel::HomeRect { 0.25, 0, 0.5, 1 })));
     expectUnit(live->rect, { 2.0 / 3, 0, 0.75 - 2.0 / 3, 1 });
-    EXPECT_GE(live->rect.w, HomeSnap::minimum - HomeRect::tolerance);
-    live = CanvasLayout::resize(live, { "app" }, area, HomeEdge::left, model, mapper, { 300, 10 });
+    EXPECT_GE(live->rect.w, quorvel::HomeSnap::minimum - quorvel::HomeRect::tolerance);
+    live = CanvasLayout::resize(live, { "app" }, area, quorvel::HomeEdge::left, model, mapper, { 300, 10 });
     expectUnit(live->rect, { 1.0 / 3, 0, 0.75 - 1.0 / 3, 1 });
-    live = CanvasLayout::resize(live, { "app" }, area, HomeEdge::bottom, model, mapper, { 300, 240 });
+    live = CanvasLayout::resize(live, { "app" }, area, quorvel::HomeEdge::bottom, model, mapper, { 300, 240 });
     // From the start, not from the last live rectangle.
     expectUnit(live->rect, { 0.25, 0, 0.5, 0.5 });
     EXPECT_EQ(live->display, 0);
@@ -341,14 +344,14 @@ TEST(CanvasDrag, AResizeStartsFromTheRectangleAtTheStartAndKeepsTheMinimum)
 TEST(CanvasKeys, NudgesAndGrowsTheSelectedRectHome)
 {
     HomesModel model = plainModel({ display("A", { 0, 0, 1000, 500 }, "UA") });
-    const HomeDisplay a = model.displays[0].identity;
-    AppHomes homes;
-    homes.set("rect", a, HomeArea::rect({ 0, 0, 0.5, 1 }));
-    homes.set("right", a, HomeArea::rect({ 0.5, 0, 0.5, 1 }));
-    homes.set("narrow", a, HomeArea::rect({ 0, 0, 0.25, 1 }));
-    homes.set("half", a, HomeArea::half(HomeSide::first));
-    homes.set("column", a, HomeArea::column(0));
-    homes.set("gone", HomeDisplay { "UX", "X", 1, 1 }, HomeArea::rect({ 0, 0, 0.5, 1 }));
+    const quorvel::HomeDisplay a = model.displays[0].identity;
+    quorvel::AppHomes homes;
+    homes.set("rect", a, quorvel::HomeArea::rect({ 0, 0, 0.5, 1 }));
+    homes.set("right", a, quorvel::HomeArea::rect({ 0.5, 0, 0.5, 1 }));
+    homes.set("narrow", a, quorvel::HomeArea::rect({ 0, 0, 0.25, 1 }));
+    homes.set("half", a, quorvel::HomeArea::half(quorvel::HomeSide::first));
+    homes.set("column", a, quorvel::HomeArea::column(0));
+    homes.set("gone", quorvel::HomeDisplay { "UX", "X", 1, 1 }, quorvel::HomeArea::rect({ 0, 0, 0.5, 1 }));
     using M = CanvasLayout::Modifier;
 
     struct Row {
@@ -358,7 +361,7 @@ TEST(CanvasKeys, NudgesAndGrowsTheSelectedRectHome)
         int dy;
         M modifier;
         Outcome outcome;
-        std::optional<HomeRect> rect;
+        std::optional<quorvel::HomeRect> rect;
     };
     const Row rows[] = {
         { "no selection", std::nullopt, 1, 0, M::none, Outcome::ignored, std::nullopt },
@@ -366,10 +369,10 @@ TEST(CanvasKeys, NudgesAndGrowsTheSelectedRectHome)
         { "a half", "half", 1, 0, M::none, Outcome::ignored, std::nullopt },
         { "a column", "column", 1, 0, M::none, Outcome::ignored, std::nullopt },
         { "display not shown", "gone", 1, 0, M::none, Outcome::ignored, std::nullopt },
-        { "right: next start", "rect", 1, 0, M::none, Outcome::changed, HomeRect { 0.25, 0, 0.5, 1 } },
+        { "right: next start", "rect", 1, 0, M::none, Outcome::changed, quorvel::HomeRect { 0.25, 0, 0.5, 1 } },
         { "right at the right edge", "right", 1, 0, M::none, Outcome::unchanged, std::nullopt },
-        { "shift-right: wider", "rect", 1, 0, M::shift, Outcome::changed, HomeRect { 0, 0, 2.0 / 3, 1 } },
-        { "shift-up: shorter", "rect", 0, -1, M::shift, Outcome::changed, HomeRect { 0, 0, 0.5, 0.75 } },
+        { "shift-right: wider", "rect", 1, 0, M::shift, Outcome::changed, quorvel::HomeRect { 0, 0, 2.0 / 3, 1 } },
+        { "shift-up: shorter", "rect", 0, -1, M::shift, Outcome::changed, quorvel::HomeRect { 0, 0, 0.5, 0.75 } },
         { "shift-left at the minimum width", "narrow", -1, 0, M::shift, Outcome::unchanged, std::nullopt },
     };
     for (const Row& row : rows) {
@@ -409,11 +412,12 @@ TEST(CanvasDrop, SpotsInOrderStripsAreasBigTargetsDisplays)
     const Row rows[] = {
         { "the strip over an area: anywhere on the display", at(laptop, 0.25, 0.02),
             DropSpot { 0, std::nullopt, laptop } },
-        { "an area", at(mail, 0.5, 0.5), DropSpot { 0, HomeArea::half(HomeSide::first), mail } },
+        { "an area", at(mail, 0.5, 0.5), DropSpot { 0, quorvel::HomeArea::half(quorvel::HomeSide::first), mail } },
         { "an area of display 2", at(terminal, 0.5, 0.5),
-            DropSpot { 1, HomeArea::quarter(HomeSide::second, HomeSide::second), terminal } },
+            DropSpot {
+                1, quorvel::HomeArea::quarter(quorvel::HomeSide::second, quorvel::HomeSide::second), terminal } },
         { "a big target outside every area", base::Point { terminal.midX(), terminal.minY() - 0.5 },
-            DropSpot { 1, HomeArea::half(HomeSide::second), dellRightHalf } },
+            DropSpot { 1, quorvel::HomeArea::half(quorvel::HomeSide::second), dellRightHalf } },
         { "the gap between two halves", base::Point { (dellLeftHalf.maxX() + dellRightHalf.minX()) / 2, dell.midY() },
             DropSpot { 1, std::nullopt, dell } },
         { "the display's edge outside its halves", base::Point { dell.minX() + 0.2, dell.midY() },

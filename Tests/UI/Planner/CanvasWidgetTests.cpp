@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorvel;
-using namespace quorvel::test;
+using namespace brantle;
+using namespace test;
 
 namespace {
 
@@ -192,7 +192,8 @@ TEST_F(CanvasTest, ContextMenusByTheNumberOfApplications)
 
     findAction(*shared, "Home: DELL U2720Q")->trigger();
     EXPECT_EQ(host.homeWrites, 1);
-    EXPECT_EQ(host.homes.home(TwoDisplays::notes), (AppHome { world.model.displays[1].identity, std::nullopt }));
+    EXPECT_EQ(
+        host.homes.home(TwoDisplays::notes), (quorvel::AppHome { world.model.displays[1].identity, std::nullopt }));
 }
 
 TEST_F(CanvasTest, DraggingASizedTileAcrossDisplaysWritesOnceAtTheEnd)
@@ -226,7 +227,7 @@ TEST_F(CanvasTest, DraggingASizedTileAcrossDisplaysWritesOnceAtTheEnd)
 TEST_F(CanvasTest, AResizeNeverGoesBelowTheMinimum)
 {
     ResizeHandle* left = canvas().handles(tile(2))[0];
-    ASSERT_EQ(left->edge(), HomeEdge::left);
+    ASSERT_EQ(left->edge(), quorvel::HomeEdge::left);
     EXPECT_EQ(left->cursor().shape(), Qt::SizeHorCursor);
     EXPECT_EQ(canvas().handles(tile(2))[2]->cursor().shape(), Qt::SizeVerCursor);
     const QPointF start = centreOf(*left);
@@ -235,8 +236,8 @@ TEST_F(CanvasTest, AResizeNeverGoesBelowTheMinimum)
     moveTo(*left, canvas(), QPointF(dell.maxX() - 1, start.y()));
     release(*left, canvas(), QPointF(dell.maxX() - 1, start.y()));
     EXPECT_EQ(host.homeWrites, 1);
-    const HomeRect rect = *host.homes.home(TwoDisplays::code)->area->rect();
-    EXPECT_GE(rect.w, HomeSnap::minimum - HomeRect::tolerance);
+    const quorvel::HomeRect rect = *host.homes.home(TwoDisplays::code)->area->rect();
+    EXPECT_GE(rect.w, quorvel::HomeSnap::minimum - quorvel::HomeRect::tolerance);
     EXPECT_NEAR(rect.maxX(), 1, 1e-9) << "the right edge stays";
 }
 
@@ -254,8 +255,8 @@ TEST_F(CanvasTest, ArrowKeysMoveTheSelectedRectHomeAndBeepAtALimit)
     EXPECT_EQ(host.homeWrites, 1);
     EXPECT_NEAR(host.homes.home(TwoDisplays::code)->area->rect()->x, 1.0 / 3, 1e-9);
 
-    AppHomes narrow = host.homes;
-    narrow.set(TwoDisplays::code, world.model.displays[1].identity, HomeArea::rect({ 0, 0, 0.25, 0.5 }));
+    quorvel::AppHomes narrow = host.homes;
+    narrow.set(TwoDisplays::code, world.model.displays[1].identity, quorvel::HomeArea::rect({ 0, 0, 0.25, 0.5 }));
     host.homesBinding().set(narrow);
     const int writes = host.homeWrites;
     EXPECT_TRUE(sendKey(canvas(), Qt::Key_Left, Qt::ShiftModifier));
@@ -288,7 +289,8 @@ TEST_F(CanvasTest, EveryTileIsOneAccessibleButtonWithHomeActions)
     EXPECT_EQ(host.selected, Selection(TwoDisplays::mail));
     EXPECT_FALSE(canvas().hasFocus()) << "the accessible press selects without moving focus";
     mail->actionInterface()->doAction("Home: DELL U2720Q");
-    EXPECT_EQ(host.homes.home(TwoDisplays::mail), (AppHome { world.model.displays[1].identity, std::nullopt }));
+    EXPECT_EQ(
+        host.homes.home(TwoDisplays::mail), (quorvel::AppHome { world.model.displays[1].identity, std::nullopt }));
     EXPECT_EQ(host.homeWrites, 1);
 
     QAccessibleInterface* shared = QAccessible::queryAccessibleInterface(&tile(1));
@@ -306,7 +308,7 @@ TEST_F(CanvasTest, DropsAreAcceptedThenChecked)
     EXPECT_TRUE(hovering.entered);
     EXPECT_TRUE(hovering.moveAccepted);
     ASSERT_TRUE(canvas().hover().has_value());
-    EXPECT_EQ(canvas().hover()->area, HomeArea::quarter(HomeSide::second, HomeSide::second));
+    EXPECT_EQ(canvas().hover()->area, quorvel::HomeArea::quarter(quorvel::HomeSide::second, quorvel::HomeSide::second));
     dragLeave(canvas());
     EXPECT_FALSE(canvas().hover().has_value()) << "leaving clears the highlight";
 
@@ -317,7 +319,8 @@ TEST_F(CanvasTest, DropsAreAcceptedThenChecked)
     QApplication::processEvents();
     EXPECT_EQ(host.homeWrites, 1);
     EXPECT_EQ(host.homes.home(TwoDisplays::mail),
-        (AppHome { world.model.displays[1].identity, HomeArea::quarter(HomeSide::second, HomeSide::second) }));
+        (quorvel::AppHome { world.model.displays[1].identity,
+            quorvel::HomeArea::quarter(quorvel::HomeSide::second, quorvel::HomeSide::second) }));
     EXPECT_EQ(host.selected, Selection(TwoDisplays::mail));
 
     QMimeData foreign;
@@ -365,7 +368,7 @@ TEST_F(CanvasTest, SelectionBarShowsTheSelectedHomeAndItsChips)
 
     bar.chips()->chips()[1]->click();
     EXPECT_EQ(host.homeWrites, 1);
-    EXPECT_EQ(host.homes.home(TwoDisplays::code)->area, HomeArea::rect(HomeRect::full));
+    EXPECT_EQ(host.homes.home(TwoDisplays::code)->area, quorvel::HomeArea::rect(quorvel::HomeRect::full));
     EXPECT_TRUE(bar.chips()->chips()[1]->isOn()) << "the chip follows the homes";
 
     bar.fillSetHomeMenu();

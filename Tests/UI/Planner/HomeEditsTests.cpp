@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorvel;
-using quorvel::test::display;
-using quorvel::test::TwoDisplays;
+using namespace brantle;
+using brantle::test::display;
+using brantle::test::TwoDisplays;
 using Kind = MenuEntry::Kind;
 
 namespace {
@@ -47,8 +47,8 @@ const MenuEntry* find(const std::vector<MenuEntry>& entries, const std::string& 
 TEST(HomeMenu, PlainAndDetailedItems)
 {
     TwoDisplays world;
-    world.model.targets.push_back(
-        { 1, { 1448, 8, 100, 100 }, HomeArea::quarter(HomeSide::first, HomeSide::first), false });
+    world.model.targets.push_back({ 1, { 1448, 8, 100, 100 },
+        quorvel::HomeArea::quarter(quorvel::HomeSide::first, quorvel::HomeSide::first), false });
     world.model.displays.push_back(display("Spare", { -800, 0, 800, 600 }, "UUID-SPARE"));
     const HomesModel& model = world.model;
 
@@ -64,13 +64,14 @@ TEST(HomeMenu, PlainAndDetailedItems)
     const auto detailed = HomeMenu::items(TwoDisplays::files, model, world.homes, HomeMenu::Detail::detailed);
     const MenuEntry* anywhere = find(detailed, "Anywhere on DELL U2720Q");
     ASSERT_TRUE(anywhere && anywhere->edit);
-    AppHomes homes = world.homes;
+    quorvel::AppHomes homes = world.homes;
     anywhere->edit->apply(homes);
-    EXPECT_EQ(homes.home(TwoDisplays::files), (AppHome { model.displays[1].identity, std::nullopt }));
+    EXPECT_EQ(homes.home(TwoDisplays::files), (quorvel::AppHome { model.displays[1].identity, std::nullopt }));
     const MenuEntry* quarter = find(detailed, "top left quarter");
     ASSERT_TRUE(quarter && quarter->edit);
     quarter->edit->apply(homes);
-    EXPECT_EQ(homes.home(TwoDisplays::files)->area, HomeArea::quarter(HomeSide::first, HomeSide::first));
+    EXPECT_EQ(homes.home(TwoDisplays::files)->area,
+        quorvel::HomeArea::quarter(quorvel::HomeSide::first, quorvel::HomeSide::first));
     const MenuEntry* clear = find(detailed, "Clear Home");
     ASSERT_TRUE(clear && clear->edit);
     clear->edit->apply(homes);
@@ -114,7 +115,7 @@ TEST(SizeChips, TitlesHelpAndAccessibleNames)
 {
     std::vector<std::string> titles;
     std::vector<std::string> names;
-    for (const HomePreset p : SizeChips::presets) {
+    for (const quorvel::HomePreset p : SizeChips::presets) {
         titles.push_back(SizeChips::title(p));
         names.push_back(SizeChips::accessibleName(p));
         EXPECT_FALSE(SizeChips::help(p).empty());
@@ -124,19 +125,20 @@ TEST(SizeChips, TitlesHelpAndAccessibleNames)
         names, (std::vector<std::string> { "Auto", "Full", "Size 1/2", "Size 1/3", "Size 2/3", "Size 1/4", "Grid" }));
 
     OrganizeUIText::lookup = [](std::string_view key) { return "«" + std::string(key) + "»"; };
-    EXPECT_EQ(SizeChips::title(HomePreset::half), "1/2") << "fractions stand as they are in every language";
-    EXPECT_EQ(SizeChips::title(HomePreset::full), "«Full»");
+    EXPECT_EQ(SizeChips::title(quorvel::HomePreset::half), "1/2") << "fractions stand as they are in every language";
+    EXPECT_EQ(SizeChips::title(quorvel::HomePreset::full), "«Full»");
     OrganizeUIText::lookup = nullptr;
 }
 
 TEST(SizeChips, ValuesFollowTheLiveRectHome)
 {
     TwoDisplays world;
-    world.model.displays[1].grid = HomeGrid(3, 1);
+    world.model.displays[1].grid = quorvel::HomeGrid(3, 1);
     const HomesModel& model = world.model;
-    AppHomes homes = world.homes;
-    homes.set("chips.odd", model.displays[1].identity, HomeArea::rect({ 0.1, 0.1, 0.4, 0.3 }));
-    homes.set("chips.gone", HomeDisplay { "UUID-GONE", "Gone", 10, 10 }, HomeArea::rect({ 0, 0, 0.5, 1 }));
+    quorvel::AppHomes homes = world.homes;
+    homes.set("chips.odd", model.displays[1].identity, quorvel::HomeArea::rect({ 0.1, 0.1, 0.4, 0.3 }));
+    homes.set(
+        "chips.gone", quorvel::HomeDisplay { "UUID-GONE", "Gone", 10, 10 }, quorvel::HomeArea::rect({ 0, 0, 0.5, 1 }));
 
     const auto onChips = [](const SizeChips::Values& v) {
         std::vector<std::string> on;
@@ -149,7 +151,7 @@ TEST(SizeChips, ValuesFollowTheLiveRectHome)
     const auto code = SizeChips::values(TwoDisplays::code, model, homes);
     EXPECT_EQ(code.display, 1);
     ASSERT_TRUE(code.live);
-    EXPECT_EQ(code.current, HomePreset(HomePreset::quarter));
+    EXPECT_EQ(code.current, quorvel::HomePreset(quorvel::HomePreset::quarter));
     EXPECT_EQ(onChips(code), std::vector<std::string> { "1/4" });
     EXPECT_EQ(code.sizeText, std::optional<std::string>("1/4"));
     EXPECT_TRUE(code.chips.back().enabled) << "the monitor has a grid of three columns";
@@ -189,28 +191,29 @@ TEST(SizeChips, ApplyingAPreset)
     TwoDisplays world;
     world.model.displays.push_back(display("Portrait", { 4000, 0, 1080, 1920 }, "UUID-P"));
     const HomesModel& model = world.model;
-    const AppHomes& homes = world.homes;
-    const HomeDisplay dell = model.displays[1].identity;
+    const quorvel::AppHomes& homes = world.homes;
+    const quorvel::HomeDisplay dell = model.displays[1].identity;
 
     struct Row {
         const char* name;
-        HomePreset preset;
+        quorvel::HomePreset preset;
         int display;
         const char* app;
         std::optional<HomeEdit> edit;
     };
     const Row rows[] = {
-        { "half from the top left", HomePreset::half, 1, TwoDisplays::code,
-            HomeEdit { TwoDisplays::code, dell, HomeArea::rect({ 0, 0, 0.5, 1 }) } },
-        { "third of a portrait display's height", HomePreset::third, 2, TwoDisplays::mail,
-            HomeEdit { TwoDisplays::mail, model.displays[2].identity, HomeArea::rect({ 0, 0, 1, 1.0 / 3 }) } },
-        { "auto keeps the display, drops the rect", HomePreset::automatic, 1, TwoDisplays::code,
+        { "half from the top left", quorvel::HomePreset::half, 1, TwoDisplays::code,
+            HomeEdit { TwoDisplays::code, dell, quorvel::HomeArea::rect({ 0, 0, 0.5, 1 }) } },
+        { "third of a portrait display's height", quorvel::HomePreset::third, 2, TwoDisplays::mail,
+            HomeEdit { TwoDisplays::mail, model.displays[2].identity, quorvel::HomeArea::rect({ 0, 0, 1, 1.0 / 3 }) } },
+        { "auto keeps the display, drops the rect", quorvel::HomePreset::automatic, 1, TwoDisplays::code,
             HomeEdit { TwoDisplays::code, dell, std::nullopt } },
-        { "auto without a home changes nothing", HomePreset::automatic, 0, TwoDisplays::mail, std::nullopt },
-        { "grid without a grid is auto", HomePreset::grid, 0, TwoDisplays::files,
+        { "auto without a home changes nothing", quorvel::HomePreset::automatic, 0, TwoDisplays::mail, std::nullopt },
+        { "grid without a grid is auto", quorvel::HomePreset::grid, 0, TwoDisplays::files,
             HomeEdit { TwoDisplays::files, dell, std::nullopt } },
-        { "a chip moves the home to the size display", HomePreset::full, 0, TwoDisplays::files,
-            HomeEdit { TwoDisplays::files, model.displays[0].identity, HomeArea::rect(HomeRect::full) } },
+        { "a chip moves the home to the size display", quorvel::HomePreset::full, 0, TwoDisplays::files,
+            HomeEdit {
+                TwoDisplays::files, model.displays[0].identity, quorvel::HomeArea::rect(quorvel::HomeRect::full) } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

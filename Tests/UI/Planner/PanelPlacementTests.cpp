@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorvel;
+using namespace brantle;
 
 TEST(PanelPlacement, ContentFitsFortyPointsInsideTheVisibleFrame)
 {

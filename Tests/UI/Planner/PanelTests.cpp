@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace quorvel;
-using namespace quorvel::test;
+using namespace brantle;
+using namespace test;
 using SimDisplay = platform::sim::Display;
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel::test {
+namespace brantle::test {
 
 // Named applications of the whole test binary (installed by main.cpp).
 inline platform::sim::SimDesktop& namesDesktop()
@@ -33,17 +33,17 @@ inline void addName(const std::string& bundleID, const std::string& name)
 }
 
 inline HomesModel::Display display(const std::string& name, base::Rect frame, std::optional<std::string> uuid = {},
-    std::optional<base::Rect> visible = {}, std::optional<HomeGrid> grid = {})
+    std::optional<base::Rect> visible = {}, std::optional<quorvel::HomeGrid> grid = {})
 {
     return HomesModel::Display(name, frame,
-        HomeDisplay { std::move(uuid), name, static_cast<std::int64_t>(frame.width()),
+        quorvel::HomeDisplay { std::move(uuid), name, static_cast<std::int64_t>(frame.width()),
             static_cast<std::int64_t>(frame.height()) },
         visible, grid);
 }
 
 // An area on `display` of `model` at `unit` of its visible frame, as the
 // organizer would draw it with the model's gap.
-inline base::Rect frameOf(const HomesModel& model, int display, const HomeRect& unit)
+inline base::Rect frameOf(const HomesModel& model, int display, const quorvel::HomeRect& unit)
 {
     return unit.frame(model.displays[static_cast<std::size_t>(display)].visible, model.gap);
 }
@@ -61,10 +61,10 @@ struct TwoDisplays {
     static constexpr const char* code = "org.example.Code";
     static constexpr const char* files = "org.example.Files";
     static constexpr const char* terminal = "org.example.Terminal";
-    static constexpr HomeRect codeRect { 0.5, 0, 0.5, 0.5 };
+    static constexpr quorvel::HomeRect codeRect { 0.5, 0, 0.5, 0.5 };
 
     HomesModel model;
-    AppHomes homes;
+    quorvel::AppHomes homes;
 
     TwoDisplays()
     {
@@ -78,42 +78,45 @@ struct TwoDisplays {
         model.displays
             = { display("Built-in Display", { 0, 0, 1440, 900 }, "UUID-LAPTOP", base::Rect(0, 25, 1440, 875)),
                   display("DELL U2720Q", { 1440, -300, 2560, 1440 }, "UUID-DELL", base::Rect(1440, -300, 2560, 1440)) };
-        const HomeArea codeHome = HomeArea::rect(codeRect);
+        const quorvel::HomeArea codeHome = quorvel::HomeArea::rect(codeRect);
         model.areas = {
-            { 0, frameOf(model, 0, { 0, 0, 0.5, 1 }), { mail }, 3, false, false, HomeArea::half(HomeSide::first) },
+            { 0, frameOf(model, 0, { 0, 0, 0.5, 1 }), { mail }, 3, false, false,
+                quorvel::HomeArea::half(quorvel::HomeSide::first) },
             { 0, frameOf(model, 0, { 0.5, 0, 0.5, 1 }), { notes, music, maps }, 4, false, true,
-                HomeArea::half(HomeSide::second) },
+                quorvel::HomeArea::half(quorvel::HomeSide::second) },
             { 1, frameOf(model, 1, codeRect), { code }, 2, true, false, codeHome },
-            { 1, frameOf(model, 1, { 0, 0, 0.5, 1 }), { files }, 1, true, false, HomeArea::half(HomeSide::first) },
+            { 1, frameOf(model, 1, { 0, 0, 0.5, 1 }), { files }, 1, true, false,
+                quorvel::HomeArea::half(quorvel::HomeSide::first) },
             { 1, frameOf(model, 1, { 0.5, 0.5, 0.5, 0.5 }), { terminal }, 2, false, false,
-                HomeArea::quarter(HomeSide::second, HomeSide::second) },
+                quorvel::HomeArea::quarter(quorvel::HomeSide::second, quorvel::HomeSide::second) },
         };
         for (int d = 0; d < 2; ++d) {
-            for (const HomeSide side : HomeSide::allCases()) {
-                const double x = side == HomeSide::first ? 0 : 0.5;
-                model.targets.push_back({ d, frameOf(model, d, { x, 0, 0.5, 1 }), HomeArea::half(side), true });
+            for (const quorvel::HomeSide side : quorvel::HomeSide::allCases()) {
+                const double x = side == quorvel::HomeSide::first ? 0 : 0.5;
+                model.targets.push_back(
+                    { d, frameOf(model, d, { x, 0, 0.5, 1 }), quorvel::HomeArea::half(side), true });
             }
         }
         model.apps
             = { { mail, 3 }, { notes, 2 }, { music, 1 }, { maps, 1 }, { code, 2 }, { files, 1 }, { terminal, 2 } };
         homes.set(code, model.displays[1].identity, codeHome);
-        homes.set(files, model.displays[1].identity, HomeArea::half(HomeSide::first));
+        homes.set(files, model.displays[1].identity, quorvel::HomeArea::half(quorvel::HomeSide::first));
     }
 };
 
 // Owns the homes and the selection as a planner host does; every write is
 // counted and then `changed` runs (the host's redraw).
 struct Host {
-    AppHomes homes;
+    quorvel::AppHomes homes;
     Selection selected;
     int homeWrites = 0;
     int selectionWrites = 0;
     std::function<void()> changed;
 
-    Binding<AppHomes> homesBinding()
+    Binding<quorvel::AppHomes> homesBinding()
     {
         return { [this] { return homes; },
-            [this](const AppHomes& value) {
+            [this](const quorvel::AppHomes& value) {
                 homes = value;
                 ++homeWrites;
                 if (changed)
@@ -140,4 +143,4 @@ inline QImage savePicture(QWidget& widget, const QString& name)
     return view_checks::savePicture(widget, QStringLiteral(BRANTLE_PLANNER_PICTURES), name);
 }
 
-} // namespace quorvel::test
+} // namespace brantle::test

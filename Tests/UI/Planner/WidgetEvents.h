@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-namespace quorvel::test {
+namespace brantle::test {
 
 // A mouse event at `canvasPoint` of `reference` (a point of the canvas),
 // delivered to `target` in its own coordinates as they are now.
@@ -90,4 +90,4 @@ inline void dragLeave(QWidget& target)
     QApplication::sendEvent(&target, &leave);
 }
 
-} // namespace quorvel::test
+} // namespace brantle::test

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const quorvel::HomeNames::Installation names(quorvel::test::namesDesktop().platform().workspace);
+    const brantle::HomeNames::Installation names(brantle::test::namesDesktop().platform().workspace);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -271,3 +271,52 @@ TEST(DisplaySettle, AddedFramesArePlainTargetsAndReleasesForgetWhatTheWindowTook
     settle.end();
     EXPECT_TRUE(settle.targets().empty());
 }
+
+TEST(DisplaySettle, AFrameAWindowTookLaterCountsAsSettledForAPlainTargetOnly)
+{
+    const Rect took(0, 0, 806, 597);
+    DisplaySettle settle;
+    settle.begin({ { w1, target1 }, { w2, target2 } }, {}, t0, {}, { w2 });
+    settle.took(w1, took);
+    settle.took(w2, Rect(900, 0, 410, 300)); // maximized: judged by its state
+    settle.took(w3, target3); // not watched
+    EXPECT_EQ(settle.taken(), (DisplaySettle::Frames { { w1, took } }));
+    EXPECT_TRUE(settle.check({ { w1, took } }, Pass::counting).putBack.empty());
+}
+
+TEST(DisplaySettle, APutBackWhoseTargetIsOnNoDisplayIsLeftForTheDisplayChange)
+{
+    // Regression: right after a restore, a monitor went before the program
+    // noticed; its windows, moved by the window manager, were written back
+    // onto the monitor that had gone.
+    const std::vector<Rect> displays { { 0, 0, 1440, 900 } };
+    struct Row {
+        const char* name;
+        Rect target;
+        bool gone;
+    };
+    const Row rows[] = {
+        { "on the display", { 100, 100, 800, 600 }, false },
+        { "on a monitor to its right that has gone", { 1600, 100, 800, 600 }, true },
+        { "40.5 points on the display's right edge", { 1399.5, 100, 800, 600 }, false },
+        { "40 points on it", { 1400, 100, 800, 600 }, true },
+        { "40.5 points on its bottom edge", { 100, 859.5, 800, 600 }, false },
+        { "40 points on it, down", { 100, 860, 800, 600 }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplaySettle settle;
+        settle.begin({ { w1, row.target }, { w2, target2 } }, {}, t0, {}, { w1 });
+        DisplaySettle::Check check
+            = settle.check({ { w1, Rect(10, 10, 300, 200) }, { w2, Rect(20, 20, 400, 300) } }, Pass::counting);
+        const DisplaySettle::Frames gone = DisplaySettle::takeGoneTargets(check, displays);
+        const DisplaySettle::Frames expectedGone
+            = row.gone ? DisplaySettle::Frames { { w1, row.target } } : DisplaySettle::Frames {};
+        EXPECT_EQ(gone, expectedGone);
+        DisplaySettle::Frames putBack { { w2, target2 } };
+        if (!row.gone)
+            putBack.emplace(w1, row.target);
+        EXPECT_EQ(check.putBack, putBack);
+        EXPECT_EQ(check.maximize, row.gone ? std::vector<WindowId> {} : std::vector<WindowId> { w1 });
+    }
+}

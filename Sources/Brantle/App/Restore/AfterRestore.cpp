@@ -4,6 +4,7 @@
 
 #include "Brantle/App/Restore/AfterRestore.h"
 
+#include "Brantle/App/Names/AppNames.h"
 #include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/TraceText.h"
 #include "VelmorCore/Geometry/Geometry.h"
@@ -39,6 +40,7 @@ void AfterRestore::watch(
     m_followUp.begin(key, known, verdict.otherSpace, start);
     m_lateSeen.clear();
 
+    m_refused = verdict.refused;
     const bool guarded = !verdict.settleTargets.empty();
     m_settle.begin(verdict.settleTargets, std::move(known), start, verdict.settleTaken, verdict.settleMaximized);
     scheduleSettleCheck();
@@ -61,6 +63,7 @@ void AfterRestore::endSettle()
 {
     if (m_settle.isActive())
         m_settle.end();
+    m_refused.clear();
     m_timers.stop("settle");
 }
 
@@ -119,12 +122,19 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
         if (window.maximized)
             maximized.insert(id);
     }
-    const velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
-    for (const auto& [id, target] : check.putBack) {
-        const auto found = scan.find(id);
-        if (found != scan.end())
-            putBackWindow(found->second, id, current.at(id), target, std::ranges::binary_search(check.maximize, id));
+    landLate(current, maximized);
+    // A target on a monitor that has gone (the display change is not yet
+    // noticed) is the display change's to plan.
+    velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
+    const velmor::DisplaySettle::Frames gone
+        = velmor::DisplaySettle::takeGoneTargets(check, DisplaySetup::current(m_context.services.screens).frames());
+    for (const auto& [id, target] : gone) {
+        if (const auto found = scan.find(id); found != scan.end())
+            m_context.trace([&] {
+                return TraceText::settleTargetGone(id, found->second.signature.bundleID, current.at(id), target);
+            });
     }
+    putBackWindows(check, current, scan);
     if (!check.putBack.empty())
         m_context.markScanStale();
     for (base::WindowId id : check.released)
@@ -137,18 +147,67 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
     }
 }
 
-void AfterRestore::putBackWindow(
-    const ScannedWindow& window, base::WindowId id, const base::Rect& frame, const base::Rect& target, bool maximize)
+void AfterRestore::putBackWindows(
+    const velmor::DisplaySettle::Check& check, const velmor::DisplaySettle::Frames& current, const ScannedWindows& scan)
 {
-    m_context.trace([&] { return TraceText::settleMovedAgain(id, window.signature.bundleID, frame, target); });
-    if (!m_context.services.backoff.isSkipped(window.window.pid())) {
+    std::vector<AXWindow::FrameChange> changes;
+    std::vector<std::pair<base::WindowId, const ScannedWindow*>> written;
+    std::vector<const ScannedWindow*> maximizeOnly;
+    for (const auto& [id, target] : check.putBack) {
+        const auto found = scan.find(id);
+        if (found == scan.end())
+            continue;
+        const ScannedWindow& window = found->second;
+        const base::Rect& frame = current.at(id);
+        m_context.trace([&] { return TraceText::settleMovedAgain(id, window.signature.bundleID, frame, target); });
+        putBack.emit(id, frame, target);
+        if (m_context.services.backoff.isSkipped(window.window.pid()))
+            continue;
         // A window the restore maximized goes back maximized; one at its
         // target that only lost the state needs no frame write.
-        const bool back = maximize && !velmor::DisplaySettle::moved(frame, target);
-        if ((back || m_context.writes.place(window.window, frame, target)) && maximize)
-            m_context.writes.maximize(window.window);
+        if (std::ranges::binary_search(check.maximize, id) && !velmor::DisplaySettle::moved(frame, target)) {
+            maximizeOnly.push_back(&window);
+            continue;
+        }
+        // A window whose size already matches gets only a position write.
+        const bool resize = !WindowWrites::sameSize(frame, target);
+        changes.push_back({ window.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
+        written.emplace_back(id, &window);
     }
-    putBack.emit(id, frame, target);
+    const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
+    velmor::DisplaySettle::Frames answered;
+    for (std::size_t i = 0; i < written.size() && i < results.size(); ++i) {
+        if (results[i].write != AXWindow::FrameResult::Write::sent)
+            continue;
+        const auto& [id, window] = written[i];
+        if (std::ranges::binary_search(check.maximize, id))
+            m_context.writes.maximize(window->window);
+        if (results[i].frame)
+            answered.emplace(id, *results[i].frame);
+    }
+    for (const ScannedWindow* window : maximizeOnly)
+        m_context.writes.maximize(window->window);
+    landLate(answered, {});
+}
+
+void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized)
+{
+    const std::vector<RestoreVerdict::Landed> landed = RestoreVerdict::landedLate(m_refused, live, liveMaximized);
+    if (landed.empty())
+        return;
+    std::optional<RestoreReport> report = m_context.published.lastReport;
+    for (const RestoreVerdict::Landed& window : landed) {
+        m_refused.erase(window.id);
+        m_context.trace(
+            [&] { return TraceText::restoreLandedLate(window.id, window.bundleID, window.actual, window.outcome); });
+        if (window.taken)
+            m_settle.took(window.id, *window.taken);
+        if (window.undo)
+            landedLate.emit(window.id, window.undo->from, window.undo->to);
+        if (report)
+            report->notePlacedLate(AppNames::name(m_context.services.workspace, window.bundleID));
+    }
+    m_context.publish(&RestoreContext::Published::lastReport, std::move(report), RestoreProperty::lastReport);
 }
 
 bool AfterRestore::lateAllowed(base::Date at) const

@@ -49,6 +49,10 @@ public:
     // A settle check put a window back (id, where it was, its target): an undo
     // puts it back from there.
     platform::Signal<base::WindowId, const base::Rect&, const base::Rect&> putBack;
+    // A window the restore judged refused was read at its target later after
+    // all (id, where it was before the restore, where it landed): an undo puts
+    // it back from there.
+    platform::Signal<base::WindowId, const base::Rect&, const base::Rect&> landedLate;
 
     const velmor::DisplaySettle& settle() const { return m_settle; }
     const FollowUp& followUp() const { return m_followUp; }
@@ -57,7 +61,8 @@ public:
 
     // Watches a restore of `key` that moved windows as judged, from `start`:
     // the follow-up opens for every window of the scan, and the settle checks
-    // guard the windows that moved; with none to guard the run ends at once.
+    // guard the windows that moved, and count as placed a refused one they
+    // find at its target; with none to guard the run ends at once.
     void watch(const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict, base::Date start);
     // The end of a run: snapshots learn again and the state file is saved soon.
     void finish();
@@ -102,8 +107,13 @@ private:
     void scheduleSettleCheck();
     void settleCheck(velmor::DisplaySettle::Pass pass);
     void settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWindows& scan);
-    void putBackWindow(const ScannedWindow& window, base::WindowId id, const base::Rect& frame,
-        const base::Rect& target, bool maximize);
+    // Puts back the check's windows in one batch of writes, judging each on
+    // the frame it had once its window manager answered.
+    void putBackWindows(const velmor::DisplaySettle::Check& check, const velmor::DisplaySettle::Frames& current,
+        const ScannedWindows& scan);
+    // The refused windows of the restore that `live` finds at their target
+    // count as placed: traced, in the last report and noted for an undo.
+    void landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized);
     bool settleAllowed() const;
     bool lateAllowed(base::Date at) const;
     void latePass();
@@ -121,6 +131,8 @@ private:
     MainTimer m_timer;
     NamedTimers m_timers;
     velmor::DisplaySettle m_settle;
+    // The restore's moves judged refused that no read has found at their target yet.
+    std::map<base::WindowId, RestoreVerdict::Refused> m_refused;
     FollowUp m_followUp;
     GoneMinimized m_goneMinimized;
     std::map<base::WindowId, base::Date> m_lateSeen;

@@ -35,6 +35,15 @@ std::shared_ptr<RestoreRun> RestoreRun::create(
             if (const auto self = weak.lock())
                 self->m_undo.note(id, from, to);
         });
+    // So does a window judged refused that landed at its target later.
+    run->m_landedLate = after.landedLate.connect(
+        [weak = std::weak_ptr<RestoreRun>(run)](base::WindowId id, const base::Rect& from, const base::Rect& to) {
+            if (const auto self = weak.lock()) {
+                self->m_undo.note(id, from, to);
+                self->m_context.publish(
+                    &RestoreContext::Published::canUndo, self->m_undo.canUndo(), RestoreProperty::canUndo);
+            }
+        });
     return run;
 }
 

@@ -123,6 +123,7 @@ private:
     NamedTimers m_timers;
     RestoreUndo m_undo;
     platform::Connection m_putBack;
+    platform::Connection m_landedLate;
     std::optional<base::Date> m_lastRun;
     std::uint64_t m_runID = 0;
 };

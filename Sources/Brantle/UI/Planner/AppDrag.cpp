@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QWidget>
 
-namespace quorvel::AppDrag {
+namespace brantle::AppDrag {
 
 namespace {
 
@@ -37,4 +37,4 @@ void start(QWidget* source, std::string_view bundleID)
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
-} // namespace quorvel::AppDrag
+} // namespace brantle::AppDrag

@@ -13,7 +13,7 @@
 class QMimeData;
 class QWidget;
 
-namespace quorvel::AppDrag {
+namespace brantle::AppDrag {
 
 inline constexpr std::string_view prefix = "quorvel.app:";
 
@@ -23,4 +23,4 @@ std::optional<std::string> bundleID(const QString& text);
 // Runs the drag of `bundleID` from `source` (a nested event loop until it ends).
 void start(QWidget* source, std::string_view bundleID);
 
-} // namespace quorvel::AppDrag
+} // namespace brantle::AppDrag

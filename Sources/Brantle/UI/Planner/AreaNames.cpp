@@ -7,11 +7,10 @@
 #include <type_traits>
 #include <variant>
 
-namespace quorvel::AreaNames {
+namespace brantle::AreaNames {
 
 namespace {
 
-using brantle::AreaSide;
 using tolva::TolvaL10n;
 
 // First is top or left.
@@ -26,17 +25,17 @@ std::string quarter(AreaSide vertical, AreaSide horizontal)
 
 } // namespace
 
-std::string slot(const brantle::AreaSlot& slot, Orientation orientation)
+std::string slot(const AreaSlot& slot, Orientation orientation)
 {
     const bool portrait = orientation == Orientation::portrait;
     return std::visit(
         [&](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, brantle::AreaSlot::Half>) {
+            if constexpr (std::is_same_v<T, AreaSlot::Half>) {
                 if (v.side == AreaSide::first)
                     return TolvaL10n::string(portrait ? "top half" : "left half");
                 return TolvaL10n::string(portrait ? "bottom half" : "right half");
-            } else if constexpr (std::is_same_v<T, brantle::AreaSlot::Quarter>) {
+            } else if constexpr (std::is_same_v<T, AreaSlot::Quarter>) {
                 // A landscape display is halved side by side, a portrait one top and bottom.
                 return portrait ? quarter(v.half, v.part) : quarter(v.part, v.half);
             } else {
@@ -46,23 +45,23 @@ std::string slot(const brantle::AreaSlot& slot, Orientation orientation)
         slot.value());
 }
 
-std::string title(const brantle::OrganizeArea& area, platform::Workspace& workspace)
+std::string title(const OrganizeArea& area, platform::Workspace& workspace)
 {
     if (area.shared)
         return TolvaL10n::format("Everything else (%lld apps)", area.apps.size());
     if (area.apps.empty())
         return {};
-    return brantle::AppNames::name(workspace, area.apps.front());
+    return AppNames::name(workspace, area.apps.front());
 }
 
-std::string place(const brantle::OrganizeArea& area, const brantle::DisplaySetup& setup)
+std::string place(const OrganizeArea& area, const DisplaySetup& setup)
 {
     if (area.display < 0 || static_cast<std::size_t>(area.display) >= setup.displays.size())
         return {};
-    const brantle::DisplaySetup::Display& display = setup.displays[static_cast<std::size_t>(area.display)];
+    const DisplaySetup::Display& display = setup.displays[static_cast<std::size_t>(area.display)];
     const Orientation orientation
         = display.frame.height() > display.frame.width() ? Orientation::portrait : Orientation::landscape;
     return TolvaL10n::format("%1$@, %2$@", display.name, slot(area.slot, orientation));
 }
 
-} // namespace quorvel::AreaNames
+} // namespace brantle::AreaNames

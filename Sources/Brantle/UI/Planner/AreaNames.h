@@ -16,19 +16,19 @@ namespace platform {
 class Workspace;
 }
 
-namespace quorvel::AreaNames {
+namespace brantle::AreaNames {
 
-using Orientation = HomePreset::Orientation;
+using Orientation = quorvel::HomePreset::Orientation;
 
 // The slot's words on a display of that orientation: halves are left and
 // right (top and bottom on a portrait display); a quarter's `half` splits the
 // display the long way and its `part` splits that half; a free rectangle is
 // named by its size.
-std::string slot(const brantle::AreaSlot& slot, Orientation orientation);
+std::string slot(const AreaSlot& slot, Orientation orientation);
 // The display name of the area's first application; the shared area's count
 // text; empty for an area without applications.
-std::string title(const brantle::OrganizeArea& area, platform::Workspace& workspace);
+std::string title(const OrganizeArea& area, platform::Workspace& workspace);
 // "display name, slot" on `setup`; empty when the area's display is not in it.
-std::string place(const brantle::OrganizeArea& area, const brantle::DisplaySetup& setup);
+std::string place(const OrganizeArea& area, const DisplaySetup& setup);
 
-} // namespace quorvel::AreaNames
+} // namespace brantle::AreaNames

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -33,7 +33,7 @@ LiveSize current(
 {
     if (live)
         return *live;
-    return LiveSize { apps, area.display, area.home.rect().value_or(HomeRect::full), {}, std::nullopt };
+    return LiveSize { apps, area.display, area.home.rect().value_or(quorvel::HomeRect::full), {}, std::nullopt };
 }
 
 bool hasArea(const base::Rect& r)
@@ -114,7 +114,8 @@ base::Rect labelPlate(const base::Rect& strip, double textWidth)
     return base::Rect(strip.midX() - width / 2, strip.minY() + 1, width, height);
 }
 
-std::vector<std::string> sizedApps(const HomesModel::Area& area, const HomesModel& model, const AppHomes& homes)
+std::vector<std::string> sizedApps(
+    const HomesModel::Area& area, const HomesModel& model, const quorvel::AppHomes& homes)
 {
     if (!area.pinned || area.shared || !area.home.rect())
         return {};
@@ -127,7 +128,7 @@ std::vector<std::string> sizedApps(const HomesModel::Area& area, const HomesMode
     return result;
 }
 
-bool isNew(const HomesModel::Area& area, const AppHomes& homes, Planner planner)
+bool isNew(const HomesModel::Area& area, const quorvel::AppHomes& homes, Planner planner)
 {
     return planner == Planner::yes && !area.shared
         && std::any_of(area.apps.begin(), area.apps.end(), [&](const std::string& app) { return !homes.home(app); });
@@ -147,7 +148,7 @@ std::string accessibilityText(
 }
 
 std::vector<TilePlacement> tiles(
-    const HomesModel& model, const AppHomes& homes, const std::optional<LiveSize>& live, const Mapper& mapper)
+    const HomesModel& model, const quorvel::AppHomes& homes, const std::optional<LiveSize>& live, const Mapper& mapper)
 {
     std::vector<TilePlacement> result;
     for (std::size_t i = 0; i < model.areas.size(); ++i) {
@@ -181,10 +182,10 @@ std::array<HandlePlacement, 4> handles(const base::Rect& f)
     const base::Size upright { gripThickness, std::min(tall, longestGrip) };
     const base::Size flat { std::min(wide, longestGrip), gripThickness };
     return { {
-        { HomeEdge::left, base::Rect(f.minX() - t / 2, f.minY() + t, t, tall), upright },
-        { HomeEdge::right, base::Rect(f.maxX() - t / 2, f.minY() + t, t, tall), upright },
-        { HomeEdge::top, base::Rect(f.minX() + t, f.minY() - t / 2, wide, t), flat },
-        { HomeEdge::bottom, base::Rect(f.minX() + t, f.maxY() - t / 2, wide, t), flat },
+        { quorvel::HomeEdge::left, base::Rect(f.minX() - t / 2, f.minY() + t, t, tall), upright },
+        { quorvel::HomeEdge::right, base::Rect(f.maxX() - t / 2, f.minY() + t, t, tall), upright },
+        { quorvel::HomeEdge::top, base::Rect(f.minX() + t, f.minY() - t / 2, wide, t), flat },
+        { quorvel::HomeEdge::bottom, base::Rect(f.minX() + t, f.maxY() - t / 2, wide, t), flat },
     } };
 }
 
@@ -227,11 +228,13 @@ std::optional<LiveSize> move(const std::optional<LiveSize>& live, const std::vec
         return live;
     const double x = (location.x - now.grab.width - r.minX()) / r.width();
     const double y = (location.y - now.grab.height - r.minY()) / r.height();
-    return LiveSize { now.apps, d, HomeSnap::move(now.rect, x, y, displayOf(model, d).grid), now.grab, now.start };
+    return LiveSize { now.apps, d, quorvel::HomeSnap::move(now.rect, x, y, displayOf(model, d).grid), now.grab,
+        now.start };
 }
 
 std::optional<LiveSize> resize(const std::optional<LiveSize>& live, const std::vector<std::string>& apps,
-    const HomesModel::Area& area, HomeEdge edge, const HomesModel& model, const Mapper& mapper, base::Point location)
+    const HomesModel::Area& area, quorvel::HomeEdge edge, const HomesModel& model, const Mapper& mapper,
+    base::Point location)
 {
     LiveSize now = current(live, apps, area);
     if (!shows(model, now.display))
@@ -242,17 +245,18 @@ std::optional<LiveSize> resize(const std::optional<LiveSize>& live, const std::v
     const base::Rect r = mapper.map(display.frame);
     if (!hasArea(r))
         return live;
-    const bool across = edge == HomeEdge::left || edge == HomeEdge::right;
+    const bool across = edge == quorvel::HomeEdge::left || edge == quorvel::HomeEdge::right;
     const double t = across ? (location.x - r.minX()) / r.width() : (location.y - r.minY()) / r.height();
-    const HomeRect from = now.start.value_or(now.rect);
-    return LiveSize { now.apps, now.display, HomeSnap::resize(from, edge, t, display.grid), now.grab, now.start };
+    const quorvel::HomeRect from = now.start.value_or(now.rect);
+    return LiveSize { now.apps, now.display, quorvel::HomeSnap::resize(from, edge, t, display.grid), now.grab,
+        now.start };
 }
 
 std::optional<Placement> commit(const LiveSize& live, const HomesModel& model)
 {
     if (!shows(model, live.display))
         return std::nullopt;
-    return Placement { live.apps, displayOf(model, live.display).identity, HomeArea::rect(live.rect) };
+    return Placement { live.apps, displayOf(model, live.display).identity, quorvel::HomeArea::rect(live.rect) };
 }
 
 void PrintTo(Nudge::Outcome outcome, std::ostream* os)
@@ -270,8 +274,8 @@ void PrintTo(Nudge::Outcome outcome, std::ostream* os)
     }
 }
 
-Nudge nudge(
-    const Selection& selected, const AppHomes& homes, const HomesModel& model, int dx, int dy, Modifier modifier)
+Nudge nudge(const Selection& selected, const quorvel::AppHomes& homes, const HomesModel& model, int dx, int dy,
+    Modifier modifier)
 {
     if (!selected || (dx == 0 && dy == 0))
         return {};
@@ -282,12 +286,12 @@ Nudge nudge(
     if (!index)
         return {};
     const HomesModel::Display& display = displayOf(model, *index);
-    const HomeRect old = *home->area->rect();
-    const HomeRect moved = modifier == Modifier::shift ? HomeSnap::grow(old, dx, dy, display.grid)
-                                                       : HomeSnap::nudge(old, dx, dy, display.grid);
+    const quorvel::HomeRect old = *home->area->rect();
+    const quorvel::HomeRect moved = modifier == Modifier::shift ? quorvel::HomeSnap::grow(old, dx, dy, display.grid)
+                                                                : quorvel::HomeSnap::nudge(old, dx, dy, display.grid);
     if (moved.matches(old))
         return Nudge { Nudge::Outcome::unchanged, std::nullopt };
-    return Nudge { Nudge::Outcome::changed, AppHome { display.identity, HomeArea::rect(moved) } };
+    return Nudge { Nudge::Outcome::changed, quorvel::AppHome { display.identity, quorvel::HomeArea::rect(moved) } };
 }
 
 std::optional<DropSpot> spot(base::Point p, const HomesModel& model, const Mapper& mapper)
@@ -317,4 +321,4 @@ std::optional<DropSpot> spot(base::Point p, const HomesModel& model, const Mappe
 
 } // namespace CanvasLayout
 
-} // namespace quorvel
+} // namespace brantle

@@ -24,18 +24,18 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+namespace brantle {
 
 // The rect home being moved or resized with the pointer (the canvas's `live`
 // state). The homes change only when the drag ends.
 struct LiveSize {
     std::vector<std::string> apps; // the tile's sized applications
     int display = 0; // the display the rectangle lies on
-    HomeRect rect;
+    quorvel::HomeRect rect;
     // For a move: the pointer's offset from the tile's top-left corner when the drag started.
     base::Size grab;
     // For a resize: the rectangle when the drag started.
-    std::optional<HomeRect> start;
+    std::optional<quorvel::HomeRect> start;
 
     friend bool operator==(const LiveSize&, const LiveSize&) = default;
 };
@@ -45,7 +45,7 @@ std::ostream& operator<<(std::ostream& os, const LiveSize& l);
 // Where a dragged application would land (the canvas's `hover` state).
 struct DropSpot {
     int display = 0;
-    std::optional<HomeArea> area; // none: anywhere on the display
+    std::optional<quorvel::HomeArea> area; // none: anywhere on the display
     base::Rect rect; // what the highlight covers, canvas points
 
     friend bool operator==(const DropSpot&, const DropSpot&) = default;
@@ -92,9 +92,10 @@ base::Rect labelPlate(const base::Rect& strip, double textWidth);
 // The area's applications whose rect home puts them on this tile: only for a
 // pinned, non-shared area whose home is a rect; those of its applications that
 // have a home with an area on the area's display.
-std::vector<std::string> sizedApps(const HomesModel::Area& area, const HomesModel& model, const AppHomes& homes);
+std::vector<std::string> sizedApps(
+    const HomesModel::Area& area, const HomesModel& model, const quorvel::AppHomes& homes);
 // In the planner, a non-shared area holding an application without a home.
-bool isNew(const HomesModel::Area& area, const AppHomes& homes, Planner planner);
+bool isNew(const HomesModel::Area& area, const quorvel::AppHomes& homes, Planner planner);
 // Title, display, place and window count; ", has a home here" when pinned.
 std::string accessibilityText(
     const HomesModel::Area& area, const HomesModel& model, const std::optional<std::string>& sizeText);
@@ -122,10 +123,10 @@ struct TilePlacement {
 // One placement per area whose display is shown, in model order. The tile
 // whose sized applications are the live ones is drawn at the live rectangle.
 std::vector<TilePlacement> tiles(
-    const HomesModel& model, const AppHomes& homes, const std::optional<LiveSize>& live, const Mapper& mapper);
+    const HomesModel& model, const quorvel::AppHomes& homes, const std::optional<LiveSize>& live, const Mapper& mapper);
 
 struct HandlePlacement {
-    HomeEdge edge = HomeEdge::left;
+    quorvel::HomeEdge edge = quorvel::HomeEdge::left;
     base::Rect rect; // canvas points
     base::Size grip;
 
@@ -157,14 +158,15 @@ std::optional<LiveSize> move(const std::optional<LiveSize>& live, const std::vec
 // The same for a drag of the handle on `edge`; the rectangle always comes from
 // the one at the start of the drag, and the display stays.
 std::optional<LiveSize> resize(const std::optional<LiveSize>& live, const std::vector<std::string>& apps,
-    const HomesModel::Area& area, HomeEdge edge, const HomesModel& model, const Mapper& mapper, base::Point location);
+    const HomesModel::Area& area, quorvel::HomeEdge edge, const HomesModel& model, const Mapper& mapper,
+    base::Point location);
 
 // What the end of a drag writes: every one of `apps` gets the display with
 // the rect area. None when the display is not in the model.
 struct Placement {
     std::vector<std::string> apps;
-    HomeDisplay display;
-    HomeArea area;
+    quorvel::HomeDisplay display;
+    quorvel::HomeArea area;
 };
 std::optional<Placement> commit(const LiveSize& live, const HomesModel& model);
 
@@ -177,14 +179,14 @@ struct Nudge {
         changed, // write `home` for the selected application
     };
     Outcome outcome = Outcome::ignored;
-    std::optional<AppHome> home;
+    std::optional<quorvel::AppHome> home;
 };
 void PrintTo(Nudge::Outcome outcome, std::ostream* os);
 // `dx`, `dy` each -1, 0 or +1. Shift grows or shrinks (the right or bottom
 // edge moves to the next stop); otherwise the rectangle moves to the next
 // snap position.
-Nudge nudge(
-    const Selection& selected, const AppHomes& homes, const HomesModel& model, int dx, int dy, Modifier modifier);
+Nudge nudge(const Selection& selected, const quorvel::AppHomes& homes, const HomesModel& model, int dx, int dy,
+    Modifier modifier);
 
 // The drop spot under `p`: a display's label strip gives the whole display,
 // then areas, then big targets, then whole displays.
@@ -192,4 +194,4 @@ std::optional<DropSpot> spot(base::Point p, const HomesModel& model, const Mappe
 
 } // namespace CanvasLayout
 
-} // namespace quorvel
+} // namespace brantle

@@ -22,11 +22,11 @@
 #include <array>
 #include <cmath>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
-using brantle::Colors::Named;
+using Colors::Named;
 
 constexpr std::array<Named, CanvasLayout::paletteSize> tileColours { Named::blue, Named::orange, Named::green,
     Named::pink, Named::purple, Named::teal, Named::yellow, Named::red, Named::indigo, Named::mint, Named::brown,
@@ -50,7 +50,7 @@ qreal distance(QPointF a, QPointF b)
 QSizeF pinSize()
 {
     // The symbol at the height of an 8-point bold line.
-    const qreal side = QFontMetricsF(brantle::systemFont(pinPoints, QFont::Bold)).height();
+    const qreal side = QFontMetricsF(systemFont(pinPoints, QFont::Bold)).height();
     return QSizeF(side, side);
 }
 
@@ -135,7 +135,7 @@ void AreaTile::applyLook()
 
 QColor AreaTile::colour(std::size_t index)
 {
-    return brantle::Colors::named(tileColours[CanvasLayout::colourIndex(index)]);
+    return Colors::named(tileColours[CanvasLayout::colourIndex(index)]);
 }
 
 std::optional<std::string> AreaTile::dragApp() const
@@ -190,28 +190,28 @@ void AreaTile::paintEvent(QPaintEvent*)
 
     QPainterPath body;
     body.addRoundedRect(shape, 3, 3);
-    painter.fillPath(body, brantle::Colors::withOpacity(c, 0.35));
+    painter.fillPath(body, Colors::withOpacity(c, 0.35));
     const qreal border = m_look.selected ? 2.5 : 1.0;
     const QRectF inner = shape.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    painter.setPen(QPen(m_look.selected ? brantle::Colors::accent(pal) : c, border));
+    painter.setPen(QPen(m_look.selected ? Colors::accent(pal) : c, border));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(inner, std::max(0.0, 3 - border / 2), std::max(0.0, 3 - border / 2));
 
     // Centre: title, size, window count.
     std::vector<Line> lines;
-    lines.push_back({ QString::fromStdString(m_look.title), brantle::font(brantle::TextStyle::caption2, QFont::Bold),
-        brantle::Colors::primary(pal) });
+    lines.push_back({ QString::fromStdString(m_look.title), brantle::font(TextStyle::caption2, QFont::Bold),
+        Colors::primary(pal) });
     const qreal room = std::max(0.0, shape.width() - 2 * textPadding);
     if (m_look.sizeText) {
-        QFont font = brantle::systemFont(sizeTextPoints);
+        QFont font = systemFont(sizeTextPoints);
         const QString text = QString::fromStdString(*m_look.sizeText);
         const qreal wide = QFontMetricsF(font).horizontalAdvance(text);
         if (wide > room && wide > 0)
             font.setPointSizeF(sizeTextPoints * std::max(sizeTextSmallestScale, room / wide));
-        lines.push_back({ text, font, brantle::Colors::primary(pal) });
+        lines.push_back({ text, font, Colors::primary(pal) });
     }
-    lines.push_back({ QString::fromStdString(m_look.windowCount), brantle::font(brantle::TextStyle::caption2),
-        brantle::Colors::secondary(pal) });
+    lines.push_back(
+        { QString::fromStdString(m_look.windowCount), brantle::font(TextStyle::caption2), Colors::secondary(pal) });
     qreal total = 0;
     for (const Line& line : lines)
         total += QFontMetricsF(line.font).height();
@@ -237,8 +237,8 @@ void AreaTile::paintEvent(QPaintEvent*)
     }
     if (pin) {
         const qreal ratio = devicePixelRatioF();
-        if (const auto pixmap = brantle::Icons::tintedPixmap(
-                "pin.fill", brantle::Colors::accent(pal), static_cast<int>(std::lround(pin->width())), ratio))
+        if (const auto pixmap
+            = Icons::tintedPixmap("pin.fill", Colors::accent(pal), static_cast<int>(std::lround(pin->width())), ratio))
             painter.drawPixmap(pin->topLeft(), *pixmap);
     }
 }
@@ -273,12 +273,12 @@ void AreaTile::contextMenuEvent(QContextMenuEvent* event)
         menu->exec(event->globalPos());
 }
 
-ResizeHandle::ResizeHandle(HomesCanvas& canvas, std::string tileKey, HomeEdge edge)
+ResizeHandle::ResizeHandle(HomesCanvas& canvas, std::string tileKey, quorvel::HomeEdge edge)
     : CanvasPart(canvas)
     , m_tileKey(std::move(tileKey))
     , m_edge(edge)
 {
-    const bool across = edge == HomeEdge::left || edge == HomeEdge::right;
+    const bool across = edge == quorvel::HomeEdge::left || edge == quorvel::HomeEdge::right;
     setCursor(across ? Qt::SizeHorCursor : Qt::SizeVerCursor);
     setToolTip(uiText("Drag to resize. Edges snap to quarters, thirds, halves and the grid."));
 }
@@ -303,8 +303,7 @@ void ResizeHandle::paintEvent(QPaintEvent*)
     QPainterPath capsule;
     capsule.addRoundedRect(grip, radius, radius);
     const QPalette& pal = palette();
-    painter.fillPath(capsule,
-        m_selected ? brantle::Colors::accent(pal) : brantle::Colors::withOpacity(brantle::Colors::primary(pal), 0.45));
+    painter.fillPath(capsule, m_selected ? Colors::accent(pal) : Colors::withOpacity(Colors::primary(pal), 0.45));
 }
 
 double ResizeHandle::dragThreshold() const
@@ -323,4 +322,4 @@ void ResizeHandle::dragEnded(Ending ending)
         m_canvas.endLiveDrag();
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -19,7 +19,7 @@
 
 class QMenu;
 
-namespace quorvel {
+namespace brantle {
 
 class HomesCanvas;
 
@@ -106,9 +106,9 @@ class ResizeHandle final : public CanvasPart {
     Q_OBJECT
 
 public:
-    ResizeHandle(HomesCanvas& canvas, std::string tileKey, HomeEdge edge);
+    ResizeHandle(HomesCanvas& canvas, std::string tileKey, quorvel::HomeEdge edge);
 
-    HomeEdge edge() const { return m_edge; }
+    quorvel::HomeEdge edge() const { return m_edge; }
     const std::string& tileKey() const { return m_tileKey; }
     void setPlacement(const QRectF& rect, QSizeF grip, bool selected);
 
@@ -120,10 +120,10 @@ protected:
 
 private:
     std::string m_tileKey;
-    HomeEdge m_edge;
+    quorvel::HomeEdge m_edge;
     QRectF m_rect; // canvas points
     QSizeF m_grip;
     bool m_selected = false;
 };
 
-} // namespace quorvel
+} // namespace brantle

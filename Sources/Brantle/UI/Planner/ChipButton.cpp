@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr qreal verticalPadding = 3;
 
 QFont chipFont(bool on)
 {
-    return brantle::font(brantle::TextStyle::caption, on ? QFont::DemiBold : QFont::Normal);
+    return brantle::font(TextStyle::caption, on ? QFont::DemiBold : QFont::Normal);
 }
 
 } // namespace
@@ -60,24 +60,24 @@ void ChipButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
     const bool on = isChecked();
-    const QColor primary = brantle::Colors::primary(pal);
-    const QColor accent = brantle::Colors::accent(pal);
+    const QColor primary = Colors::primary(pal);
+    const QColor accent = Colors::accent(pal);
 
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = bounds.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, radius, radius);
-    painter.fillPath(capsule, on ? accent : brantle::Colors::withOpacity(primary, isDown() ? 0.2 : 0.08));
-    painter.setPen(QPen(on ? accent : brantle::Colors::withOpacity(primary, 0.2), 1));
+    painter.fillPath(capsule, on ? accent : Colors::withOpacity(primary, isDown() ? 0.2 : 0.08));
+    painter.setPen(QPen(on ? accent : Colors::withOpacity(primary, 0.2), 1));
     painter.drawPath(capsule);
 
-    QColor foreground = brantle::Colors::named(brantle::Colors::Named::white);
+    QColor foreground = Colors::named(Colors::Named::white);
     if (!on)
-        foreground = isEnabled() ? primary : brantle::Colors::secondary(pal);
+        foreground = isEnabled() ? primary : Colors::secondary(pal);
     painter.setPen(foreground);
     painter.setFont(chipFont(on));
     painter.drawText(bounds, Qt::AlignCenter, text());
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -6,7 +6,7 @@
 
 #include <QAbstractButton>
 
-namespace quorvel {
+namespace brantle {
 
 class ChipButton final : public QAbstractButton {
     Q_OBJECT
@@ -26,4 +26,4 @@ protected:
     void changeEvent(QEvent* event) override;
 };
 
-} // namespace quorvel
+} // namespace brantle

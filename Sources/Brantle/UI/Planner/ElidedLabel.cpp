@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 
-namespace quorvel {
+namespace brantle {
 
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QLabel(parent)
@@ -47,4 +47,4 @@ void ElidedLabel::refresh()
     setToolTip(shown == m_text ? QString() : m_text);
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-namespace quorvel {
+namespace brantle {
 
 class ElidedLabel final : public QLabel {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     QString m_text;
 };
 
-} // namespace quorvel
+} // namespace brantle

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-namespace quorvel {
+namespace brantle {
 
 void clearMenu(QMenu* menu)
 {
@@ -13,7 +13,7 @@ void clearMenu(QMenu* menu)
     menu->clear();
 }
 
-void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, const Binding<AppHomes>& homes)
+void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, const Binding<quorvel::AppHomes>& homes)
 {
     for (const MenuEntry& entry : entries) {
         switch (entry.kind) {
@@ -28,7 +28,7 @@ void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, const Binding<
             action->setEnabled(entry.enabled);
             if (entry.edit) {
                 QObject::connect(action, &QAction::triggered, menu,
-                    [homes, edit = *entry.edit] { homes.update([&](AppHomes& h) { edit.apply(h); }); });
+                    [homes, edit = *entry.edit] { homes.update([&](quorvel::AppHomes& h) { edit.apply(h); }); });
             }
             break;
         }
@@ -36,10 +36,10 @@ void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, const Binding<
     }
 }
 
-void fillHomeMenu(
-    QMenu* menu, std::string_view app, const HomesModel& model, const Binding<AppHomes>& homes, HomeMenu::Detail detail)
+void fillHomeMenu(QMenu* menu, std::string_view app, const HomesModel& model, const Binding<quorvel::AppHomes>& homes,
+    HomeMenu::Detail detail)
 {
     fillMenu(menu, HomeMenu::items(app, model, homes.get(), detail), homes);
 }
 
-} // namespace quorvel
+} // namespace brantle

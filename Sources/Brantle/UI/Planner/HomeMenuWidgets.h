@@ -11,13 +11,13 @@
 
 class QMenu;
 
-namespace quorvel {
+namespace brantle {
 
 // Removes every action and submenu, for a menu refilled at each opening.
 void clearMenu(QMenu* menu);
-void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, const Binding<AppHomes>& homes);
+void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries, const Binding<quorvel::AppHomes>& homes);
 // The home menu of `app` with the current homes.
-void fillHomeMenu(QMenu* menu, std::string_view app, const HomesModel& model, const Binding<AppHomes>& homes,
+void fillHomeMenu(QMenu* menu, std::string_view app, const HomesModel& model, const Binding<quorvel::AppHomes>& homes,
     HomeMenu::Detail detail);
 
-} // namespace quorvel
+} // namespace brantle

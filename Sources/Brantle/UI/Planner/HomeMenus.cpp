@@ -3,9 +3,9 @@
 #include "Brantle/UI/Planner/HomeNames.h"
 #include "Brantle/UI/Planner/OrganizeUIText.h"
 
-namespace quorvel {
+namespace brantle {
 
-void HomeEdit::apply(AppHomes& homes) const
+void HomeEdit::apply(quorvel::AppHomes& homes) const
 {
     if (display)
         homes.set(app, display, area);
@@ -41,7 +41,8 @@ MenuEntry MenuEntry::separator()
 
 namespace HomeMenu {
 
-std::vector<MenuEntry> items(std::string_view app, const HomesModel& model, const AppHomes& homes, Detail detail)
+std::vector<MenuEntry> items(
+    std::string_view app, const HomesModel& model, const quorvel::AppHomes& homes, Detail detail)
 {
     const std::string id(app);
     std::vector<MenuEntry> entries;
@@ -70,7 +71,7 @@ std::vector<MenuEntry> items(std::string_view app, const HomesModel& model, cons
     return entries;
 }
 
-std::vector<MenuEntry> tileItems(const HomesModel::Area& area, const HomesModel& model, const AppHomes& homes)
+std::vector<MenuEntry> tileItems(const HomesModel::Area& area, const HomesModel& model, const quorvel::AppHomes& homes)
 {
     if (area.apps.empty())
         return {};
@@ -82,7 +83,8 @@ std::vector<MenuEntry> tileItems(const HomesModel::Area& area, const HomesModel&
     return entries;
 }
 
-std::vector<NamedAction> actions(const std::optional<std::string>& app, const HomesModel& model, const AppHomes& homes)
+std::vector<NamedAction> actions(
+    const std::optional<std::string>& app, const HomesModel& model, const quorvel::AppHomes& homes)
 {
     if (!app)
         return {};
@@ -103,4 +105,4 @@ std::optional<std::string> tileApp(const HomesModel::Area& area)
 
 } // namespace HomeMenu
 
-} // namespace quorvel
+} // namespace brantle

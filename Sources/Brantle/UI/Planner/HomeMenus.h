@@ -17,17 +17,17 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace brantle {
 
 // One change to one application's home: a display (and optionally an area on
 // it), or no display to clear the home.
 struct HomeEdit {
     std::string app;
-    std::optional<HomeDisplay> display;
-    std::optional<HomeArea> area;
+    std::optional<quorvel::HomeDisplay> display;
+    std::optional<quorvel::HomeArea> area;
 
     // The one AppHomes call of this edit.
-    void apply(AppHomes& homes) const;
+    void apply(quorvel::AppHomes& homes) const;
 
     friend bool operator==(const HomeEdit&, const HomeEdit&) = default;
 };
@@ -59,12 +59,13 @@ enum class Detail : std::uint8_t {
 
 // The home menu of `app`: the displays, a separator, "Clear Home" (disabled
 // without a home).
-std::vector<MenuEntry> items(std::string_view app, const HomesModel& model, const AppHomes& homes, Detail detail);
+std::vector<MenuEntry> items(
+    std::string_view app, const HomesModel& model, const quorvel::AppHomes& homes, Detail detail);
 
 // The context menu of an area tile: none for an area without applications;
 // the plain items of its one application; else one submenu per application
 // (always for the shared area), titled with its name.
-std::vector<MenuEntry> tileItems(const HomesModel::Area& area, const HomesModel& model, const AppHomes& homes);
+std::vector<MenuEntry> tileItems(const HomesModel::Area& area, const HomesModel& model, const quorvel::AppHomes& homes);
 
 struct NamedAction {
     std::string name;
@@ -76,11 +77,12 @@ struct NamedAction {
 // A tile's accessibility actions for its application: "Home: <display>" per
 // display, then "Clear Home" while the application has a home. None without
 // an application.
-std::vector<NamedAction> actions(const std::optional<std::string>& app, const HomesModel& model, const AppHomes& homes);
+std::vector<NamedAction> actions(
+    const std::optional<std::string>& app, const HomesModel& model, const quorvel::AppHomes& homes);
 
 // The application a tile acts for: the first of a non-shared area's applications.
 std::optional<std::string> tileApp(const HomesModel::Area& area);
 
 } // namespace HomeMenu
 
-} // namespace quorvel
+} // namespace brantle

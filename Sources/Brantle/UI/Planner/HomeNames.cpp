@@ -8,21 +8,21 @@
 #include <type_traits>
 #include <variant>
 
-namespace quorvel::HomeNames {
+namespace brantle::HomeNames {
 
 namespace {
 
 platform::Workspace* installedWorkspace = nullptr;
 
-BundleMap<std::string>& nameCache()
+quorvel::BundleMap<std::string>& nameCache()
 {
-    static BundleMap<std::string> cache;
+    static quorvel::BundleMap<std::string> cache;
     return cache;
 }
 
-BundleMap<QIcon>& iconCache()
+quorvel::BundleMap<QIcon>& iconCache()
 {
-    static BundleMap<QIcon> cache;
+    static quorvel::BundleMap<QIcon> cache;
     return cache;
 }
 
@@ -61,7 +61,7 @@ std::string app(std::string_view bundleID)
         return it->second;
     if (!installedWorkspace)
         return std::string(bundleID);
-    std::string name = brantle::AppNames::name(*installedWorkspace, bundleID);
+    std::string name = AppNames::name(*installedWorkspace, bundleID);
     cache.emplace(std::string(bundleID), name);
     return name;
 }
@@ -73,15 +73,15 @@ std::optional<QIcon> icon(std::string_view bundleID)
         return it->second;
     if (!installedWorkspace)
         return std::nullopt;
-    auto found = brantle::AppNames::icon(*installedWorkspace, bundleID);
+    auto found = AppNames::icon(*installedWorkspace, bundleID);
     if (found)
         cache.emplace(std::string(bundleID), *found);
     return found;
 }
 
-std::string size(const HomeRect& rect, const std::optional<HomeGrid>& grid)
+std::string size(const quorvel::HomeRect& rect, const std::optional<quorvel::HomeGrid>& grid)
 {
-    using N = HomeSizeName;
+    using N = quorvel::HomeSizeName;
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
@@ -102,32 +102,32 @@ std::string size(const HomeRect& rect, const std::optional<HomeGrid>& grid)
             else
                 return word("1/4");
         },
-        HomeSizeName::of(rect, grid).name);
+        quorvel::HomeSizeName::of(rect, grid).name);
 }
 
-std::string area(const HomeArea& area, Orientation orientation, const std::optional<HomeGrid>& grid)
+std::string area(const quorvel::HomeArea& area, Orientation orientation, const std::optional<quorvel::HomeGrid>& grid)
 {
     const bool portrait = orientation == Orientation::portrait;
-    const auto vertical = [](HomeSide s) { return word(s == HomeSide::first ? "top" : "bottom"); };
-    const auto horizontal = [](HomeSide s) { return word(s == HomeSide::first ? "left" : "right"); };
+    const auto vertical = [](quorvel::HomeSide s) { return word(s == quorvel::HomeSide::first ? "top" : "bottom"); };
+    const auto horizontal = [](quorvel::HomeSide s) { return word(s == quorvel::HomeSide::first ? "left" : "right"); };
     return std::visit(
         [&](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, HomeArea::Half>) {
-                if (v.side == HomeSide::first)
+            if constexpr (std::is_same_v<T, quorvel::HomeArea::Half>) {
+                if (v.side == quorvel::HomeSide::first)
                     return word(portrait ? "top half" : "left half");
                 return word(portrait ? "bottom half" : "right half");
-            } else if constexpr (std::is_same_v<T, HomeArea::Quarter>) {
+            } else if constexpr (std::is_same_v<T, quorvel::HomeArea::Quarter>) {
                 // A landscape display is split into left and right halves first, a portrait one into top and bottom.
                 if (portrait)
                     return L("%1$@ %2$@ quarter", vertical(v.half), horizontal(v.part));
                 return L("%1$@ %2$@ quarter", vertical(v.part), horizontal(v.half));
-            } else if constexpr (std::is_same_v<T, HomeArea::Column>) {
+            } else if constexpr (std::is_same_v<T, quorvel::HomeArea::Column>) {
                 return L("Column %lld", v.column + 1);
-            } else if constexpr (std::is_same_v<T, HomeArea::Cell>) {
+            } else if constexpr (std::is_same_v<T, quorvel::HomeArea::Cell>) {
                 return L("Column %1$lld, row %2$lld", v.column + 1, v.row + 1);
-            } else if constexpr (std::is_same_v<T, HomeArea::ColumnHalf>) {
-                return L("Column %1$lld, half %2$lld", v.column + 1, v.part == HomeSide::first ? 1 : 2);
+            } else if constexpr (std::is_same_v<T, quorvel::HomeArea::ColumnHalf>) {
+                return L("Column %1$lld, half %2$lld", v.column + 1, v.part == quorvel::HomeSide::first ? 1 : 2);
             } else {
                 return size(v, grid);
             }
@@ -135,7 +135,7 @@ std::string area(const HomeArea& area, Orientation orientation, const std::optio
         area.value());
 }
 
-std::string home(const AppHome& home, const HomesModel& model)
+std::string home(const quorvel::AppHome& home, const HomesModel& model)
 {
     const auto index = model.displayIndex(home);
     if (!index)
@@ -159,4 +159,4 @@ std::string title(const HomesModel::Area& area)
     return joined;
 }
 
-} // namespace quorvel::HomeNames
+} // namespace brantle::HomeNames

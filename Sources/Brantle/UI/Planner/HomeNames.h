@@ -26,9 +26,9 @@ namespace platform {
 class Workspace;
 }
 
-namespace quorvel::HomeNames {
+namespace brantle::HomeNames {
 
-using Orientation = HomePreset::Orientation;
+using Orientation = quorvel::HomePreset::Orientation;
 
 // Makes `workspace` the source of names and icons while this object lives.
 class Installation {
@@ -48,12 +48,12 @@ std::string app(std::string_view bundleID);
 std::optional<QIcon> icon(std::string_view bundleID);
 
 // A rect home's size ("1/2 wide, 1/3 high", "Columns 2 to 3").
-std::string size(const HomeRect& rect, const std::optional<HomeGrid>& grid);
+std::string size(const quorvel::HomeRect& rect, const std::optional<quorvel::HomeGrid>& grid);
 // An area on a display of that orientation ("left half", "top right quarter").
-std::string area(const HomeArea& area, Orientation orientation, const std::optional<HomeGrid>& grid);
+std::string area(const quorvel::HomeArea& area, Orientation orientation, const std::optional<quorvel::HomeGrid>& grid);
 // Where a home lies: the display's name, then ", " and the area when it has one;
 // "<name> (not connected)" when its display is not shown.
-std::string home(const AppHome& home, const HomesModel& model);
+std::string home(const quorvel::AppHome& home, const HomesModel& model);
 // An area's title: the names of its applications joined by " + ", or
 // "Everything else (N apps)" for the shared area.
 std::string title(const HomesModel::Area& area);
@@ -64,4 +64,4 @@ inline Orientation orientation(const HomesModel::Display& display)
     return display.portrait() ? Orientation::portrait : Orientation::landscape;
 }
 
-} // namespace quorvel::HomeNames
+} // namespace brantle::HomeNames

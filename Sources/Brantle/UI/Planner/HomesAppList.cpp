@@ -24,7 +24,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -34,13 +34,13 @@ constexpr int iconSide = 18;
 QFont countFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(brantle::font(brantle::TextStyle::caption).pointSizeF());
+    font.setPointSizeF(brantle::font(TextStyle::caption).pointSizeF());
     return font;
 }
 
 } // namespace
 
-AppRow::AppRow(Binding<AppHomes> homes, Binding<Selection> selected, QWidget* parent)
+AppRow::AppRow(Binding<quorvel::AppHomes> homes, Binding<Selection> selected, QWidget* parent)
     : QWidget(parent)
     , m_homes(std::move(homes))
     , m_selected(std::move(selected))
@@ -54,29 +54,28 @@ AppRow::AppRow(Binding<AppHomes> homes, Binding<Selection> selected, QWidget* pa
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
     m_name = new QLabel;
-    brantle::applyStyle(m_name, brantle::TextStyle::body);
+    applyStyle(m_name, TextStyle::body);
     names->addWidget(m_name);
     m_home = new ElidedLabel;
-    brantle::applyStyle(m_home, brantle::TextStyle::caption, brantle::Tone::secondary);
+    applyStyle(m_home, TextStyle::caption, Tone::secondary);
     names->addWidget(m_home);
     row->addLayout(names, 1);
     m_badge = new NewBadge;
     row->addWidget(m_badge);
     m_pin = new QLabel;
-    const int pinSide = QFontMetrics(brantle::font(brantle::TextStyle::caption)).height();
+    const int pinSide = QFontMetrics(brantle::font(TextStyle::caption)).height();
     m_pin->setFixedSize(pinSide, pinSide);
-    if (const auto pixmap
-        = brantle::Icons::tintedPixmap("pin.fill", brantle::Colors::accent(palette()), pinSide, devicePixelRatioF()))
+    if (const auto pixmap = Icons::tintedPixmap("pin.fill", Colors::accent(palette()), pinSide, devicePixelRatioF()))
         m_pin->setPixmap(*pixmap);
     row->addWidget(m_pin);
     m_count = new QLabel;
-    brantle::applyStyle(m_count, countFont(), brantle::Tone::secondary);
+    applyStyle(m_count, countFont(), Tone::secondary);
     // Room for three digits, so the badges and pins of all rows line up.
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_count->setMinimumWidth(
         QFontMetrics(countFont()).horizontalAdvance(QString::fromStdString(L("%lld windows", 888))));
     row->addWidget(m_count);
-    m_homeButton = brantle::menuButton(uiText("Home"));
+    m_homeButton = menuButton(uiText("Home"));
     m_menu = m_homeButton->menu();
     connect(m_menu, &QMenu::aboutToShow, this, &AppRow::fillHomeMenu);
     row->addWidget(m_homeButton);
@@ -111,7 +110,7 @@ void AppRow::fillHomeMenu()
 {
     clearMenu(m_menu);
     if (!m_model.displays.empty())
-        quorvel::fillHomeMenu(m_menu, m_app.id, m_model, m_homes, HomeMenu::Detail::detailed);
+        brantle::fillHomeMenu(m_menu, m_app.id, m_model, m_homes, HomeMenu::Detail::detailed);
 }
 
 void AppRow::paintEvent(QPaintEvent*)
@@ -122,7 +121,7 @@ void AppRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(shape, brantle::Colors::withOpacity(brantle::Colors::accent(palette()), 0.15));
+    painter.fillPath(shape, Colors::withOpacity(Colors::accent(palette()), 0.15));
 }
 
 void AppRow::mousePressEvent(QMouseEvent* event)
@@ -154,7 +153,8 @@ void AppRow::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-HomesAppList::HomesAppList(Binding<AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent)
+HomesAppList::HomesAppList(
+    Binding<quorvel::AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent)
     : QWidget(parent)
     , m_homes(std::move(homes))
     , m_selected(std::move(selected))
@@ -168,7 +168,7 @@ HomesAppList::HomesAppList(Binding<AppHomes> homes, Binding<Selection> selected,
     m_rowsLayout->setSpacing(2);
     column->addLayout(m_rowsLayout);
     m_empty = new QLabel(uiText("No windows to organize right now."));
-    brantle::applyStyle(m_empty, brantle::TextStyle::callout, brantle::Tone::secondary);
+    applyStyle(m_empty, TextStyle::callout, Tone::secondary);
     column->addWidget(m_empty);
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
@@ -197,7 +197,7 @@ std::vector<AppRow*> HomesAppList::rows() const
 
 void HomesAppList::refresh()
 {
-    const AppHomes homes = m_homes.get();
+    const quorvel::AppHomes homes = m_homes.get();
     std::vector<HomesModel::App> listed;
     if (m_model)
         listed = m_model->listedApps(homes);
@@ -241,9 +241,9 @@ void HomesAppList::refresh()
 
 void HomesAppList::clearAll()
 {
-    m_homes.update([](AppHomes& homes) { homes.clearAll(); });
+    m_homes.update([](quorvel::AppHomes& homes) { homes.clearAll(); });
     if (m_onClearAll)
         m_onClearAll();
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -24,7 +24,7 @@ class QPushButton;
 class QPushButton;
 class QVBoxLayout;
 
-namespace quorvel {
+namespace brantle {
 
 class ElidedLabel;
 class NewBadge;
@@ -33,7 +33,7 @@ class AppRow final : public QWidget {
     Q_OBJECT
 
 public:
-    AppRow(Binding<AppHomes> homes, Binding<Selection> selected, QWidget* parent = nullptr);
+    AppRow(Binding<quorvel::AppHomes> homes, Binding<Selection> selected, QWidget* parent = nullptr);
 
     void setApp(const HomesModel::App& app, const HomesModel& model, Planner planner);
     const std::string& bundleID() const { return m_app.id; }
@@ -56,7 +56,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    Binding<AppHomes> m_homes;
+    Binding<quorvel::AppHomes> m_homes;
     Binding<Selection> m_selected;
     HomesModel::App m_app;
     HomesModel m_model;
@@ -77,7 +77,8 @@ class HomesAppList final : public QWidget {
     Q_OBJECT
 
 public:
-    HomesAppList(Binding<AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent = nullptr);
+    HomesAppList(
+        Binding<quorvel::AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent = nullptr);
 
     void setModel(const std::optional<HomesModel>& model);
     void refresh();
@@ -91,7 +92,7 @@ public:
 private:
     void clearAll();
 
-    Binding<AppHomes> m_homes;
+    Binding<quorvel::AppHomes> m_homes;
     Binding<Selection> m_selected;
     Planner m_planner;
     std::optional<HomesModel> m_model;
@@ -104,4 +105,4 @@ private:
     QPushButton* m_clearAll = nullptr;
 };
 
-} // namespace quorvel
+} // namespace brantle

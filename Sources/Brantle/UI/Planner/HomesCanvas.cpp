@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -104,11 +104,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& pal = palette();
         const Mapper mapper = m_canvas.mapper();
-        const QFont nameFont = brantle::systemFont(9, QFont::Medium);
+        const QFont nameFont = systemFont(9, QFont::Medium);
         const QFontMetricsF nameMetrics(nameFont);
         for (const HomesModel::Display& display : model.displays) {
             const QRectF strip = toQt(CanvasLayout::labelStrip(mapper.map(display.frame)));
-            painter.fillPath(topRounded(strip, 4), brantle::Colors::withOpacity(brantle::Colors::primary(pal), 0.12));
+            painter.fillPath(topRounded(strip, 4), Colors::withOpacity(Colors::primary(pal), 0.12));
             const QRectF text = strip.adjusted(4, 0, -4, 0);
             const QString name
                 = nameMetrics.elidedText(QString::fromStdString(display.name), Qt::ElideMiddle, text.width());
@@ -116,9 +116,9 @@ protected:
                 CanvasLayout::labelStrip(mapper.map(display.frame)), nameMetrics.horizontalAdvance(name)));
             QPainterPath plateShape;
             plateShape.addRoundedRect(plate, 3, 3);
-            painter.fillPath(plateShape, brantle::Colors::withOpacity(pal.color(QPalette::Window), 0.85));
+            painter.fillPath(plateShape, Colors::withOpacity(pal.color(QPalette::Window), 0.85));
             painter.setFont(nameFont);
-            painter.setPen(brantle::Colors::primary(pal));
+            painter.setPen(Colors::primary(pal));
             painter.drawText(text, Qt::AlignCenter, name);
         }
 
@@ -126,10 +126,10 @@ protected:
         if (!hover || hover->display < 0 || static_cast<std::size_t>(hover->display) >= model.displays.size())
             return;
         const QRectF r = toQt(hover->rect);
-        const QColor accent = brantle::Colors::accent(pal);
+        const QColor accent = Colors::accent(pal);
         QPainterPath shape;
         shape.addRoundedRect(r, 4, 4);
-        painter.fillPath(shape, brantle::Colors::withOpacity(accent, 0.25));
+        painter.fillPath(shape, Colors::withOpacity(accent, 0.25));
         painter.setPen(QPen(accent, 2));
         painter.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
 
@@ -137,7 +137,7 @@ protected:
         const std::string label = hover->area
             ? HomeNames::area(*hover->area, HomeNames::orientation(display), std::nullopt)
             : L("Anywhere on %@", display.name);
-        const QFont font = brantle::font(brantle::TextStyle::caption2, QFont::Bold);
+        const QFont font = brantle::font(TextStyle::caption2, QFont::Bold);
         const QFontMetricsF metrics(font);
         const qreal room = std::max(0.0, r.width() - 4);
         const QString shown = metrics.elidedText(QString::fromStdString(label), Qt::ElideRight, room - 4);
@@ -146,9 +146,9 @@ protected:
         capsule.moveCenter(r.center());
         QPainterPath back;
         back.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        painter.fillPath(back, brantle::Colors::material(pal));
+        painter.fillPath(back, Colors::material(pal));
         painter.setFont(font);
-        painter.setPen(brantle::Colors::primary(pal));
+        painter.setPen(Colors::primary(pal));
         painter.drawText(capsule, Qt::AlignCenter, shown);
     }
 
@@ -156,7 +156,8 @@ private:
     HomesCanvas& m_canvas;
 };
 
-HomesCanvas::HomesCanvas(Binding<AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent)
+HomesCanvas::HomesCanvas(
+    Binding<quorvel::AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent)
     : QWidget(parent)
     , m_homes(std::move(homes))
     , m_selected(std::move(selected))
@@ -216,7 +217,7 @@ std::vector<ResizeHandle*> HomesCanvas::handles(const AreaTile& tile) const
 
 void HomesCanvas::relayout()
 {
-    const AppHomes homes = m_homes.get();
+    const quorvel::AppHomes homes = m_homes.get();
     const Selection selected = m_selected.get();
     std::vector<CanvasLayout::TilePlacement> placements;
     if (!m_model.displays.empty())
@@ -258,7 +259,7 @@ void HomesCanvas::relayout()
             four = std::move(it->second);
             m_handles.erase(it);
         } else {
-            for (const HomeEdge edge : HomeEdge::allCases())
+            for (const quorvel::HomeEdge edge : quorvel::HomeEdge::allCases())
                 four.push_back(new ResizeHandle(*this, key, edge));
         }
         const bool handleSelected = holdsSelection(p.sizedApps, selected);
@@ -313,14 +314,14 @@ void HomesCanvas::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = brantle::Colors::primary(palette());
+    const QColor primary = Colors::primary(palette());
     const Mapper m = mapper();
     for (const HomesModel::Display& display : m_model.displays) {
         const QRectF t = toQt(m.map(display.frame));
         QPainterPath shape;
         shape.addRoundedRect(t, 4, 4);
-        painter.fillPath(shape, brantle::Colors::withOpacity(primary, 0.08));
-        painter.setPen(QPen(brantle::Colors::withOpacity(primary, 0.3), 1));
+        painter.fillPath(shape, Colors::withOpacity(primary, 0.08));
+        painter.setPen(QPen(Colors::withOpacity(primary, 0.3), 1));
         painter.drawRoundedRect(t.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
     }
 }
@@ -355,7 +356,7 @@ void HomesCanvas::moveTile(const AreaTile& tile, QPointF start, QPointF location
     relayout();
 }
 
-void HomesCanvas::resizeTile(const std::string& tileKey, HomeEdge edge, QPointF location)
+void HomesCanvas::resizeTile(const std::string& tileKey, quorvel::HomeEdge edge, QPointF location)
 {
     const auto it = m_tiles.find(tileKey);
     if (it == m_tiles.end())
@@ -378,7 +379,7 @@ void HomesCanvas::endLiveDrag()
     m_live.reset();
     if (const auto placement = CanvasLayout::commit(live, m_model)) {
         for (const std::string& app : placement->apps)
-            m_homes.update([&](AppHomes& homes) { homes.set(app, placement->display, placement->area); });
+            m_homes.update([&](quorvel::AppHomes& homes) { homes.set(app, placement->display, placement->area); });
         m_selected.set(placement->apps.empty() ? Selection {} : Selection { placement->apps.front() });
         setFocus(Qt::MouseFocusReason);
     }
@@ -397,7 +398,7 @@ std::vector<HomeMenu::NamedAction> HomesCanvas::tileActions(const AreaTile& tile
 
 void HomesCanvas::perform(const HomeEdit& edit)
 {
-    m_homes.update([&](AppHomes& homes) { edit.apply(homes); });
+    m_homes.update([&](quorvel::AppHomes& homes) { edit.apply(homes); });
 }
 
 void HomesCanvas::fill(QMenu* menu, const std::vector<MenuEntry>& entries)
@@ -439,7 +440,7 @@ void HomesCanvas::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case CanvasLayout::Nudge::Outcome::changed:
-        m_homes.update([&](AppHomes& homes) { homes.setHome(*selected, nudge.home); });
+        m_homes.update([&](quorvel::AppHomes& homes) { homes.setHome(*selected, nudge.home); });
         event->accept();
         return;
     }
@@ -502,9 +503,9 @@ void HomesCanvas::commitDrop(const QString& text, const DropSpot& spot)
     const auto app = AppDrag::bundleID(text);
     if (!app || spot.display < 0 || static_cast<std::size_t>(spot.display) >= m_model.displays.size())
         return;
-    const HomeDisplay display = m_model.displays[static_cast<std::size_t>(spot.display)].identity;
-    m_homes.update([&](AppHomes& homes) { homes.set(*app, display, spot.area); });
+    const quorvel::HomeDisplay display = m_model.displays[static_cast<std::size_t>(spot.display)].identity;
+    m_homes.update([&](quorvel::AppHomes& homes) { homes.set(*app, display, spot.area); });
     m_selected.set(*app);
 }
 
-} // namespace quorvel
+} // namespace brantle

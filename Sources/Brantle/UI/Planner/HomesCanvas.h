@@ -26,7 +26,7 @@
 
 class QMenu;
 
-namespace quorvel {
+namespace brantle {
 
 class AreaTile;
 class ResizeHandle;
@@ -35,7 +35,8 @@ class HomesCanvas final : public QWidget {
     Q_OBJECT
 
 public:
-    HomesCanvas(Binding<AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent = nullptr);
+    HomesCanvas(
+        Binding<quorvel::AppHomes> homes, Binding<Selection> selected, Planner planner, QWidget* parent = nullptr);
     ~HomesCanvas() override;
 
     // The model must show at least one display.
@@ -59,7 +60,7 @@ public:
     // The accessible press: selects without taking focus.
     void pressTile(const AreaTile& tile);
     void moveTile(const AreaTile& tile, QPointF start, QPointF location);
-    void resizeTile(const std::string& tileKey, HomeEdge edge, QPointF location);
+    void resizeTile(const std::string& tileKey, quorvel::HomeEdge edge, QPointF location);
     void endLiveDrag();
     std::vector<MenuEntry> tileMenu(const AreaTile& tile) const;
     std::vector<HomeMenu::NamedAction> tileActions(const AreaTile& tile) const;
@@ -86,7 +87,7 @@ private:
     const HomesModel::Area* areaOf(const std::string& tileKey) const;
     void commitDrop(const QString& text, const DropSpot& spot);
 
-    Binding<AppHomes> m_homes;
+    Binding<quorvel::AppHomes> m_homes;
     Binding<Selection> m_selected;
     Planner m_planner;
     HomesModel m_model;
@@ -101,4 +102,4 @@ private:
     Overlay* m_overlay = nullptr;
 };
 
-} // namespace quorvel
+} // namespace brantle

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -49,8 +49,8 @@ private:
 
 } // namespace
 
-HomesModel::Display::Display(std::string name, base::Rect frame, HomeDisplay identity,
-    std::optional<base::Rect> visible, std::optional<HomeGrid> grid)
+HomesModel::Display::Display(std::string name, base::Rect frame, quorvel::HomeDisplay identity,
+    std::optional<base::Rect> visible, std::optional<quorvel::HomeGrid> grid)
     : name(std::move(name))
     , frame(frame)
     , identity(std::move(identity))
@@ -59,13 +59,13 @@ HomesModel::Display::Display(std::string name, base::Rect frame, HomeDisplay ide
 {
 }
 
-std::optional<int> HomesModel::displayIndex(const AppHome& home) const
+std::optional<int> HomesModel::displayIndex(const quorvel::AppHome& home) const
 {
-    std::vector<HomeDisplay> identities;
+    std::vector<quorvel::HomeDisplay> identities;
     identities.reserve(displays.size());
     for (const Display& d : displays)
         identities.push_back(d.identity);
-    AppHomes one;
+    quorvel::AppHomes one;
     one.setHome("home", home);
     const auto resolved = one.resolve(identities);
     const auto it = resolved.find("home");
@@ -74,7 +74,7 @@ std::optional<int> HomesModel::displayIndex(const AppHome& home) const
     return it->second.display;
 }
 
-int HomesModel::sizeDisplay(std::string_view app, const AppHomes& homes) const
+int HomesModel::sizeDisplay(std::string_view app, const quorvel::AppHomes& homes) const
 {
     if (const auto home = homes.home(app)) {
         if (const auto index = displayIndex(*home))
@@ -89,7 +89,7 @@ int HomesModel::sizeDisplay(std::string_view app, const AppHomes& homes) const
     return 0;
 }
 
-std::optional<HomesModel::SizedHome> HomesModel::size(std::string_view app, const AppHomes& homes) const
+std::optional<HomesModel::SizedHome> HomesModel::size(std::string_view app, const quorvel::AppHomes& homes) const
 {
     const auto home = homes.home(app);
     if (!home || !home->area)
@@ -103,10 +103,10 @@ std::optional<HomesModel::SizedHome> HomesModel::size(std::string_view app, cons
     return SizedHome { *index, *rect };
 }
 
-std::vector<HomesModel::App> HomesModel::listedApps(const AppHomes& homes) const
+std::vector<HomesModel::App> HomesModel::listedApps(const quorvel::AppHomes& homes) const
 {
     const NameOrder order;
-    BundleMap<std::string> names;
+    quorvel::BundleMap<std::string> names;
     const auto nameOf = [&](const std::string& id) -> const std::string& {
         auto it = names.find(id);
         if (it == names.end())
@@ -121,7 +121,7 @@ std::vector<HomesModel::App> HomesModel::listedApps(const AppHomes& homes) const
         return order.less(nameOf(a.id), nameOf(b.id));
     });
 
-    BundleSet withWindows;
+    quorvel::BundleSet withWindows;
     for (const App& app : apps)
         withWindows.insert(app.id);
     std::vector<std::string> homeOnly;
@@ -139,34 +139,33 @@ std::vector<HomesModel::App> HomesModel::listedApps(const AppHomes& homes) const
     return listed;
 }
 
-HomesModel HomesModel::build(const brantle::DisplaySetup& setup, const std::vector<brantle::OrganizeArea>& plan,
-    const std::vector<brantle::OrganizeWindow>& windows, const brantle::Exclusions& organizeExcluded,
-    const brantle::Exclusions& exclusions)
+HomesModel HomesModel::build(const DisplaySetup& setup, const std::vector<OrganizeArea>& plan,
+    const std::vector<OrganizeWindow>& windows, const Exclusions& organizeExcluded, const Exclusions& exclusions)
 {
     HomesModel model;
     model.gap = standardGap;
 
     std::vector<base::Rect> visibleFrames;
-    const std::vector<brantle::DisplaySetup::Display>& displays = setup.displays;
-    for (const brantle::DisplaySetup::Display& d : displays) {
+    const std::vector<DisplaySetup::Display>& displays = setup.displays;
+    for (const DisplaySetup::Display& d : displays) {
         model.displays.emplace_back(d.name, d.frame, d.home(), d.visible);
         visibleFrames.push_back(d.visible);
     }
     const auto shown = [&](int index) { return index >= 0 && static_cast<std::size_t>(index) < displays.size(); };
 
-    for (const brantle::OrganizeArea& a : plan) {
+    for (const OrganizeArea& a : plan) {
         if (!shown(a.display))
             continue;
         model.areas.push_back(Area { a.display, a.frame, a.apps, static_cast<std::int64_t>(a.windows.size()), a.pinned,
             a.shared, a.slot.homeArea() });
     }
 
-    for (const brantle::OrganizeHomeTarget& t : brantle::OrganizeAreas::homeTargets(visibleFrames, standardGap))
+    for (const OrganizeHomeTarget& t : OrganizeAreas::homeTargets(visibleFrames, standardGap))
         model.targets.push_back(Target { t.display, t.frame, t.area(), t.big });
 
     // Counted in the order applications first appear, so the list is stable.
-    BundleMap<std::size_t> positions;
-    for (const brantle::OrganizeWindow& w : windows) {
+    quorvel::BundleMap<std::size_t> positions;
+    for (const OrganizeWindow& w : windows) {
         const auto [it, added] = positions.emplace(w.bundleID, model.apps.size());
         if (added)
             model.apps.push_back(App { w.bundleID, 0 });
@@ -191,4 +190,4 @@ std::ostream& operator<<(std::ostream& os, const HomesModel::App& a)
     return os << a.id << " (" << a.windows << ")";
 }
 
-} // namespace quorvel
+} // namespace brantle

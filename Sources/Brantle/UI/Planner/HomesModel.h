@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace brantle {
 
 struct HomesModel {
     static constexpr double standardGap = 8;
@@ -32,13 +32,13 @@ struct HomesModel {
     struct Display {
         std::string name;
         base::Rect frame;
-        HomeDisplay identity;
+        quorvel::HomeDisplay identity;
         // Without panels and docks; the frame when none was given.
         base::Rect visible;
-        std::optional<HomeGrid> grid;
+        std::optional<quorvel::HomeGrid> grid;
 
-        Display(std::string name, base::Rect frame, HomeDisplay identity,
-            std::optional<base::Rect> visible = std::nullopt, std::optional<HomeGrid> grid = std::nullopt);
+        Display(std::string name, base::Rect frame, quorvel::HomeDisplay identity,
+            std::optional<base::Rect> visible = std::nullopt, std::optional<quorvel::HomeGrid> grid = std::nullopt);
 
         // Taller than wide.
         bool portrait() const { return frame.height() > frame.width(); }
@@ -53,7 +53,7 @@ struct HomesModel {
         std::int64_t windows = 0; // how many windows the plan puts here
         bool pinned = false; // taken by a home or pin
         bool shared = false; // collects the applications without an area of their own
-        HomeArea home; // where the area lies on its display
+        quorvel::HomeArea home; // where the area lies on its display
 
         friend bool operator==(const Area&, const Area&) = default;
     };
@@ -61,7 +61,7 @@ struct HomesModel {
     struct Target {
         int display = 0;
         base::Rect frame;
-        HomeArea home;
+        quorvel::HomeArea home;
         bool big = false; // a half rather than a quarter
 
         friend bool operator==(const Target&, const Target&) = default;
@@ -77,7 +77,7 @@ struct HomesModel {
     // A rect home bound to a shown display.
     struct SizedHome {
         int display = 0;
-        HomeRect rect;
+        quorvel::HomeRect rect;
 
         friend bool operator==(const SizedHome&, const SizedHome&) = default;
     };
@@ -90,26 +90,25 @@ struct HomesModel {
 
     // The index of the display a home names, when it is shown: the same UUID
     // when both have one, else the same name and size.
-    std::optional<int> displayIndex(const AppHome& home) const;
+    std::optional<int> displayIndex(const quorvel::AppHome& home) const;
     // The display an application's size chips refer to: its home's display when
     // shown, else the display of the first area holding it, else 0.
-    int sizeDisplay(std::string_view app, const AppHomes& homes) const;
+    int sizeDisplay(std::string_view app, const quorvel::AppHomes& homes) const;
     // The application's rect home on a shown display; none otherwise.
-    std::optional<SizedHome> size(std::string_view app, const AppHomes& homes) const;
+    std::optional<SizedHome> size(std::string_view app, const quorvel::AppHomes& homes) const;
     // The applications as the planner lists them: `apps` by window count, most
     // first, equal counts by name; then the applications that only have a home,
     // by name, with 0 windows. Names compare by the planner's locale,
     // case-insensitively.
-    std::vector<App> listedApps(const AppHomes& homes) const;
+    std::vector<App> listedApps(const quorvel::AppHomes& homes) const;
 
     // The model of a plan: `plan` the areas the organize planner made for
     // `windows` on the visible frames of `setup`'s displays. Every window counts
     // for its application (minimized, full-screen and other-desktop ones too);
     // applications in either list are not listed. Areas whose display index is
     // outside the setup are left out.
-    static HomesModel build(const brantle::DisplaySetup& setup, const std::vector<brantle::OrganizeArea>& plan,
-        const std::vector<brantle::OrganizeWindow>& windows, const brantle::Exclusions& organizeExcluded,
-        const brantle::Exclusions& exclusions);
+    static HomesModel build(const DisplaySetup& setup, const std::vector<OrganizeArea>& plan,
+        const std::vector<OrganizeWindow>& windows, const Exclusions& organizeExcluded, const Exclusions& exclusions);
 
     friend bool operator==(const HomesModel&, const HomesModel&) = default;
 };
@@ -117,4 +116,4 @@ struct HomesModel {
 std::ostream& operator<<(std::ostream& os, const HomesModel::Area& a);
 std::ostream& operator<<(std::ostream& os, const HomesModel::App& a);
 
-} // namespace quorvel
+} // namespace brantle

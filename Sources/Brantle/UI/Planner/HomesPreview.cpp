@@ -10,10 +10,10 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-namespace quorvel {
+namespace brantle {
 
-HomesPreview::HomesPreview(
-    Binding<AppHomes> homes, Binding<Selection> selected, std::string unavailable, Planner planner, QWidget* parent)
+HomesPreview::HomesPreview(Binding<quorvel::AppHomes> homes, Binding<Selection> selected, std::string unavailable,
+    Planner planner, QWidget* parent)
     : QStackedWidget(parent)
     , m_unavailable(std::move(unavailable))
 {
@@ -81,12 +81,12 @@ void HomesPreview::showCurrent()
     m_message->setPalette(palette());
     if (m_loading) {
         m_message->setText(uiText("Reading windows…"));
-        brantle::applyStyle(m_message, brantle::TextStyle::body);
+        applyStyle(m_message, TextStyle::body);
     } else {
         m_message->setText(QString::fromStdString(m_unavailable));
-        brantle::applyStyle(m_message, brantle::TextStyle::callout, brantle::Tone::secondary);
+        applyStyle(m_message, TextStyle::callout, Tone::secondary);
     }
     setCurrentWidget(m_placeholder);
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -17,7 +17,7 @@
 class QLabel;
 class QProgressBar;
 
-namespace quorvel {
+namespace brantle {
 
 class HomesCanvas;
 class SelectionBar;
@@ -28,8 +28,8 @@ class HomesPreview final : public QStackedWidget {
 public:
     // `unavailable`: shown as given (looked up by the host) when there is no
     // model and nothing is loading.
-    HomesPreview(Binding<AppHomes> homes, Binding<Selection> selected, std::string unavailable, Planner planner,
-        QWidget* parent = nullptr);
+    HomesPreview(Binding<quorvel::AppHomes> homes, Binding<Selection> selected, std::string unavailable,
+        Planner planner, QWidget* parent = nullptr);
 
     void setModel(const std::optional<HomesModel>& model);
     void setLoading(bool loading);
@@ -56,4 +56,4 @@ private:
     SelectionBar* m_bar = nullptr;
 };
 
-} // namespace quorvel
+} // namespace brantle

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr qreal verticalPadding = 1;
 
 QFont badgeFont()
 {
-    return brantle::systemFont(8, QFont::Bold);
+    return systemFont(8, QFont::Bold);
 }
 
 QString badgeText()
@@ -53,9 +53,9 @@ void NewBadge::paint(QPainter& painter, QPointF at)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    painter.fillPath(capsule, brantle::Colors::named(brantle::Colors::Named::orange));
+    painter.fillPath(capsule, Colors::named(Colors::Named::orange));
     painter.setFont(badgeFont());
-    painter.setPen(brantle::Colors::named(brantle::Colors::Named::white));
+    painter.setPen(Colors::named(Colors::Named::white));
     painter.drawText(rect, Qt::AlignCenter, badgeText());
     painter.restore();
 }
@@ -66,4 +66,4 @@ void NewBadge::paintEvent(QPaintEvent*)
     paint(painter, QPointF(0, (height() - size().height()) / 2));
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -9,7 +9,7 @@
 
 class QPainter;
 
-namespace quorvel {
+namespace brantle {
 
 class NewBadge final : public QWidget {
     Q_OBJECT
@@ -28,4 +28,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace quorvel
+} // namespace brantle

@@ -2,7 +2,7 @@
 
 #include "TolvaL10n/TolvaL10n.h"
 
-namespace quorvel::OrganizeUIText {
+namespace brantle::OrganizeUIText {
 
 std::function<std::string(std::string_view)> lookup;
 std::function<icu::Locale()> locale;
@@ -33,4 +33,4 @@ std::string formatList(std::string_view key, std::span<const tolva::FormatArgume
     return tolva::formatText(string(key), arguments, currentLocale());
 }
 
-} // namespace quorvel::OrganizeUIText
+} // namespace brantle::OrganizeUIText

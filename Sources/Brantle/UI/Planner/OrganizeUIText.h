@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::OrganizeUIText {
+namespace brantle::OrganizeUIText {
 
 // The shown text for an English text.
 extern std::function<std::string(std::string_view)> lookup;
@@ -35,9 +35,9 @@ icu::Locale currentLocale();
 
 std::string formatList(std::string_view key, std::span<const tolva::FormatArgument> arguments);
 
-} // namespace quorvel::OrganizeUIText
+} // namespace brantle::OrganizeUIText
 
-namespace quorvel {
+namespace brantle {
 
 // The looked-up format of `key` filled with `arguments` (positional
 // placeholders allowed) in the planner's locale.
@@ -47,4 +47,4 @@ template <class... Args> std::string L(std::string_view key, const Args&... argu
     return OrganizeUIText::formatList(key, std::span<const tolva::FormatArgument>(list, sizeof...(Args)));
 }
 
-} // namespace quorvel
+} // namespace brantle

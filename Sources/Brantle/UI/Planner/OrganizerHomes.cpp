@@ -3,18 +3,18 @@
 #include "Brantle/App/Settings/Prefs.h"
 #include "Brantle/Windows/DisplaySetup.h"
 
-namespace quorvel {
+namespace brantle {
 
-std::optional<HomesModel> homesModel(const brantle::Organizer& organizer)
+std::optional<HomesModel> homesModel(const Organizer& organizer)
 {
-    const std::optional<std::vector<brantle::OrganizeWindow>>& facts = organizer.homesFacts();
+    const std::optional<std::vector<OrganizeWindow>>& facts = organizer.homesFacts();
     if (!organizer.restorer().canOrganize() || !facts)
         return std::nullopt;
     // Planned now, so the areas follow the homes and settings as they are at this draw.
-    const brantle::DisplaySetup setup = organizer.currentSetup();
-    const brantle::OrganizePlan plan = organizer.layout(*facts, setup);
-    const brantle::Prefs& prefs = organizer.services().prefs;
+    const DisplaySetup setup = organizer.currentSetup();
+    const OrganizePlan plan = organizer.layout(*facts, setup);
+    const Prefs& prefs = organizer.services().prefs;
     return HomesModel::build(setup, plan.areas, *facts, prefs.organizeExcluded(), prefs.exclusions());
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -11,10 +11,10 @@
 
 #include <optional>
 
-namespace quorvel {
+namespace brantle {
 
 // None while organizing is not possible or before the organizer's first
 // refresh of its facts (`Organizer::refreshHomes`).
-std::optional<HomesModel> homesModel(const brantle::Organizer& organizer);
+std::optional<HomesModel> homesModel(const Organizer& organizer);
 
-} // namespace quorvel
+} // namespace brantle

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvel::PanelPlacement {
+namespace brantle::PanelPlacement {
 
 std::optional<platform::Screen> screenUnder(
     base::Point mouse, const std::vector<platform::Screen>& screens, const std::optional<platform::Screen>& main)
@@ -30,4 +30,4 @@ base::Point centred(const base::Rect& visible, base::Size frame)
     return base::Point { visible.midX() - frame.width / 2, visible.midY() - frame.height / 2 };
 }
 
-} // namespace quorvel::PanelPlacement
+} // namespace brantle::PanelPlacement

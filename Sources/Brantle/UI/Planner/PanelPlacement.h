@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace quorvel::PanelPlacement {
+namespace brantle::PanelPlacement {
 
 inline constexpr double screenMargin = 40;
 inline constexpr base::Size minimumSize { 520, 460 };
@@ -29,4 +29,4 @@ base::Size minimumFor(base::Size content);
 // The origin that centres a panel of `frame` size in `visible`.
 base::Point centred(const base::Rect& visible, base::Size frame);
 
-} // namespace quorvel::PanelPlacement
+} // namespace brantle::PanelPlacement

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace quorvel::PlannerAccessibility {
+namespace brantle::PlannerAccessibility {
 
 namespace {
 
@@ -118,4 +118,4 @@ void install()
     (void)installed;
 }
 
-} // namespace quorvel::PlannerAccessibility
+} // namespace brantle::PlannerAccessibility

@@ -5,9 +5,9 @@
 // "Clear Home" while it has one); the canvas lists only its tiles, not the
 // resize handles or the drawing overlay. Main thread.
 
-namespace quorvel::PlannerAccessibility {
+namespace brantle::PlannerAccessibility {
 
 // Registers the interface factory once per process; later calls do nothing.
 void install();
 
-} // namespace quorvel::PlannerAccessibility
+} // namespace brantle::PlannerAccessibility

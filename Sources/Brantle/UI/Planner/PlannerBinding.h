@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace quorvel {
+namespace brantle {
 
 template <class T> struct Binding {
     std::function<T()> get;
@@ -32,4 +32,4 @@ using Selection = std::optional<std::string>;
 // without a home as new) or in the settings window's Organize tab.
 enum class Planner : std::uint8_t { no, yes };
 
-} // namespace quorvel
+} // namespace brantle

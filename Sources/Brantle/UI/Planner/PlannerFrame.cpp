@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quorvel {
+namespace brantle {
 
 PlannerFrame::PlannerFrame(
     QWidget* content, std::function<void()> organize, std::function<void()> cancel, QWidget* parent)
@@ -24,14 +24,14 @@ PlannerFrame::PlannerFrame(
     column->setSpacing(10);
     m_intro = new QLabel(uiText("Drag apps onto a display or an area to give them a home. Apps marked New have no home "
                                 "yet: place them, or leave them and they fill the free areas."));
-    brantle::applyStyle(m_intro, brantle::TextStyle::callout, brantle::Tone::secondary);
+    applyStyle(m_intro, TextStyle::callout, Tone::secondary);
     m_intro->setWordWrap(true);
     column->addWidget(m_intro);
     column->addWidget(m_content, 1);
 
     auto* footer = new QHBoxLayout;
     m_footer = new QLabel(uiText("Homes are saved as you place them. No window moves until you click Organize."));
-    brantle::applyStyle(m_footer, brantle::TextStyle::caption, brantle::Tone::secondary);
+    applyStyle(m_footer, TextStyle::caption, Tone::secondary);
     m_footer->setWordWrap(true);
     footer->addWidget(m_footer, 1);
     m_cancel = new QPushButton(uiText("Cancel"));
@@ -77,4 +77,4 @@ void PlannerFrame::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace quorvel {
+namespace brantle {
 
 class PlannerFrame final : public QWidget {
     Q_OBJECT
@@ -42,4 +42,4 @@ private:
     QPushButton* m_organize = nullptr;
 };
 
-} // namespace quorvel
+} // namespace brantle

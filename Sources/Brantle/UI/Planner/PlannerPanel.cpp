@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace quorvel {
+namespace brantle {
 
 // The panel itself: every way of closing it goes through its close event.
 class PlannerPanel::Window final : public QDialog {
@@ -118,7 +118,7 @@ void PlannerPanel::show(std::unique_ptr<QWidget> content, QSize size)
     if (screen) {
         const double primaryHeight = screens.empty() ? screen->frame.height() : screens.front().frame.height();
         // The platform's frame is in the X server's pixels; the panel moves in Qt's.
-        const QRect visible = brantle::ScreenScale::toDeviceIndependent(
+        const QRect visible = ScreenScale::toDeviceIndependent(
             toQRect(velmor::Geometry::flip(screen->visibleFrame, primaryHeight)).translated(m_primaryOrigin()));
         const base::Size wanted
             = PanelPlacement::contentSize(base::Rect(visible.x(), visible.y(), visible.width(), visible.height()),
@@ -169,4 +169,4 @@ void PlannerPanel::closing()
         onClose();
 }
 
-} // namespace quorvel
+} // namespace brantle

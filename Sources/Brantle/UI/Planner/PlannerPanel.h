@@ -25,7 +25,7 @@ class Pointer;
 class Screens;
 } // namespace platform
 
-namespace quorvel {
+namespace brantle {
 
 class PlannerPanel final : public QObject {
     Q_OBJECT
@@ -70,4 +70,4 @@ private:
     bool m_centrePending = false;
 };
 
-} // namespace quorvel
+} // namespace brantle

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int iconSide = 16;
 
 } // namespace
 
-SizeChipsView::SizeChipsView(Binding<AppHomes> homes, QWidget* parent)
+SizeChipsView::SizeChipsView(Binding<quorvel::AppHomes> homes, QWidget* parent)
     : QWidget(parent)
     , m_homes(std::move(homes))
 {
@@ -34,7 +34,7 @@ SizeChipsView::SizeChipsView(Binding<AppHomes> homes, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     auto* size = new QLabel(uiText("Size"));
-    brantle::applyStyle(size, brantle::TextStyle::callout);
+    applyStyle(size, TextStyle::callout);
     row->addWidget(size);
     for (std::size_t i = 0; i < SizeChips::presets.size(); ++i) {
         auto* chip = new ChipButton(QString::fromStdString(SizeChips::title(SizeChips::presets[i])));
@@ -43,14 +43,14 @@ SizeChipsView::SizeChipsView(Binding<AppHomes> homes, QWidget* parent)
         row->addWidget(chip);
     }
     m_sizeText = new QLabel;
-    brantle::applyStyle(m_sizeText, brantle::TextStyle::caption, brantle::Tone::secondary);
+    applyStyle(m_sizeText, TextStyle::caption, Tone::secondary);
     m_sizeText->setContentsMargins(4, 0, 0, 0);
     row->addWidget(m_sizeText);
     row->addStretch(1);
     column->addLayout(row);
     m_hint = new QLabel(
         uiText("Drag the area to move it, or an edge to resize it. Arrow keys move it, Shift-arrow keys resize it."));
-    brantle::applyStyle(m_hint, brantle::TextStyle::caption, brantle::Tone::secondary);
+    applyStyle(m_hint, TextStyle::caption, Tone::secondary);
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
 }
@@ -77,10 +77,10 @@ void SizeChipsView::choose(std::size_t chip)
 {
     const auto edit = SizeChips::apply(SizeChips::presets[chip], m_display, m_app, m_model, m_homes.get());
     if (edit)
-        m_homes.update([&](AppHomes& homes) { edit->apply(homes); });
+        m_homes.update([&](quorvel::AppHomes& homes) { edit->apply(homes); });
 }
 
-SelectionBar::SelectionBar(Binding<AppHomes> homes, Binding<Selection> selected, QWidget* parent)
+SelectionBar::SelectionBar(Binding<quorvel::AppHomes> homes, Binding<Selection> selected, QWidget* parent)
     : QWidget(parent)
     , m_homes(std::move(homes))
     , m_selected(std::move(selected))
@@ -94,17 +94,17 @@ SelectionBar::SelectionBar(Binding<AppHomes> homes, Binding<Selection> selected,
     m_icon->setFixedSize(iconSide, iconSide);
     bar->addWidget(m_icon);
     m_name = new QLabel;
-    brantle::applyStyle(m_name, brantle::TextStyle::body);
+    applyStyle(m_name, TextStyle::body);
     bar->addWidget(m_name);
     m_home = new ElidedLabel;
-    brantle::applyStyle(m_home, brantle::TextStyle::callout, brantle::Tone::secondary);
+    applyStyle(m_home, TextStyle::callout, Tone::secondary);
     bar->addWidget(m_home, 1);
     m_hint = new QLabel(
         uiText("Drag an app onto a display or an area to give it a home. Or select a tile and pick its home here."));
-    brantle::applyStyle(m_hint, brantle::TextStyle::callout, brantle::Tone::secondary);
+    applyStyle(m_hint, TextStyle::callout, Tone::secondary);
     m_hint->setWordWrap(true);
     bar->addWidget(m_hint, 1);
-    m_setHome = brantle::menuButton(uiText("Set Home"));
+    m_setHome = menuButton(uiText("Set Home"));
     m_menu = m_setHome->menu();
     connect(m_menu, &QMenu::aboutToShow, this, &SelectionBar::fillSetHomeMenu);
     bar->addWidget(m_setHome);
@@ -152,4 +152,4 @@ void SelectionBar::fillSetHomeMenu()
         fillHomeMenu(m_menu, *selected, m_model, m_homes, HomeMenu::Detail::detailed);
 }
 
-} // namespace quorvel
+} // namespace brantle

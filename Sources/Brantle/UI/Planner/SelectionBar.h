@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class QMenu;
 
-namespace quorvel {
+namespace brantle {
 
 class ChipButton;
 class ElidedLabel;
@@ -27,7 +27,7 @@ class SizeChipsView final : public QWidget {
     Q_OBJECT
 
 public:
-    SizeChipsView(Binding<AppHomes> homes, QWidget* parent = nullptr);
+    SizeChipsView(Binding<quorvel::AppHomes> homes, QWidget* parent = nullptr);
 
     // Shows the chips of `app`; the model must show a display.
     void setApp(const std::string& app, const HomesModel& model);
@@ -38,7 +38,7 @@ public:
 private:
     void choose(std::size_t chip);
 
-    Binding<AppHomes> m_homes;
+    Binding<quorvel::AppHomes> m_homes;
     std::string m_app;
     HomesModel m_model;
     int m_display = 0;
@@ -51,7 +51,7 @@ class SelectionBar final : public QWidget {
     Q_OBJECT
 
 public:
-    SelectionBar(Binding<AppHomes> homes, Binding<Selection> selected, QWidget* parent = nullptr);
+    SelectionBar(Binding<quorvel::AppHomes> homes, Binding<Selection> selected, QWidget* parent = nullptr);
 
     void setModel(const HomesModel& model);
     void refresh();
@@ -65,7 +65,7 @@ public:
     void fillSetHomeMenu();
 
 private:
-    Binding<AppHomes> m_homes;
+    Binding<quorvel::AppHomes> m_homes;
     Binding<Selection> m_selected;
     HomesModel m_model;
     QLabel* m_icon = nullptr;
@@ -77,4 +77,4 @@ private:
     SizeChipsView* m_chips = nullptr;
 };
 
-} // namespace quorvel
+} // namespace brantle

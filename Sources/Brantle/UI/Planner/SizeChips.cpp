@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-namespace quorvel {
+namespace brantle {
 
 namespace {
 
-bool isFraction(HomePreset preset)
+bool isFraction(quorvel::HomePreset preset)
 {
-    return preset == HomePreset::half || preset == HomePreset::third || preset == HomePreset::twoThirds
-        || preset == HomePreset::quarter;
+    return preset == quorvel::HomePreset::half || preset == quorvel::HomePreset::third
+        || preset == quorvel::HomePreset::twoThirds || preset == quorvel::HomePreset::quarter;
 }
 
 const HomesModel::Display& displayAt(const HomesModel& model, int index)
@@ -23,54 +23,54 @@ const HomesModel::Display& displayAt(const HomesModel& model, int index)
 
 } // namespace
 
-std::string SizeChips::title(HomePreset preset)
+std::string SizeChips::title(quorvel::HomePreset preset)
 {
     switch (preset) {
-    case HomePreset::automatic:
+    case quorvel::HomePreset::automatic:
         return OrganizeUIText::string("Auto");
-    case HomePreset::full:
+    case quorvel::HomePreset::full:
         return OrganizeUIText::string("Full");
-    case HomePreset::half:
+    case quorvel::HomePreset::half:
         return "1/2";
-    case HomePreset::third:
+    case quorvel::HomePreset::third:
         return "1/3";
-    case HomePreset::twoThirds:
+    case quorvel::HomePreset::twoThirds:
         return "2/3";
-    case HomePreset::quarter:
+    case quorvel::HomePreset::quarter:
         return "1/4";
-    case HomePreset::grid:
+    case quorvel::HomePreset::grid:
         return OrganizeUIText::string("Grid");
     }
     return {};
 }
 
-std::string SizeChips::help(HomePreset preset)
+std::string SizeChips::help(quorvel::HomePreset preset)
 {
     switch (preset) {
-    case HomePreset::automatic:
+    case quorvel::HomePreset::automatic:
         return OrganizeUIText::string("No set size: Auto-Organize picks the area.");
-    case HomePreset::full:
+    case quorvel::HomePreset::full:
         return OrganizeUIText::string("The whole display.");
-    case HomePreset::half:
+    case quorvel::HomePreset::half:
         return OrganizeUIText::string("Half the display, on the left, full height.");
-    case HomePreset::third:
+    case quorvel::HomePreset::third:
         return OrganizeUIText::string("A third of the display, on the left, full height.");
-    case HomePreset::twoThirds:
+    case quorvel::HomePreset::twoThirds:
         return OrganizeUIText::string("Two thirds of the display, on the left, full height.");
-    case HomePreset::quarter:
+    case quorvel::HomePreset::quarter:
         return OrganizeUIText::string("A quarter of the display, top left.");
-    case HomePreset::grid:
+    case quorvel::HomePreset::grid:
         return OrganizeUIText::string("The first column of the display's grid (one cell when the grid has rows).");
     }
     return {};
 }
 
-std::string SizeChips::accessibleName(HomePreset preset)
+std::string SizeChips::accessibleName(quorvel::HomePreset preset)
 {
     return isFraction(preset) ? L("Size %@", title(preset)) : title(preset);
 }
 
-SizeChips::Values SizeChips::values(std::string_view app, const HomesModel& model, const AppHomes& homes)
+SizeChips::Values SizeChips::values(std::string_view app, const HomesModel& model, const quorvel::AppHomes& homes)
 {
     Values v;
     if (model.displays.empty())
@@ -79,21 +79,22 @@ SizeChips::Values SizeChips::values(std::string_view app, const HomesModel& mode
     v.live = model.size(app, homes);
     if (v.live) {
         const HomesModel::Display& display = displayAt(model, v.live->display);
-        v.current = HomePreset::matching(v.live->rect, display.grid, HomeNames::orientation(display));
+        v.current = quorvel::HomePreset::matching(v.live->rect, display.grid, HomeNames::orientation(display));
         v.sizeText = HomeNames::size(v.live->rect, display.grid);
     } else {
-        v.current = HomePreset::automatic;
+        v.current = quorvel::HomePreset::automatic;
     }
     const HomesModel::Display& sizeDisplay = displayAt(model, v.display);
-    const bool gridUsable
-        = HomePreset(HomePreset::grid).rect(sizeDisplay.grid, HomeNames::orientation(sizeDisplay)).has_value();
-    for (const HomePreset preset : presets) {
+    const bool gridUsable = quorvel::HomePreset(quorvel::HomePreset::grid)
+                                .rect(sizeDisplay.grid, HomeNames::orientation(sizeDisplay))
+                                .has_value();
+    for (const quorvel::HomePreset preset : presets) {
         Chip chip;
         chip.preset = preset;
         chip.title = title(preset);
         chip.accessibleName = accessibleName(preset);
         chip.on = v.current == preset;
-        chip.enabled = preset != HomePreset::grid || gridUsable;
+        chip.enabled = preset != quorvel::HomePreset::grid || gridUsable;
         if (chip.enabled)
             chip.help = help(preset);
         else
@@ -104,18 +105,18 @@ SizeChips::Values SizeChips::values(std::string_view app, const HomesModel& mode
     return v;
 }
 
-std::optional<HomeEdit> SizeChips::apply(
-    HomePreset preset, int display, std::string_view app, const HomesModel& model, const AppHomes& homes)
+std::optional<HomeEdit> SizeChips::apply(quorvel::HomePreset preset, int display, std::string_view app,
+    const HomesModel& model, const quorvel::AppHomes& homes)
 {
     if (model.displays.empty())
         return std::nullopt;
     const HomesModel::Display& target = displayAt(model, display);
     if (const auto rect = preset.rect(target.grid, HomeNames::orientation(target)))
-        return HomeEdit { std::string(app), target.identity, HomeArea::rect(*rect) };
+        return HomeEdit { std::string(app), target.identity, quorvel::HomeArea::rect(*rect) };
     const auto home = homes.home(app);
     if (!home)
         return std::nullopt;
     return HomeEdit { std::string(app), home->display, std::nullopt };
 }
 
-} // namespace quorvel
+} // namespace brantle

@@ -14,20 +14,20 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace brantle {
 
 struct SizeChips {
     // Chip order.
-    static constexpr auto presets = HomePreset::allCases();
+    static constexpr auto presets = quorvel::HomePreset::allCases();
 
     // "Auto", "Full", "1/2", "1/3", "2/3", "1/4", "Grid" (the fractions as they stand).
-    static std::string title(HomePreset preset);
-    static std::string help(HomePreset preset);
+    static std::string title(quorvel::HomePreset preset);
+    static std::string help(quorvel::HomePreset preset);
     // The title, or "Size <title>" for the fractions.
-    static std::string accessibleName(HomePreset preset);
+    static std::string accessibleName(quorvel::HomePreset preset);
 
     struct Chip {
-        HomePreset preset = HomePreset::automatic;
+        quorvel::HomePreset preset = quorvel::HomePreset::automatic;
         std::string title;
         std::string accessibleName;
         std::string help; // the tooltip, which explains why when the chip is disabled
@@ -41,21 +41,21 @@ struct SizeChips {
         int display = 0; // the size display
         std::optional<HomesModel::SizedHome> live; // the rect home on a shown display
         // None when the live rect matches no preset.
-        std::optional<HomePreset> current;
+        std::optional<quorvel::HomePreset> current;
         std::vector<Chip> chips;
         // The live rect's size text.
         std::optional<std::string> sizeText;
     };
 
     // The model must show at least one display.
-    static Values values(std::string_view app, const HomesModel& model, const AppHomes& homes);
+    static Values values(std::string_view app, const HomesModel& model, const quorvel::AppHomes& homes);
 
     // The edit of the chip for `preset` on the size display `display`: a rect
     // from the top-left corner there; for auto (or a grid chip without a grid)
     // the application's home without area on its own display; none when that
     // changes nothing.
-    static std::optional<HomeEdit> apply(
-        HomePreset preset, int display, std::string_view app, const HomesModel& model, const AppHomes& homes);
+    static std::optional<HomeEdit> apply(quorvel::HomePreset preset, int display, std::string_view app,
+        const HomesModel& model, const quorvel::AppHomes& homes);
 };
 
-} // namespace quorvel
+} // namespace brantle

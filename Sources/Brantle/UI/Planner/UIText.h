@@ -7,11 +7,11 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace brantle {
 
 inline QString uiText(std::string_view key)
 {
     return QString::fromStdString(OrganizeUIText::string(key));
 }
 
-} // namespace quorvel
+} // namespace brantle
