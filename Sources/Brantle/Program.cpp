@@ -64,10 +64,11 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
     , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
-    , m_restorer(Restorer::create(m_restoreServices, store, m_askPanel))
+    , m_stateFile(store)
+    , m_restorer(Restorer::create(m_restoreServices, m_stateFile, m_askPanel))
     , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
                                         platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
-                                        *m_restoreServices.list, WindowWrites(m_ax, m_backoff) },
+                                        *m_restoreServices.list, *m_restoreServices.writes, m_stateFile },
           m_restorer))
     , m_recorder(platform.keyMonitor)
     , m_sharedRecorder(m_recorder)
@@ -79,7 +80,7 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_organizerChanged(
           m_organizer->changed.connect([&settings = m_settings](Organizer::Property) { settings.organizerChanged(); }))
     , m_overview(m_organizer, { platform.screens, platform.capture, platform.workspace, m_mainScreen })
-    , m_planner(m_organizer)
+    , m_planner(m_organizer, platform.screens, platform.pointer)
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
     , m_scanEnds(platform.scanQueue)
     , m_delegate(
@@ -103,7 +104,6 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     }));
     m_connections.push_back(
         m_delegate->onboardingWanted.connect([this](bool mirelleRunning) { m_onboarding.show(mirelleRunning); }));
-    m_connections.push_back(m_delegate->plannerWanted.connect([this] { m_planner.show(); }));
     m_connections.push_back(m_delegate->overviewToggled.connect([this] { m_overview.toggle(); }));
     m_connections.push_back(m_delegate->demoShowing.connect([this](double seconds) { demoShow(seconds); }));
     // A shortcut recording that ends gives the hot keys back; the welcome

@@ -153,7 +153,7 @@ private:
 
     const platform::Platform m_platform; // references to the services
     Hooks m_hooks;
-    RestoreStore m_store; // the simulation reads it; the restorer has its own
+    RestoreStore m_store; // the simulation reads it; the state file has its own
     Trace m_trace;
     FileProblems m_settingsProblems;
     FileProblems m_twinsProblems;
@@ -166,7 +166,8 @@ private:
     QuitAlert m_quitPrompt;
     ScreenProvider m_mainScreen;
     AskPanel m_askPanel; // the restore prompt
-    Restorer::Services m_restoreServices; // with the window list both controllers scan through
+    Restorer::Services m_restoreServices; // with the window list and writes both controllers use
+    StateFile m_stateFile; // both controllers keep their part of it
     std::shared_ptr<Restorer> m_restorer;
     std::shared_ptr<Organizer> m_organizer;
 
