@@ -28,17 +28,16 @@ constexpr const char* appId = "org.brantle.Brantle";
 
 } // namespace
 
-Program::SettingsProblems::SettingsProblems(const Hooks& hooks, Trace& trace)
-    : m_set(hooks.settingsProblems)
+Program::FileProblems::FileProblems(
+    Hooks::ProblemsHeard set, Trace& trace, std::string (*line)(std::string_view problem))
+    : m_set(std::move(set))
 {
-    // Problems with the settings file (found from the first read on) are traced, once each.
+    // Problems found from the first read of the file on are traced, once each.
     if (m_set)
-        m_set([&trace](const std::string& problem) {
-            trace.log([&problem] { return TraceText::settingsFileUnusable(problem); });
-        });
+        m_set([&trace, line](const std::string& problem) { trace.log([&problem, line] { return line(problem); }); });
 }
 
-Program::SettingsProblems::~SettingsProblems()
+Program::FileProblems::~FileProblems()
 {
     if (m_set)
         m_set(nullptr);
@@ -48,8 +47,10 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     : m_platform(platform)
     , m_hooks(std::move(hooks))
     , m_store(store)
-    , m_trace(platform.defaults, platform.clock, store.folder() / Trace::fileName)
-    , m_settingsProblems(m_hooks, m_trace)
+    , m_trace(platform.defaults, platform.clock,
+          m_hooks.traceLines == Hooks::TraceLines::nowhere ? std::filesystem::path() : store.folder() / Trace::fileName)
+    , m_settingsProblems(m_hooks.settingsProblems, m_trace, TraceText::settingsFileUnusable)
+    , m_twinsProblems(m_hooks.twinsProblems, m_trace, TraceText::twinsFileProblem)
     , m_ax(platform.accessibility, platform.clock)
     , m_backoff(platform.clock)
     // A demo or a simulation never rewrites the settings; any other start turns
@@ -63,10 +64,11 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_mainScreen(ScreenPlacement::mainScreen(platform.screens))
     , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
     , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
-    , m_restorer(Restorer::create(m_restoreServices, store, m_askPanel))
+    , m_stateFile(store)
+    , m_restorer(Restorer::create(m_restoreServices, m_stateFile, m_askPanel))
     , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
                                         platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
-                                        *m_restoreServices.list, WindowWrites(m_ax, m_backoff) },
+                                        *m_restoreServices.list, *m_restoreServices.writes, m_stateFile },
           m_restorer))
     , m_recorder(platform.keyMonitor)
     , m_sharedRecorder(m_recorder)
@@ -78,7 +80,7 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_organizerChanged(
           m_organizer->changed.connect([&settings = m_settings](Organizer::Property) { settings.organizerChanged(); }))
     , m_overview(m_organizer, { platform.screens, platform.capture, platform.workspace, m_mainScreen })
-    , m_planner(m_organizer)
+    , m_planner(m_organizer, platform.screens, platform.pointer)
     , m_onboarding({ platform.trust, platform.clock, MainTimer(platform.loop), m_mainScreen })
     , m_scanEnds(platform.scanQueue)
     , m_delegate(
@@ -102,7 +104,6 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     }));
     m_connections.push_back(
         m_delegate->onboardingWanted.connect([this](bool mirelleRunning) { m_onboarding.show(mirelleRunning); }));
-    m_connections.push_back(m_delegate->plannerWanted.connect([this] { m_planner.show(); }));
     m_connections.push_back(m_delegate->overviewToggled.connect([this] { m_overview.toggle(); }));
     m_connections.push_back(m_delegate->demoShowing.connect([this](double seconds) { demoShow(seconds); }));
     // A shortcut recording that ends gives the hot keys back; the welcome

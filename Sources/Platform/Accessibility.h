@@ -291,6 +291,11 @@ public:
     };
     virtual bool hasWindowNumberFunction() const = 0;
     virtual WindowNumberResult windowNumber(const ElementRef& window) = 0;
+
+    // Whether applications here may have "AXEnhancedUserInterface" at all (an
+    // assistive mode that animates moves and refuses sizes). Where none can,
+    // nobody asks an application for it.
+    virtual bool hasEnhancedUserInterface() const = 0;
 };
 
 // An observer of one application's window notifications. Destroying it stops

@@ -2,26 +2,186 @@
 // each over two monitors are organized into their applications' areas, and
 // undo puts every window back, those that were maximized maximized again; a
 // pile of tiled windows under i3 is cycled through; under i3 organized windows
-// keep clear of a dock.
+// keep clear of a dock; a hot key pressed while an organize runs under i3
+// tiling, or while windows that take sizes in steps are organized, acts at
+// once; windows moved by a window manager that answers late all count.
 
 #include "RestoreDesk.h"
 
 #include "Brantle/App/Organize/Organizer.h"
+#include "BrantleCore/Restore/RestoreOutcome.h"
 #include "Platform/X11/X11Accessibility.h"
+#include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Windows.h"
+#include "Shortcuts.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace endtoend {
 namespace {
 
 using brantle::Organizer;
+using Clock = std::chrono::steady_clock;
+
+// Starts the desk's restore controller and makes an organize controller beside
+// it, with the planner seen (so that a request organizes), once organizing is
+// possible; none when it never becomes possible.
+std::shared_ptr<Organizer> startOrganizing(RestoreDesk& desk)
+{
+    desk.prefs().setPlannerSeen(true);
+    desk.restorer->start();
+    std::shared_ptr<Organizer> organizer = desk.organizer();
+    if (!waitUntil([&] { return desk.restorer->canOrganize(); }, 10))
+        return nullptr;
+    return organizer;
+}
+
+// Tiles every window of a desk under i3, as i3 users have them (the test
+// configuration floats every window); false when i3 would not.
+bool tile(RestoreDesk& desk)
+{
+    for (const auto& client : desk.clients) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", client->window());
+        if (desk.server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A shortcut of the test's own (Ctrl+Alt+Super+K), grabbed on the desk's main
+// connection as the program grabs its own: its presses are heard on the main
+// thread, as the program hears a hot key, only when that thread is free. A
+// thread of the test presses it every `every` seconds, as a user would, while
+// the main thread goes on with whatever it does.
+class TestHotKey {
+public:
+    static constexpr std::uint32_t keyK = 40;
+
+    explicit TestHotKey(RestoreDesk& desk)
+        : m_display(desk.server().display())
+        , m_keys(desk.x11().connection(), desk.x11().userTime())
+    {
+        m_keys.installHandler([this](std::uint32_t) {
+            const std::lock_guard lock(m_mutex);
+            m_heard.push_back(Clock::now());
+        });
+        m_status = m_keys.registerHotKey(
+            keyK, velmor::KeyCombo::command | velmor::KeyCombo::option | velmor::KeyCombo::control, 1, 1);
+    }
+    ~TestHotKey() { stopPressing(); }
+    TestHotKey(const TestHotKey&) = delete;
+    TestHotKey& operator=(const TestHotKey&) = delete;
+
+    bool registered() const { return m_status == 0; }
+
+    void startPressing(double every)
+    {
+        m_pressing = true;
+        m_presser = std::thread([this, every] {
+            while (m_pressing) {
+                const auto at = Clock::now();
+                // Control, Alt, Super and K.
+                if (testsupport::pressKeys(m_display, { 0xffe3, 0xffe9, 0xffeb, 'k' })) {
+                    const std::lock_guard lock(m_mutex);
+                    m_pressed.push_back(at);
+                }
+                std::this_thread::sleep_until(at + std::chrono::duration<double>(every));
+            }
+        });
+    }
+    // Stops pressing and waits until the main thread has heard every press
+    // (or `seconds` passed).
+    void stopPressing(double seconds = 30)
+    {
+        if (!m_presser.joinable())
+            return;
+        m_pressing = false;
+        m_presser.join();
+        waitUntil(
+            [&] {
+                const std::lock_guard lock(m_mutex);
+                return m_heard.size() >= m_pressed.size();
+            },
+            seconds);
+    }
+
+    std::size_t presses() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_pressed.size();
+    }
+    // The longest a press waited until the main thread heard it, in seconds;
+    // a press never heard waited for ever.
+    double longestWait() const
+    {
+        const std::lock_guard lock(m_mutex);
+        double longest = 0;
+        for (std::size_t i = 0; i < m_pressed.size(); ++i) {
+            if (i >= m_heard.size())
+                return std::numeric_limits<double>::infinity();
+            longest = std::max(longest, std::chrono::duration<double>(m_heard[i] - m_pressed[i]).count());
+        }
+        return longest;
+    }
+
+private:
+    std::string m_display;
+    platform::x11::X11HotKeys m_keys;
+    platform::GlobalHotKeys::Status m_status = -1;
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_pressed;
+    std::vector<Clock::time_point> m_heard;
+    std::atomic<bool> m_pressing = false;
+    std::thread m_presser;
+};
+
+// Counts the ConfigureNotify events of some client windows, on a connection
+// of its own: every move or resize the window manager makes of them, and
+// every answer it sends to a request to move them.
+class ConfigureCount {
+public:
+    ConfigureCount(const std::string& display, const std::vector<xcb_window_t>& windows)
+        : m_connection(xcb_connect(display.c_str(), nullptr))
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        for (const xcb_window_t window : windows)
+            xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~ConfigureCount() { xcb_disconnect(m_connection); }
+    ConfigureCount(const ConfigureCount&) = delete;
+    ConfigureCount& operator=(const ConfigureCount&) = delete;
+
+    // The events that came since the last call.
+    int take()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        int count = 0;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+                ++count;
+            std::free(e);
+        }
+        return count;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+};
 
 // The window of the latest scan that shows `element`.
 const brantle::ScannedWindow* scanned(brantle::Restorer& restorer, const platform::ElementRef& element)
@@ -39,10 +199,8 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     std::string failure;
     const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, apps);
     ASSERT_NE(desk, nullptr) << failure;
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
     organizer->requestOrganize(Organizer::Source::menu);
     ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
@@ -100,10 +258,8 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
         ASSERT_TRUE(frame);
         frames.emplace(i, *frame);
     }
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
     organizer->requestOrganize(Organizer::Source::menu);
     ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
@@ -147,6 +303,136 @@ std::unique_ptr<RestoreDesk> openUnderI3(int windows, int apps, std::string* fai
         testsupport::WindowManager::i3);
 }
 
+TEST(OrganizeEndToEnd, AHotKeyPressedRightAfterAnOrganizeUnderI3TilingActsWithinASecond)
+{
+    // i3 takes no frame write for a tiled window. The organize wrote one
+    // window at a time, three writes each, each waiting a quarter of a second
+    // for an answer that never came; then it wrote every window twice more
+    // 0.15 s later and once more in its check pass, while a key pressed
+    // meanwhile waited (22 s until the summary for 30 windows, 15 s more for
+    // the re-checks).
+    constexpr int windows = 6;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 2, &failure);
+    ASSERT_NE(desk, nullptr) << failure;
+    ASSERT_TRUE(tile(*desk));
+    std::vector<Rect> before;
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
+    waitUntil([] { return false; }, 1); // i3 has tiled them
+    for (std::size_t i = 0; i < windows; ++i)
+        before.push_back(desk->frame(i).value_or(Rect()));
+    TestHotKey key(*desk);
+    ASSERT_TRUE(key.registered());
+
+    key.startPressing(0.3);
+    organizer->requestOrganize(Organizer::Source::menu);
+    const bool ended = waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 60);
+    waitUntil([] { return false; }, 1);
+    key.stopPressing();
+    ASSERT_TRUE(ended) << joined(desk->traced());
+    EXPECT_GT(key.presses(), 2u);
+    EXPECT_LT(key.longestWait(), 1.0) << "a key pressed during the organize waited";
+
+    EXPECT_TRUE(desk->traces("auto-organize: nothing could be moved, " + std::to_string(windows) + " windows stayed"))
+        << joined(desk->traced());
+    EXPECT_FALSE(organizer->canUndo());
+    for (std::size_t i = 0; i < windows; ++i)
+        EXPECT_TRUE(desk->settlesAt(i, before[i])) << "window " << i << " at " << desk->frame(i).value_or(Rect());
+}
+
+TEST(OrganizeEndToEnd, WindowsThatTakeSizesInStepsAreNotWrittenAgainAndAHotKeyActsMeanwhile)
+{
+    // A terminal takes only whole character cells: a pile frame that is not a
+    // whole number of cells is never reached exactly. The organize's re-checks
+    // and its check pass wrote such windows again and again (each moved by a
+    // pixel and back), waiting for each answer, and a key pressed meanwhile
+    // acted only when they were done.
+    constexpr int others = 4;
+    constexpr int terminals = 3;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(others, &failure, 2);
+    ASSERT_NE(desk, nullptr) << failure;
+    std::vector<xcb_window_t> cells;
+    for (int i = 0; i < terminals; ++i) {
+        auto launched = testsupport::TestClientProcess::launch(desk->server().display(),
+            "Terminal " + std::to_string(i), "TermTest", std::pair<std::uint16_t, std::uint16_t>(7, 13));
+        ASSERT_TRUE(launched.ok()) << launched.error();
+        cells.push_back(launched.value()->window());
+        desk->clients.push_back(std::move(launched).value());
+    }
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
+    TestHotKey key(*desk);
+    ASSERT_TRUE(key.registered());
+    ConfigureCount configured(desk->server().display(), cells);
+
+    organizer->requestOrganize(Organizer::Source::menu);
+    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun().has_value(); }, 60)) << joined(desk->traced());
+    EXPECT_TRUE(desk->traces("auto-organize: ")) << joined(desk->traced());
+    waitUntil([] { return false; }, 0.1); // the last answers of the organize's own writes
+    configured.take();
+    key.startPressing(0.3);
+    const bool ended = waitUntil([&] { return !organizer->busy(); }, 60);
+    waitUntil([] { return false; }, 1);
+    key.stopPressing();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(configured.take(), 0) << "a terminal was written again after the organize";
+    EXPECT_GT(key.presses(), 2u);
+    EXPECT_LT(key.longestWait(), 1.0) << "a key pressed after the organize's summary waited";
+
+    ASSERT_TRUE(organizer->plan());
+    for (std::size_t i = others; i < others + terminals; ++i) {
+        SCOPED_TRACE("terminal " + std::to_string(i - others));
+        const brantle::ScannedWindow* window = scanned(*desk->restorer, desk->element(i));
+        ASSERT_NE(window, nullptr);
+        const Rect target = organizer->plan()->targets.at(window->id);
+        const std::optional<Rect> now = desk->frame(i);
+        ASSERT_TRUE(now);
+        EXPECT_NE(brantle::RestoreOutcome::check(target, *now), brantle::RestoreOutcome::refused)
+            << "at " << *now << ", planned " << target;
+    }
+}
+
+TEST(OrganizeEndToEnd, WindowsMovedByAWindowManagerThatAnswersLateAllCountAsMoved)
+{
+    // An organize counted a window as moved only when a read right after its
+    // own write saw it elsewhere, a quarter of a second at most after the
+    // write: with the window manager held up a moment, windows that did move
+    // were left out of the count, and a run whose answers all came late kept
+    // no undo.
+    constexpr int windows = 8;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 4);
+    ASSERT_NE(desk, nullptr) << failure;
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
+    const pid_t manager = desk->server().windowManagerPid();
+    ASSERT_GT(manager, 0);
+
+    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+    std::thread held([manager] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(850));
+        ::kill(manager, SIGCONT);
+    });
+    organizer->requestOrganize(Organizer::Source::menu);
+    const bool ended = waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 60);
+    held.join();
+    ASSERT_TRUE(ended) << joined(desk->traced());
+
+    ASSERT_TRUE(organizer->plan());
+    EXPECT_TRUE(desk->traces("auto-organize: " + std::to_string(organizer->plan()->areas.size())
+        + " areas on 2 displays, " + std::to_string(windows) + " windows moved"))
+        << joined(desk->traced());
+    EXPECT_EQ(organizer->lastRun()->moved, windows);
+    EXPECT_TRUE(organizer->canUndo());
+    for (std::size_t i = 0; i < windows; ++i) {
+        const brantle::ScannedWindow* window = scanned(*desk->restorer, desk->element(i));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(desk->settlesAt(i, organizer->plan()->targets.at(window->id))) << "window " << i;
+    }
+}
+
 TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
 {
     // i3 does not restack tiles, which do not overlap, and its stacking list
@@ -155,16 +441,9 @@ TEST(OrganizeEndToEnd, CyclingATiledPileUnderI3WalksThePile)
     std::string failure;
     const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 1, &failure);
     ASSERT_NE(desk, nullptr) << failure;
-    // The test configuration floats every window; tile them as i3 users have them.
-    for (const auto& client : desk->clients) {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%x", client->window());
-        ASSERT_EQ(desk->server().run({ "i3-msg", "[id=" + std::string(id) + "] floating disable" }), 0);
-    }
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    ASSERT_TRUE(tile(*desk));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
     const xcb_window_t first = desk->clients[0]->window();
     desk->x11().accessibility().set(desk->element(0), platform::AXAttribute::main, true);
@@ -222,10 +501,8 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedWindowsKeepClearOfADock)
         10))
         << "the primary's visible frame leaves the panel out";
 
-    desk->prefs().setPlannerSeen(true);
-    desk->restorer->start();
-    const std::shared_ptr<Organizer> organizer = desk->organizer();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->canOrganize(); }, 10));
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
     organizer->requestOrganize(Organizer::Source::menu);
     ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());

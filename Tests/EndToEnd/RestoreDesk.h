@@ -257,7 +257,7 @@ public:
     {
         return brantle::Organizer::create(
             { m_clock, m_loop, m_x11->pointer(), m_x11->screens(), m_x11->workspace(), m_x11->windowServer(),
-                *m_backoff, *m_trace, *m_prefs, *m_list, brantle::WindowWrites(*m_ax, *m_backoff) },
+                *m_backoff, *m_trace, *m_prefs, *m_list, *m_writes, *m_stateFile },
             restorer);
     }
 
@@ -316,10 +316,12 @@ private:
             *m_defaults, m_loginItems, *m_trace, brantle::Prefs::Run::normal, std::vector<quorvel::HomeDisplay> {});
         m_list = brantle::WindowList::create(
             { { *m_ax, *m_backoff, m_loop, m_x11->workspace() }, m_x11->windowServer(), m_queue, *m_trace });
+        m_writes = std::make_shared<brantle::WindowWrites>(*m_ax, *m_backoff);
         brantle::Restorer::Services services { m_clock, m_loop, m_queue, m_x11->windowServer(), m_x11->observers(),
             m_x11->trust(), m_x11->screens(), m_x11->pointer(), m_x11->workspace(), m_session, *m_ax, *m_backoff,
-            *m_trace, *m_prefs, {}, m_list };
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(m_folder + "/state.json"), prompt);
+            *m_trace, *m_prefs, {}, m_list, m_writes };
+        m_stateFile = std::make_unique<brantle::StateFile>(brantle::RestoreStore(m_folder + "/state.json"));
+        restorer = brantle::Restorer::create(services, *m_stateFile, prompt);
         return {};
     }
 
@@ -413,6 +415,8 @@ private:
     std::unique_ptr<brantle::Trace> m_trace;
     std::unique_ptr<brantle::Prefs> m_prefs;
     std::shared_ptr<brantle::WindowList> m_list; // the controllers' window list
+    std::shared_ptr<brantle::WindowWrites> m_writes; // and their window writes
+    std::unique_ptr<brantle::StateFile> m_stateFile; // and their state file
 };
 
 } // namespace endtoend

@@ -276,15 +276,18 @@ void TestClient::sync()
         std::free(e);
 }
 
-base::Result<std::unique_ptr<TestClientProcess>> TestClientProcess::launch(
-    const std::string& display, const std::string& title, const std::string& windowClass)
+base::Result<std::unique_ptr<TestClientProcess>> TestClientProcess::launch(const std::string& display,
+    const std::string& title, const std::string& windowClass,
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> increments)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return base::Error { "cannot make a pipe" };
     std::unique_ptr<TestClientProcess> process(new TestClientProcess());
-    process->m_pid
-        = spawnProcess({ BRANTLE_X11_TEST_CLIENT_PATH, display, title, windowClass }, display, -1, fds[1], false);
+    std::vector<std::string> arguments { BRANTLE_X11_TEST_CLIENT_PATH, display, title, windowClass };
+    if (increments)
+        arguments.push_back(std::to_string(increments->first) + "x" + std::to_string(increments->second));
+    process->m_pid = spawnProcess(arguments, display, -1, fds[1], false);
     ::close(fds[1]);
     const std::string line = readLine(fds[0], 10.0);
     ::close(fds[0]);

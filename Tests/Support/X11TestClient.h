@@ -114,8 +114,11 @@ private:
 // window gone) when this object goes.
 class TestClientProcess {
 public:
-    static base::Result<std::unique_ptr<TestClientProcess>> launch(
-        const std::string& display, const std::string& title, const std::string& windowClass);
+    // `increments`: the window takes sizes only in these steps (WM_NORMAL_HINTS),
+    // as a terminal takes whole character cells.
+    static base::Result<std::unique_ptr<TestClientProcess>> launch(const std::string& display, const std::string& title,
+        const std::string& windowClass,
+        std::optional<std::pair<std::uint16_t, std::uint16_t>> increments = std::nullopt);
     ~TestClientProcess();
 
     pid_t pid() const { return m_pid; }

@@ -44,7 +44,8 @@ protected:
         world.startOrganizer();
         world.organizer->refreshHomes();
         world.desktop.runUntilIdle();
-        window = std::make_unique<PlannerWindow>(world.organizer);
+        window = std::make_unique<PlannerWindow>(
+            world.organizer, world.desktop.platform().screens, world.desktop.platform().pointer);
     }
 
     ~PlannerWindowTest() override

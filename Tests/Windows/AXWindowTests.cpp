@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 using base::ProcessId;
@@ -91,6 +92,29 @@ TEST_F(AXWindowMoves, SetFrameLeavesAnInterfaceThatIsOffOrMissingAlone)
     }
 }
 
+TEST_F(AXWindowMoves, APlatformWithoutTheEnhancedInterfaceIsNotAskedForItBeforeAMove)
+{
+    // Every batch of moves read each application's enhanced interface first,
+    // which no X11 application has: one read per application, for nothing.
+    desktop.setEnhancedUserInterfaceExists(false);
+    desktop.appKnobs(pid).enhancedUserInterface = true;
+    const ProcessId mail = app(20, "org.example.Mail");
+    const auto inbox = window(mail, "Inbox", Rect(50, 75, 600, 400));
+    const AXWindow::FrameChange changes[] = {
+        { handle(notes), target.origin, target.size },
+        { handle(inbox), { 700, 40 }, base::Size(500, 300) },
+    };
+    desktop.startAXJournal();
+    AXWindow::setFrames(changes);
+    EXPECT_TRUE(handle(notes).setFrame(Rect(10, 30, 640, 480)));
+    desktop.stopAXJournal();
+
+    for (const std::string& call : calls())
+        EXPECT_EQ(call.find("AXEnhancedUserInterface"), std::string::npos) << call;
+    EXPECT_EQ(desktop.window(inbox).frame, Rect(700, 40, 500, 300));
+    EXPECT_EQ(desktop.window(notes).frame, Rect(10, 30, 640, 480));
+}
+
 TEST_F(AXWindowMoves, ATimedOutFirstSizeWriteStrikesRestoresTheInterfaceAndSchedulesNoRecheck)
 {
     desktop.appKnobs(pid).enhancedUserInterface = true;
@@ -177,6 +201,65 @@ TEST_F(AXWindowMoves, ABatchMovesEveryWindowAndAHungApplicationHoldsItUpOnceAndI
         << "the moved window is checked again once";
     EXPECT_EQ(std::count(made.begin(), made.end(), "copy window(10, 3) AXPosition -> success"), 0)
         << "a position write alone is not";
+}
+
+TEST_F(AXWindowMoves, ABatchsRecheckUsedToWriteAgainEveryWindowThatRefusedOrTookItsNearestSize)
+{
+    // Every window of a batch that did not sit on its target 0.15 s later was
+    // written again, one after another: windows a tiling window manager keeps
+    // where they are, and windows that take sizes in steps (a terminal's
+    // character cells), each time. Only a window that took its frame and was
+    // then moved away is written again, once, in one batch with the others.
+    struct Row {
+        const char* name;
+        std::function<void(platform::sim::WindowKnobs&)> knobs;
+        Rect settled; // where the window is once the re-check is over
+        bool rewritten;
+    };
+    const Rect from(0, 25, 800, 600);
+    const Row rows[] = {
+        { "refused: kept where it was",
+            [](platform::sim::WindowKnobs& k) {
+                k.refusesPosition = true;
+                k.refusesSize = true;
+            },
+            from, false },
+        { "refused: put elsewhere by its window manager",
+            [](platform::sim::WindowKnobs& k) {
+                k.shifted = base::Point { 300, 200 };
+            },
+            Rect(400, 250, 640, 480), false },
+        { "took the nearest size it allows", [](platform::sim::WindowKnobs& k) { k.maxSize = base::Size(598, 394); },
+            Rect(100, 50, 598, 394), false },
+        { "took its frame, then its application moved it",
+            [](platform::sim::WindowKnobs& k) {
+                k.movesAgain = MovesAgain { .after = 0.05, .to = Rect(90, 60, 640, 480) };
+            },
+            target, true },
+        { "took its frame, then its application moved it by a point",
+            [](platform::sim::WindowKnobs& k) {
+                k.movesAgain = MovesAgain { .after = 0.05, .to = Rect(101, 50, 640, 480) };
+            },
+            Rect(101, 50, 640, 480), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto id = window(pid, row.name, from);
+        row.knobs(desktop.windowKnobs(id));
+        const AXWindow::FrameChange changes[] = { { handle(id), target.origin, target.size } };
+        AXWindow::setFrames(changes);
+        desktop.startAXJournal();
+        desktop.advance(1);
+        desktop.stopAXJournal();
+        const platform::ElementRef element = desktop.element(id);
+        const auto writes = std::count_if(
+            desktop.axJournal().begin(), desktop.axJournal().end(), [&](const platform::sim::AXCall& call) {
+                return call.kind == platform::sim::AXCall::Kind::set && call.element == element;
+            });
+        EXPECT_EQ(writes, row.rewritten ? 3 : 0);
+        EXPECT_EQ(desktop.window(id).frame, row.settled);
+        desktop.clearAXJournal();
+    }
 }
 
 TEST_F(AXWindowMoves, BringToFrontMakesTheApplicationFrontmostAndTheWindowItsFocusedMainWindow)

@@ -57,6 +57,7 @@ struct Desk {
     struct UnaskedPrompt final : brantle::RestorePrompt {
         void ask(int, const std::string&, Answer) override { }
     } prompt;
+    brantle::StateFile stateFile { brantle::RestoreStore(folder.path / "state.json") };
     std::shared_ptr<brantle::Restorer> restorer;
     std::shared_ptr<brantle::Organizer> organizer;
     std::vector<std::pair<platform::sim::SimWindowId, Rect>> scattered;
@@ -80,13 +81,13 @@ struct Desk {
         }
         const brantle::Restorer::Services services
             = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(folder.path / "state.json"), prompt);
+        restorer = brantle::Restorer::create(services, stateFile, prompt);
         restorer->start();
         desktop.advance(10);
         const platform::Platform platform = desktop.platform();
         organizer = brantle::Organizer::create(
             { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
-                platform.windowServer, backoff, trace, prefs, *services.list, brantle::WindowWrites(ax, backoff) },
+                platform.windowServer, backoff, trace, prefs, *services.list, *services.writes, stateFile },
             restorer);
     }
     ~Desk()

@@ -12,6 +12,7 @@
 // windows (until its report: every window moved and judged on the frame it
 // had when its window manager answered) within 1.1 times that bound. The
 // figures are printed at the end, as the mean over every repetition.
+#include "MeanRecorder.h"
 #include "RestoreDesk.h"
 
 #include "Platform/X11/X11Windows.h"
@@ -228,50 +229,17 @@ BENCHMARK(BM_RestoreAfterSettledTopology)
     ->Iterations(10);
 BENCHMARK(BM_SendAllThenWait)->Arg(manyWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The mean time of each benchmark (and of the restore's own work) over every
-// repetition, in milliseconds.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            add(name, run.GetAdjustedRealTime());
-            if (const auto own = run.counters.find("own_work_ms"); own != run.counters.end())
-                add(name + " own work", own->second.value);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double mean(const std::string& name) const
-    {
-        const auto it = m_times.find(name);
-        return it == m_times.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
-    }
-
-private:
-    void add(const std::string& name, double ms)
-    {
-        auto& [total, count] = m_times[name];
-        total += ms;
-        ++count;
-    }
-
-    std::map<std::string, std::pair<double, int>> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    MeanRecorder recorder({ "own_work_ms" });
     benchmark::RunSpecifiedBenchmarks(&recorder);
     const double few = recorder.mean("BM_RestoreAfterSettledTopology/30");
     const double many = recorder.mean("BM_RestoreAfterSettledTopology/100");
-    const double own = recorder.mean("BM_RestoreAfterSettledTopology/100 own work");
+    const double own = recorder.mean("BM_RestoreAfterSettledTopology/100 own_work_ms");
     const double bound = recorder.mean("BM_SendAllThenWait/100");
     if (few > 0)
         std::printf("restore of %d windows: %.1f ms (goal: under 50 ms)\n", fewWindows, few);

@@ -126,7 +126,7 @@ void OverviewPanel::present(const Organizer::Piles& listed)
     if (!m_panel)
         makePanel();
 
-    const ScannedWindows& scan = m_organizer->services().list.latest;
+    const ScannedWindows& scan = m_organizer->latestWindows();
     std::vector<OverviewModel::Pile> piles = OverviewModel::piles(listed, scan, setup, m_services.workspace);
     const std::vector<OverviewCapture::Target> targets = OverviewCapture::targets(piles, scan);
 
@@ -174,10 +174,7 @@ void OverviewPanel::bringPile(std::int64_t index)
 void OverviewPanel::bringWindow(base::WindowId id)
 {
     close();
-    if (!m_organizer->restorer().canOrganize())
-        return;
-    if (const ScannedWindow* window = m_organizer->services().list.find(id))
-        window->window.bringToFront();
+    m_organizer->bringToFront(id);
 }
 
 } // namespace brantle

@@ -101,7 +101,7 @@ void PlannerView::rebuild()
     m_preview->setLoading(m_organizer.homesLoading());
     m_preview->setModel(model);
     m_list->setModel(model);
-    m_frame->setCanOrganize(m_organizer.restorer().canOrganize());
+    m_frame->setCanOrganize(m_organizer.canOrganize());
 }
 
 void PlannerView::refresh()
@@ -110,12 +110,12 @@ void PlannerView::refresh()
     m_list->refresh();
 }
 
-PlannerWindow::PlannerWindow(std::shared_ptr<Organizer> organizer, QObject* parent)
+PlannerWindow::PlannerWindow(
+    std::shared_ptr<Organizer> organizer, platform::Screens& screens, platform::Pointer& pointer, QObject* parent)
     : QObject(parent)
     , m_organizer(std::move(organizer))
 {
-    const Organizer::Services& services = m_organizer->services();
-    m_panel = std::make_unique<PlannerPanel>(services.screens, services.pointer);
+    m_panel = std::make_unique<PlannerPanel>(screens, pointer);
     // Seen from the first closing on, however the planner was closed.
     m_panel->onClose = [] { Prefs::shared().setPlannerSeen(true); };
 }

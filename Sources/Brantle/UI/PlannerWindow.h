@@ -25,6 +25,11 @@
 #include <functional>
 #include <memory>
 
+namespace platform {
+class Pointer;
+class Screens;
+} // namespace platform
+
 namespace brantle {
 
 class HomesAppList;
@@ -72,8 +77,10 @@ class PlannerWindow final : public QObject {
     Q_OBJECT
 
 public:
-    // The panel is made now (its window at the first `show`).
-    explicit PlannerWindow(std::shared_ptr<Organizer> organizer, QObject* parent = nullptr);
+    // The panel is made now (its window at the first `show`), placed on the
+    // displays of `screens` near the pointer; both services outlive it.
+    PlannerWindow(std::shared_ptr<Organizer> organizer, platform::Screens& screens, platform::Pointer& pointer,
+        QObject* parent = nullptr);
     ~PlannerWindow() override;
 
     static constexpr QSize contentSize { 640, 600 };

@@ -1,5 +1,7 @@
 #include "Brantle/Windows/AXWindow.h"
 
+#include "BrantleCore/Restore/RestoreOutcome.h"
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -97,7 +99,8 @@ bool AXWindow::setFrame(const base::Rect& rect) const
 
     // Applications with the enhanced interface on (switched on by assistive
     // tools) animate a move and then refuse the size: it is off for the move.
-    const bool enhanced = ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false);
+    const bool enhanced = platformAX.hasEnhancedUserInterface()
+        && ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false);
     if (enhanced)
         platformAX.set(app, platform::AXAttribute::enhancedUserInterface, false);
     const auto restoreEnhanced = [&] {
@@ -124,18 +127,24 @@ bool AXWindow::setFrame(const base::Rect& rect) const
 
 std::vector<AXWindow::FrameResult> AXWindow::setFrames(std::span<const FrameChange> changes)
 {
+    return write(changes, Recheck::yes);
+}
+
+std::vector<AXWindow::FrameResult> AXWindow::write(std::span<const FrameChange> changes, Recheck recheck)
+{
     if (changes.empty())
         return {};
     const WindowAccess& access = changes.front().window.m_data->access;
     AX& ax = access.ax;
     platform::Accessibility& platformAX = ax.accessibility();
 
-    // The enhanced interface is off for the move, once per application.
+    // The enhanced interface is off for the move, once per application,
+    // where applications may have it at all.
     std::vector<platform::ElementRef> enhanced;
     std::set<base::ProcessId> asked;
     for (const FrameChange& change : changes) {
         const base::ProcessId pid = change.window.pid();
-        if (!change.size || !asked.insert(pid).second)
+        if (!platformAX.hasEnhancedUserInterface() || !change.size || !asked.insert(pid).second)
             continue;
         const platform::ElementRef app = ax.application(pid);
         if (ax.copy(app, platform::AXAttribute::enhancedUserInterface).value.flag().value_or(false)) {
@@ -154,23 +163,48 @@ std::vector<AXWindow::FrameResult> AXWindow::setFrames(std::span<const FrameChan
     std::vector<FrameResult> moved;
     moved.reserve(changes.size());
     std::set<base::ProcessId> struck;
+    std::vector<FrameChange> settling;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const FrameChange& change = changes[i];
         const bool timedOut = i < calls.size() && calls[i].call.timedOut;
-        moved.push_back({ timedOut ? FrameResult::Write::timedOut : FrameResult::Write::sent,
-            i < calls.size() ? calls[i].frame : std::nullopt });
+        const std::optional<base::Rect> frame = i < calls.size() ? calls[i].frame : std::nullopt;
+        moved.push_back({ timedOut ? FrameResult::Write::timedOut : FrameResult::Write::sent, frame });
         if (timedOut) {
             if (struck.insert(change.window.pid()).second)
                 access.backoff.timedOut(change.window.pid());
             continue;
         }
-        if (!change.size)
-            continue;
-        // Some applications settle a frame of their own a moment after a write.
-        const base::Rect rect(change.origin, *change.size);
-        access.loop.once(ax.clock().now() + recheckDelay, 0, [window = change.window, rect] { window.recheck(rect); });
+        // Only a window that took its frame can settle one of its own: one
+        // that refused it would only be refused again.
+        if (change.size
+            && RestoreOutcome::check(base::Rect(change.origin, *change.size), frame) != RestoreOutcome::refused)
+            settling.push_back(change);
     }
+    // Some applications settle a frame of their own a moment after a write:
+    // the windows are read once, together, and written again together.
+    if (recheck == Recheck::yes && !settling.empty())
+        access.loop.once(
+            ax.clock().now() + recheckDelay, 0, [settling = std::move(settling)] { recheckAll(settling); });
     return moved;
+}
+
+void AXWindow::recheckAll(std::span<const FrameChange> changes)
+{
+    std::vector<FrameChange> again;
+    for (const FrameChange& change : changes) {
+        AX& ax = change.window.m_data->access.ax;
+        const platform::ElementRef& element = change.window.element();
+        const std::optional<base::Point> position = ax.point(element, platform::AXAttribute::position);
+        const std::optional<base::Size> size = ax.size(element, platform::AXAttribute::size);
+        if (!position || !size)
+            continue;
+        const base::Rect target(change.origin, *change.size);
+        // A window at the nearest size its application allows stays there.
+        if (needsRewrite(target, *position, *size)
+            && RestoreOutcome::check(target, base::Rect(*position, *size)) == RestoreOutcome::refused)
+            again.push_back(change);
+    }
+    write(again, Recheck::no);
 }
 
 void AXWindow::recheck(const base::Rect& rect) const

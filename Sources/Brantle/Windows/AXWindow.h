@@ -68,7 +68,8 @@ public:
     // The path of the window's document when "AXDocument" is a file URL.
     std::optional<std::string> documentPath() const;
     // Moves and resizes the window, with the application's enhanced user
-    // interface off for the move, and checks once 0.15 s later that it stayed.
+    // interface off for the move (where the platform has such a thing), and
+    // checks once 0.15 s later that it stayed.
     // False only when the first size write timed out (which strikes the
     // process); a backed-off process is not skipped here: the caller decides.
     bool setFrame(const base::Rect& rect) const;
@@ -78,12 +79,17 @@ public:
     struct FrameResult;
     // Moves several windows at once (AX::setFrames: every write is sent before
     // any wait): a change with a size as setFrame does it (the enhanced
-    // interface off for the move, the re-check 0.15 s later), one without as a
-    // position write alone. One result per change, in order: whether that
-    // window's write timed out, which strikes its process once for the batch,
-    // and the frame it had once the window manager answered, so that the
-    // caller need not read it back. Backed-off processes are not skipped here:
-    // the caller decides.
+    // interface off for the move), one without as a position write alone. One
+    // result per change, in order: whether that window's write timed out,
+    // which strikes its process once for the batch, and the frame it had once
+    // the window manager answered, so that the caller need not read it back.
+    // Backed-off processes are not skipped here: the caller decides.
+    //
+    // One re-check for the batch, 0.15 s later, reads the windows with a size
+    // that took their frame (or the nearest size their application allows,
+    // as a restore judges it) and writes again, together and once, those then
+    // more than 4 points off and not at such a nearest size. A window that
+    // refused its frame is not written again.
     static std::vector<FrameResult> setFrames(std::span<const FrameChange> changes);
 
     // Pure: whether a window read back at `position` and `size` is far enough off
@@ -105,6 +111,9 @@ private:
     };
 
     void recheck(const base::Rect& rect) const;
+    enum class Recheck : std::uint8_t { no, yes };
+    static std::vector<FrameResult> write(std::span<const FrameChange> changes, Recheck recheck);
+    static void recheckAll(std::span<const FrameChange> changes);
 
     std::shared_ptr<const Data> m_data;
 };

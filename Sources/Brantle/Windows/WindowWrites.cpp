@@ -17,6 +17,17 @@ bool WindowWrites::place(const AXWindow& window, const std::optional<base::Rect>
     return false;
 }
 
+std::vector<AXWindow::FrameResult> WindowWrites::placeAll(std::span<const Move> moves)
+{
+    std::vector<AXWindow::FrameChange> changes;
+    changes.reserve(moves.size());
+    for (const Move& move : moves) {
+        const bool resize = !move.frame || !sameSize(*move.frame, move.target);
+        changes.push_back({ move.window, move.target.origin, resize ? std::optional(move.target.size) : std::nullopt });
+    }
+    return AXWindow::setFrames(changes);
+}
+
 std::optional<base::Rect> WindowWrites::readFrame(const AXWindow& window) const
 {
     const std::optional<base::Point> position = m_ax.point(window.element(), platform::AXAttribute::position);

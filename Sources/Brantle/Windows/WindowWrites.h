@@ -1,10 +1,10 @@
 #pragma once
 // How the controllers write another application's window and read it back:
 // through the window access layer, striking a process whose write timed out
-// in the timeout back-off. Holds two references, both outliving it; the
-// program makes one over its own and hands it to both controllers. Main
-// thread only. Frames are top-left coordinates relative to the primary
-// display, y down.
+// in the timeout back-off. Holds two references, both outliving it. The
+// program makes one, with the services of its restore controller, and hands
+// that same one to the organize controller. Main thread only. Frames are
+// top-left coordinates relative to the primary display, y down.
 
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/AXWindow.h"
@@ -13,6 +13,8 @@
 #include "Base/Rect.h"
 
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace brantle {
 
@@ -31,6 +33,18 @@ public:
     // exactly, else position and size. False when the write timed out (a
     // position write's timeout strikes the process here; setFrame strikes it itself).
     bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) const;
+
+    // One window's move in a batch: where it is (none: unknown) and where it goes.
+    struct Move {
+        AXWindow window;
+        std::optional<base::Rect> frame;
+        base::Rect target;
+    };
+    // Writes every target at once (AXWindow::setFrames: all sent before any
+    // wait, each window's frame as it was when its window manager answered),
+    // each as `place` would: only the position when the size already matches
+    // exactly. One result per move, in order; a timeout strikes the process.
+    static std::vector<AXWindow::FrameResult> placeAll(std::span<const Move> moves);
     // The window's frame as its window manager has it now, read back after a
     // write; none when it cannot be read.
     std::optional<base::Rect> readFrame(const AXWindow& window) const;

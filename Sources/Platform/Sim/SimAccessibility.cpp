@@ -116,7 +116,7 @@ AXRead readApp(World& world, AppState& app, AXAttribute attribute)
     case AXAttribute::mainWindow:
         return listedWindow(app.mainWindow);
     case AXAttribute::enhancedUserInterface:
-        if (!app.knobs.enhancedUserInterface)
+        if (!world.enhancedUserInterface || !app.knobs.enhancedUserInterface)
             return failure(AXError::attributeUnsupported);
         return value(*app.knobs.enhancedUserInterface);
     default:
@@ -325,7 +325,7 @@ AXError writeApp(World& world, AppState& app, AXAttribute attribute, const AXVal
             world.frontmost = app.info.pid;
         return AXError::success;
     case AXAttribute::enhancedUserInterface:
-        if (!app.knobs.enhancedUserInterface)
+        if (!world.enhancedUserInterface || !app.knobs.enhancedUserInterface)
             return AXError::attributeUnsupported;
         if (!flag)
             return AXError::other;
@@ -544,6 +544,11 @@ void SimAccessibility::setMessagingTimeout(const ElementRef& element, float seco
 bool SimAccessibility::hasWindowNumberFunction() const
 {
     return m_world.windowNumberFunction;
+}
+
+bool SimAccessibility::hasEnhancedUserInterface() const
+{
+    return m_world.enhancedUserInterface;
 }
 
 Accessibility::WindowNumberResult SimAccessibility::windowNumber(const ElementRef& window)

@@ -391,6 +391,11 @@ void SimDesktop::setWindowNumberFunction(bool present)
     m_world->windowNumberFunction = present;
 }
 
+void SimDesktop::setEnhancedUserInterfaceExists(bool exists)
+{
+    m_world->enhancedUserInterface = exists;
+}
+
 void SimDesktop::postNotification(base::ProcessId pid, const ElementRef& element, const std::string& name)
 {
     m_world->notify(pid, element, name);

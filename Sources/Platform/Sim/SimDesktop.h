@@ -141,6 +141,9 @@ public:
     int trustPrompts() const; // isTrusted calls that asked to prompt
     int accessibilitySettingsOpened() const;
     void setWindowNumberFunction(bool present);
+    // Whether applications here may have "AXEnhancedUserInterface" at all;
+    // without it every application answers attributeUnsupported, whatever its knob.
+    void setEnhancedUserInterfaceExists(bool exists);
     // A notification as the application would send it (to observers that registered the name).
     void postNotification(base::ProcessId pid, const ElementRef& element, const std::string& name);
     std::size_t observerCount(base::ProcessId pid) const;

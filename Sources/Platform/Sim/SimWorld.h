@@ -59,6 +59,7 @@ public:
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
     bool hasWindowNumberFunction() const override;
     WindowNumberResult windowNumber(const ElementRef& window) override;
+    bool hasEnhancedUserInterface() const override;
 
 private:
     World& m_world;
@@ -244,6 +245,7 @@ struct World {
     int trustPrompts = 0;
     int accessibilitySettingsOpened = 0;
     bool windowNumberFunction = true;
+    bool enhancedUserInterface = true; // whether applications may have the attribute
     std::unordered_map<ElementRef, double> timeouts;
     std::optional<double> systemWideTimeout;
     bool journaling = false;

@@ -96,6 +96,8 @@ public:
     ElementRef systemWide() override;
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
     bool hasWindowNumberFunction() const override { return true; }
+    // No X11 application has it.
+    bool hasEnhancedUserInterface() const override { return false; }
     WindowNumberResult windowNumber(const ElementRef& window) override;
 
     enum class WindowChange { changed, destroyed };

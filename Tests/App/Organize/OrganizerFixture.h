@@ -46,10 +46,10 @@ public:
     void makeOrganizer()
     {
         const platform::Platform platform = desktop.platform();
-        organizer = Organizer::create(
-            { platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
-                platform.windowServer, backoff, trace, prefs, *list, brantle::WindowWrites(ax, backoff) },
-            restorer);
+        organizer
+            = Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
+                                    platform.windowServer, backoff, trace, prefs, *list, *writes, *stateFile },
+                restorer);
         m_planner = organizer->plannerRequested.connect([this] { ++plannerShown; });
     }
 

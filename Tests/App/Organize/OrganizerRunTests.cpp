@@ -33,6 +33,17 @@ std::size_t sizeWrites(const OrganizerWorld& world, SimWindowId window)
         }));
 }
 
+// Frame writes (position or size) made to one window since the journal started.
+std::size_t frameWrites(const OrganizerWorld& world, SimWindowId window)
+{
+    const platform::ElementRef element = world.desktop.element(window);
+    return static_cast<std::size_t>(
+        std::count_if(world.desktop.axJournal().begin(), world.desktop.axJournal().end(), [&](const AXCall& call) {
+            return call.kind == AXCall::Kind::set && call.element == element
+                && (call.name == platform::AXAttribute::size || call.name == platform::AXAttribute::position);
+        }));
+}
+
 class OrganizerRunTest : public OrganizerTest {
 protected:
     void SetUp() override { desk.emplace(*this); }
@@ -91,7 +102,7 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
 {
     startOrganizer();
     organizeAndSettle();
-    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    const std::optional<brantle::OrganizeUndo> first = organizer->organizeUndo();
     ASSERT_TRUE(first);
     desktop.advance(5);
     markTrace();
@@ -103,11 +114,42 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
         std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
     EXPECT_FALSE(organizer->busy());
     EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
-    EXPECT_EQ(restorer->organizeUndo(), first);
+    EXPECT_EQ(organizer->organizeUndo(), first);
     ASSERT_TRUE(organizer->lastRun());
-    EXPECT_EQ(organizer->lastRun()->moved, 0);
+    EXPECT_EQ(organizer->lastRun()->moved, 3) << "the line of the run the undo puts back";
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
         EXPECT_EQ(sizeWrites(*this, id), 0u);
+}
+
+TEST_F(OrganizerRunTest, ARunThatMovedNothingUsedToHideTheRunItsUndoPutsBack)
+{
+    // After a run that found every window in place the menu read "Organized
+    // at 11:44: 0 moved" beside an undo that put back what the run of 11:31
+    // had moved. While that undo can be made, the line stays that run's.
+    startOrganizer();
+    organizeAndSettle();
+    const std::optional<Organizer::LastRun> moving = organizer->lastRun();
+    ASSERT_TRUE(moving);
+    ASSERT_EQ(moving->moved, 3);
+    desktop.advance(13 * 60);
+
+    organizeAndSettle();
+    EXPECT_TRUE(organizer->canUndo());
+    EXPECT_EQ(organizer->lastRun(), moving);
+
+    // With nothing left to undo, a run's line is its own.
+    const std::map<SimWindowId, Rect> targets = planned();
+    organizer->undo();
+    desktop.runUntilIdle();
+    desktop.advance(Organizer::checkDelay + 0.2);
+    for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
+        desktop.moveWindow(id, targets.at(id));
+    desktop.advance(5);
+    ASSERT_FALSE(organizer->canUndo());
+    organizeAndSettle();
+    ASSERT_TRUE(organizer->lastRun());
+    EXPECT_GT(organizer->lastRun()->at, moving->at);
+    EXPECT_EQ(organizer->lastRun()->moved, 0);
 }
 
 TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)
@@ -148,7 +190,7 @@ TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)
         EXPECT_EQ(world.organizer->lastRun()->moved, row.moved);
         EXPECT_EQ(world.organizer->lastRun()->stayed, row.stayed);
         EXPECT_EQ(world.organizer->canUndo(), row.moved > 0);
-        EXPECT_EQ(world.restorer->organizeUndo().has_value(), row.moved > 0);
+        EXPECT_EQ(world.organizer->organizeUndo().has_value(), row.moved > 0);
         EXPECT_EQ(world.organizer->undoFromThisRun(), row.moved > 0);
         EXPECT_FALSE(world.organizer->busy());
         for (SimWindowId Desk::*window : row.tiled)
@@ -160,7 +202,7 @@ TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
 {
     startOrganizer();
     organizeAndSettle();
-    const std::optional<brantle::OrganizeUndo> first = restorer->organizeUndo();
+    const std::optional<brantle::OrganizeUndo> first = organizer->organizeUndo();
     ASSERT_TRUE(first);
     // The user moves every window away, and the windows are tiled from now on.
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo }) {
@@ -175,7 +217,7 @@ TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
     EXPECT_EQ(tracedSince(),
         (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
             "auto-organize: nothing could be moved, 3 windows stayed where they were" }));
-    EXPECT_EQ(restorer->organizeUndo(), first);
+    EXPECT_EQ(organizer->organizeUndo(), first);
     EXPECT_TRUE(organizer->canUndo());
 }
 
@@ -214,26 +256,85 @@ TEST_F(OrganizerRunTest, TheCheckPassPutsBackAWindowItsApplicationMovedAway)
     EXPECT_FALSE(organizer->busy());
 }
 
-TEST_F(OrganizerRunTest, AWindowThatRefusesItsSizeGetsOneMoreTryAndTheRunStillEnds)
+TEST(OrganizerRun, AWindowThatRefusedOrTookItsNearestSizeUsedToBeWrittenAgainAndAgain)
 {
-    startOrganizer();
-    desktop.windowKnobs(desk->todo).refusesSize = true;
-    desktop.startAXJournal();
-    organizer->requestOrganize(Organizer::Source::menu);
-    desktop.runUntilIdle();
-    const Rect target = planned().at(desk->todo);
-    desktop.advance(0.5);
-    const std::size_t firstTry = sizeWrites(*this, desk->todo);
-    ASSERT_GT(firstTry, 0u);
-    ASSERT_NE(frame(desk->todo).size, target.size);
+    // A window its window manager keeps where it is (tiled), and one that takes
+    // only the sizes its application allows (a terminal's whole character
+    // cells), were written again by the moves' re-check and again by the check
+    // pass, each time waiting for an answer. Each is written once, in the
+    // run's batch (size, position, size); the run ends all the same.
+    struct Row {
+        const char* name;
+        std::function<void(platform::sim::WindowKnobs&)> knobs;
+        bool atTargetPosition;
+    };
+    const Row rows[] = {
+        { "tiled: refuses position and size",
+            [](platform::sim::WindowKnobs& k) {
+                k.refusesPosition = true;
+                k.refusesSize = true;
+            },
+            false },
+        { "refuses its size", [](platform::sim::WindowKnobs& k) { k.refusesSize = true; }, true },
+        { "takes a smaller size at most", [](platform::sim::WindowKnobs& k) { k.maxSize = base::Size(280, 190); },
+            true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        row.knobs(world.desktop.windowKnobs(desk.todo));
+        world.startOrganizer();
+        world.desktop.startAXJournal();
+        world.organizer->requestOrganize(Organizer::Source::menu);
+        world.desktop.runUntilIdle();
+        const Rect target = world.planned().at(desk.todo);
+        world.desktop.advance(10);
 
-    desktop.advance(0.5);
-    const std::size_t checked = sizeWrites(*this, desk->todo);
-    EXPECT_GT(checked, firstTry) << "the check pass tries once more";
-    EXPECT_FALSE(organizer->busy());
-    EXPECT_EQ(frame(desk->todo).origin, target.origin);
-    desktop.advance(10);
-    EXPECT_EQ(sizeWrites(*this, desk->todo), checked) << "and only once";
+        EXPECT_EQ(frameWrites(world, desk.todo), 3u);
+        EXPECT_FALSE(world.organizer->busy());
+        EXPECT_EQ(world.frame(desk.todo).origin == target.origin, row.atTargetPosition);
+        EXPECT_EQ(world.frame(desk.inbox), world.planned().at(desk.inbox));
+    }
+}
+
+TEST(OrganizerRun, WindowsWhoseWindowManagerAnswersLateCountAsMoved)
+{
+    // A window counted as moved only when a read right after its own write saw
+    // it elsewhere. The moves go out together and each window is judged on
+    // its frame when its answer came; one that answered after the batch
+    // stopped waiting is judged on the check pass's scan, and the run's line,
+    // its count and its undo record wait for that.
+    struct Row {
+        const char* name;
+        std::vector<double> answersAfter; // inbox, sent, todo
+    };
+    const Row rows[] = {
+        { "answers that keep coming", { 0.1, 0.25, 0.4 } },
+        { "every answer after the batch stopped waiting", { 0.5, 0.5, 0.5 } },
+        { "one late answer", { 0, 0, 0.5 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        const SimWindowId windows[] = { desk.inbox, desk.sent, desk.todo };
+        for (std::size_t i = 0; i < 3; ++i)
+            world.desktop.windowKnobs(windows[i]).answersAfter = row.answersAfter[i];
+        world.startOrganizer();
+        world.markTrace();
+        world.organizeAndSettle();
+
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" });
+        ASSERT_TRUE(world.organizer->lastRun());
+        EXPECT_EQ(world.organizer->lastRun()->moved, 3);
+        EXPECT_EQ(world.organizer->lastRun()->stayed, 0);
+        EXPECT_TRUE(world.organizer->canUndo());
+        for (SimWindowId id : windows)
+            EXPECT_EQ(world.frame(id), world.planned().at(id)) << world.desktop.window(id).title;
+        EXPECT_FALSE(world.organizer->busy());
+    }
 }
 
 TEST_F(OrganizerRunTest, WindowsOfAnApplicationThatStopsAnsweringAreSkippedAndTraced)
@@ -297,7 +398,7 @@ TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
         EXPECT_FALSE(world.organizer->busy());
         EXPECT_FALSE(world.organizer->plan());
         EXPECT_FALSE(world.organizer->lastRun());
-        EXPECT_FALSE(world.restorer->organizeUndo());
+        EXPECT_FALSE(world.organizer->organizeUndo());
         for (const auto& [id, frame] : desk.before)
             EXPECT_EQ(world.frame(id), frame);
     }

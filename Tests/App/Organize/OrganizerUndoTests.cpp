@@ -40,7 +40,7 @@ TEST_F(OrganizerUndoTest, UndoInTheSameRunPutsEveryWindowBackByItsId)
     for (const auto& [id, frame] : before)
         EXPECT_TRUE(near(this->frame(id), frame)) << desktop.window(id).title << " at " << this->frame(id);
     EXPECT_FALSE(organizer->plan());
-    EXPECT_FALSE(restorer->organizeUndo());
+    EXPECT_FALSE(organizer->organizeUndo());
     EXPECT_FALSE(organizer->canUndo());
     EXPECT_FALSE(organizer->undoFromThisRun());
     EXPECT_FALSE(organizer->busy());
@@ -130,7 +130,7 @@ TEST_F(OrganizerUndoTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppN
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "auto-organize undo: 1 windows put back" });
     for (const auto& [id, frame] : before)
         EXPECT_TRUE(near(this->frame(id), frame)) << desktop.window(id).title << " at " << this->frame(id);
-    EXPECT_FALSE(restorer->organizeUndo());
+    EXPECT_FALSE(organizer->organizeUndo());
     EXPECT_FALSE(organizer->canUndo());
 }
 
@@ -283,7 +283,7 @@ TEST(OrganizerUndo, WhenNothingCanBeUndoneOnlyTheCompletionIsCalled)
         const MailAndNotes desk(world);
         world.startOrganizer();
         row.setUp(world);
-        const std::optional<brantle::OrganizeUndo> record = world.restorer->organizeUndo();
+        const std::optional<brantle::OrganizeUndo> record = world.organizer->organizeUndo();
         const std::uint64_t generation = world.organizer->generation();
         world.markTrace();
         bool called = false;
@@ -291,7 +291,7 @@ TEST(OrganizerUndo, WhenNothingCanBeUndoneOnlyTheCompletionIsCalled)
         EXPECT_TRUE(called);
         EXPECT_FALSE(world.organizer->canUndo() && !world.organizer->busy());
         EXPECT_EQ(world.organizer->generation(), generation);
-        EXPECT_EQ(world.restorer->organizeUndo(), record);
+        EXPECT_EQ(world.organizer->organizeUndo(), record);
     }
 }
 

@@ -96,7 +96,16 @@ public:
             = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
         services.siblingBundleIDs = std::move(siblingBundleIDs);
         list = services.list;
-        restorer = brantle::Restorer::create(services, brantle::RestoreStore(statePath()), prompt);
+        writes = services.writes;
+        restorer = brantle::Restorer::create(services, loadState(brantle::RestoreStore(statePath())), prompt);
+    }
+    // The state file for the next controller, loaded afresh from `store`: the
+    // controller before it goes first (the file outlives the controllers).
+    brantle::StateFile& loadState(brantle::RestoreStore store)
+    {
+        restorer.reset();
+        stateFile = std::make_unique<brantle::StateFile>(std::move(store));
+        return *stateFile;
     }
     // Starts the controller and lets it learn the windows as they are.
     brantle::Restorer& startAndLearn()
@@ -203,6 +212,8 @@ public:
     brantle::Prefs prefs { desktop.defaults(), desktop.loginItems(), trace, brantle::Prefs::Run::normal, {} };
     ScriptedRestorePrompt prompt;
     std::shared_ptr<brantle::WindowList> list; // the controller's, made with it
+    std::shared_ptr<brantle::WindowWrites> writes; // the same
+    std::unique_ptr<brantle::StateFile> stateFile; // loaded for the controller when it is made
     std::shared_ptr<brantle::Restorer> restorer;
 
 private:

@@ -155,7 +155,8 @@ TEST_F(RestorerTest, AFailedSaveIsTracedAndTriedAgain)
     TemporaryFolder::write(folder.path() / "blocked", "");
     brantle::Restorer::Services services
         = brantle::Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs);
-    restorer = Restorer::create(services, brantle::RestoreStore(folder.path() / "blocked" / "state.json"), prompt);
+    restorer = Restorer::create(
+        services, loadState(brantle::RestoreStore(folder.path() / "blocked" / "state.json")), prompt);
     restorer->start();
     desktop.advance(10);
 
@@ -200,8 +201,8 @@ TEST_F(RestorerTest, AStateFileThatCannotBeUsedIsSaidOnceWithWhereItWent)
         std::filesystem::create_directories(at.parent_path());
         row.make(at);
         markTrace();
-        restorer = Restorer::create(
-            Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs), brantle::RestoreStore(at), prompt);
+        restorer = Restorer::create(Restorer::Services::over(desktop.platform(), ax, backoff, trace, prefs),
+            loadState(brantle::RestoreStore(at)), prompt);
         restorer->start();
         desktop.advance(10);
         learning().scheduleSave();

@@ -68,7 +68,7 @@ protected:
         {
         }
         void organizeFromShortcut() override { t.calls.push_back("organize"); }
-        void refreshHomes() override { t.calls.push_back("refreshHomes"); }
+        void openPlanner() override { t.calls.push_back("openPlanner"); }
         void cycle(brantle::PileCycle::Direction direction) override
         {
             t.calls.push_back(direction == brantle::PileCycle::Direction::backwards ? "cycleBack" : "cycle");
@@ -108,7 +108,6 @@ protected:
             [this](bool quiet) { calls.push_back(quiet ? "statusMenu quiet" : "statusMenu"); }));
         heard.push_back(made->onboardingWanted.connect(
             [this](bool paused) { calls.push_back(paused ? "showOnboarding paused" : "showOnboarding"); }));
-        heard.push_back(made->plannerWanted.connect([this] { calls.push_back("showPlanner"); }));
         heard.push_back(made->overviewToggled.connect([this] { calls.push_back("toggleOverview"); }));
         heard.push_back(made->demoShowing.connect(
             [this](double seconds) { calls.push_back("demoOpenMenu " + std::to_string(int(seconds))); }));
@@ -261,22 +260,23 @@ TEST_F(AppDelegateTest, EachHotKeyRunsItsCommandAndTheFirstOfAComboWins)
     EXPECT_EQ(callsAfter(from), (std::vector<std::string> { "restoreNow", "cycleBack" }));
 }
 
-TEST_F(AppDelegateTest, ThePlannerKeyOpensThePlannerOnlyWhileOrganizingIsPossible)
+TEST_F(AppDelegateTest, ThePlannerKeyAsksTheOrganizeControllerToOpenThePlanner)
 {
+    // The delegate opened the planner itself, beside the organize controller's
+    // own opening: both traced, refreshed the planner's facts and announced
+    // the planner. The controller opens it, while organizing may run
+    // (OrganizerRunTests).
     prefs.setShortcut(ShortcutKey::plannerKey, keyP);
     launch();
     desktop.runUntilIdle();
-    canOrganize = false;
-    std::size_t from = calls.size();
-    press(keyP);
-    EXPECT_TRUE(callsAfter(from).empty());
-    EXPECT_TRUE(traced().empty());
-
-    canOrganize = true;
-    from = calls.size();
-    press(keyP);
-    EXPECT_EQ(callsAfter(from), (std::vector<std::string> { "refreshHomes", "showPlanner" }));
-    EXPECT_EQ(traced(), std::vector<std::string> { "auto-organize: planner opened" });
+    for (const bool possible : { false, true }) {
+        SCOPED_TRACE(possible ? "organizing possible" : "organizing not possible");
+        canOrganize = possible;
+        const std::size_t from = calls.size();
+        press(keyP);
+        EXPECT_EQ(callsAfter(from), std::vector<std::string> { "openPlanner" });
+        EXPECT_TRUE(traced().empty()) << "the organize controller says so, not the delegate";
+    }
 }
 
 TEST_F(AppDelegateTest, TheLaunchAsksForTheMenusAndTheOnboardingInItsOrder)

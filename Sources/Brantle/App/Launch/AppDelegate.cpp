@@ -144,11 +144,7 @@ void AppDelegate::runHotKey(ShortcutKey command)
         m_controls.organize.organizeFromShortcut();
         return;
     case ShortcutKey::plannerKey:
-        if (!m_controls.restore.canOrganize())
-            return;
-        m_services.trace.log([] { return TraceText::plannerOpened(); });
-        m_controls.organize.refreshHomes();
-        plannerWanted.emit();
+        m_controls.organize.openPlanner();
         return;
     case ShortcutKey::cycleKey:
         m_controls.organize.cycle(PileCycle::Direction::forwards);

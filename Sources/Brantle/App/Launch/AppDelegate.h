@@ -112,9 +112,8 @@ public:
     platform::Signal<> mainMenuWanted;
     platform::Signal<bool> statusMenuWanted;
     platform::Signal<bool> onboardingWanted;
-    // What the hot keys open: the planner (once organizing may run and its
-    // homes are refreshing), the overview shown or hidden.
-    platform::Signal<> plannerWanted;
+    // What the overview key asks: the overview shown or hidden. (The planner
+    // key asks the organize controller, which opens the planner itself.)
     platform::Signal<> overviewToggled;
     // The demo run's show: its line about the onboarding, then the status menu
     // open for this many seconds.

@@ -18,7 +18,8 @@ public:
     virtual ~OrganizeControls() = default;
     // The organize hot key: organizes, or opens the planner on a second press.
     virtual void organizeFromShortcut() = 0;
-    virtual void refreshHomes() = 0;
+    // The planner hot key: opens the planner while organizing may run.
+    virtual void openPlanner() = 0;
     virtual void cycle(PileCycle::Direction direction) = 0;
     // Puts the organized windows back, then calls `then`.
     virtual void undo(std::function<void()> then) = 0;

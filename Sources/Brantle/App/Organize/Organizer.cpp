@@ -38,6 +38,7 @@ Organizer::Organizer(Services services, std::shared_ptr<RestoreCoordination> res
     : m_services(services)
     , m_restorer(std::move(restorer))
     , m_timer(services.loop)
+    , m_undo(services.stateFile.organizeUndo())
 {
 }
 
@@ -120,28 +121,38 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
             toMove.emplace(id, OrganizeUndo::Target { target });
     }
 
-    const base::Date at = now();
-    const Moves moves = moveWindows(toMove, scan);
-    // Only windows read back elsewhere count as moved: a tiling window manager
-    // keeps its windows where they are, and then there is nothing to undo.
-    const auto moved = static_cast<std::int64_t>(moves.moved.size());
-    const auto stayed = static_cast<std::int64_t>(toMove.size()) - moved;
-    if (moved > 0) {
-        m_restorer->keepOrganizeUndo(OrganizeUndo(setup.key(), at, std::move(entries)));
-        m_undoFromThisRun = true;
-    }
-
-    const auto areas = static_cast<std::int64_t>(plan.areas.size());
-    const auto skipped = static_cast<std::int64_t>(plan.skipped.size());
+    const Summary summary { now(), setup.key(), std::move(entries), static_cast<std::int64_t>(plan.areas.size()),
+        static_cast<std::int64_t>(setup.displays.size()), static_cast<std::int64_t>(plan.skipped.size()) };
+    Pass pass = moveWindows(toMove, scan);
     publish(m_plan, std::optional(std::move(plan)), Property::plan);
     m_cycles.clear();
-    publish(m_lastRun, std::optional(LastRun { at, moved, skipped, stayed }), Property::lastRun);
-    trace(
-        [&] { return TraceText::organized(areas, static_cast<std::int64_t>(setup.displays.size()), moved, skipped); });
+    // A window that stayed where it was may yet move: its window manager may
+    // have answered after the batch stopped waiting. The check pass tells.
+    if (pass.judged.stayed.empty()) {
+        summarize(summary, pass.judged);
+        checkLater(std::move(pass), std::nullopt, {});
+    } else {
+        checkLater(std::move(pass), summary, {});
+    }
+}
+
+void Organizer::summarize(const Summary& summary, const OrganizeMoves& judged)
+{
+    // Only windows seen elsewhere count as moved: a tiling window manager
+    // keeps its windows where they are, and then there is nothing to undo.
+    const auto moved = static_cast<std::int64_t>(judged.moved.size());
+    const auto stayed = static_cast<std::int64_t>(judged.stayed.size());
+    if (moved > 0) {
+        keepUndo(OrganizeUndo(summary.config, summary.at, summary.entries));
+        m_undoFromThisRun = true;
+    }
+    // A run that moved nothing leaves the line of the run an undo puts back.
+    if (moved > 0 || !canUndo())
+        publish(m_lastRun, std::optional(LastRun { summary.at, moved, summary.leftAlone, stayed }), Property::lastRun);
+    trace([&] { return TraceText::organized(summary.areas, summary.displays, moved, summary.leftAlone); });
     if (moved == 0 && stayed > 0)
         trace([&] { return TraceText::organizeNothingMoved(stayed); });
-    traceSkipped(moves);
-    checkLater(std::move(toMove), {});
+    traceSkipped(judged);
 }
 
 OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const DisplaySetup& setup) const
@@ -152,56 +163,63 @@ OrganizePlan Organizer::layout(const std::vector<OrganizeWindow>& facts, const D
 
 // MARK: - Moving windows and the check pass
 
-Organizer::Moves Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
+Organizer::Pass Organizer::moveWindows(const Targets& targets, const ScannedWindows& scan)
 {
-    Moves moves;
+    Pass pass { targets, {}, {} };
     if (targets.empty())
-        return moves;
+        return pass;
     m_restorer->holdLearning();
 
     const Backoff& backoff = m_services.backoff;
+    std::vector<WindowWrites::Move> batch;
+    std::vector<base::WindowId> written;
     for (const auto& [id, target] : targets) {
         const auto found = scan.find(id);
         if (found == scan.end())
             continue;
         const ScannedWindow& window = found->second;
-        if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target)) {
-            moves.skipped.insert(id);
+        OrganizeMoves::Move& move = pass.moves[id] = { window.frame, target, std::nullopt };
+        if (backoff.isSkipped(window.window.pid()))
+            continue;
+        // A window where its target is only has to be maximized again.
+        const bool inPlace = window.frame && !velmor::DisplaySettle::moved(*window.frame, target.frame);
+        if (inPlace && target.maximized == OrganizeUndo::Maximized::yes) {
+            move.landing = OrganizeMoves::Landing { window.frame };
             continue;
         }
-        const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
-        const bool maximized = maximize && m_services.writes.maximize(window.window);
-        // Judged on the frame read back: a window manager may keep a window
-        // where it is (tiled), or not maximize it.
-        const std::optional<base::Rect> frame = m_services.writes.readFrame(window.window);
-        if (!frame)
+        batch.push_back({ window.window, window.frame, target.frame });
+        written.push_back(id);
+    }
+    // Every move goes out at once; each window is judged on the frame it had
+    // when its window manager answered.
+    const std::vector<AXWindow::FrameResult> results = WindowWrites::placeAll(batch);
+    for (std::size_t i = 0; i < written.size() && i < results.size(); ++i) {
+        if (results[i].write == AXWindow::FrameResult::Write::sent)
+            pass.moves[written[i]].landing = OrganizeMoves::Landing { results[i].frame };
+    }
+    // Then maximized again where the target says so, and read once that is in force.
+    for (auto& [id, move] : pass.moves) {
+        if (!move.landing || move.target.maximized != OrganizeUndo::Maximized::yes)
             continue;
-        if (!window.frame || velmor::DisplaySettle::moved(*window.frame, *frame))
-            moves.moved.insert(id);
-        if (!velmor::DisplaySettle::moved(*frame, target.frame) && maximized == maximize)
-            moves.arrived.insert(id);
+        const AXWindow& window = scan.at(id).window;
+        move.landing->maximized = m_services.writes.maximize(window);
+        if (move.landing->maximized)
+            move.landing->frame = m_services.writes.readFrame(window);
     }
     windowsMoved();
-    return moves;
+    pass.judged = OrganizeMoves::judge(pass.moves);
+    return pass;
 }
 
-bool Organizer::writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target)
+void Organizer::traceSkipped(const OrganizeMoves& judged)
 {
-    const bool inPlace = window.frame && !velmor::DisplaySettle::moved(*window.frame, target.frame);
-    if (inPlace && target.maximized == OrganizeUndo::Maximized::yes)
-        return true;
-    return m_restorer->place(window.window, window.frame, target.frame);
+    if (!judged.skipped.empty())
+        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(judged.skipped.size())); });
 }
 
-void Organizer::traceSkipped(const Moves& moves)
+void Organizer::checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done)
 {
-    if (!moves.skipped.empty())
-        trace([&] { return TraceText::organizeSkippedNotAnswering(static_cast<std::int64_t>(moves.skipped.size())); });
-}
-
-void Organizer::checkLater(Targets targets, std::function<void()> done)
-{
-    if (targets.empty()) {
+    if (pass.targets.empty()) {
         m_busy = false;
         if (done)
             done();
@@ -209,32 +227,56 @@ void Organizer::checkLater(Targets targets, std::function<void()> done)
     }
     platform::invalidate(m_check);
     m_check = m_timer.once(now() + checkDelay, timerTolerance,
-        weakly([targets = std::move(targets), done = std::move(done)](Organizer& o) {
-            o.scan(WindowList::Force::no, [targets, done](Organizer& self, const ScannedWindows& later) {
-                self.checkPass(targets, later, done);
+        weakly([pass = std::move(pass), summary = std::move(summary), done = std::move(done)](Organizer& o) {
+            o.scan(WindowList::Force::no, [pass, summary, done](Organizer& self, const ScannedWindows& later) {
+                self.checkPass(pass, summary, later, done);
             });
         }));
 }
 
-void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done)
+void Organizer::checkPass(
+    Pass pass, const std::optional<Summary>& summary, const ScannedWindows& scan, const std::function<void()>& done)
 {
+    if (summary) {
+        std::map<base::WindowId, base::Rect> frames;
+        for (const auto& [id, target] : pass.targets) {
+            const auto found = scan.find(id);
+            if (found != scan.end() && found->second.frame)
+                frames.emplace(id, *found->second.frame);
+        }
+        pass.judged.answeredLate(pass.judged.lateMovers(pass.moves, frames));
+        summarize(*summary, pass.judged);
+    }
+
+    // Windows that took their target and were moved away since go back, in
+    // one batch; a window that refused its target is left alone.
     const Backoff& backoff = m_services.backoff;
-    std::int64_t placedAgain = 0;
-    for (const auto& [id, target] : targets) {
+    std::vector<WindowWrites::Move> again;
+    std::vector<const AXWindow*> maximize;
+    for (const auto& [id, target] : pass.targets) {
         const auto found = scan.find(id);
-        if (found == scan.end() || !found->second.frame)
+        if (!pass.judged.checkedAgain(id) || found == scan.end() || !found->second.frame)
             continue;
         const ScannedWindow& window = found->second;
-        const bool maximize = target.maximized == OrganizeUndo::Maximized::yes;
-        if (!velmor::DisplaySettle::moved(*window.frame, target.frame) && (!maximize || window.maximized))
+        if (backoff.isSkipped(window.window.pid()))
             continue;
-        if (backoff.isSkipped(window.window.pid()) || !writeFrame(window, target))
+        switch (OrganizeMoves::check(target, window.frame, window.maximized)) {
+        case OrganizeMoves::Check::there:
             continue;
-        if (maximize)
-            m_services.writes.maximize(window.window);
-        ++placedAgain;
+        case OrganizeMoves::Check::write:
+            again.push_back({ window.window, window.frame, target.frame });
+            if (target.maximized == OrganizeUndo::Maximized::no)
+                continue;
+            break;
+        case OrganizeMoves::Check::maximize:
+            break;
+        }
+        maximize.push_back(&window.window);
     }
-    if (placedAgain > 0)
+    WindowWrites::placeAll(again);
+    for (const AXWindow* window : maximize)
+        m_services.writes.maximize(*window);
+    if (!again.empty() || !maximize.empty())
         windowsMoved();
 
     // The arrangement is learned like any move the user makes.
@@ -248,15 +290,20 @@ void Organizer::checkPass(const Targets& targets, const ScannedWindows& scan, co
 
 std::optional<base::Date> Organizer::undoDate() const
 {
-    if (const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo())
-        return record->at;
+    if (m_undo)
+        return m_undo->at;
     return std::nullopt;
 }
 
 bool Organizer::canUndo() const
 {
-    const std::optional<OrganizeUndo>& record = m_restorer->organizeUndo();
-    return m_restorer->canOrganize() && record && record->config == currentSetup().key();
+    return m_restorer->canOrganize() && m_undo && m_undo->config == currentSetup().key();
+}
+
+void Organizer::keepUndo(std::optional<OrganizeUndo> record)
+{
+    m_undo = std::move(record);
+    m_services.stateFile.setOrganizeUndo(m_undo);
 }
 
 void Organizer::undo(std::function<void()> then)
@@ -281,17 +328,16 @@ void Organizer::undo(std::function<void()> then)
         for (const auto& [id, window] : scan)
             if (window.listed)
                 live.push_back({ id, window.signature, window.frame, maximizedState(window) });
-        const std::optional<OrganizeUndo>& record = o.m_restorer->organizeUndo();
-        Targets targets
-            = record->plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
-        const Moves moves = o.moveWindows(targets, scan);
-        o.traceSkipped(moves);
-        const std::set<base::WindowId>& skipped = moves.skipped;
+        const OrganizeUndo record = *o.m_undo;
+        Targets targets = record.plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        Pass pass = o.moveWindows(targets, scan);
+        o.traceSkipped(pass.judged);
+        const std::set<base::WindowId>& skipped = pass.judged.skipped;
         // Only windows back as they were count as put back; those of an
         // application that is not answering stay in the record for a later undo.
-        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(moves.arrived.size())); });
+        o.trace([&] { return TraceText::organizeUndo(static_cast<std::int64_t>(pass.judged.arrived.size())); });
         if (skipped.empty()) {
-            o.m_restorer->dropOrganizeUndo();
+            o.keepUndo(std::nullopt);
             o.m_undoFromThisRun = false;
         } else {
             o.trace([&] { return TraceText::organizeUndoKept(static_cast<std::int64_t>(skipped.size())); });
@@ -299,12 +345,12 @@ void Organizer::undo(std::function<void()> then)
             std::vector<OrganizeUndo::Entry> left;
             for (base::WindowId id : skipped)
                 left.push_back({ id, scan.at(id).signature, targets.at(id).frame, targets.at(id).maximized });
-            o.m_restorer->keepOrganizeUndo(OrganizeUndo(record->config, record->at, std::move(left)));
+            o.keepUndo(OrganizeUndo(record.config, record.at, std::move(left)));
             o.m_undoFromThisRun = true;
         }
         o.publish(o.m_plan, std::optional<OrganizePlan>(), Property::plan);
         o.m_cycles.clear();
-        o.checkLater(std::move(targets), then);
+        o.checkLater(std::move(pass), std::nullopt, then);
     });
 }
 

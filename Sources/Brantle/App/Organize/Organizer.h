@@ -1,18 +1,22 @@
 #pragma once
 // The organize controller: on request it reads every window afresh, asks the
 // organize planner for an area per application on the current displays, moves
-// the windows into their piles and reads each one back, keeps an undo record
+// the windows into their piles in one batch and judges each on the frame it had
+// when its window manager answered (OrganizeMoves.h), keeps an undo record
 // with the restore controller (which saves it in the state file) when a window
-// moved, and checks 0.6 s later that they landed. It steps through the windows of a pile, brings a pile forward,
-// hands the piles to the overview and gathers the windows the planner's view
-// model is drawn from (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
+// moved, and checks 0.6 s later that they stayed, writing again in one batch
+// only windows that took their place and were moved away since: a window its
+// window manager refused is not written again. It steps through the windows
+// of a pile, brings a pile forward, hands the piles to the overview and
+// gathers the windows the planner's view model is drawn from (`homesModel` in
+// Brantle/UI/Planner/OrganizerHomes.h).
 //
-// Made by the program with its services and settings, the window list it
-// shares with the restore controller and the window writes, and over the
-// restore controller as far as the two coordinate (RestoreCoordination.h):
-// whether organizing may run, a window's placing, holding learning back while
-// windows move, and the organize undo record; the views read it through
-// `restorer()` and `services()`. One per process, in a
+// Made by the program with its services and settings, the window list and the
+// window writes it shares with the restore controller, the state file that
+// carries its undo record (kept here, saved with the restore controller's
+// memory), and over the restore controller as far as the two coordinate
+// (RestoreCoordination.h): whether organizing may run, and holding learning
+// back while windows move; the views ask it alone. One per process, in a
 // std::shared_ptr made by `create`; every timer and scan completion holds it
 // weakly and does nothing once it is gone. `generation` and `busy` keep a run
 // from acting once a newer one has started. Main thread only; the scans run on
@@ -27,8 +31,10 @@
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
+#include "Brantle/Windows/StateFile.h"
 #include "Brantle/Windows/WindowList.h"
 #include "Brantle/Windows/WindowWrites.h"
+#include "BrantleCore/Organize/OrganizeMoves.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
 #include "BrantleCore/Organize/OrganizeUndo.h"
 #include "BrantleCore/Organize/PileCycle.h"
@@ -48,6 +54,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,8 +122,12 @@ public:
         // The window list the restore controller drives: its latest scan, whether
         // that is fresh, its windows by id, and scans on request.
         WindowList& list;
-        // Reading a frame back and maximizing.
-        WindowWrites writes;
+        // Moving windows, reading a frame back and maximizing: the program's
+        // one window writes, which the restore controller writes through too.
+        WindowWrites& writes;
+        // The state file: the undo record is loaded from it, and every change
+        // of the record is handed to it to be saved.
+        StateFile& stateFile;
     };
 
     static std::shared_ptr<Organizer> create(Services services, std::shared_ptr<RestoreCoordination> restorer);
@@ -130,6 +141,9 @@ public:
     // Published properties.
     // The plan of the last organize run; none at start and after an undo.
     const std::optional<OrganizePlan>& plan() const { return m_plan; }
+    // The last run's time and counts, as the status menu shows them; a run
+    // that moved nothing while the undo can still put back an earlier run
+    // leaves that run's, which is what the undo undoes.
     const std::optional<LastRun>& lastRun() const { return m_lastRun; }
     // The windows the planner's model is built from (none until a refresh, and
     // while organizing is not possible).
@@ -145,9 +159,12 @@ public:
     bool undoFromThisRun() const { return m_undoFromThisRun; }
     // Rotation state per plan area; emptied by every run and every undo.
     const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
-    // The restore controller, read-only, and the services, for the views.
-    const RestoreCoordination& restorer() const { return *m_restorer; }
-    const Services& services() const { return m_services; }
+    // What the views ask of it: whether organizing may run now, the windows of
+    // the latest scan (reading them starts no scan) and the settings it
+    // organizes by.
+    bool canOrganize() const { return m_restorer->canOrganize(); }
+    const ScannedWindows& latestWindows() const { return m_services.list.latest; }
+    const Prefs& prefs() const { return m_services.prefs; }
     // The displays attached now, read afresh from the platform.
     DisplaySetup currentSetup() const { return DisplaySetup::current(m_services.screens); }
 
@@ -155,7 +172,9 @@ public:
 
     // The organize command: opens the planner or organizes.
     void requestOrganize(Source source);
-    void openPlanner();
+    // Opens the planner while organizing may run: traced, the planner's facts
+    // renewed and `plannerRequested` announced.
+    void openPlanner() override;
     // Starts an organize run (after a fresh scan).
     void organize();
     // Puts the windows back where the last run found them, then calls `then`
@@ -166,6 +185,9 @@ public:
     void undo(std::function<void()> then = {}) override;
     // Organizing is possible and the stored undo record is for these displays.
     bool canUndo() const override;
+    // The undo record of the last run that moved windows, saved in the state
+    // file; none when there is nothing to undo.
+    const std::optional<OrganizeUndo>& organizeUndo() const { return m_undo; }
     // When the stored undo record was made; none without one.
     std::optional<base::Date> undoDate() const override;
     // The organize hot key: a request from the shortcut.
@@ -181,6 +203,9 @@ public:
     void cycle(PileCycle::Direction direction) override;
     // Brings the pile of plan area `area` forward, stacked in pile order.
     void bring(std::int64_t area);
+    // Brings the window of the latest scan with this id to the front, while
+    // organizing may run; nothing for a window the scan does not hold.
+    void bringToFront(base::WindowId id);
     // Calls `done` with the piles, from a recent scan (at once when one is
     // under 1 s old) or after a new one.
     void freshPiles(std::function<void(Piles)> done);
@@ -194,7 +219,7 @@ public:
 
     // Renews `homesFacts` (the latest scan at once when there is one, then a
     // recent or new one).
-    void refreshHomes() override;
+    void refreshHomes();
 
 private:
     Organizer(Services services, std::shared_ptr<RestoreCoordination> restorer);
@@ -224,28 +249,42 @@ private:
         changed.emit(property);
     }
 
-    // What became of the windows a pass wrote to.
-    struct Moves {
-        // Not written to: their application is backed off, or a write timed out.
-        std::set<base::WindowId> skipped;
-        // Read back after the write with another frame than the scan's.
-        std::set<base::WindowId> moved;
-        // Read back at their target, and maximized where the target is.
-        std::set<base::WindowId> arrived;
+    // The moves of an organize run or an undo, where each landed, and what
+    // they came to; the check pass looks at them again.
+    struct Pass {
+        Targets targets;
+        std::map<base::WindowId, OrganizeMoves::Move> moves;
+        OrganizeMoves judged;
+    };
+    // What an organize run says of itself: its line, its count and its undo
+    // record, made once every window it wrote to has been judged.
+    struct Summary {
+        base::Date at;
+        std::string config;
+        std::vector<OrganizeUndo::Entry> entries; // where the run found its windows
+        std::int64_t areas = 0;
+        std::int64_t displays = 0;
+        std::int64_t leftAlone = 0;
     };
 
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
-    // Moves the windows of `targets` found in `scan` (none: nothing happens),
-    // maximizes those whose target says so, and reads each one back.
-    Moves moveWindows(const Targets& targets, const ScannedWindows& scan);
-    // Writes the target's frame, unless the window sits there already and only
-    // has to be maximized again. False when the write timed out.
-    bool writeFrame(const ScannedWindow& window, const OrganizeUndo::Target& target);
-    void traceSkipped(const Moves& moves);
-    // The check pass for `targets` after `checkDelay`, then `done`; with no
-    // targets the run ends and `done` is called at once.
-    void checkLater(Targets targets, std::function<void()> done);
-    void checkPass(const Targets& targets, const ScannedWindows& scan, const std::function<void()>& done);
+    // Moves the windows of `targets` found in `scan` at once (none: nothing
+    // happens), maximizes those whose target says so, and judges each on the
+    // frame it had when its window manager answered.
+    Pass moveWindows(const Targets& targets, const ScannedWindows& scan);
+    // The run's line, count and undo record, from what its moves came to.
+    void summarize(const Summary& summary, const OrganizeMoves& judged);
+    void traceSkipped(const OrganizeMoves& judged);
+    // The check pass for `pass` after `checkDelay`, then `done`; with no
+    // targets the run ends and `done` is called at once. A run whose windows
+    // all answered has said what it did (no `summary`); one with windows that
+    // stayed where they were says it once the check pass has looked at them
+    // again.
+    void checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done);
+    void checkPass(Pass pass, const std::optional<Summary>& summary, const ScannedWindows& scan,
+        const std::function<void()>& done);
+    // Replaces the undo record (none: everything was put back) and hands it to the state file.
+    void keepUndo(std::optional<OrganizeUndo> record);
     // The published plan, else one made for this call from `facts` and the current displays.
     OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
     // The mouse in top-left coordinates.
@@ -259,6 +298,7 @@ private:
     std::optional<LastRun> m_lastRun;
     bool m_busy = false;
     std::map<std::size_t, PileCycle> m_cycles;
+    std::optional<OrganizeUndo> m_undo;
     bool m_undoFromThisRun = false;
     platform::TimerRef m_check;
     std::uint64_t m_generation = 0;

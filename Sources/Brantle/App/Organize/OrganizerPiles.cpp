@@ -96,6 +96,14 @@ void Organizer::cycle(PileCycle::Direction direction)
     });
 }
 
+void Organizer::bringToFront(base::WindowId id)
+{
+    if (!canOrganize())
+        return;
+    if (const ScannedWindow* window = m_services.list.find(id))
+        window->window.bringToFront();
+}
+
 void Organizer::bring(std::int64_t area)
 {
     if (!m_restorer->canOrganize())

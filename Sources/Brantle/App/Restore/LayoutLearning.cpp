@@ -9,19 +9,24 @@
 
 namespace brantle {
 
-std::shared_ptr<LayoutLearning> LayoutLearning::create(RestoreContext& context, RestoreStore store)
+std::shared_ptr<LayoutLearning> LayoutLearning::create(RestoreContext& context, StateFile& file)
 {
-    return std::shared_ptr<LayoutLearning>(new LayoutLearning(context, std::move(store)));
+    std::shared_ptr<LayoutLearning> learning(new LayoutLearning(context, file));
+    // A new organize undo record is written with the memory, soon.
+    learning->m_undoChanged = file.organizeUndoChanged.connect([weak = std::weak_ptr<LayoutLearning>(learning)] {
+        if (const auto self = weak.lock())
+            self->scheduleSave();
+    });
+    return learning;
 }
 
-LayoutLearning::LayoutLearning(RestoreContext& context, RestoreStore store)
+LayoutLearning::LayoutLearning(RestoreContext& context, StateFile& file)
     : m_context(context)
     , m_timer(context.services.loop)
-    , m_store(std::move(store))
+    , m_file(file)
 {
-    RestoreStore::Loaded loaded = m_store.load();
-    m_memory = std::move(loaded.state.memory);
-    m_organizeUndo = std::move(loaded.state.organizeUndo);
+    const RestoreStore::Loaded& loaded = m_file.loaded();
+    m_memory = loaded.state.memory;
     // A file that could not be used costs every remembered layout: say so, and where it went.
     if (loaded.setAsideAs)
         m_context.trace(
@@ -196,18 +201,6 @@ void LayoutLearning::tidied(const std::string& key, std::map<base::WindowId, bas
     m_tidyLedger.begin(key, std::move(targets));
 }
 
-void LayoutLearning::keepOrganizeUndo(OrganizeUndo record)
-{
-    m_organizeUndo = std::move(record);
-    scheduleSave();
-}
-
-void LayoutLearning::dropOrganizeUndo()
-{
-    m_organizeUndo.reset();
-    scheduleSave();
-}
-
 void LayoutLearning::saveNow()
 {
     if (m_context.isPaused())
@@ -246,7 +239,7 @@ void LayoutLearning::scheduleSave()
 
 base::Status LayoutLearning::saveState()
 {
-    return m_store.save(RestoreState { RestoreState::currentVersion, m_memory, m_organizeUndo });
+    return m_file.save(m_memory);
 }
 
 base::Status LayoutLearning::writeState()

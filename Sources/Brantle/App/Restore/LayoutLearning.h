@@ -4,24 +4,24 @@
 // snapshot guard, frozen while something else moves windows or the session is
 // away), a pending snapshot is committed into the display memory, leaving out
 // windows the user declined to have restored and windows an unplug tidy put
-// where they are, and the memory is written to the state file soon after.
-// It also keeps the organize undo record, which is saved with the memory.
+// where they are, and the memory is written to the state file soon after
+// (StateFile.h: the file carries the organize controller's undo record too, and
+// a change of that record is written soon as well).
 //
-// Made by the restore controller over its context (RestoreContext.h), in a
-// std::shared_ptr: its timers ("snapshot", "commit", "save") and scans hold it
-// weakly. Main thread only. Frames are top-left coordinates relative to the
+// Made by the restore controller over its context (RestoreContext.h) and the
+// state file, in a std::shared_ptr: its timers ("snapshot", "commit", "save")
+// and scans hold it weakly. Main thread only. Frames are top-left coordinates relative to the
 // primary display, y down.
 
 #include "Brantle/App/Restore/NamedTimers.h"
 #include "Brantle/App/Restore/RestoreContext.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
-#include "BrantleCore/Organize/OrganizeUndo.h"
+#include "Brantle/Windows/StateFile.h"
 #include "BrantleCore/Restore/DeclinedRestore.h"
 #include "BrantleCore/Restore/FreezeReason.h"
 #include "BrantleCore/Restore/SnapshotGuard.h"
 #include "BrantleCore/Restore/TidyLedger.h"
-#include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Signal.h"
 #include "VelmorCore/Displays/DisplayMemory.h"
 
@@ -41,8 +41,9 @@ class LayoutLearning : public std::enable_shared_from_this<LayoutLearning> {
 public:
     static constexpr double saveDelay = 2;
 
-    // Loads the state file: the memory and the organize undo record.
-    static std::shared_ptr<LayoutLearning> create(RestoreContext& context, RestoreStore store);
+    // Takes the memory the state file was loaded with (and says when the file
+    // could not be used); `file` outlives it.
+    static std::shared_ptr<LayoutLearning> create(RestoreContext& context, StateFile& file);
     LayoutLearning(const LayoutLearning&) = delete;
     LayoutLearning& operator=(const LayoutLearning&) = delete;
 
@@ -68,9 +69,9 @@ public:
     // state file; nothing while paused.
     void saveNow();
     void scheduleSave();
-    // Writes the state file now (version 1, the memory, the organize undo)
-    // through the store the state was loaded from: the one that knows whether
-    // the file on disk could not be used and must not be replaced.
+    // Writes the state file now (version 1, the memory, the organize undo
+    // record) through the store the state was loaded from: the one that knows
+    // whether the file on disk could not be used and must not be replaced.
     base::Status saveState();
 
     // Freezes snapshots for a reason of the session or the displays: a pending
@@ -98,12 +99,8 @@ public:
     // An unplug tidy put these windows in `key`: not learned elsewhere while they stay there.
     void tidied(const std::string& key, std::map<base::WindowId, base::Rect> targets);
 
-    const std::optional<OrganizeUndo>& organizeUndo() const { return m_organizeUndo; }
-    void keepOrganizeUndo(OrganizeUndo record);
-    void dropOrganizeUndo();
-
 private:
-    LayoutLearning(RestoreContext& context, RestoreStore store);
+    LayoutLearning(RestoreContext& context, StateFile& file);
 
     base::Date now() const { return m_context.now(); }
     template <class Action> MainTimer::Callback weakly(Action action)
@@ -127,14 +124,14 @@ private:
     RestoreContext& m_context;
     MainTimer m_timer;
     NamedTimers m_timers;
-    RestoreStore m_store;
+    StateFile& m_file;
+    platform::Connection m_undoChanged;
     // The last save's error; empty after a save that worked.
     std::string m_lastSaveError;
     velmor::DisplayMemory m_memory;
     SnapshotGuard m_snapshots;
     DeclinedRestore m_declined;
     TidyLedger m_tidyLedger;
-    std::optional<OrganizeUndo> m_organizeUndo;
 };
 
 } // namespace brantle

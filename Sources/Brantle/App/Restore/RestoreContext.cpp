@@ -13,13 +13,14 @@ RestoreContext::Services RestoreContext::Services::over(
         platform.trust, platform.screens, platform.pointer, platform.workspace, platform.session, ax, backoff, trace,
         prefs, Coexistence::mirelleBundleIDs(),
         WindowList::create(
-            { { ax, backoff, platform.loop, platform.workspace }, platform.windowServer, platform.scanQueue, trace }) };
+            { { ax, backoff, platform.loop, platform.workspace }, platform.windowServer, platform.scanQueue, trace }),
+        std::make_shared<WindowWrites>(ax, backoff) };
 }
 
 RestoreContext::RestoreContext(Services services)
     : services(std::move(services))
     , list(this->services.list)
-    , writes(this->services.ax, this->services.backoff)
+    , writes(*this->services.writes)
     , setup(DisplaySetup::current(this->services.screens))
 {
     published.trusted = this->services.trust.isTrusted(platform::Trust::Prompt::no);

@@ -78,9 +78,11 @@ public:
         std::set<std::string> siblingBundleIDs;
         // The window list the restore controller drives; the organize controller scans through it too.
         std::shared_ptr<WindowList> list;
+        // How both controllers write windows and read them back.
+        std::shared_ptr<WindowWrites> writes;
 
-        // A new window list over the platform, and the sibling recognised by
-        // the identifiers set when the program was built.
+        // A new window list and window writes over the platform, and the
+        // sibling recognised by the identifiers set when the program was built.
         static Services over(const platform::Platform& platform, AX& ax, Backoff& backoff, Trace& trace, Prefs& prefs);
     };
 
@@ -102,7 +104,7 @@ public:
 
     Services services;
     std::shared_ptr<WindowList> list;
-    WindowWrites writes;
+    WindowWrites& writes;
     // The display setup the controller works against, and the one the windows
     // came from before a display change, kept until a restore plans from it.
     DisplaySetup setup;

@@ -8,15 +8,15 @@
 
 namespace brantle {
 
-std::shared_ptr<Restorer> Restorer::create(Services services, RestoreStore store, RestorePrompt& prompt)
+std::shared_ptr<Restorer> Restorer::create(Services services, StateFile& stateFile, RestorePrompt& prompt)
 {
-    return std::shared_ptr<Restorer>(new Restorer(std::move(services), std::move(store), prompt));
+    return std::shared_ptr<Restorer>(new Restorer(std::move(services), stateFile, prompt));
 }
 
-Restorer::Restorer(Services services, RestoreStore store, RestorePrompt& prompt)
+Restorer::Restorer(Services services, StateFile& stateFile, RestorePrompt& prompt)
     : m_context(std::move(services))
     , m_timer(m_context.services.loop)
-    , m_learning(LayoutLearning::create(m_context, std::move(store)))
+    , m_learning(LayoutLearning::create(m_context, stateFile))
     , m_after(AfterRestore::create(m_context, *m_learning))
     , m_run(RestoreRun::create(m_context, *m_learning, *m_after, prompt))
     // What follows a restore forgets the windows a snapshot no longer finds.
@@ -108,11 +108,6 @@ void Restorer::request(RestoreTrigger trigger)
 }
 
 // MARK: - What the organizer coordinates on
-
-bool Restorer::place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target)
-{
-    return m_context.writes.place(window, frame, target);
-}
 
 void Restorer::holdLearning()
 {

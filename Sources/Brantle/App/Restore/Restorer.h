@@ -27,10 +27,10 @@
 #include "Brantle/App/Restore/RestoreRun.h"
 #include "Brantle/App/Restore/RestoreStatus.h"
 #include "Brantle/Windows/MainTimer.h"
+#include "Brantle/Windows/StateFile.h"
 #include "Brantle/Windows/WindowWatcher.h"
 #include "BrantleCore/Restore/FreezeReason.h"
 #include "BrantleCore/Restore/RestoreTrigger.h"
-#include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Session.h"
 #include "Platform/Signal.h"
 
@@ -66,9 +66,10 @@ public:
     using Property = RestoreProperty;
     using Services = RestoreContext::Services;
 
-    // Loads the state file; touches nothing else until `start`. The prompt asks
-    // before a restore in the mode "Ask"; it outlives the controller.
-    static std::shared_ptr<Restorer> create(Services services, RestoreStore store, RestorePrompt& prompt);
+    // Takes the memory the state file was loaded with; touches nothing else
+    // until `start`. The prompt asks before a restore in the mode "Ask"; both
+    // outlive the controller.
+    static std::shared_ptr<Restorer> create(Services services, StateFile& stateFile, RestorePrompt& prompt);
     ~Restorer();
     Restorer(const Restorer&) = delete;
     Restorer& operator=(const Restorer&) = delete;
@@ -94,10 +95,9 @@ public:
     // the session is known not to be on the console.
     static bool screenIsLocked(const platform::SessionInfo& session);
 
-    // Of the RestoreCoordination and the RestoreStatus, what the shell reads too.
+    // Of the RestoreStatus, what the shell reads too.
     const WindowList& list() const override { return *m_context.list; }
     const Prefs& prefs() const override { return m_context.services.prefs; }
-    const std::optional<OrganizeUndo>& organizeUndo() const override { return m_learning->organizeUndo(); }
 
     // The three parts.
     LayoutLearning& learning() { return *m_learning; }
@@ -110,8 +110,8 @@ public:
     const std::optional<DisplaySetup>& restoreFrom() const { return m_context.restoreFrom; }
 
     void saveNow() override { m_learning->saveNow(); }
-    // Writes the state file now; every save of the program goes through here,
-    // the one at termination too.
+    // Writes the state file now (the memory and the organize undo record);
+    // every save of the program goes through here, the one at termination too.
     base::Status saveState() override { return m_learning->saveState(); }
 
     // Freezes snapshots for a reason of the session or the displays (the
@@ -122,14 +122,11 @@ public:
     void undoLastRestore() override { m_run->undoLastRestore(); }
 
 private:
-    Restorer(Services services, RestoreStore store, RestorePrompt& prompt);
+    Restorer(Services services, StateFile& stateFile, RestorePrompt& prompt);
 
     // What the organizer coordinates on (RestoreCoordination.h).
-    bool place(const AXWindow& window, const std::optional<base::Rect>& frame, const base::Rect& target) override;
     void holdLearning() override;
     void releaseLearning() override;
-    void keepOrganizeUndo(OrganizeUndo record) override { m_learning->keepOrganizeUndo(std::move(record)); }
-    void dropOrganizeUndo() override { m_learning->dropOrganizeUndo(); }
 
     // What the status menu sends (RestoreStatus.h).
     void restoreNow() override { request(RestoreTrigger::manual); }

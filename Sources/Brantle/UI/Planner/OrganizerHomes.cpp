@@ -8,12 +8,12 @@ namespace brantle {
 std::optional<HomesModel> homesModel(const Organizer& organizer)
 {
     const std::optional<std::vector<OrganizeWindow>>& facts = organizer.homesFacts();
-    if (!organizer.restorer().canOrganize() || !facts)
+    if (!organizer.canOrganize() || !facts)
         return std::nullopt;
     // Planned now, so the areas follow the homes and settings as they are at this draw.
     const DisplaySetup setup = organizer.currentSetup();
     const OrganizePlan plan = organizer.layout(*facts, setup);
-    const Prefs& prefs = organizer.services().prefs;
+    const Prefs& prefs = organizer.prefs();
     return HomesModel::build(setup, plan.areas, *facts, prefs.organizeExcluded(), prefs.exclusions());
 }
 
