@@ -154,4 +154,14 @@ std::string write(const Value& v, Layout layout)
     return v.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
 }
 
+std::optional<std::string> writeWithin(const Value& v, std::uint64_t limit)
+{
+    for (const Layout layout : { Layout::pretty, Layout::compact }) {
+        std::string text = write(v, layout);
+        if (text.size() <= limit)
+            return text;
+    }
+    return std::nullopt;
+}
+
 } // namespace base::json

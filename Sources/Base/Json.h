@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <concepts>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -133,5 +134,9 @@ enum class Layout { pretty, compact };
 // With sorted keys. Bytes that are not valid UTF-8 (a name some client set in
 // Latin-1) are written as U+FFFD rather than failing the whole text; never throws.
 std::string write(const Value& v, Layout layout = Layout::pretty);
+// The text of `v` for a file its reader takes only up to `limit` bytes of:
+// pretty when that fits, else compact (often a third smaller); none when
+// neither does, so a writer refuses rather than write a file that would not be read.
+std::optional<std::string> writeWithin(const Value& v, std::uint64_t limit);
 
 } // namespace base::json

@@ -28,17 +28,16 @@ constexpr const char* appId = "org.brantle.Brantle";
 
 } // namespace
 
-Program::SettingsProblems::SettingsProblems(const Hooks& hooks, Trace& trace)
-    : m_set(hooks.settingsProblems)
+Program::FileProblems::FileProblems(
+    Hooks::ProblemsHeard set, Trace& trace, std::string (*line)(std::string_view problem))
+    : m_set(std::move(set))
 {
-    // Problems with the settings file (found from the first read on) are traced, once each.
+    // Problems found from the first read of the file on are traced, once each.
     if (m_set)
-        m_set([&trace](const std::string& problem) {
-            trace.log([&problem] { return TraceText::settingsFileUnusable(problem); });
-        });
+        m_set([&trace, line](const std::string& problem) { trace.log([&problem, line] { return line(problem); }); });
 }
 
-Program::SettingsProblems::~SettingsProblems()
+Program::FileProblems::~FileProblems()
 {
     if (m_set)
         m_set(nullptr);
@@ -48,8 +47,10 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     : m_platform(platform)
     , m_hooks(std::move(hooks))
     , m_store(store)
-    , m_trace(platform.defaults, platform.clock, store.folder() / Trace::fileName)
-    , m_settingsProblems(m_hooks, m_trace)
+    , m_trace(platform.defaults, platform.clock,
+          m_hooks.traceLines == Hooks::TraceLines::nowhere ? std::filesystem::path() : store.folder() / Trace::fileName)
+    , m_settingsProblems(m_hooks.settingsProblems, m_trace, TraceText::settingsFileUnusable)
+    , m_twinsProblems(m_hooks.twinsProblems, m_trace, TraceText::twinsFileProblem)
     , m_ax(platform.accessibility, platform.clock)
     , m_backoff(platform.clock)
     // A demo or a simulation never rewrites the settings; any other start turns

@@ -42,12 +42,14 @@
 #include "Platform/Platform.h"
 #include "Platform/Signal.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -66,10 +68,17 @@ public:
         // Keeps a window of ours on every virtual desktop (the restore prompt);
         // empty where the desktop needs nothing for that.
         AskPanel::MakeSticky onEveryDesktop = {};
-        // Sets what hears the problems the settings store finds with its file,
-        // in words for the trace log; called again with an empty handler when
-        // the program ends. Empty for a store that finds none.
-        std::function<void(std::function<void(const std::string&)>)> settingsProblems = {};
+        // Set what hears the problems the settings store, and the display ids'
+        // record of twin monitors, find with their files, in words for the
+        // trace log; called again with an empty handler when the program ends.
+        // Empty for a store that finds none.
+        using ProblemsHeard = std::function<void(std::function<void(const std::string&)>)>;
+        ProblemsHeard settingsProblems = {};
+        ProblemsHeard twinsProblems = {};
+        // Where the trace log's lines go: to the trace file beside the state
+        // file, or nowhere (a dry run beside the copy that runs, whose file it is).
+        enum class TraceLines : std::uint8_t { besideTheState, nowhere };
+        TraceLines traceLines = TraceLines::besideTheState;
         // The key a press in the program's windows comes from, for the status
         // menu's keys; empty where key events need no lookup.
         platform::KeyMapping::BaseKeysym baseKeysym = {};
@@ -112,16 +121,17 @@ private:
     void launchCheck(const std::filesystem::path& folder) override;
     void simulate(const std::string& target) override;
 
-    // Sets the settings store's problem handler for the program's life.
-    class SettingsProblems {
+    // Traces, for the program's life, the problems a store finds with its
+    // file (once each), each in the line `line` makes of it.
+    class FileProblems {
     public:
-        SettingsProblems(const Hooks& hooks, Trace& trace);
-        ~SettingsProblems();
-        SettingsProblems(const SettingsProblems&) = delete;
-        SettingsProblems& operator=(const SettingsProblems&) = delete;
+        FileProblems(Hooks::ProblemsHeard set, Trace& trace, std::string (*line)(std::string_view problem));
+        ~FileProblems();
+        FileProblems(const FileProblems&) = delete;
+        FileProblems& operator=(const FileProblems&) = delete;
 
     private:
-        std::function<void(std::function<void(const std::string&)>)> m_set;
+        Hooks::ProblemsHeard m_set;
     };
     // Lets a scan still running end before what it uses goes.
     class ScanEnds {
@@ -145,7 +155,8 @@ private:
     Hooks m_hooks;
     RestoreStore m_store; // the simulation reads it; the state file has its own
     Trace m_trace;
-    SettingsProblems m_settingsProblems;
+    FileProblems m_settingsProblems;
+    FileProblems m_twinsProblems;
     AX m_ax;
     Backoff m_backoff;
     Prefs m_prefs;

@@ -51,22 +51,23 @@ public:
 
 } // namespace
 
-base::Result<std::unique_ptr<X11Platform>> X11Platform::open(
-    platform::Bundle& bundle, const std::filesystem::path& settingsFile, const std::filesystem::path& folder)
+base::Result<std::unique_ptr<X11Platform>> X11Platform::open(platform::Bundle& bundle,
+    const std::filesystem::path& settingsFile, const std::filesystem::path& folder, std::shared_ptr<base::Files> files)
 {
-    auto desktop = platform::x11::X11Desktop::open("", folder / platform::x11::DisplayTwins::fileName);
+    auto desktop = platform::x11::X11Desktop::open("", folder / platform::x11::DisplayTwins::fileName, files);
     if (!desktop.ok())
         return base::Error { desktop.error() };
-    return std::unique_ptr<X11Platform>(new X11Platform(std::move(desktop).value(), bundle, settingsFile));
+    return std::unique_ptr<X11Platform>(
+        new X11Platform(std::move(desktop).value(), bundle, settingsFile, std::move(files)));
 }
 
 X11Platform::X11Platform(std::unique_ptr<platform::x11::X11Desktop> desktop, platform::Bundle& bundle,
-    const std::filesystem::path& settingsFile)
+    const std::filesystem::path& settingsFile, std::shared_ptr<base::Files> files)
     : m_desktop(std::move(desktop))
     , m_bundle(bundle)
     , m_loop(m_clock)
     , m_scanQueue("org.brantle.Brantle.scan")
-    , m_defaults(settingsFile)
+    , m_defaults(settingsFile, platform::qt::QtDefaults::maxFileSize, std::move(files))
     , m_loginItems(platform::x11::AutostartLoginItems::standardOptions(appId, "Brantle"))
     , m_hotKeys(m_desktop->connection(), m_desktop->userTime())
     , m_session(platform::x11::X11Session::standardSources(&m_desktop->connection()))
@@ -96,6 +97,9 @@ Program::Hooks X11Platform::hooks()
     hooks.baseKeysym = [&hotKeys = m_hotKeys](std::uint32_t keycode) { return hotKeys.baseKeysym(keycode); };
     hooks.settingsProblems = [&defaults = m_defaults](std::function<void(const std::string&)> handler) {
         defaults.setProblemHandler(std::move(handler));
+    };
+    hooks.twinsProblems = [&screens = m_desktop->screens()](std::function<void(const std::string&)> handler) {
+        screens.setTwinsProblemHandler(std::move(handler));
     };
     return hooks;
 }

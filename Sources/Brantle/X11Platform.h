@@ -22,6 +22,7 @@
 #include "Platform/X11/X11Session.h"
 #include "Platform/X11/X11UserTime.h"
 
+#include "Base/Files.h"
 #include "Base/Result.h"
 
 #include <filesystem>
@@ -33,15 +34,18 @@ namespace brantle {
 class X11Platform {
 public:
     // Over $DISPLAY, with the settings kept in `settingsFile` and what the
-    // display ids remember in the program's `folder` (beside the state file);
+    // display ids remember in the program's `folder` (beside the state file),
+    // both reached through `files` (the real disk, or files that only read);
     // the error when the display cannot be opened. The bundle outlives the platform.
-    static base::Result<std::unique_ptr<X11Platform>> open(
-        platform::Bundle& bundle, const std::filesystem::path& settingsFile, const std::filesystem::path& folder);
+    static base::Result<std::unique_ptr<X11Platform>> open(platform::Bundle& bundle,
+        const std::filesystem::path& settingsFile, const std::filesystem::path& folder,
+        std::shared_ptr<base::Files> files);
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;
 
     platform::Platform platform();
-    // The ask panel on every virtual desktop, the settings file's problems.
+    // The ask panel on every virtual desktop, the problems of the settings file
+    // and of the record of twin monitors.
     Program::Hooks hooks();
 
     // Whether the X display `display` (empty: $DISPLAY) opens, before anything
@@ -54,7 +58,7 @@ public:
 
 private:
     X11Platform(std::unique_ptr<platform::x11::X11Desktop> desktop, platform::Bundle& bundle,
-        const std::filesystem::path& settingsFile);
+        const std::filesystem::path& settingsFile, std::shared_ptr<base::Files> files);
 
     std::unique_ptr<platform::x11::X11Desktop> m_desktop;
     platform::Bundle& m_bundle;

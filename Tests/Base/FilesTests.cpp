@@ -1,10 +1,13 @@
 #include "Base/Files.h"
 #include "Base/MemoryFiles.h"
 #include "Base/PosixFiles.h"
+#include "Base/ReadOnlyFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,4 +315,53 @@ TEST(PosixFiles, ReadsOnlyRegularFilesAndNeverWaits)
         EXPECT_NE(read.error().find("not a regular file"), std::string::npos) << read.error();
     }
     fs::remove_all(root);
+}
+
+// A run that only reads sees every file as it is and changes none: no
+// temporary removed, no copy aside, no file replaced, no folder made.
+TEST(ReadOnlyFiles, ReadsThroughAndChangesNothing)
+{
+    auto disk = std::make_shared<MemoryFiles>();
+    const fs::path file = "/home/u/.local/share/Brantle/state.json";
+    const fs::path temporary = file.parent_path() / (Files::temporaryPrefix(file) + "Ab12Cd");
+    disk->put(file, "the state");
+    disk->put(temporary, "a save in flight");
+    disk->link("/home/u/state-link.json", file);
+    disk->setEnvironment("HOME", "/home/u");
+    base::ReadOnlyFiles files(disk);
+
+    EXPECT_EQ(files.read(file).value(), "the state");
+    EXPECT_EQ(files.read("/home/u/state-link.json").value(), "the state");
+    EXPECT_EQ(files.stat(file, Files::Links::own).value().kind, Files::Kind::file);
+    EXPECT_EQ(files.linkTarget("/home/u/state-link.json").value(), file);
+    EXPECT_EQ(sorted(files.list(file.parent_path()).value()), sorted({ "state.json", temporary.filename() }));
+    EXPECT_EQ(files.environment("HOME"), "/home/u");
+
+    struct Row {
+        const char* name;
+        std::function<bool(Files&)> change; // whether it said it worked
+    };
+    const Row rows[] = {
+        { "replacing the file", [&](Files& f) { return f.replace(file, "another state").ok(); } },
+        { "replacing it through the link", [&](Files& f) { return f.replace("/home/u/state-link.json", "x").ok(); } },
+        { "copying it aside", [&](Files& f) { return f.keepCopy(file, file.parent_path() / "aside.json", "x").ok(); } },
+        { "removing the temporaries",
+            [&](Files& f) {
+                f.removeTemporaries(file);
+                return false;
+            } },
+        { "removing the file", [&](Files& f) { return f.removeFile(file).ok(); } },
+        { "renaming over it", [&](Files& f) { return f.rename(temporary, file).ok(); } },
+        { "making a folder", [&](Files& f) { return f.createFolders("/home/u/new").ok(); } },
+        { "making a file", [&](Files& f) { return f.createUnique(file.parent_path(), ".new-").ok(); } },
+        { "syncing the folder", [&](Files& f) { return f.syncFolder(file.parent_path()).ok(); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(row.change(files));
+        EXPECT_EQ(disk->contents(file), "the state");
+        EXPECT_EQ(disk->contents(temporary), "a save in flight");
+        EXPECT_EQ(sorted(disk->list(file.parent_path()).value()), sorted({ "state.json", temporary.filename() }));
+        EXPECT_EQ(disk->stat("/home/u/new", Files::Links::own).value().kind, Files::Kind::none);
+    }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace json = base::json;
 
@@ -63,6 +65,31 @@ TEST(Json, WritesSortedKeys)
     v["alpha"] = 2;
     EXPECT_EQ(json::write(v), "{\n  \"alpha\": 2,\n  \"zeta\": 1\n}\n");
     EXPECT_EQ(json::write(v, json::Layout::compact), R"({"alpha":2,"zeta":1})");
+}
+
+TEST(Json, WritesWithinALimitPrettyElseCompactElseNot)
+{
+    const json::Value v { { "zeta", 1 }, { "alpha", json::Value::array({ 1, 2, 3 }) } };
+    const std::string pretty = json::write(v);
+    const std::string compact = json::write(v, json::Layout::compact);
+    ASSERT_LT(compact.size(), pretty.size());
+    struct Row {
+        const char* name;
+        std::uint64_t limit;
+        std::optional<std::string> written;
+    };
+    const Row rows[] = {
+        { "room to spare: pretty", pretty.size() + 100, pretty },
+        { "the pretty text exactly at the limit", pretty.size(), pretty },
+        { "a byte short of the pretty text: compact", pretty.size() - 1, compact },
+        { "the compact text exactly at the limit", compact.size(), compact },
+        { "a byte short of the compact text: none", compact.size() - 1, std::nullopt },
+        { "no room at all", 0, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(json::writeWithin(v, row.limit), row.written);
+    }
 }
 
 TEST(Json, WritesBytesThatAreNotUtf8AsReplacementCharacters)

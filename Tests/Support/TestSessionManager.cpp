@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -396,6 +399,35 @@ void TestSessionManager::shutdownCancelled()
 void TestSessionManager::die()
 {
     m_loop->run([loop = m_loop.get()] { loop->forEachClient([](Loop::Entry& entry) { SmsDie(entry.sms); }); });
+}
+
+base::Result<std::unique_ptr<SilentSessionManager>> SilentSessionManager::start()
+{
+    std::unique_ptr<SilentSessionManager> manager(new SilentSessionManager());
+    char folder[] = "/tmp/brantle-silent-sm-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return base::Error { std::string("cannot make a folder: ") + std::strerror(errno) };
+    manager->m_folder = folder;
+    const std::string path = manager->m_folder + "/socket";
+    manager->m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (manager->m_fd < 0 || ::bind(manager->m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(manager->m_fd, 64) != 0)
+        return base::Error { "cannot listen on " + path + ": " + std::strerror(errno) };
+    manager->m_address = "local/brantle-test:" + path;
+    return manager;
+}
+
+SilentSessionManager::~SilentSessionManager()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_folder.empty()) {
+        ::unlink((m_folder + "/socket").c_str());
+        ::rmdir(m_folder.c_str());
+    }
 }
 
 } // namespace testsupport

@@ -74,4 +74,25 @@ private:
     std::unique_ptr<Loop> m_loop;
 };
 
+// A session manager that takes connections and never says anything, as one
+// that is stopped (SIGSTOP) does: a local socket whose connections the kernel
+// completes while nobody reads them. Removed with its folder when it goes.
+class SilentSessionManager {
+public:
+    static base::Result<std::unique_ptr<SilentSessionManager>> start();
+    ~SilentSessionManager();
+    SilentSessionManager(const SilentSessionManager&) = delete;
+    SilentSessionManager& operator=(const SilentSessionManager&) = delete;
+
+    // The value for SESSION_MANAGER.
+    const std::string& address() const { return m_address; }
+
+private:
+    SilentSessionManager() = default;
+
+    int m_fd = -1;
+    std::string m_folder;
+    std::string m_address;
+};
+
 } // namespace testsupport

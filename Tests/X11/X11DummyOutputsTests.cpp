@@ -197,6 +197,33 @@ TEST_F(X11DummyOutputsTest, ATwinAloneAfterARestartKeepsItsId)
     EXPECT_EQ(desk->screens().formerUuid(*desk->screens().screens().at(0).displayNumber), std::nullopt);
 }
 
+// Regression: with twin monitors attached, the record of them went through a
+// link in its place to the state file and replaced every remembered layout.
+TEST_F(X11DummyOutputsTest, TwinsRememberedThroughALinkToTheStateFileLeaveTheStateAlone)
+{
+    const TemporaryFolder folder;
+    const std::filesystem::path state = folder.path() / "Brantle" / "state.json";
+    const std::string layouts = R"({"memory": {"configurations": []}, "version": 1})";
+    TemporaryFolder::write(state, layouts);
+    const std::filesystem::path twinsFile = state.parent_path() / "display-twins.json";
+    std::filesystem::create_symlink("state.json", twinsFile);
+    openDesk(twinsFile);
+    std::vector<std::string> said;
+    desk->screens().setTwinsProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+
+    ASSERT_TRUE(attachSecond());
+    ASSERT_TRUE(giveBothOutputs(twinEdid));
+    EXPECT_EQ(TemporaryFolder::read(state), layouts);
+    EXPECT_TRUE(std::filesystem::is_symlink(twinsFile));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("cannot be kept there"), std::string::npos) << said[0];
+    // Remembered for the run all the same: the one that stays keeps its id.
+    ASSERT_EQ(server->run({ "xrandr", "--output", "DUMMY1", "--off" }), 0);
+    ASSERT_TRUE(x11test::waitUntil([&] { return desk->screens().screens().size() == 1; }));
+    EXPECT_EQ(idOf(0), platform::x11::uuidFromSeed("edid:DEL:A0B1:1001@DUMMY0"));
+    EXPECT_EQ(said.size(), 1u);
+}
+
 TEST_F(X11DummyOutputsTest, ServersWithoutMonitorsAreReadFromTheirCrtcs)
 {
     ASSERT_TRUE(attachSecond());

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 using platform::x11::X11SingleInstance;
 using Outcome = X11SingleInstance::Outcome;
@@ -13,6 +15,27 @@ namespace {
 
 class X11SingleInstanceTest : public x11test::X11Test {
 protected:
+    // A start from elsewhere, as another process makes it: its claim runs on a
+    // thread of its own while this thread's event loop turns (the copy that
+    // runs answers there), and the time it took.
+    struct Start {
+        base::Result<X11SingleInstance::Claim> claim;
+        double seconds = 0;
+    };
+    Start startElsewhere()
+    {
+        auto started = std::async(std::launch::async, [display = fixture->display()] {
+            const auto begun = std::chrono::steady_clock::now();
+            auto claim = X11SingleInstance::claim(display);
+            return Start { std::move(claim),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count() };
+        });
+        EXPECT_TRUE(
+            x11test::waitUntil([&] { return started.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                X11SingleInstance::answerSeconds + X11SingleInstance::claimSeconds + 5));
+        return started.get();
+    }
+
     // The selection's owner as the test client sees it.
     xcb_window_t owner()
     {
@@ -43,19 +66,62 @@ TEST_F(X11SingleInstanceTest, TheFirstClaimHoldsTheDisplayAndHearsEveryLaterOne)
 
     for (int later = 1; later <= 2; ++later) {
         SCOPED_TRACE(later);
-        auto again = X11SingleInstance::claim(fixture->display());
-        ASSERT_TRUE(again.ok()) << again.error();
-        EXPECT_EQ(again.value().outcome, Outcome::handedOver);
-        EXPECT_EQ(again.value().instance, nullptr);
-        EXPECT_TRUE(x11test::waitUntil([&] { return heard == later; })) << heard;
+        Start again = startElsewhere();
+        ASSERT_TRUE(again.claim.ok()) << again.claim.error();
+        EXPECT_EQ(again.claim.value().outcome, Outcome::handedOver);
+        EXPECT_EQ(again.claim.value().instance, nullptr);
+        EXPECT_EQ(heard, later) << "heard before it answered";
     }
-    // An empty handler stops listening: a later start is still told to go.
+    // An empty handler stops listening: a later start finds no answer.
     first.value().instance->onAnotherStart(nullptr);
-    auto unheard = X11SingleInstance::claim(fixture->display());
-    ASSERT_TRUE(unheard.ok()) << unheard.error();
-    EXPECT_EQ(unheard.value().outcome, Outcome::handedOver);
-    x11test::spin(0.2);
+    Start unheard = startElsewhere();
+    ASSERT_TRUE(unheard.claim.ok()) << unheard.claim.error();
+    EXPECT_EQ(unheard.claim.value().outcome, Outcome::unanswered);
     EXPECT_EQ(heard, 2);
+}
+
+// Regression: a start counted as handed over as soon as the server took its
+// message to whatever held the selection, so with a stopped copy, a copy hung
+// in its start or another client holding it, every start ended "handed over"
+// while nothing ran or nothing was shown.
+TEST_F(X11SingleInstanceTest, ASelectionHeldByWhatDoesNotAnswerIsNoHandOver)
+{
+    const xcb_atom_t selection = client->atom(X11SingleInstance::selectionName(::getuid()));
+    const auto heldBy = [&](xcb_window_t window) {
+        xcb_set_selection_owner(client->get(), window, selection, XCB_CURRENT_TIME);
+        xcb_flush(client->get());
+        return x11test::waitUntil([&] { return owner() == window; });
+    };
+    {
+        SCOPED_TRACE("another client's window");
+        testsupport::TestWindow unmapped;
+        unmapped.map = false;
+        ASSERT_TRUE(heldBy(client->create(unmapped)));
+        Start start = startElsewhere();
+        ASSERT_TRUE(start.claim.ok()) << start.claim.error();
+        EXPECT_EQ(start.claim.value().outcome, Outcome::unanswered);
+        EXPECT_GE(start.seconds, X11SingleInstance::answerSeconds);
+    }
+    {
+        SCOPED_TRACE("the root window");
+        ASSERT_TRUE(heldBy(client->root()));
+        Start start = startElsewhere();
+        ASSERT_TRUE(start.claim.ok()) << start.claim.error();
+        EXPECT_EQ(start.claim.value().outcome, Outcome::unanswered);
+        ASSERT_TRUE(heldBy(XCB_WINDOW_NONE));
+    }
+    {
+        SCOPED_TRACE("a copy whose event loop does not turn");
+        auto held = X11SingleInstance::claim(fixture->display());
+        ASSERT_TRUE(held.ok()) << held.error();
+        int heard = 0;
+        held.value().instance->onAnotherStart([&] { ++heard; });
+        auto stuck = X11SingleInstance::claim(fixture->display()); // on this thread: the loop waits with it
+        ASSERT_TRUE(stuck.ok()) << stuck.error();
+        EXPECT_EQ(stuck.value().outcome, Outcome::unanswered);
+        // It hears the start once its loop turns again, late.
+        EXPECT_TRUE(x11test::waitUntil([&] { return heard == 1; }));
+    }
 }
 
 TEST_F(X11SingleInstanceTest, TheDisplayIsFreeAgainOnceTheHolderIsGone)

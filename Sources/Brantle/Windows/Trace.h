@@ -44,6 +44,8 @@ public:
     static constexpr std::uintmax_t sizeLimit = 1'000'000;
 
     // `errors` hears that lines are lost; standard error unless a test listens.
+    // An empty `url` takes every line and writes none (a run that must leave
+    // the disk as it found it).
     Trace(platform::Defaults& defaults, const platform::Clock& clock, std::filesystem::path url,
         std::ostream& errors = std::cerr);
 
@@ -56,7 +58,7 @@ public:
     // Appends one line with the text `message()` returns.
     template <class Message> void log(Message&& message)
     {
-        if (isOff())
+        if (m_url.empty() || isOff())
             return;
         std::string line = stamp(m_clock.now());
         line += ' ';

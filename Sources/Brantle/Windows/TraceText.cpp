@@ -413,6 +413,11 @@ std::string settingsFileUnusable(std::string_view problem)
     return text(problem);
 }
 
+std::string twinsFileProblem(std::string_view problem)
+{
+    return text(problem);
+}
+
 std::string stateFileSetAside(std::string_view problem, std::string_view copy)
 {
     return "state file cannot be used (" + text(problem) + "): copied aside as " + text(copy)

@@ -153,6 +153,9 @@ std::string storedShortcutNotRegistered(
 std::string launchAtLoginFailed(std::string_view error);
 // The settings file could not be used (set aside, or left alone and not written).
 std::string settingsFileUnusable(std::string_view problem);
+// The record of twin monitors could not be kept in its file (left alone, set
+// aside, not written).
+std::string twinsFileProblem(std::string_view problem);
 std::string quitAsked(QuitAnswer answer, QuitRule::Remember remember);
 
 enum class QuitBy : std::uint8_t { user, systemOrSignal };

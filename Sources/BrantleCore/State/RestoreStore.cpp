@@ -177,7 +177,12 @@ base::Status RestoreStore::save(const RestoreState& state)
     // would not read back.
     if (!json::allFinite(value))
         return base::Error { "the state holds a number that is not finite" };
-    return m_files->replace(m_url, json::write(value));
+    // A file the next load would set aside is never written.
+    const std::optional<std::string> text = json::writeWithin(value, m_sizeLimit);
+    if (!text)
+        return base::Error { "the state would take more than " + std::to_string(m_sizeLimit)
+            + " bytes, and a larger file is not read; the file is left as it was" };
+    return m_files->replace(m_url, *text);
 }
 
 void PrintTo(RestoreStore::Outcome outcome, std::ostream* os)

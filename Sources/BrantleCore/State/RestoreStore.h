@@ -103,8 +103,10 @@ public:
 
     // Creates the folder if needed and replaces the file atomically with the
     // pretty-printed state (sorted keys), then syncs the folder so that the
-    // save survives a power cut. On failure the previous file is left as it
-    // was and the error says why.
+    // save survives a power cut. A state whose text would pass the size limit
+    // is written without indents, and when even that is too large the save
+    // fails: `load` would set the file aside. On failure the previous file is
+    // left as it was and the error says why.
     base::Status save(const RestoreState& state);
 
 private:

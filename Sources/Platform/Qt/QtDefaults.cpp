@@ -1,6 +1,7 @@
 #include "Platform/Qt/QtDefaults.h"
 
 #include "Base/Json.h"
+#include "Base/PosixFiles.h"
 
 #include <QByteArray>
 
@@ -114,9 +115,10 @@ std::optional<fs::path> QtDefaults::standardFile()
     return standardFile(variable("XDG_CONFIG_HOME"), variable("HOME"));
 }
 
-QtDefaults::QtDefaults(fs::path file, std::uint64_t sizeLimit)
+QtDefaults::QtDefaults(fs::path file, std::uint64_t sizeLimit, std::shared_ptr<base::Files> files)
     : m_file(std::move(file))
     , m_sizeLimit(sizeLimit)
+    , m_files(files ? std::move(files) : std::make_shared<base::PosixFiles>())
     , m_values(json::Value::object())
 {
     removeDebris();
@@ -143,13 +145,13 @@ bool QtDefaults::isEarlierLockOf(std::string_view name, const fs::path& file)
 
 void QtDefaults::removeDebris()
 {
-    m_files.removeTemporaries(m_file);
-    const auto names = m_files.list(m_file.parent_path());
+    m_files->removeTemporaries(m_file);
+    const auto names = m_files->list(m_file.parent_path());
     if (!names)
         return; // no folder yet: nothing to remove
     for (const std::string& name : *names) {
         if (isEarlierLockOf(name, m_file))
-            m_files.removeFile(m_file.parent_path() / name); // one that cannot go is tried again next start
+            m_files->removeFile(m_file.parent_path() / name); // one that cannot go is tried again next start
     }
 }
 
@@ -194,7 +196,7 @@ void QtDefaults::refresh()
 
 void QtDefaults::readFile()
 {
-    const auto bytes = m_files.read(m_file);
+    const auto bytes = m_files->read(m_file);
     std::string why;
     if (!bytes) {
         why = bytes.error();
@@ -213,7 +215,7 @@ void QtDefaults::readFile()
         return;
     }
 
-    const auto copy = bytes ? m_files.keepCopy(m_file, unreadableFile(), *bytes)
+    const auto copy = bytes ? m_files->keepCopy(m_file, unreadableFile(), *bytes)
                             : base::Result<fs::path>(base::Error { "it cannot be read" });
     if (!copy) {
         if (!m_blocked)
@@ -229,9 +231,13 @@ void QtDefaults::readFile()
 
 void QtDefaults::write()
 {
-    base::Status written = m_files.createFolders(m_file.parent_path());
+    // What the reader would set aside is never written.
+    const std::optional<std::string> text = json::writeWithin(m_values, m_sizeLimit);
+    base::Status written = text ? m_files->createFolders(m_file.parent_path())
+                                : base::Error { "the settings would take more than " + std::to_string(m_sizeLimit)
+                                      + " bytes, and a larger file is not read" };
     if (written)
-        written = m_files.replace(m_file, json::write(m_values));
+        written = m_files->replace(m_file, *text);
     if (written) {
         m_unwritten.clear();
         m_seen = stamp();

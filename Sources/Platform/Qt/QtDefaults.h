@@ -40,8 +40,11 @@
 // "Brantle.unreadable.2.json" and so on: an earlier copy is never replaced)
 // and the settings start from their defaults (the next write replaces the
 // file). When the copy cannot be made, nothing is written until the file reads
-// or is gone. Only regular files are opened, and never in a way that waits. A
-// write that fails (a folder that cannot be made, a full disk) keeps the
+// or is gone. Only regular files are opened, and never in a way that waits.
+// Nothing is written that the reader would set aside: settings whose text
+// would pass `maxFileSize` are written without indents, and when even that is
+// too large the write fails. A write that fails (a folder that cannot be made,
+// a full disk, settings too large) leaves the file as it was and keeps the
 // change for the next write. Each such event is reported once, in words for
 // the trace log.
 //
@@ -49,8 +52,8 @@
 
 #include "Platform/Defaults.h"
 
+#include "Base/Files.h"
 #include "Base/Json.h"
-#include "Base/PosixFiles.h"
 
 #include <sys/stat.h>
 
@@ -59,6 +62,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,8 +93,11 @@ public:
 
     // Removes the debris of killed writers and reads the file if there is one;
     // the folder is created at the first write. A test may lower the size
-    // limit, so that a file beyond it stays small.
-    explicit QtDefaults(std::filesystem::path file, std::uint64_t sizeLimit = maxFileSize);
+    // limit, so that a file beyond it stays small. The file is reached through
+    // `files` (null: the real disk); through files that only read, nothing is
+    // removed, copied aside or written.
+    explicit QtDefaults(std::filesystem::path file, std::uint64_t sizeLimit = maxFileSize,
+        std::shared_ptr<base::Files> files = nullptr);
     ~QtDefaults() override;
     QtDefaults(const QtDefaults&) = delete;
     QtDefaults& operator=(const QtDefaults&) = delete;
@@ -135,7 +142,7 @@ private:
 
     std::filesystem::path m_file;
     std::uint64_t m_sizeLimit;
-    base::PosixFiles m_files;
+    std::shared_ptr<base::Files> m_files;
     // The file's top-level object, with the changes made since.
     base::json::Value m_values;
     // Changes a failed write left: written with the next write, also over a

@@ -5,7 +5,7 @@
 namespace platform::x11 {
 
 base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
-    const std::string& displayName, std::optional<std::filesystem::path> twinsFile)
+    const std::string& displayName, std::optional<std::filesystem::path> twinsFile, std::shared_ptr<base::Files> files)
 {
     auto connection = X11Connection::open(displayName, X11Connection::Events::dispatched);
     if (!connection.ok())
@@ -14,7 +14,7 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
     desktop->m_connection = std::move(connection).value();
     X11Connection& c = *desktop->m_connection;
     desktop->m_threads = std::make_unique<X11ThreadConnections>(c);
-    desktop->m_screens = std::make_unique<X11Screens>(c, DisplayTwins(std::move(twinsFile)));
+    desktop->m_screens = std::make_unique<X11Screens>(c, DisplayTwins(std::move(twinsFile), std::move(files)));
     desktop->m_tracker = std::make_unique<X11WindowsTracker>(c);
     desktop->m_accessibility
         = std::make_unique<X11Accessibility>(*desktop->m_threads, *desktop->m_screens, desktop->m_userTime);

@@ -19,6 +19,7 @@
 #include "Platform/X11/X11WindowServer.h"
 #include "Platform/X11/X11WindowsTracker.h"
 
+#include "Base/Files.h"
 #include "Base/Result.h"
 
 #include <filesystem>
@@ -31,9 +32,10 @@ namespace platform::x11 {
 class X11Desktop {
 public:
     // `displayName` empty: $DISPLAY. `twinsFile`: where the display ids keep
-    // what they remember across runs (X11DisplayTwins.h); none: this run only.
-    static base::Result<std::unique_ptr<X11Desktop>> open(
-        const std::string& displayName, std::optional<std::filesystem::path> twinsFile = std::nullopt);
+    // what they remember across runs (X11DisplayTwins.h), reached through
+    // `files` (null: the real disk); none: this run only.
+    static base::Result<std::unique_ptr<X11Desktop>> open(const std::string& displayName,
+        std::optional<std::filesystem::path> twinsFile = std::nullopt, std::shared_ptr<base::Files> files = nullptr);
     ~X11Desktop();
 
     X11Connection& connection() { return *m_connection; }

@@ -386,7 +386,7 @@ std::optional<ScreenLayout> X11Screens::read()
     auto read = readScreens(m_connection, m_hasMonitors, Deadline::after(readSeconds), m_twins.edids());
     if (!read)
         return std::nullopt;
-    // A file that cannot be written leaves them remembered for this run.
+    // A file that cannot be written leaves them remembered for this run, and says so itself.
     (void)m_twins.remember(read->layout.twins);
     watchDocks(std::move(read->docks));
     return std::move(read->layout);

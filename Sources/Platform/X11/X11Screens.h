@@ -38,6 +38,7 @@
 #include "Platform/X11/X11Geometry.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -99,6 +100,12 @@ public:
     // Reads the monitors again now and signals when they changed (what the end
     // of a burst does).
     void refresh();
+
+    // Problems with the file the twins are remembered in, in words for the trace log.
+    void setTwinsProblemHandler(std::function<void(const std::string&)> handler)
+    {
+        m_twins.setProblemHandler(std::move(handler));
+    }
 
 private:
     void onEvent(const xcb_generic_event_t& event);

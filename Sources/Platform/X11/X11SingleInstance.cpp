@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -31,6 +32,46 @@ private:
     xcb_connection_t* m_connection;
 };
 
+// Sends a client message of `type` to `window`, format 32, with `first` as its
+// first value; an error (the window went) comes among the events.
+xcb_void_cookie_t sendMessage(X11Connection& x, xcb_window_t window, xcb_atom_t type, std::uint32_t first)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = first;
+    // Sent with no event mask: to the client that made the window.
+    return xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+}
+
+enum class Heard : std::uint8_t { answer, gone, otherError, nothing };
+
+// What came back for the message `sent` before `deadline`: a client message
+// of `type` to `window`, or an error for the message. Read as events: a reply
+// wait on this connection would drop an answer that came during it.
+Heard awaitAnswer(
+    X11Connection& x, xcb_void_cookie_t sent, xcb_window_t window, xcb_atom_t type, const Deadline& deadline)
+{
+    Heard heard = Heard::nothing;
+    while (heard == Heard::nothing && x.awaitEvents(deadline, [&](const xcb_generic_event_t& e) {
+        if (e.response_type == 0) {
+            const auto& error = reinterpret_cast<const xcb_generic_error_t&>(e);
+            if (error.full_sequence == sent.sequence)
+                heard = isGone(error.error_code) ? Heard::gone : Heard::otherError;
+            return;
+        }
+        if ((e.response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return;
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
+        if (message.window == window && message.type == type)
+            heard = Heard::answer;
+    })) { }
+    return heard;
+}
+
 xcb_window_t ownerOf(X11Connection& x, xcb_atom_t selection, const Deadline& deadline, ReplyStatus* status)
 {
     const auto answer
@@ -55,7 +96,8 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
     X11Connection& x = *connection;
     const xcb_atom_t selection = x.atom(selectionName(static_cast<std::uint32_t>(::getuid())));
     const xcb_atom_t message = x.atom(messageName);
-    if (selection == XCB_ATOM_NONE || message == XCB_ATOM_NONE)
+    const xcb_atom_t answer = x.atom(answerName);
+    if (selection == XCB_ATOM_NONE || message == XCB_ATOM_NONE || answer == XCB_ATOM_NONE)
         return base::Error { "the X server did not name the program's selection" };
 
     // Never mapped: nobody sees it, and the window manager never manages it.
@@ -78,32 +120,35 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
                 if (ownerOf(x, selection, deadline, &status) != window)
                     return base::Error { "the X server did not give the program its selection" };
                 return Claim { Outcome::ours,
-                    std::unique_ptr<X11SingleInstance>(new X11SingleInstance(std::move(connection), window, message)) };
+                    std::unique_ptr<X11SingleInstance>(
+                        new X11SingleInstance(std::move(connection), window, message, answer)) };
             }
         }
-        // Sent to the client that made the window: the copy that runs.
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = owner;
-        event.type = message;
-        const auto sent
-            = xcb_send_event_checked(x.get(), 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        const X11Connection::CheckResult told = x.check({ sent }, deadline);
-        if (told.status == ReplyStatus::ok)
+        // To the client that made the window, which should be the copy that
+        // runs; only its answer says a copy heard this start.
+        const xcb_void_cookie_t sent = sendMessage(x, owner, message, window);
+        switch (awaitAnswer(x, sent, window, answer, Deadline::after(answerSeconds))) {
+        case Heard::answer:
             return Claim { Outcome::handedOver, nullptr };
-        if (told.status != ReplyStatus::xError || !isGone(told.errorCode))
-            return base::Error { "the X server did not answer" };
-        // The copy went between the look and the message: look again.
+        case Heard::nothing:
+            if (x.hasError())
+                return base::Error { "the X server closed the connection" };
+            return Claim { Outcome::unanswered, nullptr };
+        case Heard::otherError:
+            return base::Error { "the X server refused the message to the copy that runs" };
+        case Heard::gone:
+            break; // the copy went between the look and the message: look again
+        }
     }
     return base::Error { "the copy that runs kept going away while this start looked for it" };
 }
 
-X11SingleInstance::X11SingleInstance(std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message)
+X11SingleInstance::X11SingleInstance(
+    std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message, xcb_atom_t answer)
     : m_connection(std::move(connection))
     , m_window(window)
     , m_message(message)
+    , m_answer(answer)
 {
 }
 
@@ -133,11 +178,16 @@ void X11SingleInstance::onAnotherStart(std::function<void()> handler)
 void X11SingleInstance::readEvents()
 {
     bool asked = false;
+    std::vector<xcb_window_t> starts; // to answer: the windows of starts that named theirs
     m_connection->awaitEvents(Deadline::after(0), [&](const xcb_generic_event_t& e) {
         switch (e.response_type & 0x7f) {
         case XCB_CLIENT_MESSAGE: {
             const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
-            asked = asked || (message.window == m_window && message.type == m_message);
+            if (message.window != m_window || message.type != m_message || message.format != 32)
+                return;
+            asked = true;
+            if (const xcb_window_t start = message.data.data32[0]; start != XCB_WINDOW_NONE)
+                starts.push_back(start);
             return;
         }
         case XCB_SELECTION_REQUEST: {
@@ -159,11 +209,14 @@ void X11SingleInstance::readEvents()
             return;
         }
     });
+    if (asked && m_handler)
+        m_handler();
+    // A start that went meanwhile leaves nothing to answer: its error is one more event to pass over.
+    for (const xcb_window_t start : starts)
+        sendMessage(*m_connection, start, m_answer, m_window);
     m_connection->flush();
     if (m_connection->hasError() && m_notifier)
         m_notifier->setEnabled(false); // the server has gone: nothing more will come
-    if (asked && m_handler)
-        m_handler();
 }
 
 } // namespace platform::x11

@@ -8,11 +8,17 @@
 //
 // A start looks for the owner and takes the selection under a server grab, so
 // of two starts at the same moment exactly one takes it. A start that finds an
-// owner sends its window a client message (`messageName`, format 32) and is
-// done: the copy that runs hears it through `onAnotherStart`.
+// owner sends its window a client message (`messageName`, format 32, naming the
+// start's own window first) and waits up to `answerSeconds` for the answer
+// (`answerName`, sent to that window): the copy that runs hears the start
+// through `onAnotherStart`, and answers once its handler ran. Whatever else
+// holds the selection (another client's window, the root window), and a copy
+// that is stopped or whose event loop does not turn, leaves the start without
+// an answer.
 //
-// `claim` needs no Qt and is made before anything else; `onAnotherStart` runs
-// its handler on the thread of the Qt event loop, which must exist by then.
+// `claim` needs no Qt and may run on any thread; `onAnotherStart` runs its
+// handler, and answers, on the thread of the Qt event loop, which must exist by
+// then and turn for the answers to go out.
 
 #include "Platform/X11/X11Connection.h"
 
@@ -33,8 +39,12 @@ namespace platform::x11 {
 class X11SingleInstance {
 public:
     static constexpr std::string_view messageName = "_BRANTLE_STARTED_AGAIN";
+    static constexpr std::string_view answerName = "_BRANTLE_HANDED_OVER";
     // Seconds the server may take to answer the claim.
     static constexpr double claimSeconds = 5;
+    // Seconds the copy that runs may take to answer a start: enough for a busy
+    // moment of its own start, far less than a user waits before trying again.
+    static constexpr double answerSeconds = 3;
     // A copy that went between being found and being told is looked for again this often.
     static constexpr int claimAttempts = 3;
 
@@ -43,7 +53,8 @@ public:
 
     enum class Outcome : std::uint8_t {
         ours, // this start is the one copy
-        handedOver, // a copy runs and was told of this start
+        handedOver, // a copy runs and answered that it heard this start
+        unanswered, // something holds the selection and did not answer in time
     };
     struct Claim {
         Outcome outcome = Outcome::ours;
@@ -58,16 +69,19 @@ public:
     X11SingleInstance& operator=(const X11SingleInstance&) = delete;
 
     // Calls `handler` on the main thread for every later start (starts that
-    // come together, once); an empty handler stops listening.
+    // come together, once), then answers them; an empty handler stops
+    // listening, and later starts find no answer.
     void onAnotherStart(std::function<void()> handler);
 
 private:
-    X11SingleInstance(std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message);
+    X11SingleInstance(
+        std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message, xcb_atom_t answer);
     void readEvents();
 
     std::unique_ptr<X11Connection> m_connection;
     xcb_window_t m_window;
     xcb_atom_t m_message;
+    xcb_atom_t m_answer;
     std::function<void()> m_handler;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -18,6 +18,22 @@ using brantle::SkipReason;
 
 using AfterRestoreTest = RestoredInboxTest;
 
+// Mail's window "Full", learned maximized at `maximized`; then, while the
+// session is locked, it loses the state and moves away.
+SimWindowId maximizedWindowMovedAway(RestorerWorld& world, ProcessId mail, const Rect& maximized)
+{
+    const SimWindowId full = world.window(mail, "Full", maximized);
+    world.desktop.setMaximized(full, true);
+    world.startAndLearn();
+    world.desktop.lock();
+    world.desktop.runUntilIdle();
+    world.desktop.setMaximized(full, false);
+    world.desktop.moveWindow(full, { 200, 150, 900, 700 });
+    world.desktop.unlock();
+    world.desktop.runUntilIdle();
+    return full;
+}
+
 TEST_F(AfterRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaximizedIt)
 {
     // Regression: a window maximized a step after its move was read back in
@@ -44,15 +60,7 @@ TEST_F(AfterRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaxim
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId full = world.window(world.app(501, "com.example.mail"), "Full", maximized);
-        world.desktop.setMaximized(full, true);
-        world.startAndLearn();
-        world.desktop.lock();
-        world.desktop.runUntilIdle();
-        world.desktop.setMaximized(full, false);
-        world.desktop.moveWindow(full, { 200, 150, 900, 700 });
-        world.desktop.unlock();
-        world.desktop.runUntilIdle();
+        const SimWindowId full = maximizedWindowMovedAway(world, world.app(501, "com.example.mail"), maximized);
         world.desktop.windowKnobs(full).maximizesLate = row.late;
 
         world.restorer->request(RestoreTrigger::manual);
@@ -63,6 +71,61 @@ TEST_F(AfterRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaxim
         EXPECT_EQ(world.frame(full), row.frame);
         EXPECT_TRUE(world.desktop.window(full).maximized);
         EXPECT_TRUE(contains(world.traced(), "settle: done")) << "the settle checks ran to their end";
+    }
+}
+
+TEST_F(AfterRestoreTest, AWindowWhoseWritesAnsweredTooSlowlyInTheRestoreIsPutBackMaximizedOnceItAnswers)
+{
+    // Regression: on a loaded machine the writes of a maximized window
+    // answered too slowly during the restore: its maximize was not taken, or
+    // its move timed out and struck its application in the back-off. The
+    // settle checks then guarded only its plain frame, or nothing at all, and
+    // it stayed unmaximized (or away) for good.
+    const Rect maximized(0, 25, 1440, 875);
+    struct Row {
+        const char* name;
+        // How its application answers while the restore writes.
+        std::function<void(platform::sim::AppKnobs&)> slow;
+        bool struck; // in the back-off when the restore is done
+        double backAt; // seconds after the restore: the settle check that puts it back
+    };
+    const Row rows[] = {
+        { "its maximize was not taken",
+            [](platform::sim::AppKnobs& knobs) { knobs.unsupported = { platform::AXAttribute::maximized }; }, false,
+            2 },
+        // Struck 0.25 s into the restore, in the back-off until 5.25 s: the
+        // checks at 2 and 5 s leave it alone.
+        { "its move timed out", [](platform::sim::AppKnobs& knobs) { knobs.answer = platform::sim::Answer::hangs; },
+            true, 10 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const ProcessId mail = world.app(501, "com.example.mail");
+        const SimWindowId full = maximizedWindowMovedAway(world, mail, maximized);
+
+        // The restore's scan is answered in time; its writes are not.
+        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        ASSERT_EQ(world.desktop.scanQueue().pendingCount(), 1u);
+        ASSERT_TRUE(world.desktop.scanQueue().runNext());
+        row.slow(world.desktop.appKnobs(mail));
+        world.desktop.runUntilIdle();
+        world.desktop.appKnobs(mail) = {};
+        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::withLoop);
+        ASSERT_TRUE(world.restorer->lastReport());
+        EXPECT_EQ(world.backoff.isSkipped(mail), row.struck);
+        const base::Date start = world.restorer->lastReport()->at;
+
+        world.desktop.advance(start + row.backAt - 0.05 - world.desktop.now());
+        EXPECT_FALSE(world.desktop.window(full).maximized);
+        world.desktop.advance(0.1);
+        EXPECT_EQ(world.frame(full), maximized);
+        EXPECT_TRUE(world.desktop.window(full).maximized);
+        world.desktop.advance(10);
+        EXPECT_TRUE(world.desktop.window(full).maximized);
+        EXPECT_FALSE(world.afterRestore().settle().isActive());
     }
 }
 

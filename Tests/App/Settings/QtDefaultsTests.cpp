@@ -4,15 +4,12 @@
 #include "Base/Json.h"
 #include "Brantle/Windows/Trace.h"
 #include "Platform/Sim/SimDesktop.h"
+#include "Support/BadFiles.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -353,6 +350,101 @@ TEST_F(SettingsFile, AFileGrownOverTheLimitWhileRunningIsSetAsideToo)
     EXPECT_EQ(TemporaryFolder::read(unreadableFile()), large);
 }
 
+// Settings that grow to the limit are written so the next start reads them: laid
+// out compactly when the usual layout would not fit, and not at all (the file
+// staying as it was, the change kept for this run) when that does not fit either.
+TEST_F(SettingsFile, AWriteOverTheLimitIsRefusedAndTheFileStaysReadable)
+{
+    constexpr std::uint64_t limit = 1000;
+    enum class Written { pretty, compact, refused };
+    struct Row {
+        const char* name;
+        base::json::Layout sizedAs; // the layout whose text `size` is about
+        std::uint64_t size;
+        Written written;
+    };
+    const Row rows[] = {
+        { "the usual layout exactly at the limit", base::json::Layout::pretty, limit, Written::pretty },
+        { "the usual layout a byte over: compact", base::json::Layout::pretty, limit + 1, Written::compact },
+        { "the compact layout exactly at the limit", base::json::Layout::compact, limit, Written::compact },
+        { "the compact layout a byte over: refused", base::json::Layout::compact, limit + 1, Written::refused },
+    };
+    // The settings after the change, with a note padded so their text in `layout` takes `size` bytes.
+    const auto settings = [](base::json::Layout layout, std::uint64_t size) {
+        base::json::Value values { { "mode", "ask" }, { "list", base::json::Value::array({ 1, 2, 3, 4, 5, 6 }) },
+            { "note", "" } };
+        values["note"] = std::string(size - base::json::write(values, layout).size(), '.');
+        return values;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file().parent_path());
+        base::json::Value after = settings(row.sizedAs, row.size);
+        base::json::Value before = after;
+        before.erase("mode");
+        const std::string planted = base::json::write(before, base::json::Layout::compact);
+        plant(planted);
+        std::vector<std::string> said;
+        QtDefaults defaults(file(), limit);
+        defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+        defaults.set("mode", "ask");
+        EXPECT_EQ(defaults.object("mode"), DefaultsValue("ask")) << "kept for this run in every case";
+
+        const std::string written = contents();
+        switch (row.written) {
+        case Written::pretty:
+            EXPECT_EQ(written, base::json::write(after));
+            break;
+        case Written::compact:
+            EXPECT_EQ(written, base::json::write(after, base::json::Layout::compact));
+            break;
+        case Written::refused:
+            EXPECT_EQ(written, planted);
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("cannot be written"), std::string::npos) << said[0];
+            EXPECT_NE(said[0].find("1000 bytes"), std::string::npos) << said[0];
+            defaults.set("quitChoice", "keep");
+            EXPECT_EQ(said.size(), 1u) << "said once";
+            break;
+        }
+        EXPECT_LE(written.size(), limit);
+        // The next start reads what is there.
+        QtDefaults next(file(), limit);
+        std::vector<std::string> nextSaid;
+        next.setProblemHandler([&nextSaid](const std::string& problem) { nextSaid.push_back(problem); });
+        EXPECT_EQ(
+            next.object("mode"), row.written == Written::refused ? std::nullopt : std::optional(DefaultsValue("ask")));
+        EXPECT_TRUE(nextSaid.empty());
+        EXPECT_FALSE(fs::exists(unreadableFile()));
+    }
+}
+
+// Regression: a compact settings file of 1,000,000 bytes was rewritten with
+// indents at its first change, 45 % over the limit, and the next start set it
+// aside with every setting back at its default.
+TEST_F(SettingsFile, ACompactFileNearTheLimitStaysUnderItWhenChanged)
+{
+    // Each further name takes 19 bytes compact ("…",) and 24 indented.
+    const std::string name(16, 'n');
+    base::json::Value values { { "onboardingDone", true }, { "list", base::json::Value::array({ name }) } };
+    const std::size_t one = base::json::write(values, base::json::Layout::compact).size();
+    for (std::size_t size = one; size + name.size() + 3 <= 1'000'000; size += name.size() + 3)
+        values["list"].push_back(name);
+    plant(base::json::write(values, base::json::Layout::compact));
+    ASSERT_GE(contents().size(), 1'000'000u - name.size() - 3);
+    ASSERT_GT(base::json::write(values).size(), QtDefaults::maxFileSize);
+    {
+        auto defaults = open();
+        defaults->set("mode", "ask");
+    }
+    EXPECT_LE(contents().size(), QtDefaults::maxFileSize);
+    auto next = open();
+    EXPECT_EQ(next->object("onboardingDone"), DefaultsValue(true));
+    EXPECT_EQ(next->object("mode"), DefaultsValue("ask"));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_FALSE(fs::exists(unreadableFile()));
+}
+
 // Regression: settings were written through a lock file; a kill during a
 // write left it behind, and the next write waited for it or retried for ever.
 TEST_F(SettingsFile, WritesLeaveNoOtherFileAndDebrisGoesAtStart)
@@ -411,44 +503,12 @@ TEST_F(SettingsFile, FilesAUserKeepsBesideTheSettingsFileStay)
 }
 
 // What is at the settings file's place on a real disk, and what the store does
-// with it. Tests run as root in CI, and root reads a file of mode 000 and writes
-// into a read-only folder: there those rows must read and write as usual,
-// elsewhere the file must be kept and said so.
+// with it (the rows are the state file's too).
 TEST_F(SettingsFile, BadFilesOnTheDisk)
 {
-    enum class Then { setAside, leftAsItIs, readAndWritten, writeRefused };
-    struct Row {
-        const char* name;
-        std::function<void(const fs::path&)> make;
-        Then then;
-    };
-    const bool root = ::geteuid() == 0;
+    using Then = testsupport::BadFile::Then;
     const std::string usable = "{\"mode\": \"keep\"}";
-    const Row rows[] = {
-        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::leftAsItIs },
-        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::leftAsItIs },
-        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::leftAsItIs },
-        { "a file of mode 000",
-            [&](const fs::path& at) {
-                TemporaryFolder::write(at, usable);
-                fs::permissions(at, fs::perms::none);
-            },
-            root ? Then::readAndWritten : Then::leftAsItIs },
-        { "a read-only folder",
-            [&](const fs::path& at) {
-                TemporaryFolder::write(at, usable);
-                fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-            },
-            root ? Then::readAndWritten : Then::writeRefused },
-        { "a truncated file", [](const fs::path& at) { TemporaryFolder::write(at, "{\"mode\": \"ke"); },
-            Then::setAside },
-        { "deep nesting",
-            [](const fs::path& at) {
-                TemporaryFolder::write(at, "{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}");
-            },
-            Then::setAside },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::BadFile& row : testsupport::badFilesOnTheDisk(usable)) {
         SCOPED_TRACE(row.name);
         TemporaryFolder folder;
         const fs::path at = folder.path() / "Brantle" / "Brantle.json";
@@ -458,7 +518,7 @@ TEST_F(SettingsFile, BadFilesOnTheDisk)
         const std::string bytes = before == fs::file_type::regular ? TemporaryFolder::read(at) : "";
 
         std::vector<std::string> said;
-        QtDefaults defaults(at);
+        QtDefaults defaults(at, testsupport::BadFile::sizeLimit);
         defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
         const auto mode = defaults.object("mode");
         defaults.set("quitChoice", "ask");

@@ -156,6 +156,40 @@ TEST_F(ProgramSession, ASaveOfTheSessionSavesTheStateAndTheProgramRunsOn)
     }
 }
 
+// Regression: with a session manager that takes the connection and never
+// answers (a stopped one), the start waited for it for ever inside Qt, with no
+// tray and no trace, holding the display for a copy, so that every later start
+// handed over to it.
+TEST_F(ProgramSession, ASilentSessionManagerDoesNotKeepTheProgramFromStarting)
+{
+    auto silent = testsupport::SilentSessionManager::start();
+    ASSERT_TRUE(silent.ok()) << silent.error();
+    folder = std::make_unique<TemporaryFolder>();
+    auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), folder->path(), true,
+                                         { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS,
+                                             "SESSION_MANAGER=" + silent.value()->address() } },
+        { {}, BrantleRun::Call::Output::errorsApart });
+    ASSERT_TRUE(started.ok()) << started.error();
+    BrantleRun& run = *started.value();
+    // Its wait for the manager, then its start: well within this.
+    EXPECT_TRUE(waitUntil([&] { return run.traces("watching ") || !run.running(); }, 30)) << "no launch\n"
+                                                                                          << run.report();
+    ASSERT_TRUE(run.running()) << run.report();
+    std::ifstream errors(run.errorFile());
+    const std::string said((std::istreambuf_iterator<char>(errors)), {});
+    EXPECT_NE(said.find("session manager"), std::string::npos) << said;
+
+    // It is the one copy: a later start hands over to it.
+    const TemporaryFolder later;
+    auto again = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), later.path(), true,
+                                       { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS, "SESSION_MANAGER=" } },
+        { {}, BrantleRun::Call::Output::errorsApart });
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(waitUntil([&] { return !again.value()->running(); }, 30));
+    EXPECT_EQ(again.value()->exitStatus(), 0) << again.value()->report();
+    EXPECT_EQ(run.terminate(20), 0) << run.report();
+}
+
 // Regression companion: the end of the session (the manager's Die) ended the
 // event loop from inside Qt, past the program's own quit: nothing was saved.
 TEST_F(ProgramSession, TheEndOfTheSessionEndsItWithoutAPromptWithTheStateSaved)

@@ -117,6 +117,34 @@ TEST_F(ProgramSingleCopy, OfTwoStartsAtTheSameMomentOneRuns)
     EXPECT_EQ(runs.terminate(20), 0) << runs.report();
 }
 
+// Regression: a start beside a copy stopped with SIGSTOP ended with status 0
+// and "its settings are shown there", while nothing was shown.
+TEST_F(ProgramSingleCopy, AStartBesideAStoppedCopySaysItDoesNotRespond)
+{
+    const auto stopped = start();
+    ASSERT_NE(stopped, nullptr);
+    ASSERT_TRUE(launched(*stopped)) << stopped->report();
+    ASSERT_EQ(::kill(stopped->pid(), SIGSTOP), 0);
+
+    const auto next = start();
+    ASSERT_NE(next, nullptr);
+    const std::optional<int> status = ended(*next);
+    ::kill(stopped->pid(), SIGCONT);
+    ASSERT_TRUE(status.has_value()) << "still waiting\n" << next->report();
+    EXPECT_NE(*status, 0);
+    const std::string said = errors(*next);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("does not respond"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(next->traceFile())) << next->report();
+    EXPECT_FALSE(std::filesystem::exists(next->stateFile()));
+
+    // Going again, it hears the next start.
+    const auto again = start();
+    ASSERT_NE(again, nullptr);
+    expectHandedOver(*again);
+    EXPECT_EQ(stopped->terminate(20), 0) << stopped->report();
+}
+
 // Regression companion: the lock of a copy that was killed (kill -9, a crash)
 // must go with it, or no start would ever run again.
 TEST_F(ProgramSingleCopy, ACopyKilledOutrightNeverBlocksTheNextStart)

@@ -76,6 +76,7 @@ TEST(ProgramStart, WithoutAnXDisplayTheHelpAndVersionAnswerAndAStartSaysWhyItEnd
         { "-h", "", { "-h" }, true, { "Usage: brantle" } },
         { "--version", "", { "--version" }, true, { "Brantle " } },
         { "--version on a display that is not there", ":9317", { "--version" }, true, { "Brantle " } },
+        { "an unknown option", "", { "--bogus" }, false, { "brantle: unknown option \"--bogus\"", "--help" } },
         { "a start with no display", "", {}, false, { "brantle: Brantle needs an X11 session", "DISPLAY" } },
         { "a start on a display that is not there", ":9317", {}, false,
             { "brantle: Brantle needs an X11 session", "\":9317\"" } },
@@ -98,6 +99,22 @@ TEST(ProgramStart, WithoutAnXDisplayTheHelpAndVersionAnswerAndAStartSaysWhyItEnd
         EXPECT_FALSE(ended.wroteFiles);
     }
     EXPECT_EQ(lineCount(startToEnd("", { "--version" }, {}).out), 1u);
+}
+
+// Regression: an unknown option started the program as if none was given.
+TEST(ProgramStart, AnUnknownOptionIsSaidAndEndsTheStartWithStatusTwo)
+{
+    std::string failure;
+    testsupport::X11Fixture* server = testsupport::X11Fixture::shared(&failure);
+    ASSERT_NE(server, nullptr) << failure;
+    const Ended ended = startToEnd(server->display(), { "--bogus" }, {});
+    ASSERT_TRUE(ended.status.has_value()) << "killed by a signal or still running\n" << ended.out << ended.err;
+    EXPECT_EQ(*ended.status, 2);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_EQ(ended.err, "brantle: unknown option \"--bogus\" (\"brantle --help\" lists the options)\n");
+    EXPECT_FALSE(ended.wroteFiles);
+    // Qt's own options still reach Qt.
+    EXPECT_EQ(startToEnd(server->display(), { "-reverse", "--version" }, {}).status, 0);
 }
 
 // Regression: a start in a Wayland session ran on the X display the session

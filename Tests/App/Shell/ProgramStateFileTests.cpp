@@ -6,6 +6,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Waiting.h"
 #include "X11Desk.h"
+#include "X11EdidHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,65 @@ TEST_F(ProgramStateFile, FilesItCannotUseSurviveAndAreSaid)
         EXPECT_EQ(runAndTerminate(), 0) << output();
         row.check(stateFile(), settingsFile());
         EXPECT_NE(output().find("\n  " + row.traced), std::string::npos) << output();
+    }
+}
+
+// Regression: with two monitors of one EDID serial, the record of twin
+// monitors went through a link in its place, at the first read of the screens:
+// a link to the state file replaced every remembered layout (and the start then
+// set the state file aside), one to the settings file every setting.
+TEST_F(ProgramStateFile, TwinMonitorsRememberedThroughALinkLeaveWhatItLeadsToAlone)
+{
+    ASSERT_EQ(s_desk->monitors(), X11Desk::Monitors::dummyOutputs)
+        << "twin monitors need the outputs of Xorg's dummy driver, which is not installed";
+    auto client = testsupport::TestClient::connect(s_desk->display());
+    ASSERT_TRUE(client.ok()) << client.error();
+    const auto twin = testsupport::makeEdid({ "DEL", 0xA0B1, 1001, "", "DELL U2720Q" });
+    struct Edids {
+        testsupport::TestClient& client;
+        ~Edids()
+        {
+            for (const char* output : { "DUMMY0", "DUMMY1" })
+                EXPECT_TRUE(testsupport::setOutputEdid(client, output, {}));
+        }
+    } const edids { *client.value() };
+    for (const char* output : { "DUMMY0", "DUMMY1" })
+        ASSERT_TRUE(testsupport::setOutputEdid(*client.value(), output, twin));
+
+    const std::string remembered = "5137A5E0-0000-4000-8000-0000000000AA@0,0,1440x900";
+    enum class LinkedTo { state, settings };
+    struct Row {
+        const char* name;
+        LinkedTo linkedTo;
+    };
+    const Row rows[] = {
+        { "a link to the state file", LinkedTo::state },
+        { "a link to the settings file", LinkedTo::settings },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_folder = std::make_unique<TemporaryFolder>();
+        TemporaryFolder::write(stateFile(),
+            R"({"memory": {"configurations": [{"key": ")" + remembered
+                + R"(", "windows": [{"frame": [[10.0, 20.0], [800.0, 600.0]], "seen": 1000.0,
+                   "signature": {"bundleID": "com.a", "title": "Inbox"}}]}]}, "version": 1})");
+        TemporaryFolder::write(settingsFile(), R"({"onboardingDone": true, "mode": "ask"})");
+        fs::create_symlink(
+            row.linkedTo == LinkedTo::state ? stateFile() : settingsFile(), dataFolder() / "display-twins.json");
+
+        EXPECT_EQ(runAndTerminate(), 0) << output();
+        EXPECT_TRUE(fs::is_symlink(dataFolder() / "display-twins.json"));
+        EXPECT_FALSE(fs::exists(dataFolder() / "state.unreadable.json")) << output();
+        EXPECT_FALSE(fs::exists(settingsFile().parent_path() / "Brantle.unreadable.json")) << output();
+        const std::string state = TemporaryFolder::read(stateFile());
+        EXPECT_NE(state.find(remembered), std::string::npos) << state;
+        const std::string settings = TemporaryFolder::read(settingsFile());
+        EXPECT_NE(settings.find("\"mode\": \"ask\""), std::string::npos) << settings;
+        std::size_t said = 0;
+        for (std::size_t at = output().find("cannot be kept there"); at != std::string::npos;
+             at = output().find("cannot be kept there", at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << "said once in the trace\n" << output();
     }
 }
 

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 using testsupport::BrantleRun;
 using testsupport::X11Desk;
@@ -132,6 +134,62 @@ TEST_F(ProgramTest, TheSimulationReportsWithoutMovingAnything)
     EXPECT_FALSE(std::filesystem::exists(run->stateFile()));
     for (std::size_t i = 0; i < s_desk->windowCount(); ++i)
         EXPECT_EQ(s_desk->frame(i), before[i]) << "window " << i;
+}
+
+// Every file under `folder` with its bytes (a link as what it holds, a folder
+// as a folder), to tell a folder left exactly as it was.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            files[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            files[name] = readAll(entry.path());
+        else
+            files[name] = "(folder)";
+    }
+    return files;
+}
+
+// Regression: the dry run skipped the single-copy check as one that only reads,
+// but its start removed the temporaries beside the settings and the state file
+// (the running copy's save in flight, whose rename then failed), copied aside
+// what a normal start would, and wrote into the running copy's trace.
+TEST_F(ProgramTest, TheSimulationBesideARunningCopyRemovesAndWritesNothing)
+{
+    const std::filesystem::path data = folder.path() / "data" / "Brantle";
+    const std::filesystem::path config = folder.path() / "config" / "Brantle";
+    struct Row {
+        const char* name;
+        std::string state;
+        std::string settings;
+    };
+    const Row rows[] = {
+        { "files that read, with saves in flight beside them", R"({"memory": {"configurations": []}, "version": 1})",
+            R"({"onboardingDone": true})" },
+        { "files a normal start would copy aside", "{\"memory\": ", "[1, 2" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(folder.path() / "data");
+        std::filesystem::remove_all(folder.path() / "config");
+        TemporaryFolder::write(data / "state.json", row.state);
+        TemporaryFolder::write(data / ".state.json.brantle-saving-Ab12Cd", "the running copy's save");
+        TemporaryFolder::write(data / "display-twins.json", R"({"twins": [], "version": 1})");
+        TemporaryFolder::write(data / ".display-twins.json.brantle-saving-Ef34Gh", "{");
+        TemporaryFolder::write(data / "trace.log", "2026-03-01 14:05:09.042 the running copy's line\n");
+        TemporaryFolder::write(config / "Brantle.json", row.settings);
+        TemporaryFolder::write(config / ".Brantle.json.brantle-saving-Ij56Kl", "{\"mode\": ");
+        const auto before = std::pair(filesUnder(data), filesUnder(config));
+
+        const auto run = start({ "BRANTLE_SIMULATE_DISPLAYS=somewhere" });
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(waitForEnd(*run, 20), 0) << readAll(run->logFile());
+        EXPECT_NE(readAll(run->logFile()).find("SIMULATE OK\n"), std::string::npos) << readAll(run->logFile());
+        EXPECT_EQ(std::pair(filesUnder(data), filesUnder(config)), before);
+    }
 }
 
 TEST_F(ProgramTest, TheLaunchCheckReportsAndDrawsTheOnboardingContent)

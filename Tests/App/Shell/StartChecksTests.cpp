@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,13 +29,34 @@ TEST(StartChecks, TheCommandLineAsksForTheProgramItsHelpOrItsVersion)
         { "help wins over the version, after it", { "--version", "-h" }, Request::help },
         { "an option after Qt's own", { "-display", ":3", "--version" }, Request::version },
         { "Qt's own options are left to Qt", { "-platform", "xcb" }, Request::run },
-        { "an argument that only looks like one", { "--helpful", "--version=2" }, Request::run },
-        { "options are case-sensitive", { "--HELP" }, Request::run },
+        { "Qt's own with two dashes, and with their values joined",
+            { "--display", ":3", "-style=fusion", "-qmljsdebugger=port:1234", "-reverse" }, Request::run },
+        { "a word that is no option is left to Qt", { "restored" }, Request::run },
+        { "everything after \"--\" is left alone", { "--", "--bogus" }, Request::run },
+        { "an unknown option", { "--bogus" }, Request::unknownOption },
+        { "an unknown option with one dash", { "-x" }, Request::unknownOption },
+        { "an argument that only looks like one of ours", { "--helpful" }, Request::unknownOption },
+        { "a value our options do not take", { "--version=2" }, Request::unknownOption },
+        { "options are case-sensitive", { "--HELP" }, Request::unknownOption },
+        { "an unknown option wins over the help, as elsewhere", { "--help", "--bogus" }, Request::unknownOption },
+        { "the value of Qt's option is not taken for one", { "-title", "--bogus" }, Request::run },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StartChecks::request(row.arguments), row.request);
     }
+}
+
+TEST(StartChecks, AnUnknownOptionIsNamedAndPointsAtTheHelp)
+{
+    const std::vector<std::string_view> arguments { "-display", ":3", "--bogus", "-y" };
+    EXPECT_EQ(StartChecks::unknownOption(arguments), "--bogus");
+    EXPECT_EQ(StartChecks::unknownOption(std::vector<std::string_view> { "-platform", "xcb" }), std::nullopt);
+    const std::string line = StartChecks::unknownOptionLine("--bogus");
+    EXPECT_NE(line.find("\"--bogus\""), std::string::npos) << line;
+    EXPECT_NE(line.find("--help"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(StartChecks::unknownOptionStatus, 2);
 }
 
 TEST(StartChecks, AWaylandSessionIsOneThatSaysSoOrSaysNothingAndHasAWaylandDisplay)
@@ -67,17 +90,24 @@ TEST(StartChecks, TheLinesAStartEndsWithAreOneLineEach)
 {
     for (const std::string& line : { StartChecks::waylandLine(), StartChecks::noDisplayLine(),
              StartChecks::displayUnusableLine("cannot open the X display \":7\""), StartChecks::handedOverLine(":7"),
-             StartChecks::versionLine("1.4 (57)") }) {
+             StartChecks::unansweredLine(":7"), StartChecks::versionLine("1.4 (57)") }) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(line.empty());
         EXPECT_EQ(line.find('\n'), std::string::npos);
     }
     EXPECT_EQ(StartChecks::versionLine("1.4 (57)"), "Brantle 1.4 (57)");
     EXPECT_NE(StartChecks::handedOverLine(":7").find("\":7\""), std::string::npos);
+    EXPECT_NE(StartChecks::unansweredLine(":7").find("\":7\" does not respond"), std::string::npos);
     const std::string help = StartChecks::helpText();
     EXPECT_TRUE(help.ends_with('\n'));
     for (const char* option : { "--help", "--version" })
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    // The dry run is found there, and what its report's numbers are.
+    for (const char* part : { "BRANTLE_SIMULATE_DISPLAYS=", "standard error", "not X window ids" })
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 } // namespace

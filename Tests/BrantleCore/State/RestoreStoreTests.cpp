@@ -3,12 +3,10 @@
 #include "Base/Json.h"
 #include "Base/MemoryFiles.h"
 #include "Base/PosixFiles.h"
+#include "Support/BadFiles.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +204,68 @@ TEST_F(RestoreStoreTest, AFileLargerThanAnyStateIsSetAsideUndecoded)
     EXPECT_EQ(disk().contents(asideURL), huge);
     ASSERT_TRUE(keeper.save(sampleState(false)).ok());
     EXPECT_EQ(store().load().state, sampleState(false));
+}
+
+// Regression: a state file just under the limit was saved with a few more
+// windows, over the limit, and the next start began with no remembered windows.
+// A state is written so the next start reads it: laid out compactly when the
+// usual layout would not fit, and not at all when that does not fit either.
+TEST_F(RestoreStoreTest, ASaveOverTheLimitIsRefusedAndTheFileStaysReadable)
+{
+    constexpr std::uint64_t limit = 2000;
+    enum class Written { pretty, compact, refused };
+    struct Row {
+        const char* name;
+        json::Layout sizedAs; // the layout whose text `size` is about
+        std::uint64_t size;
+        Written written;
+    };
+    const Row rows[] = {
+        { "the usual layout exactly at the limit", json::Layout::pretty, limit, Written::pretty },
+        { "the usual layout a byte over: compact", json::Layout::pretty, limit + 1, Written::compact },
+        { "the compact layout exactly at the limit", json::Layout::compact, limit, Written::compact },
+        { "the compact layout a byte over: refused", json::Layout::compact, limit + 1, Written::refused },
+    };
+    // The sample state with its first window's title padded so its text in `layout` takes `size` bytes.
+    const auto sized = [](json::Layout layout, std::uint64_t size) {
+        const auto titled = [](std::size_t length) {
+            RestoreState state = sampleState(true);
+            DisplayMemory::LiveWindows live;
+            live.emplace(WindowId { 3 },
+                DisplayMemory::Live(WindowSignature("com.c", std::string(length, 'x')), Rect { 0, 0, 400, 300 }));
+            state.memory.record(live, "C@0,0,800x600", base::Date(1002));
+            return state;
+        };
+        return titled(size - json::write(titled(0).toJson(), layout).size());
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        disk().put(stateURL, json::write(sampleState(false).toJson()));
+        const RestoreState state = sized(row.sizedAs, row.size);
+        RestoreStore keeper = store(stateURL, limit);
+        ASSERT_EQ(keeper.load().outcome, RestoreStore::Outcome::loaded);
+        const base::Status saved = keeper.save(state);
+        switch (row.written) {
+        case Written::pretty:
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(disk().contents(stateURL), json::write(state.toJson()));
+            break;
+        case Written::compact:
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            EXPECT_EQ(disk().contents(stateURL), json::write(state.toJson(), json::Layout::compact));
+            break;
+        case Written::refused:
+            ASSERT_FALSE(saved.ok());
+            EXPECT_NE(saved.error().find("2000 bytes"), std::string::npos) << saved.error();
+            EXPECT_EQ(disk().contents(stateURL), json::write(sampleState(false).toJson()));
+            EXPECT_EQ(namesInFolder(), std::vector<std::string> { "state.json" });
+            break;
+        }
+        // The next start reads what is there.
+        const auto next = store(stateURL, limit).load();
+        EXPECT_EQ(next.outcome, RestoreStore::Outcome::loaded) << next.error;
+        EXPECT_EQ(next.state, row.written == Written::refused ? sampleState(false) : state);
+    }
 }
 
 TEST_F(RestoreStoreTest, SaveCreatesTheFolderOrFailsWithoutWriting)
@@ -545,50 +605,13 @@ TEST_F(RestoreStoreOnDisk, AReadThatFailsPartWayIsUnreadableNotUndecodable)
 }
 
 // What is at the state file's place on a real disk, and what the store does
-// with it. Tests run as root in CI, and root reads a file of mode 000 and writes
-// into a read-only folder: there those rows must load and save as usual,
-// elsewhere the file must be kept (the in-memory disk covers unreadable files
-// for every user).
+// with it (the rows are the settings file's too; the in-memory disk covers
+// unreadable files for every user).
 TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
 {
-    enum class Then { setAside, leftAsItIs, loadedAndSaved, saveRefused };
-    struct Row {
-        const char* name;
-        std::function<void(const fs::path&)> make;
-        Then then;
-    };
-    const bool root = ::geteuid() == 0;
+    using Then = testsupport::BadFile::Then;
     const std::string usable = json::write(sampleState(false).toJson());
-    const Row rows[] = {
-        { "a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, Then::leftAsItIs },
-        { "a loop of links", [](const fs::path& at) { fs::create_symlink(at, at); }, Then::leftAsItIs },
-        { "a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Then::leftAsItIs },
-        { "a file of mode 000",
-            [&](const fs::path& at) {
-                write(at, usable);
-                fs::permissions(at, fs::perms::none);
-            },
-            root ? Then::loadedAndSaved : Then::leftAsItIs },
-        { "a read-only folder",
-            [&](const fs::path& at) {
-                write(at, usable);
-                fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-            },
-            root ? Then::loadedAndSaved : Then::saveRefused },
-        { "a truncated file", [&](const fs::path& at) { write(at, usable.substr(0, usable.size() / 2)); },
-            Then::setAside },
-        // Nothing in the store walks a value recursively: a nesting far deeper
-        // than any stack allows is merely undecodable.
-        { "deep nesting",
-            [](const fs::path& at) {
-                write(
-                    at, "{\"version\": 1, \"memory\": " + std::string(300'000, '[') + std::string(300'000, ']') + "}");
-            },
-            Then::setAside },
-        { "a file larger than any state (the limit lowered to 1000 bytes)",
-            [](const fs::path& at) { write(at, "[" + std::string(1000, '\n') + "]"); }, Then::setAside },
-    };
-    for (const Row& row : rows) {
+    for (const testsupport::BadFile& row : testsupport::badFilesOnTheDisk(usable)) {
         SCOPED_TRACE(row.name);
         TemporaryFolder folder;
         const fs::path at = folder.path() / "Brantle" / "state.json";
@@ -597,7 +620,7 @@ TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
         const auto before = fs::symlink_status(at).type();
         const std::string bytes = before == fs::file_type::regular ? read(at) : "";
 
-        RestoreStore store(at, std::make_shared<base::PosixFiles>(), 1000);
+        RestoreStore store(at, std::make_shared<base::PosixFiles>(), testsupport::BadFile::sizeLimit);
         const auto loaded = store.load();
         const base::Status saved = store.save(sampleState(true));
         switch (row.then) {
@@ -618,13 +641,13 @@ TEST_F(RestoreStoreOnDisk, BadFilesOnTheDisk)
                 EXPECT_EQ(read(at), bytes);
             }
             break;
-        case Then::loadedAndSaved:
+        case Then::readAndWritten:
             EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
             EXPECT_EQ(loaded.state, sampleState(false));
             EXPECT_TRUE(saved.ok()) << saved.error();
             EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
             break;
-        case Then::saveRefused:
+        case Then::writeRefused:
             EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded);
             EXPECT_FALSE(saved.ok());
             EXPECT_EQ(read(at), bytes);

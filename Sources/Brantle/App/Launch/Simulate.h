@@ -5,7 +5,9 @@
 // windows of an unplugged display would do, what a change to another
 // remembered display configuration would do and how many windows would come
 // back exactly home afterwards. It never moves a window and never writes the
-// state file: the planning works on copies of the remembered layouts.
+// state file: the planning works on copies of the remembered layouts. (The
+// program's start runs it over files that only read, and with no trace log, so
+// it leaves the files of a copy that runs beside it as they are.)
 //
 // The report is built here from values (pure), so every branch is tested
 // without a desktop; the program gathers the values and writes the lines to

@@ -1,11 +1,56 @@
 #include "Brantle/App/Launch/StartChecks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace brantle::StartChecks {
 
+namespace {
+
+constexpr std::string_view ours[] = { "--help", "-h", "--version" };
+
+// The options Qt takes itself, on X11, with one dash or two: the application's,
+// the platform's and the xcb plugin's.
+constexpr std::string_view qtWithValue[]
+    = { "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle",
+          "title", "qwindowicon", "icon", "session", "style", "stylesheet", "display", "name", "visual" };
+constexpr std::string_view qtAlone[] = { "reverse", "testability", "widgetcount", "nograb", "dograb", "sync" };
+// Those Qt takes with their value after "=".
+constexpr std::string_view qtJoined[] = { "style=", "stylesheet=", "qmljsdebugger=" };
+
+bool isOption(std::string_view argument)
+{
+    return argument.size() > 1 && argument.front() == '-';
+}
+
+} // namespace
+
+std::optional<std::string_view> unknownOption(std::span<const std::string_view> arguments)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--")
+            return std::nullopt;
+        if (!isOption(argument) || std::find(std::begin(ours), std::end(ours), argument) != std::end(ours))
+            continue;
+        const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+        if (std::find(std::begin(qtWithValue), std::end(qtWithValue), name) != std::end(qtWithValue)) {
+            ++i; // its value, whatever it looks like
+            continue;
+        }
+        if (std::find(std::begin(qtAlone), std::end(qtAlone), name) != std::end(qtAlone)
+            || std::any_of(std::begin(qtJoined), std::end(qtJoined),
+                [&](std::string_view joined) { return name.starts_with(joined); }))
+            continue;
+        return argument;
+    }
+    return std::nullopt;
+}
+
 Request request(std::span<const std::string_view> arguments)
 {
+    if (unknownOption(arguments))
+        return Request::unknownOption;
     const auto given = [&](std::string_view option) {
         return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
     };
@@ -35,7 +80,14 @@ std::string helpText()
            "shows the settings of the copy that runs.\n"
            "\n"
            "  -h, --help   show this help and end\n"
-           "  --version    show the version and end\n";
+           "  --version    show the version and end\n"
+           "\n"
+           "BRANTLE_SIMULATE_DISPLAYS=KEY brantle\n"
+           "  a dry run of a display change, also beside the copy that runs: prints on\n"
+           "  standard error what a restore now, the tidying of an unplugged display and a\n"
+           "  change to the remembered display configuration KEY (else the most recent\n"
+           "  other one) would move, then \"SIMULATE OK\". Its window numbers are its own,\n"
+           "  not X window ids. It moves no window, changes no file and writes no trace.\n";
 }
 
 std::string versionLine(std::string_view versionText)
@@ -64,6 +116,25 @@ std::string handedOverLine(std::string_view display)
     return "Brantle runs already on the X display \"" + std::string(display) + "\"; its settings are shown there";
 }
 
+std::string unansweredLine(std::string_view display)
+{
+    return "the copy of Brantle on the X display \"" + std::string(display)
+        + "\" does not respond (stopped or hung), so nothing was shown there and this start ends; end that copy "
+          "and start Brantle again";
+}
+
+std::string silentSessionManagerLine(std::string_view address, double seconds)
+{
+    return "the session manager at \"" + std::string(address) + "\" takes the connection but says nothing within "
+        + std::to_string(static_cast<long>(std::lround(seconds)))
+        + " s (stopped or hung), so Brantle runs outside the session: its saves and its end do not reach Brantle";
+}
+
+std::string unknownOptionLine(std::string_view option)
+{
+    return "unknown option \"" + std::string(option) + "\" (\"brantle --help\" lists the options)";
+}
+
 } // namespace brantle::StartChecks
 
 namespace brantle {
@@ -79,6 +150,9 @@ void PrintTo(StartChecks::Request request, std::ostream* os)
         return;
     case StartChecks::Request::version:
         *os << "version";
+        return;
+    case StartChecks::Request::unknownOption:
+        *os << "unknownOption";
         return;
     }
 }

@@ -4,12 +4,14 @@
 // Brantle can work in, with the one-line texts a start ends with otherwise.
 // Pure: arguments and the environment are values, so a test needs no process.
 //
-// The command line knows two options of its own; any other argument is left to
-// Qt (which takes its own, such as -display) and otherwise ignored, as before.
+// The command line knows two options of its own and leaves Qt's own (such as
+// -display) to Qt; any other option ends the start, as command-line programs
+// do. Words that are no option are left to Qt and otherwise ignored.
 
 #include "Brantle/App/Launch/LaunchOptions.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -21,10 +23,16 @@ enum class Request : std::uint8_t {
     run, // no option of ours: the program
     help, // "--help" or "-h", anywhere: the help text, and nothing else
     version, // "--version" (and no help option): the version line
+    unknownOption, // an option neither ours nor Qt's, anywhere: said, and the start ends
 };
 
 // Over the arguments after the program's name.
 Request request(std::span<const std::string_view> arguments);
+// The first option there that is neither ours nor Qt's (before a "--", which
+// ends the options); none when there is none.
+std::optional<std::string_view> unknownOption(std::span<const std::string_view> arguments);
+// The status a start ends with for an unknown option, as command-line programs do.
+constexpr int unknownOptionStatus = 2;
 
 enum class Session : std::uint8_t {
     x11, // or not known: the X display decides
@@ -44,11 +52,18 @@ std::string versionLine(std::string_view versionText);
 // The one line (without the program's name before it, nor a line feed) a start
 // ends with when it does not run: in a Wayland session; with no X display named;
 // with one that cannot be used (`why` as the connection says); when a copy runs
-// already on `display`, which was asked to show its settings.
+// already on `display`, which was asked to show its settings; when what holds
+// the display for a copy of Brantle does not answer.
 std::string waylandLine();
 std::string noDisplayLine();
 std::string displayUnusableLine(std::string_view why);
 std::string handedOverLine(std::string_view display);
+std::string unansweredLine(std::string_view display);
+// The line for an unknown option, which points at the help.
+std::string unknownOptionLine(std::string_view option);
+// The line for a session manager (at `address`) that took the connection and
+// said nothing for `seconds`: the program runs without it.
+std::string silentSessionManagerLine(std::string_view address, double seconds);
 
 } // namespace brantle::StartChecks
 

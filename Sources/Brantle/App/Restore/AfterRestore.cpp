@@ -41,13 +41,37 @@ void AfterRestore::watch(
     m_lateSeen.clear();
 
     m_refused = verdict.refused;
-    const bool guarded = !verdict.settleTargets.empty();
-    m_settle.begin(verdict.settleTargets, std::move(known), start, verdict.settleTaken, verdict.settleMaximized);
+    velmor::DisplaySettle::Frames targets = verdict.settleTargets;
+    velmor::DisplaySettle::Frames taken = verdict.settleTaken;
+    std::set<base::WindowId> maximized = verdict.settleMaximized;
+    guardSlowWrites(key, verdict, targets, taken, maximized);
+    const bool guarded = !targets.empty();
+    m_settle.begin(std::move(targets), std::move(known), start, std::move(taken), std::move(maximized));
     scheduleSettleCheck();
     if (m_settle.isActive() && guarded)
         return;
     m_settle.end();
     finish();
+}
+
+void AfterRestore::guardSlowWrites(const std::string& key, const RestoreVerdict& verdict,
+    velmor::DisplaySettle::Frames& targets, velmor::DisplaySettle::Frames& taken, std::set<base::WindowId>& maximized)
+{
+    // A move that timed out (or was not tried, its application being in the
+    // back-off) tells only that an answer was slow, on X11 the window
+    // manager's under load: the checks try the window again once its
+    // application is out of the back-off. A window the memory holds maximized
+    // at its target is guarded maximized even when its maximize did not go through.
+    for (const RestoreVerdict::Judged& judged : verdict.judged) {
+        if (!judged.outcome)
+            targets.try_emplace(judged.id, judged.target);
+    }
+    for (const auto& [id, target] : targets) {
+        if (maximized.contains(id) || !rememberedMaximized(id, key, target))
+            continue;
+        maximized.insert(id);
+        taken.erase(id);
+    }
 }
 
 void AfterRestore::finish()

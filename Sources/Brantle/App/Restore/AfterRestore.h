@@ -104,6 +104,10 @@ private:
     void armOnce(std::string_view name, base::Date at, double tolerance, MainTimer::Callback action,
         NamedTimers::Earlier earlier = NamedTimers::Earlier::invalidate);
 
+    // Adds to what the settle checks guard the windows whose restore writes
+    // answered too slowly: a move that timed out, a maximize not taken.
+    void guardSlowWrites(const std::string& key, const RestoreVerdict& verdict, velmor::DisplaySettle::Frames& targets,
+        velmor::DisplaySettle::Frames& taken, std::set<base::WindowId>& maximized);
     void scheduleSettleCheck();
     void settleCheck(velmor::DisplaySettle::Pass pass);
     void settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWindows& scan);
