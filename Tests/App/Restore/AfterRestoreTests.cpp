@@ -125,7 +125,7 @@ TEST_F(AfterRestoreTest, AWindowWhoseWritesAnsweredTooSlowlyInTheRestoreIsPutBac
         EXPECT_TRUE(world.desktop.window(full).maximized);
         world.desktop.advance(10);
         EXPECT_TRUE(world.desktop.window(full).maximized);
-        EXPECT_FALSE(world.afterRestore().settle().isActive());
+        EXPECT_TRUE(contains(world.traced(), "settle: done")) << "the settle checks ran to their end";
     }
 }
 
