@@ -75,8 +75,9 @@ public:
     RestoreContext(const RestoreContext&) = delete;
     RestoreContext& operator=(const RestoreContext&) = delete;
 
-    Services services;
-    std::shared_ptr<WindowList> list;
+    // Set once, when the controller is made.
+    const Services services;
+    const std::shared_ptr<WindowList> list;
     WindowWrites& writes;
 
     // The display setup the controller works against.

@@ -34,7 +34,7 @@ void Restorer::start()
     if (m_started)
         return;
     m_started = true;
-    Services& services = m_context.services;
+    const Services& services = m_context.services;
 
     services.ax.setLimit(axLimit);
     services.ax.applyLimit(services.ax.accessibility().systemWide());
