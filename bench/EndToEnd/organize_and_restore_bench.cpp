@@ -57,10 +57,15 @@ std::string organize(OrganizedDesk& o)
     // Learned like any arrangement the user makes, and written to the state file.
     if (!endtoend::waitUntil(
             [&] {
-                const std::vector<velmor::DisplayMemory::Entry> remembered = d.savedMemory().entries(key);
+                // Each target by a window of its own: windows of a pile may share a frame.
+                std::vector<velmor::DisplayMemory::Entry> remembered = d.savedMemory().entries(key);
                 return std::all_of(targets.begin(), targets.end(), [&](const auto& target) {
-                    return std::any_of(remembered.begin(), remembered.end(),
+                    const auto found = std::find_if(remembered.begin(), remembered.end(),
                         [&](const auto& entry) { return endtoend::near(entry.frame, target.second, 2); });
+                    if (found == remembered.end())
+                        return false;
+                    remembered.erase(found);
+                    return true;
                 });
             },
             60))
