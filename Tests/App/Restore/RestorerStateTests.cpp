@@ -6,10 +6,12 @@
 #include "Platform/Sim/SimLoop.h"
 
 #include <functional>
+#include <set>
 
 namespace restorer_test {
 namespace {
 
+using brantle::FreezeReason;
 using brantle::NamedTimers;
 using brantle::Restorer;
 
@@ -47,9 +49,7 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     start();
     desktop.runUntilIdle();
 
-    restorer->saveNow();
-    desktop.runUntilIdle();
-    EXPECT_TRUE(contains(traced(), R"(save now refused: ["locked"])")) << "frozen for the lock alone";
+    EXPECT_EQ(learning().frozenFor(), std::set<FreezeReason> { FreezeReason::locked });
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());
