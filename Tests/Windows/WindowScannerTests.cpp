@@ -232,6 +232,25 @@ TEST_F(Scanner, ABackedOffApplicationIsUnlistedOnlyWhenItsPictureChanged)
         changed.stats.line(), "scan: 3 windows, 2 apps, 0 ms, 0 AX reads, 0 apps read, 1 skipped (not answering)");
 }
 
+// A maximized window whose maximize answered late, its application backed off,
+// stayed unlisted after the back-off (a frames read does not list a window
+// again), so the settle checks never saw it and left it unmaximized.
+TEST_F(Scanner, WindowsUnlistedWhileTheirApplicationWasBackedOffAreListedAgainByTheNextRead)
+{
+    standardDesktop();
+    scan();
+    backoff.timedOut(mail);
+    desktop.moveWindow(inbox, Rect(40, 60, 800, 600));
+    ASSERT_FALSE(scanned(scan(), inbox).listed);
+
+    desktop.advance(6);
+    ASSERT_FALSE(backoff.isSkipped(mail));
+    const auto again = scan();
+    EXPECT_TRUE(scanned(again, inbox).listed);
+    EXPECT_TRUE(scanned(again, draft).listed);
+    EXPECT_EQ(scanned(again, inbox).frame, Rect(40, 60, 800, 600));
+}
+
 TEST_F(Scanner, ATimedOutWindowListStrikesOnlyInScansThatBackOff)
 {
     struct Row {

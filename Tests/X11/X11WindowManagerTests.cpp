@@ -72,6 +72,27 @@ TEST_F(X11WindowManagerWatchTest, AWindowManagerGoingAwayAndStartingAgainIsNotic
     EXPECT_TRUE(desk->trust().isTrusted(platform::Trust::Prompt::no));
 }
 
+// Under load the program once paused with "no Accessibility access" in the
+// middle of a reattach while mutter ran on: mutter held the server grabbed
+// longer than the read's deadline, and a read that timed out counted as no
+// window manager.
+TEST_F(X11WindowManagerWatchTest, AServerHeldByAnotherClientDoesNotReadAsTheWindowManagerGone)
+{
+    ASSERT_TRUE(desk->trust().isTrusted(platform::Trust::Prompt::no));
+    auto holder = testsupport::TestClient::connect(server->display());
+    ASSERT_TRUE(holder.ok()) << holder.error();
+
+    xcb_grab_server(holder.value()->get());
+    holder.value()->sync();
+    const bool whileHeld = desk->trust().isTrusted(platform::Trust::Prompt::no);
+    xcb_ungrab_server(holder.value()->get());
+    holder.value()->sync();
+
+    EXPECT_TRUE(whileHeld);
+    EXPECT_TRUE(desk->trust().isTrusted(platform::Trust::Prompt::no));
+    EXPECT_TRUE(changes.empty()) << changes.size() << " changes";
+}
+
 TEST_F(X11WindowManagerWatchTest, AWindowManagerReplacedByAnotherIsLostThenFound)
 {
     // A second openbox takes over (ICCCM manager selection); the first exits.

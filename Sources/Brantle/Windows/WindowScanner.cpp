@@ -128,9 +128,14 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
         switch (action.kind()) {
         case AppAction::Kind::skip:
             ++stats.backedOff;
-            // Its windows may have gone to another desktop; without a read, say so.
-            if (change.kind() != AppChange::Kind::none)
+            // Its windows may have gone to another desktop; without a read, say so,
+            // and read it in full once it answers again: only a full read lists a
+            // window again.
+            if (change.kind() != AppChange::Kind::none) {
                 unlist(ids);
+                if (const auto found = m_memos.find(app.pid); found != m_memos.end())
+                    found->second.lastFull.reset();
+            }
             break;
         case AppAction::Kind::reuse:
             acceptPicture();

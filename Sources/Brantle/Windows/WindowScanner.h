@@ -96,6 +96,8 @@ private:
         // Always present; kept in an optional so that it can be compared with
         // the new picture without a copy.
         std::optional<ChangeDetector::AppWindows> windowServer;
+        // None also once its windows were unlisted without a read: the next
+        // scan that reaches it reads it in full.
         std::optional<base::Date> lastFull;
     };
 

@@ -522,7 +522,13 @@ X11Trust::X11Trust(X11Connection& connection)
 
 bool X11Trust::isTrusted(Prompt)
 {
-    return readWindowManagerPresence(m_connection, Deadline::after(2.0)).running();
+    const WindowManagerPresence now = readWindowManagerPresence(m_connection, Deadline::after(2.0));
+    // A server that does not answer in time (another client holds its grab,
+    // as a window manager does while monitors change, or it is slow under
+    // load) tells nothing about the window manager: the last answer stands.
+    if (!now.timedOut)
+        m_running = now.running();
+    return m_running;
 }
 
 void X11Trust::openAccessibilitySettings() { }

@@ -148,8 +148,8 @@ private:
 
 // Whether an EWMH window manager is running (`platform::Trust`): its check window
 // names itself, it publishes the client list and it holds the root's substructure
-// redirect (X11WindowManager.h). `accessChanged` is emitted by the desktop's
-// window-manager watch.
+// redirect (X11WindowManager.h). A read the server does not answer in time keeps
+// the last answer. `accessChanged` is emitted by the desktop's window-manager watch.
 class X11Trust final : public Trust {
 public:
     explicit X11Trust(X11Connection& connection);
@@ -159,6 +159,7 @@ public:
 
 private:
     X11Connection& m_connection;
+    bool m_running = false; // the last answer the server gave in time
 };
 
 } // namespace platform::x11
