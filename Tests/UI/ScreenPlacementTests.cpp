@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using brantle::ScreenPlacement;
 
 namespace {
@@ -106,10 +108,27 @@ TEST(ScreenPlacement, TheFrameEstimatedBeforeTheWindowManagerGivesIt)
 
 TEST(ScreenPlacement, TheFrameToPlaceForIsTheKnownOneElseTheEstimate)
 {
-    const QMargins openbox(1, 20, 1, 5);
-    EXPECT_EQ(ScreenPlacement::frameToPlaceFor(openbox, 1), openbox);
-    EXPECT_EQ(ScreenPlacement::frameToPlaceFor(QMargins(), 1), ScreenPlacement::estimatedFrame(1));
-    EXPECT_EQ(ScreenPlacement::frameToPlaceFor(QMargins(), 2), ScreenPlacement::estimatedFrame(2));
+    struct Row {
+        const char* name;
+        QMargins known;
+        qreal ratio;
+        std::optional<QMargins> taken; // none: the estimate
+    };
+    const Row rows[] = {
+        { "openbox's frame", QMargins(1, 20, 1, 5), 1, QMargins(1, 20, 1, 5) },
+        { "none yet", QMargins(), 1, std::nullopt },
+        { "none yet at scale 2", QMargins(), 2, std::nullopt },
+        // Regression: under load Qt's frame geometry at the first expose was
+        // still that of the window before its resize, and the window was sized
+        // for a frame of minus 600 points, past the screen's bottom edge.
+        { "a frame smaller than the window", QMargins(0, 0, -600, -492), 2, std::nullopt },
+        { "one side behind", QMargins(1, 20, 1, -5), 1, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ScreenPlacement::frameToPlaceFor(row.known, row.ratio),
+            row.taken.value_or(ScreenPlacement::estimatedFrame(row.ratio)));
+    }
 }
 
 TEST(ScreenPlacement, TheMainScreensVisibleFrameFromThePlatform)

@@ -84,7 +84,10 @@ QMargins ScreenPlacement::estimatedFrame(qreal ratio)
 
 QMargins ScreenPlacement::frameToPlaceFor(QMargins known, qreal ratio)
 {
-    return known.isNull() ? estimatedFrame(ratio) : known;
+    // A side below zero is Qt's frame geometry not yet caught up with the
+    // window's own (as after a resize, on a loaded machine): nothing known.
+    const bool caughtUp = known.left() >= 0 && known.top() >= 0 && known.right() >= 0 && known.bottom() >= 0;
+    return known.isNull() || !caughtUp ? estimatedFrame(ratio) : known;
 }
 
 } // namespace brantle

@@ -54,7 +54,8 @@ struct ScreenPlacement {
     // publishes none): the largest of the window managers we know, in the X
     // server's pixels, in device-independent pixels at `ratio`, rounded up.
     static QMargins estimatedFrame(qreal ratio);
-    // The window manager's frame once Qt knows it (`known` not null), else the estimate.
+    // The window manager's frame once Qt knows it (`known` not null, no side
+    // below zero), else the estimate.
     static QMargins frameToPlaceFor(QMargins known, qreal ratio);
 };
 
