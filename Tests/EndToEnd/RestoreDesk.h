@@ -17,6 +17,7 @@
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
 #include "Brantle/Windows/Trace.h"
+#include "BrantleCore/State/RestoreStore.h"
 #include "Platform/LoginItems.h"
 #include "Platform/Qt/QtDefaults.h"
 #include "Platform/Qt/QtMainLoop.h"
@@ -220,6 +221,13 @@ public:
                 return now && near(*now, to, 2);
             },
             5);
+    }
+
+    // The display memory as the controller last wrote it to the state file
+    // (a couple of seconds after it learns).
+    velmor::DisplayMemory savedMemory() const
+    {
+        return brantle::RestoreStore(m_folder + "/state.json").load().state.memory;
     }
 
     // The controller's trace messages, without time stamps.

@@ -34,8 +34,8 @@ TEST(RestoreEndToEnd, WindowsOfADetachedMonitorComeBackWhenItIsReattached)
         const std::string both = desk->key();
         desk->restorer->start();
 
-        // Learned: a snapshot 2 s after the start, committed 3 s later.
-        ASSERT_TRUE(waitUntil([&] { return desk->restorer->learning().memory().entries(both).size() == windows; }, 20))
+        // Learned: a snapshot 2 s after the start, committed 3 s later and written 2 s after that.
+        ASSERT_TRUE(waitUntil([&] { return desk->savedMemory().entries(both).size() == windows; }, 20))
             << joined(desk->traced());
 
         ASSERT_TRUE(desk->detachSecond());
@@ -110,7 +110,7 @@ TEST(RestoreEndToEnd, WindowsOfThePrimaryKeepTheirPlacesWhenTheMonitorAtTheLeftG
     ASSERT_NE(desk, nullptr) << failure;
     const std::string both = desk->key();
     desk->restorer->start();
-    ASSERT_TRUE(waitUntil([&] { return desk->restorer->learning().memory().entries(both).size() == windows; }, 20))
+    ASSERT_TRUE(waitUntil([&] { return desk->savedMemory().entries(both).size() == windows; }, 20))
         << joined(desk->traced());
 
     ASSERT_TRUE(desk->detachSecond());

@@ -15,10 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,8 +46,7 @@ std::string organize(OrganizedDesk& o)
     d.prefs().setPlannerSeen(true);
     d.restorer->start();
     if (!endtoend::waitUntil(
-            [&] { return d.restorer->learning().memory().entries(key).size() == static_cast<std::size_t>(windows); },
-            60))
+            [&] { return d.savedMemory().entries(key).size() == static_cast<std::size_t>(windows); }, 60))
         return "the windows were not learned";
     o.organizer = d.organizer();
     o.organizer->requestOrganize(brantle::Organizer::Source::menu);
@@ -53,16 +54,19 @@ std::string organize(OrganizedDesk& o)
         || o.organizer->lastRun()->moved != windows)
         return "the windows were not organized";
     const std::map<base::WindowId, base::Rect> targets = o.organizer->plan()->targets;
-    // Learned like any arrangement the user makes.
+    // Learned like any arrangement the user makes, and written to the state file.
     if (!endtoend::waitUntil(
             [&] {
-                const std::map<base::WindowId, base::Rect> remembered = d.restorer->learning().memory().frames(key);
-                for (const auto& [id, target] : targets) {
-                    const auto frame = remembered.find(id);
-                    if (frame == remembered.end() || !endtoend::near(frame->second, target, 2))
+                // Each target by a window of its own: windows of a pile may share a frame.
+                std::vector<velmor::DisplayMemory::Entry> remembered = d.savedMemory().entries(key);
+                return std::all_of(targets.begin(), targets.end(), [&](const auto& target) {
+                    const auto found = std::find_if(remembered.begin(), remembered.end(),
+                        [&](const auto& entry) { return endtoend::near(entry.frame, target.second, 2); });
+                    if (found == remembered.end())
                         return false;
-                }
-                return true;
+                    remembered.erase(found);
+                    return true;
+                });
             },
             60))
         return "the piles were not learned";

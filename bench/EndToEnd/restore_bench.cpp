@@ -56,11 +56,7 @@ LearnedDesk& deskWith(int windows)
     const std::string key = learned.desk->key();
     learned.desk->restorer->start();
     if (!endtoend::waitUntil(
-            [&] {
-                return learned.desk->restorer->learning().memory().entries(key).size()
-                    == static_cast<std::size_t>(windows);
-            },
-            60)) {
+            [&] { return learned.desk->savedMemory().entries(key).size() == static_cast<std::size_t>(windows); }, 60)) {
         learned.failure = "the windows were not learned";
         learned.desk.reset();
     }

@@ -7,9 +7,11 @@
 #include "App/Restore/RestorerFixture.h"
 
 #include "Brantle/App/Organize/Organizer.h"
+#include "Brantle/App/Restore/RestoreCoordination.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -26,6 +28,33 @@ inline bool near(const Rect& a, const Rect& b, double slack = 2)
     return std::abs(a.minX() - b.minX()) <= slack && std::abs(a.minY() - b.minY()) <= slack
         && std::abs(a.width() - b.width()) <= slack && std::abs(a.height() - b.height()) <= slack;
 }
+
+// The restore controller as the organizer sees it: passes everything on, and
+// says whether the organizer holds learning back now (from its holdLearning to
+// its releaseLearning).
+class HoldingCoordination final : public brantle::RestoreCoordination {
+public:
+    explicit HoldingCoordination(std::shared_ptr<brantle::RestoreCoordination> restorer)
+        : m_restorer(std::move(restorer))
+    {
+    }
+    bool canOrganize() const override { return m_restorer->canOrganize(); }
+    void holdLearning() override
+    {
+        holding = true;
+        m_restorer->holdLearning();
+    }
+    void releaseLearning() override
+    {
+        holding = false;
+        m_restorer->releaseLearning();
+    }
+
+    bool holding = false;
+
+private:
+    std::shared_ptr<brantle::RestoreCoordination> m_restorer;
+};
 
 class OrganizerWorld : public RestorerWorld {
 public:
@@ -46,10 +75,12 @@ public:
     void makeOrganizer()
     {
         const platform::Platform platform = desktop.platform();
+        const auto coordination = std::make_shared<HoldingCoordination>(restorer);
+        m_coordination = coordination;
         organizer
             = Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens, platform.workspace,
                                     platform.windowServer, backoff, trace, prefs, *list, *writes, *stateFile },
-                restorer);
+                coordination);
         m_planner = organizer->plannerRequested.connect([this] { ++plannerShown; });
     }
 
@@ -90,11 +121,19 @@ public:
         desktop.advance(Organizer::checkDelay + 0.2);
     }
 
+    // Whether the organizer holds the restore controller's learning back now.
+    bool holdsLearning() const
+    {
+        const std::shared_ptr<HoldingCoordination> coordination = m_coordination.lock();
+        return coordination && coordination->holding;
+    }
+
     std::shared_ptr<Organizer> organizer;
     int plannerShown = 0;
 
 private:
     platform::Connection m_planner;
+    std::weak_ptr<HoldingCoordination> m_coordination; // the organizer holds it
 };
 
 class OrganizerTest : public ::testing::Test, public OrganizerWorld { };

@@ -10,7 +10,6 @@
 namespace organizer_test {
 namespace {
 
-using brantle::FreezeReason;
 using platform::sim::AXCall;
 using platform::sim::SimQueue;
 
@@ -79,12 +78,12 @@ TEST_F(OrganizerRunTest, ARunPilesEveryWindowInItsApplicationsAreaAndSaysSo)
     EXPECT_TRUE(organizer->canUndo());
     EXPECT_TRUE(organizer->undoFromThisRun());
 
-    // Frozen for restoring until the check pass.
+    // Learning held back until the check pass.
     EXPECT_TRUE(organizer->busy());
-    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_TRUE(holdsLearning());
     desktop.advance(Organizer::checkDelay + 0.1);
     EXPECT_FALSE(organizer->busy());
-    EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_FALSE(holdsLearning());
 
     // The undo record reaches the state file, sorted by window id.
     desktop.advance(3);
@@ -113,7 +112,7 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
     EXPECT_EQ(tracedSince(),
         std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
     EXPECT_FALSE(organizer->busy());
-    EXPECT_FALSE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_FALSE(holdsLearning());
     EXPECT_EQ(organizer->organizeUndo(), first);
     ASSERT_TRUE(organizer->lastRun());
     EXPECT_EQ(organizer->lastRun()->moved, 3) << "the line of the run the undo puts back";

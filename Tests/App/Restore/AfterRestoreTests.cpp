@@ -12,7 +12,6 @@
 namespace restorer_test {
 namespace {
 
-using brantle::FreezeReason;
 using brantle::RestoreMode;
 using brantle::RestoreTrigger;
 using brantle::SkipReason;
@@ -71,7 +70,7 @@ TEST_F(AfterRestoreTest, TheSettleChecksKeepAWindowMaximizedWhereTheRestoreMaxim
         world.desktop.advance(10);
         EXPECT_EQ(world.frame(full), row.frame);
         EXPECT_TRUE(world.desktop.window(full).maximized);
-        EXPECT_FALSE(world.afterRestore().settle().isActive());
+        EXPECT_TRUE(contains(world.traced(), "settle: done")) << "the settle checks ran to their end";
     }
 }
 
@@ -126,7 +125,7 @@ TEST_F(AfterRestoreTest, AWindowWhoseWritesAnsweredTooSlowlyInTheRestoreIsPutBac
         EXPECT_TRUE(world.desktop.window(full).maximized);
         world.desktop.advance(10);
         EXPECT_TRUE(world.desktop.window(full).maximized);
-        EXPECT_FALSE(world.afterRestore().settle().isActive());
+        EXPECT_TRUE(contains(world.traced(), "settle: done")) << "the settle checks ran to their end";
     }
 }
 
@@ -195,7 +194,9 @@ TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
     EXPECT_EQ(restorer->lastReport()->placed, 1);
 
     desktop.advance(12);
-    EXPECT_TRUE(afterRestore().followUp().seen.contains(base::WindowId { scanId(unknown) }));
+    const std::size_t scans = scanCount();
+    desktop.advance(4);
+    EXPECT_EQ(scanCount(), scans) << "given up: no late pass tries it again";
     EXPECT_EQ(frame(unknown), Rect(600, 350, 400, 300));
 }
 
@@ -280,17 +281,17 @@ TEST_F(AfterRestoreTest, AWindowOnAnotherDesktopIsPlacedWhenItsDesktopIsShown)
 TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
 {
     inboxMovedWhileLocked();
+    const base::Date requested = desktop.now();
     restorer->request(RestoreTrigger::manual);
     desktop.advance(1);
-    ASSERT_TRUE(afterRestore().settle().isActive());
+    ASSERT_TRUE(settleCheckArmed(requested));
 
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    EXPECT_FALSE(afterRestore().settle().isActive());
-    EXPECT_FALSE(afterRestore().timers().isArmed("settle"));
+    EXPECT_FALSE(settleCheckArmed(requested));
     desktop.advance(2);
     ASSERT_TRUE(contains(traced(), "restore (displayChange): nothing to do (0 to move, mode automatic)"));
-    EXPECT_TRUE(learning().snapshots().reasons.empty());
+    EXPECT_TRUE(learning().frozenFor().empty());
 
     desktop.moveWindow(inbox, { 600, 200, 800, 600 });
     desktop.runUntilIdle();
@@ -299,7 +300,33 @@ TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
     desktop.advance(5);
     EXPECT_EQ(frame(inbox), Rect(600, 200, 800, 600));
     for (const std::string& line : tracedSince())
-        EXPECT_FALSE(line.starts_with("settle ")) << line;
+        EXPECT_FALSE(line.starts_with("settle ")) << "the watch ended with the display change: " << line;
+}
+
+// The organizer holds learning while it moves windows: the last restore's
+// settle checks end, a window moved meanwhile is not learned, and once the
+// moves are released it is.
+TEST_F(AfterRestoreTest, WindowsTheOrganizerMovesEndTheSettleWatchAndAreLearnedOnceReleased)
+{
+    inboxMovedWhileLocked();
+    const base::Date requested = desktop.now();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_TRUE(settleCheckArmed(requested));
+    brantle::RestoreCoordination& coordination = *restorer;
+
+    coordination.holdLearning();
+    EXPECT_FALSE(settleCheckArmed(requested)) << "the settle watch ends";
+    EXPECT_TRUE(learning().frozenFor().contains(brantle::FreezeReason::restoring));
+    desktop.moveWindow(inbox, { 600, 200, 800, 600 });
+    desktop.advance(12);
+    EXPECT_EQ(frame(inbox), Rect(600, 200, 800, 600)) << "not put back";
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600)) << "not learned while held";
+
+    coordination.releaseLearning();
+    EXPECT_TRUE(learning().frozenFor().empty());
+    desktop.advance(6);
+    EXPECT_EQ(remembered(inbox), Rect(600, 200, 800, 600)) << "learned once released";
 }
 
 TEST(AfterRestoreGone, ASettleCheckLeavesAWindowWhoseTargetIsOnAMonitorThatHasGone)
@@ -405,15 +432,18 @@ TEST(AfterRestoreBatch, TheSettleChecksPutWindowsBackInOneBatch)
 TEST_F(AfterRestoreTest, ASameKeyNotificationRestartsARunningSettleWatch)
 {
     inboxMovedWhileLocked();
+    const base::Date requested = desktop.now();
     restorer->request(RestoreTrigger::manual);
     desktop.advance(1.5);
     desktop.moveWindow(inbox, { 420, 100, 800, 600 }); // the application, not the user
+    const base::Date restarted = desktop.now();
     desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
     desktop.runUntilIdle();
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600)) << "an extra check put it back at once";
-    EXPECT_EQ(afterRestore().settle().passes(), 0);
+    EXPECT_TRUE(settleCheckArmed(restarted) && !settleCheckArmed(requested))
+        << "the first check is 2 s after the restart";
     desktop.advance(1.99);
-    EXPECT_EQ(afterRestore().settle().passes(), 0) << "the checks count again from the restart";
+    EXPECT_TRUE(settleCheckArmed(restarted)) << "the checks count again from the restart";
 }
 
 } // namespace

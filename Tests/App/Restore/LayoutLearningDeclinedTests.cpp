@@ -41,7 +41,7 @@ protected:
         };
         world->restorer->start();
         world->desktop.advance(10);
-        ASSERT_EQ(world->learning().memory().entries(bothKey).size(), 3u);
+        ASSERT_EQ(world->savedMemory().entries(bothKey).size(), 3u);
     }
     // The external display goes; the desktop parks its windows on the built-in one.
     void detach()
@@ -59,11 +59,7 @@ protected:
     }
     std::optional<Rect> remembered(SimWindowId window, const std::string& key)
     {
-        const std::string title = world->desktop.window(window).title;
-        for (const velmor::DisplayMemory::Entry& entry : world->learning().memory().entries(key))
-            if (entry.signature.title == title)
-                return entry.frame;
-        return std::nullopt;
+        return world->remembered(window, key);
     }
 
     std::unique_ptr<RestorerWorld> world;
@@ -137,7 +133,7 @@ TEST_F(LayoutLearningDeclinedTest, AnAcceptedRestoreHoldsNothingBack)
     open(true);
     detach();
     EXPECT_NE(world->frame(report), reportParked) << "tidied";
-    EXPECT_TRUE(world->learning().declined().windows.empty());
+    EXPECT_TRUE(remembered(report, builtInKey) && remembered(notes, builtInKey)) << "no window is held back";
     EXPECT_TRUE(remembered(report, builtInKey)) << "learned where the tidy put it";
 }
 
@@ -145,12 +141,18 @@ TEST_F(LayoutLearningDeclinedTest, SavingTheLayoutByHandEndsTheHold)
 {
     open(false);
     detach();
-    ASSERT_EQ(world->learning().declined().windows.size(), 2u);
+    ASSERT_FALSE(remembered(report, builtInKey) || remembered(notes, builtInKey)) << "both held back";
     world->restorer->saveNow();
     world->desktop.runUntilIdle();
-    EXPECT_TRUE(world->learning().declined().windows.empty());
     EXPECT_EQ(remembered(report, builtInKey), reportParked);
     EXPECT_EQ(remembered(notes, builtInKey), notesParked);
+
+    // Held, a window that moves by less than the moved tolerance would not be
+    // learned there: the hold is over.
+    const Rect nudged = reportParked.offsetBy(1, 0);
+    world->desktop.moveWindow(report, nudged);
+    world->desktop.advance(6);
+    EXPECT_EQ(remembered(report, builtInKey), nudged) << "no window is held back any more";
 }
 
 } // namespace

@@ -20,11 +20,6 @@ protected:
         drafts = window(mail, "Drafts", { 300, 200, 600, 400 });
     }
 
-    std::optional<Rect> remembered(SimWindowId id, const std::string& key = builtInKey)
-    {
-        return learning().memory().frame(base::WindowId { scanId(id) }, key);
-    }
-
     ProcessId mail {};
     SimWindowId inbox {};
     SimWindowId drafts {};
@@ -66,10 +61,11 @@ TEST_F(LayoutLearningTest, AMoveWhileFrozenIsNotLearned)
     startAndLearn();
     desktop.lock();
     desktop.runUntilIdle();
+    const std::size_t scans = scanCount();
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
     desktop.advance(10);
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
-    EXPECT_FALSE(learning().timers().isArmed("snapshot"));
+    EXPECT_EQ(scanCount(), scans) << "no snapshot is taken";
 }
 
 TEST_F(LayoutLearningTest, SleepSoonAfterASnapshotRollsTheMemoryBackWithItsUTCDate)
@@ -136,12 +132,13 @@ TEST_F(LayoutLearningTest, SavingNowRecordsAtOnceUnlessTheSessionIsAway)
     desktop.runUntilIdle();
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "saved layout now: 2 windows for " + builtInKey });
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
-    EXPECT_FALSE(learning().snapshots().pending);
 
     desktop.lock();
     desktop.sleep();
     desktop.runUntilIdle();
-    markTrace();
+    for (const std::string& line : tracedSince())
+        EXPECT_EQ(line.find("pending snapshot dropped"), std::string::npos)
+            << "saved now, nothing is pending: " << line;
     restorer->saveNow();
     desktop.runUntilIdle();
     EXPECT_EQ(tracedSince(), std::vector<std::string> { R"(save now refused: ["locked", "sleep"])" });
@@ -152,7 +149,7 @@ TEST_F(LayoutLearningTest, SavingNowDuringADisplayChangeIsAccepted)
     startAndLearn();
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    ASSERT_TRUE(learning().snapshots().reasons.contains(FreezeReason::displayChange));
+    ASSERT_TRUE(contains(traced(), "freeze: displayChange"));
     markTrace();
     restorer->saveNow();
     desktop.runUntilIdle();
@@ -188,34 +185,35 @@ TEST_F(LayoutLearningTest, ALoopThatFiresTimersEarlyStillLearnsTheLayout)
 TEST_F(LayoutLearningTest, ACommitRefusedBeforeItsDelayIsTriedAgain)
 {
     startAndLearn();
+    const std::size_t scans = scanCount();
     desktop.moveWindow(inbox, { 500, 100, 800, 600 });
     desktop.advance(1.999);
     // The snapshot runs on time; its commit timer runs a millisecond early.
     desktop.loop().fireEarly(0.001);
     desktop.advance(0.002);
-    ASSERT_TRUE(learning().snapshots().pending);
+    ASSERT_EQ(scanCount(), scans + 1) << "the snapshot is taken";
     desktop.advance(2.998); // 1 ms before the commit is due: refused
-    EXPECT_TRUE(learning().snapshots().pending);
+    EXPECT_EQ(scanCount(), scans + 1) << "the snapshot waits for its commit, no other is taken";
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600));
     desktop.advance(0.001);
-    EXPECT_FALSE(learning().snapshots().pending);
+    EXPECT_EQ(scanCount(), scans + 1) << "committed from the snapshot that waited";
     EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600));
 }
 
 TEST_F(LayoutLearningTest, TheSweepCommitsAPendingSnapshotItFindsUnchanged)
 {
     startAndLearn();
-    // A snapshot left pending with no commit timer, showing the frames as they are.
-    brantle::Snapshot pending = *learning().snapshots().history.latest(builtInKey);
-    pending.taken = desktop.now();
-    learning().snapshots().pending = pending;
-    const std::size_t committed = learning().snapshots().history.count(builtInKey);
+    // A move at 57.5 s: its snapshot, taken at 59.5 s, is pending when the sweep comes.
+    desktop.advance(47.5);
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    desktop.advance(2.1);
+    const std::size_t scans = scanCount();
 
-    desktop.advance(51.9); // the sweep at 60 s, its snapshot at 62 s (unchanged), the commit at 65 s
-    EXPECT_TRUE(learning().snapshots().pending);
+    desktop.advance(2.3); // the sweep at 60 s, its snapshot at 62 s (unchanged), the commit at 65 s
+    EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600)) << "still pending";
     desktop.advance(5.2);
-    EXPECT_FALSE(learning().snapshots().pending);
-    EXPECT_EQ(learning().snapshots().history.count(builtInKey), committed + 1);
+    EXPECT_EQ(remembered(inbox), Rect(500, 100, 800, 600)) << "committed";
+    EXPECT_EQ(scanCount(), scans + 1) << "from the sweep's unchanged snapshot";
 }
 
 // Regression: with a state file that could not be replaced, Save Layout Now

@@ -46,9 +46,10 @@ TEST_F(RestoreRunSurvivingDisplayTest, WindowsOfThePrimaryGoBackWhenTheDisplayAt
         const SimWindowId draft = world.window(mail, "Draft", draftHome);
         const SimWindowId report = world.window(mail, "Report", reportHome);
         world.startAndLearn();
-        const std::vector<std::string> learned = world.learning().memory().configurations();
+        const velmor::DisplayMemory memory = world.savedMemory();
+        const std::vector<std::string> learned = memory.configurations();
         ASSERT_EQ(learned.size(), 1u);
-        ASSERT_EQ(world.learning().memory().entries(learned.front()).size(), 3u);
+        ASSERT_EQ(memory.entries(learned.front()).size(), 3u);
 
         // X11 moves the root origin 1,920 to the right and the window manager
         // keeps the windows' root coordinates: relative to the primary they

@@ -34,10 +34,10 @@ TEST_F(RestoreRunTest, AManualRequestRestoresFromMemoryAndReports)
     EXPECT_EQ(restorer->lastReport()->placed, 1);
     EXPECT_EQ(restorer->lastReport()->trigger, RestoreTrigger::manual);
     EXPECT_TRUE(restorer->canUndo());
-    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::restoring));
+    EXPECT_TRUE(learning().frozenFor().contains(FreezeReason::restoring));
     desktop.advance(10.1);
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "settle: done" });
-    EXPECT_TRUE(learning().snapshots().reasons.empty());
+    EXPECT_TRUE(learning().frozenFor().empty());
 }
 
 TEST_F(RestoreRunTest, AWindowLearnedMaximizedComesBackMaximized)
@@ -296,8 +296,9 @@ TEST_F(RestoreRunTest, AManualRequestWithNothingToMoveStillReports)
     EXPECT_EQ(restorer->lastReport()->skipped,
         (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::excluded } }));
     EXPECT_FALSE(restorer->canUndo());
-    EXPECT_FALSE(afterRestore().settle().isActive());
-    EXPECT_TRUE(learning().snapshots().reasons.empty());
+    EXPECT_TRUE(learning().frozenFor().empty());
+    desktop.advance(10.1);
+    EXPECT_EQ(countStarting(tracedSince(), "settle"), 0u) << "no settle checks watch a restore that moved nothing";
 }
 
 TEST(RestoreRunRoad, UnplugTidiesThenReplugPutsEveryWindowBackAndTheSettleWatchGuardsIt)
@@ -397,7 +398,17 @@ TEST(RestoreRunRoad, TheMinimizeChoiceWaitsForTheDisplayToComeBack)
     EXPECT_TRUE(contains(lines, "restore " + todoId + " com.example.notes: its displays are back, shown again"));
     EXPECT_FALSE(desktop.window(todo).minimized);
     EXPECT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
-    EXPECT_TRUE(world.afterRestore().goneMinimized().isEmpty());
+
+    // Shown again, it waits for no display any more: minimized by the user, it stays so.
+    desktop.advance(15);
+    desktop.setMinimized(todo, true);
+    desktop.runUntilIdle();
+    world.markTrace();
+    world.restorer->request(brantle::RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    EXPECT_TRUE(desktop.window(todo).minimized);
+    EXPECT_EQ(
+        countStarting(world.tracedSince(), "restore " + todoId + " com.example.notes: its displays are back"), 0u);
 }
 
 TEST_F(RestoreRunTest, AskModeRestoresOnlyWhenTheUserSaysSo)
@@ -573,10 +584,18 @@ TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
             "restore 1 com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): " + row.outcome);
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
-        // Placed or not, the settle checks guard the target: a refused window is tried again.
-        EXPECT_EQ(world.afterRestore().settle().targets(),
-            (velmor::DisplaySettle::Frames { { base::WindowId { 1 }, Rect(100, 100, 800, 600) } }));
         world.desktop.windowKnobs(window).answer.reset();
+        // Placed or not, the settle checks guard the target: a refused window is tried again.
+        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::withLoop);
+        world.desktop.advance(2 * brantle::AXWindow::recheckDelay); // the move's own re-check is over
+        world.desktop.moveWindow(window, Rect(600, 300, 600, 500));
+        world.markTrace();
+        world.desktop.advance(2.1 - 2 * brantle::AXWindow::recheckDelay);
+        const std::vector<std::string> guarded = world.tracedSince();
+        EXPECT_TRUE(!guarded.empty()
+            && guarded.front().starts_with("settle 1 com.example.mail moved again to (600.0, 300.0, 600.0, 500.0)")
+            && guarded.front().ends_with(": back to (100.0, 100.0, 800.0, 600.0)"))
+            << ::testing::PrintToString(guarded);
     }
 }
 
@@ -619,7 +638,15 @@ TEST_F(RestoreRunTest, UndoPutsBackAllButTheWindowTheUserMovedSince)
     EXPECT_EQ(frame(drafts), Rect(900, 450, 500, 400));
     EXPECT_FALSE(restorer->canUndo());
     EXPECT_FALSE(restorer->lastReport());
-    EXPECT_FALSE(afterRestore().followUp().until);
+
+    // The undo ends the follow-up: a window that shows up now stays where it opens.
+    desktop.closeWindow(sent);
+    desktop.advance(6); // the memory keeps Sent's place, unbound
+    markTrace();
+    const SimWindowId reopened = window(mail, "Sent", { 200, 500, 600, 400 });
+    desktop.advance(1.5);
+    EXPECT_EQ(frame(reopened), Rect(200, 500, 600, 400));
+    EXPECT_EQ(countStarting(tracedSince(), "late window "), 0u);
 }
 
 TEST_F(RestoreRunTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppNotAnswering)

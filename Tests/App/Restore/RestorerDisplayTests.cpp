@@ -46,7 +46,7 @@ protected:
         report = window(mail, "Report", { 1600, 100, 900, 700 });
         desktop.advance(10);
         ASSERT_TRUE(contains(traced(), "displays settled: " + builtInKey + " -> " + bothKey));
-        ASSERT_EQ(learning().memory().configurations(), (std::vector<std::string> { builtInKey, bothKey }));
+        ASSERT_EQ(savedMemory().configurations(), (std::vector<std::string> { builtInKey, bothKey }));
     }
 
     std::size_t settledLines()
@@ -67,7 +67,7 @@ TEST_F(RestorerDisplayTest, AttachingADisplaySettlesAfterOneAndAHalfSecondsAndRe
     markTrace();
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    EXPECT_TRUE(learning().snapshots().reasons.contains(FreezeReason::displayChange));
+    EXPECT_TRUE(learning().frozenFor().contains(FreezeReason::displayChange));
     EXPECT_EQ(restorer->restoreFrom()->key(), builtInKey);
     EXPECT_FALSE(restorer->canOrganize());
     desktop.advance(1.49);
@@ -79,7 +79,7 @@ TEST_F(RestorerDisplayTest, AttachingADisplaySettlesAfterOneAndAHalfSecondsAndRe
             "restore (displayChange): nothing to do (0 to move, mode automatic)" }));
     EXPECT_EQ(restorer->setupName(), "Built-in Display + DELL U2720Q");
     EXPECT_FALSE(restorer->restoreFrom());
-    EXPECT_TRUE(learning().snapshots().reasons.empty());
+    EXPECT_TRUE(learning().frozenFor().empty());
 }
 
 TEST(RestorerTopology, TheWavesAndTheDisplaySetDecideWhenItSettles)
@@ -151,7 +151,7 @@ TEST_F(RestorerDisplayTest, ASameKeyNotificationOnlyRefreshesTheSetup)
     desktop.advance(5);
     EXPECT_TRUE(tracedSince().empty());
     EXPECT_EQ(restorer->setup().displays.front().name, "Built-in Display 1");
-    EXPECT_TRUE(learning().snapshots().reasons.empty());
+    EXPECT_TRUE(learning().frozenFor().empty());
 }
 
 TEST_F(RestorerDisplayTest, GoingBackToTheOldKeyWhileChangingStillRequestsARestore)
@@ -171,7 +171,7 @@ TEST_F(RestorerDisplayTest, GoingBackToTheOldKeyWhileChangingStillRequestsAResto
 TEST_F(RestorerDisplayTest, AFlappingMonitorEndsInOneRestoreWithBothMemoriesIntact)
 {
     learnBothConfigurations();
-    const auto memoryBefore = learning().memory();
+    const velmor::DisplayMemory memoryBefore = savedMemory();
     markTrace();
 
     // A loose cable: ten waves within five seconds. Each time the monitor goes,
@@ -194,8 +194,9 @@ TEST_F(RestorerDisplayTest, AFlappingMonitorEndsInOneRestoreWithBothMemoriesInta
         1);
     EXPECT_EQ(frame(report), Rect(1600, 100, 900, 700));
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
-    EXPECT_EQ(framesByTitle(learning().memory(), bothKey), framesByTitle(memoryBefore, bothKey));
-    EXPECT_EQ(framesByTitle(learning().memory(), builtInKey), framesByTitle(memoryBefore, builtInKey));
+    const velmor::DisplayMemory memoryAfter = savedMemory();
+    EXPECT_EQ(framesByTitle(memoryAfter, bothKey), framesByTitle(memoryBefore, bothKey));
+    EXPECT_EQ(framesByTitle(memoryAfter, builtInKey), framesByTitle(memoryBefore, builtInKey));
     EXPECT_EQ(framesByTitle(memoryBefore, bothKey).size(), 2u);
 }
 
@@ -220,7 +221,7 @@ TEST_F(RestorerDisplayTest, ALayoutLearnedUnderAMonitorsFormerIdComesBackUnderIt
 
     EXPECT_EQ(frame(report), Rect(1600, 100, 900, 700));
     EXPECT_EQ(frame(inbox), Rect(100, 100, 800, 600));
-    EXPECT_EQ(learning().memory().configurations(), (std::vector<std::string> { builtInKey, twinKey }));
+    EXPECT_EQ(savedMemory().configurations(), (std::vector<std::string> { builtInKey, twinKey }));
     EXPECT_TRUE(contains(tracedSince(), "remembered layout renamed: " + bothKey + " -> " + twinKey));
 }
 
@@ -251,14 +252,13 @@ TEST_F(RestorerDisplayTest, APauseDuringADisplayChangeLeavesNoFreezeOrOldSetupBe
     desktop.advance(1);
     ASSERT_FALSE(paused());
 
-    EXPECT_TRUE(learning().snapshots().reasons.empty());
+    EXPECT_TRUE(learning().frozenFor().empty());
     EXPECT_FALSE(restorer->restoreFrom());
     EXPECT_EQ(restorer->setupName(), "Built-in Display + DELL U2720Q");
 
     desktop.moveWindow(inbox, { 300, 100, 800, 600 });
     desktop.advance(6);
-    EXPECT_EQ(learning().memory().frame(base::WindowId { scanId(inbox) }, bothKey), Rect(300, 100, 800, 600))
-        << "learning works again";
+    EXPECT_EQ(remembered(inbox, bothKey), Rect(300, 100, 800, 600)) << "learning works again";
 
     markTrace();
     restorer->request(RestoreTrigger::manual);

@@ -247,13 +247,15 @@ TEST(RestorerSettleWatch, FreezingForTheSessionEndsIt)
     struct Row {
         const char* name;
         std::function<void(SimDesktop&)> event;
+        std::function<void(SimDesktop&)> back; // the session comes back
     };
     const Row rows[] = {
-        { "screen saver", [](SimDesktop& d) { d.startScreenSaver(); } },
-        { "lock", [](SimDesktop& d) { d.lock(); } },
-        { "session switched away", [](SimDesktop& d) { d.resignSession(); } },
-        { "screens asleep", [](SimDesktop& d) { d.screensSleep(); } },
-        { "sleep", [](SimDesktop& d) { d.sleep(); } },
+        { "screen saver", [](SimDesktop& d) { d.startScreenSaver(); }, [](SimDesktop& d) { d.stopScreenSaver(); } },
+        { "lock", [](SimDesktop& d) { d.lock(); }, [](SimDesktop& d) { d.unlock(); } },
+        { "session switched away", [](SimDesktop& d) { d.resignSession(); },
+            [](SimDesktop& d) { d.activateSession(); } },
+        { "screens asleep", [](SimDesktop& d) { d.screensSleep(); }, [](SimDesktop& d) { d.screensWake(); } },
+        { "sleep", [](SimDesktop& d) { d.sleep(); }, [](SimDesktop& d) { d.wake(); } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -265,14 +267,26 @@ TEST(RestorerSettleWatch, FreezingForTheSessionEndsIt)
         world.desktop.moveWindow(inbox, { 400, 100, 800, 600 });
         world.desktop.unlock();
         world.desktop.runUntilIdle();
+        const base::Date requested = world.desktop.now();
         world.restorer->request(RestoreTrigger::manual);
         world.desktop.runUntilIdle();
-        ASSERT_TRUE(world.afterRestore().settle().isActive());
+        ASSERT_TRUE(world.settleCheckArmed(requested));
         row.event(world.desktop);
         world.desktop.runUntilIdle();
-        EXPECT_FALSE(world.afterRestore().settle().isActive());
-        EXPECT_FALSE(world.afterRestore().timers().isArmed("settle"));
-        EXPECT_FALSE(world.learning().snapshots().reasons.contains(FreezeReason::restoring));
+        EXPECT_FALSE(world.settleCheckArmed(requested));
+        EXPECT_FALSE(world.learning().frozenFor().contains(FreezeReason::restoring));
+
+        // Back in the session, the application moves the window and the
+        // displays' visible frames change: no settle check follows.
+        row.back(world.desktop);
+        world.desktop.runUntilIdle();
+        world.markTrace();
+        world.desktop.moveWindow(inbox, { 420, 100, 800, 600 });
+        world.desktop.changeDisplays(
+            [](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(countStarting(world.tracedSince(), "settle "), 0u) << "the watch ended";
+        EXPECT_EQ(world.frame(inbox), Rect(420, 100, 800, 600));
     }
 }
 
@@ -284,12 +298,20 @@ TEST_F(RestorerEventTest, TheMouseMonitorRecordsPressesInTopLeftCoordinates)
     desktop.moveWindow(inbox, { 400, 100, 800, 600 });
     desktop.unlock();
     desktop.runUntilIdle();
+    const base::Date requested = desktop.now();
     restorer->request(RestoreTrigger::manual);
     desktop.runUntilIdle();
-    ASSERT_TRUE(afterRestore().settle().isActive());
+    ASSERT_TRUE(settleCheckArmed(requested));
     desktop.pressLeftMouse(base::Point { 150, 750 }); // bottom-left: (150, 150) top-left
     desktop.runUntilIdle();
-    EXPECT_EQ(afterRestore().settle().presses(), (std::vector<base::Point> { base::Point { 150, 150 } }));
+    // Pressed inside Inbox (100, 100, 800, 600) in top-left coordinates: the
+    // user drags it, and the settle check leaves it where it is.
+    desktop.moveWindow(inbox, { 500, 100, 800, 600 });
+    markTrace();
+    desktop.advance(2.1);
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> { "settle " + std::to_string(scanId(inbox)) + ": moved by you, left where it is" });
+    EXPECT_EQ(frame(inbox), Rect(500, 100, 800, 600));
 }
 
 } // namespace

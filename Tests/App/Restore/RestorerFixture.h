@@ -13,6 +13,7 @@
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
+#include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Platform/Sim/SimLoop.h"
 #include "Support/TemporaryFolder.h"
@@ -21,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -149,11 +152,37 @@ public:
         return std::any_of(timers.begin(), timers.end(),
             [seconds](const platform::sim::SimLoop::ArmedTimer& timer) { return timer.every == seconds; });
     }
+    // Whether a settle check is armed for `seconds` after a restore that
+    // ended at `restored` (its checks come 2, 5 and 10 s after it started, a
+    // moment before: its writes take a little time).
+    bool settleCheckArmed(base::Date restored, double seconds = 2)
+    {
+        const std::vector<platform::sim::SimLoop::ArmedTimer> timers = desktop.loop().armedTimers();
+        return std::any_of(timers.begin(), timers.end(), [&](const platform::sim::SimLoop::ArmedTimer& timer) {
+            return !timer.every && timer.tolerance == 0.1 && std::abs(timer.fireDate - (restored + seconds)) < 0.05;
+        });
+    }
 
-    // The controller's three parts, each through its own face.
+    // The layout learning, through its face.
     brantle::LayoutLearning& learning() { return restorer->learning(); }
-    brantle::RestoreRun& restoreRun() { return restorer->restoreRun(); }
-    brantle::AfterRestore& afterRestore() { return restorer->afterRestore(); }
+
+    // The display memory as the controller writes it to the state file now
+    // (as it does when the program ends).
+    velmor::DisplayMemory savedMemory()
+    {
+        EXPECT_TRUE(restorer->saveState());
+        return brantle::RestoreStore(statePath()).load().state.memory;
+    }
+    // Where the state file remembers the window (by its title) in the configuration `key`.
+    std::optional<Rect> remembered(SimWindowId id, const std::string& key = builtInKey)
+    {
+        const std::string title = desktop.window(id).title;
+        const velmor::DisplayMemory memory = savedMemory();
+        for (const velmor::DisplayMemory::Entry& entry : memory.entries(key))
+            if (entry.signature.title == title)
+                return entry.frame;
+        return std::nullopt;
+    }
     // The scanner's id of a simulated window, as the controller's traces write it.
     std::uint64_t scanId(SimWindowId id)
     {

@@ -6,6 +6,7 @@
 #include "Platform/Sim/SimLoop.h"
 
 #include <functional>
+#include <set>
 
 namespace restorer_test {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     start();
     desktop.runUntilIdle();
 
-    EXPECT_EQ(learning().snapshots().reasons, std::set<FreezeReason> { FreezeReason::locked });
+    EXPECT_EQ(learning().frozenFor(), std::set<FreezeReason> { FreezeReason::locked });
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());

@@ -1,6 +1,6 @@
 // After a restore: the end of the run, the settle checks that put back windows
-// an application moved again, late windows, windows shown when their virtual
-// desktop is, and the windows minimized while their display was gone.
+// an application moved again, late windows, and windows shown when their
+// virtual desktop is.
 
 #include "Brantle/App/Restore/AfterRestore.h"
 
@@ -31,9 +31,10 @@ void AfterRestore::armOnce(
     m_timers.arm(name, m_timer.once(at, tolerance, std::move(action)), earlier);
 }
 
-void AfterRestore::watch(
-    const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict, base::Date start)
+void AfterRestore::watch(const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict,
+    base::Date start, LayoutLearning::Hold hold)
 {
+    m_hold = std::move(hold);
     std::set<base::WindowId> known;
     for (const auto& [id, window] : scan)
         known.insert(id);
@@ -67,7 +68,7 @@ void AfterRestore::guardSlowWrites(const std::string& key, const RestoreVerdict&
             targets.try_emplace(judged.id, judged.target);
     }
     for (const auto& [id, target] : targets) {
-        if (maximized.contains(id) || !rememberedMaximized(id, key, target))
+        if (maximized.contains(id) || !m_learning.rememberedMaximized(id, key, target))
             continue;
         maximized.insert(id);
         taken.erase(id);
@@ -76,9 +77,9 @@ void AfterRestore::guardSlowWrites(const std::string& key, const RestoreVerdict&
 
 void AfterRestore::finish()
 {
-    m_learning.thaw(FreezeReason::restoring);
+    m_hold.giveBack();
     m_learning.thaw(FreezeReason::displayChange);
-    m_context.setWaitingFor(std::nullopt);
+    runEnded.emit();
     m_learning.learnAgain();
     m_learning.scheduleSave();
 }
@@ -89,6 +90,22 @@ void AfterRestore::endSettle()
         m_settle.end();
     m_refused.clear();
     m_timers.stop("settle");
+}
+
+void AfterRestore::end()
+{
+    endSettle();
+    m_hold.giveBack();
+}
+
+void AfterRestore::keep(LayoutLearning::Hold hold)
+{
+    m_hold = std::move(hold);
+}
+
+void AfterRestore::release()
+{
+    m_hold.giveBack();
 }
 
 void AfterRestore::displaysChanged()
@@ -219,7 +236,7 @@ void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std
     const std::vector<RestoreVerdict::Landed> landed = RestoreVerdict::landedLate(m_refused, live, liveMaximized);
     if (landed.empty())
         return;
-    std::optional<RestoreReport> report = m_context.published.lastReport;
+    std::optional<RestoreReport> report = m_context.published().lastReport;
     for (const RestoreVerdict::Landed& window : landed) {
         m_refused.erase(window.id);
         m_context.trace(
@@ -231,7 +248,8 @@ void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std
         if (report)
             report->notePlacedLate(AppNames::name(m_context.services.workspace, window.bundleID));
     }
-    m_context.publish(&RestoreContext::Published::lastReport, std::move(report), RestoreProperty::lastReport);
+    if (report)
+        reportAmended.emit(*report);
 }
 
 bool AfterRestore::lateAllowed(base::Date at) const
@@ -240,14 +258,14 @@ bool AfterRestore::lateAllowed(base::Date at) const
         return false;
     for (FreezeReason reason :
         { FreezeReason::displayChange, FreezeReason::locked, FreezeReason::sleep, FreezeReason::screensAsleep })
-        if (m_learning.snapshots().reasons.contains(reason))
+        if (m_learning.frozenFor().contains(reason))
             return false;
-    return m_followUp.isOpen(at, m_context.setup.key()) && !m_context.mouseButtonDown();
+    return m_followUp.isOpen(at, m_context.setup().key()) && !m_context.mouseButtonDown();
 }
 
 void AfterRestore::windowCreated()
 {
-    if (m_followUp.isOpen(now(), m_context.setup.key()))
+    if (m_followUp.isOpen(now(), m_context.setup().key()))
         armOnce("late", now() + lateDelay, 0.2, weakly([](AfterRestore& a) { a.latePass(); }));
 }
 
@@ -265,7 +283,7 @@ void AfterRestore::latePass()
 void AfterRestore::placeLateWindows(const ScannedWindows& scan)
 {
     const base::Date at = now();
-    const std::string key = m_context.setup.key();
+    const std::string key = m_context.setup().key();
     std::vector<base::WindowId> candidates;
     for (const auto& [id, window] : scan)
         if (window.listed)
@@ -282,10 +300,9 @@ void AfterRestore::placeLateWindows(const ScannedWindows& scan)
         if (!exclusions.contains(window.signature.bundleID))
             live.emplace(id, velmor::DisplayMemory::Live(window.signature, window.frame));
     }
-    const std::map<base::WindowId, base::Rect> restored
-        = m_learning.memory().restore(live, key, velmor::DisplayMemory::Arrange::off);
+    const std::map<base::WindowId, base::Rect> restored = m_learning.placeLate(live, key);
 
-    const std::vector<base::Rect> displays = m_context.setup.frames();
+    const std::vector<base::Rect> displays = m_context.setup().frames();
     int placed = 0;
     for (const auto& [id, target] : restored) {
         const ScannedWindow& window = scan.at(id);
@@ -309,11 +326,10 @@ void AfterRestore::placeLateWindows(const ScannedWindows& scan)
     }
     m_followUp.markTried(tried);
 
-    if (placed > 0 && m_context.published.lastReport) {
-        RestoreReport report = *m_context.published.lastReport;
+    if (placed > 0 && m_context.published().lastReport) {
+        RestoreReport report = *m_context.published().lastReport;
         report.placed += placed;
-        m_context.publish(
-            &RestoreContext::Published::lastReport, std::optional(std::move(report)), RestoreProperty::lastReport);
+        reportAmended.emit(report);
     }
     if (waiting)
         armOnce("late", at + lateRetry, 0.3, weakly([](AfterRestore& a) { a.latePass(); }), NamedTimers::Earlier::keep);
@@ -343,7 +359,7 @@ void AfterRestore::placeShown(const ScannedWindows& scan)
     for (const auto& [id, window] : scan)
         if (window.listed)
             listed.insert(id);
-    const std::map<base::WindowId, base::Rect> shown = m_followUp.spaceShown(listed, m_context.setup.key());
+    const std::map<base::WindowId, base::Rect> shown = m_followUp.spaceShown(listed, m_context.setup().key());
     for (const auto& [id, target] : shown) {
         const auto found = scan.find(id);
         if (found == scan.end() || found->second.minimized || found->second.fullScreen)
@@ -357,19 +373,12 @@ void AfterRestore::placeShown(const ScannedWindows& scan)
         m_context.markScanStale();
 }
 
-bool AfterRestore::rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const
-{
-    const velmor::DisplayMemory& memory = m_learning.memory();
-    const std::optional<base::Rect> remembered = memory.frame(id, key);
-    return memory.maximized(id, key) && remembered && !velmor::DisplaySettle::moved(*remembered, target);
-}
-
 AfterRestore::Placing AfterRestore::placeAsRemembered(
     const ScannedWindow& window, base::WindowId id, const base::Rect& target)
 {
     // A window its window manager keeps maximized on the target's monitor is
     // where it should be, whatever maximized frame it has there.
-    const bool maximized = rememberedMaximized(id, m_context.setup.key(), target);
+    const bool maximized = m_learning.rememberedMaximized(id, m_context.setup().key(), target);
     const bool atTarget = window.frame && !velmor::DisplaySettle::moved(*window.frame, target);
     if (maximized ? window.maximized && window.frame && velmor::DisplaySettle::maximizedAt(*window.frame, target)
                   : atTarget)
@@ -391,29 +400,6 @@ void AfterRestore::forget(const std::set<base::WindowId>& ids)
 void AfterRestore::endFollowUp()
 {
     m_followUp.end();
-}
-
-std::set<base::WindowId> AfterRestore::dueToShow(const ScannedWindows& scan, const std::string& key)
-{
-    std::set<base::WindowId> ids;
-    std::set<base::WindowId> minimized;
-    for (const auto& [id, window] : scan) {
-        ids.insert(id);
-        if (window.minimized)
-            minimized.insert(id);
-    }
-    m_goneMinimized.sync(ids, minimized);
-    return m_goneMinimized.due(key);
-}
-
-void AfterRestore::shownAgain(const std::set<base::WindowId>& ids)
-{
-    m_goneMinimized.done(ids);
-}
-
-void AfterRestore::waitForDisplay(const std::vector<base::WindowId>& ids, const std::string& from)
-{
-    m_goneMinimized.note(ids, from);
 }
 
 } // namespace brantle

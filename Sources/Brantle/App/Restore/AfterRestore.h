@@ -3,8 +3,11 @@
 // that put back windows an application moves again (2, 5 and 10 s after the
 // restore, and again when the displays' names or visible frames change), the
 // follow-up that places windows showing up late and windows on a virtual
-// desktop when it is shown, the windows minimized while their display was gone,
-// and the end of a run, when snapshots learn again.
+// desktop when it is shown, and the end of a run, when snapshots learn again.
+// It keeps the learning hold (LayoutLearning::Hold) of the moves it follows: a
+// restore's, which the run hands over and the end of its settle checks gives
+// back, or the organizer's, until its moves have been checked. What it adds to
+// the last report it announces; the controller publishes it.
 //
 // Made by the restore controller over its context (RestoreContext.h) and the
 // layout learning, in a std::shared_ptr: its timers ("settle", "late",
@@ -17,7 +20,7 @@
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
 #include "BrantleCore/Restore/FollowUp.h"
-#include "BrantleCore/Restore/GoneMinimized.h"
+#include "BrantleCore/Restore/RestoreReport.h"
 #include "BrantleCore/Restore/RestoreVerdict.h"
 #include "Platform/Signal.h"
 #include "VelmorCore/Displays/DisplaySettle.h"
@@ -31,7 +34,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace brantle {
 
@@ -53,21 +55,31 @@ public:
     // all (id, where it was before the restore, where it landed): an undo puts
     // it back from there.
     platform::Signal<base::WindowId, const base::Rect&, const base::Rect&> landedLate;
+    // The last report counts windows placed since the restore (late ones, and
+    // refused ones found at their target after all).
+    platform::Signal<const RestoreReport&> reportAmended;
+    // A run ended: no restore waits any more.
+    platform::Signal<> runEnded;
 
-    const velmor::DisplaySettle& settle() const { return m_settle; }
-    const FollowUp& followUp() const { return m_followUp; }
-    const GoneMinimized& goneMinimized() const { return m_goneMinimized; }
-    const NamedTimers& timers() const { return m_timers; }
-
-    // Watches a restore of `key` that moved windows as judged, from `start`:
-    // the follow-up opens for every window of the scan, and the settle checks
-    // guard the windows that moved, and count as placed a refused one they
-    // find at its target; with none to guard the run ends at once.
-    void watch(const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict, base::Date start);
-    // The end of a run: snapshots learn again and the state file is saved soon.
+    // Watches a restore of `key` that moved windows as judged, from `start`,
+    // keeping the run's hold on learning: the follow-up opens for every window
+    // of the scan, and the settle checks guard the windows that moved, and
+    // count as placed a refused one they find at its target; with none to
+    // guard the run ends at once.
+    void watch(const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict, base::Date start,
+        LayoutLearning::Hold hold);
+    // The end of a run: the hold is given back, snapshots learn again and the
+    // state file is saved soon.
     void finish();
-    // Ends the settle checks; their targets are not put back any more.
+    // Ends the settle checks; their targets are not put back any more. The
+    // hold stays until the run that follows ends (a display change).
     void endSettle();
+    // Ends the settle checks and gives back the hold: the session went away,
+    // the controller paused, the restore is undone or other moves begin.
+    void end();
+    // The organizer moves windows: `hold` keeps learning held until `release`.
+    void keep(LayoutLearning::Hold hold);
+    void release();
     // The displays changed their names or visible frames only: the settle
     // checks count again, starting with one now.
     void displaysChanged();
@@ -82,16 +94,6 @@ public:
     // The follow-up forgets every window but these.
     void forget(const std::set<base::WindowId>& ids);
     void endFollowUp();
-
-    // The windows of the scan minimized for a gone display that is back in `key`.
-    std::set<base::WindowId> dueToShow(const ScannedWindows& scan, const std::string& key);
-    // These windows were shown again, or at least tried.
-    void shownAgain(const std::set<base::WindowId>& ids);
-    // These windows were minimized for a gone display, and wait for the configuration `from`.
-    void waitForDisplay(const std::vector<base::WindowId>& ids, const std::string& from);
-
-    // Whether the memory of `key` holds the window maximized at `target`.
-    bool rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const;
 
 private:
     AfterRestore(RestoreContext& context, LayoutLearning& learning);
@@ -138,7 +140,7 @@ private:
     // The restore's moves judged refused that no read has found at their target yet.
     std::map<base::WindowId, RestoreVerdict::Refused> m_refused;
     FollowUp m_followUp;
-    GoneMinimized m_goneMinimized;
+    LayoutLearning::Hold m_hold;
     std::map<base::WindowId, base::Date> m_lateSeen;
 };
 

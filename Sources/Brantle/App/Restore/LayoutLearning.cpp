@@ -5,6 +5,7 @@
 #include "Brantle/App/Restore/LayoutLearning.h"
 
 #include "Brantle/Windows/TraceText.h"
+#include "VelmorCore/Displays/DisplaySettle.h"
 #include "VelmorCore/Geometry/Geometry.h"
 
 namespace brantle {
@@ -57,7 +58,7 @@ void LayoutLearning::learnAgain()
 void LayoutLearning::takeSnapshot()
 {
     auto elsewhere = [](const RestoreContext& context) {
-        return context.isPaused() || DisplaySetup::current(context.services.screens).key() != context.setup.key();
+        return context.isPaused() || DisplaySetup::current(context.services.screens).key() != context.setup().key();
     };
     if (elsewhere(m_context))
         return;
@@ -77,9 +78,8 @@ void LayoutLearning::snapshotScanned(const ScannedWindows& scan)
         if (window.listed)
             ++listed;
     }
-    m_context.publish(&RestoreContext::Published::watching, listed, RestoreProperty::watching);
     m_memory.forget(ids);
-    scanned.emit(ids);
+    scanned.emit(ids, listed);
     if (m_snapshots.take(snapshot(scan)) == SnapshotGuard::Take::refused) {
         // Refused before its debounce has passed (a timer that ran early):
         // try again then, or a quiet desktop is never learned.
@@ -107,7 +107,7 @@ void LayoutLearning::armCommit()
 
 Snapshot LayoutLearning::snapshot(const ScannedWindows& scan) const
 {
-    const std::vector<base::Rect> displays = m_context.setup.frames();
+    const std::vector<base::Rect> displays = m_context.setup().frames();
     velmor::DisplayMemory::LiveWindows windows;
     for (const auto& [id, window] : scan) {
         if (!window.listed || window.minimized || window.fullScreen || !window.frame)
@@ -118,7 +118,7 @@ Snapshot LayoutLearning::snapshot(const ScannedWindows& scan) const
             velmor::DisplayMemory::Live(window.signature, window.frame,
                 window.maximized ? velmor::DisplayMemory::Maximized::yes : velmor::DisplayMemory::Maximized::no));
     }
-    return Snapshot { m_context.setup.key(), std::move(windows), now() };
+    return Snapshot { m_context.setup().key(), std::move(windows), now() };
 }
 
 velmor::DisplayMemory::LiveWindows LayoutLearning::live(
@@ -136,9 +136,56 @@ velmor::DisplayMemory::LiveWindows LayoutLearning::live(
     return windows;
 }
 
+DisplayChangePlan LayoutLearning::plan(const ScannedWindows& scan, const std::optional<std::string>& comingFrom,
+    std::span<const velmor::DisplayMapping::Display> from, std::span<const SetupDisplay> to,
+    const DisplayChangePlan::Tidy& tidy)
+{
+    // The windows `live` gives their remembered frame of before: on a display
+    // that stays they keep that place, wherever the desktop put them meanwhile.
+    std::set<base::WindowId> remembered;
+    if (comingFrom)
+        for (const auto& [id, frame] : m_memory.frames(*comingFrom))
+            if (scan.contains(id))
+                remembered.insert(id);
+    return DisplayChangePlan::make(live(scan, comingFrom), remembered, m_memory, from, to, tidy);
+}
+
+std::map<base::WindowId, base::Rect> LayoutLearning::placeLate(
+    const velmor::DisplayMemory::LiveWindows& windows, const std::string& key)
+{
+    return m_memory.restore(windows, key, velmor::DisplayMemory::Arrange::off);
+}
+
+std::int64_t LayoutLearning::configurationCount() const
+{
+    return static_cast<std::int64_t>(m_memory.configurations().size());
+}
+
+std::vector<DisplayIds> LayoutLearning::knownDisplaySets() const
+{
+    std::vector<DisplayIds> known;
+    for (const std::string& key : m_memory.configurations()) {
+        const auto screens = velmor::DisplayMemory::screens(key);
+        if (!screens)
+            continue;
+        DisplayIds ids;
+        for (const velmor::DisplayMemory::Screen& screen : *screens)
+            if (screen.id)
+                ids.insert(*screen.id);
+        known.push_back(std::move(ids));
+    }
+    return known;
+}
+
+bool LayoutLearning::rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const
+{
+    const std::optional<base::Rect> remembered = m_memory.frame(id, key);
+    return m_memory.maximized(id, key) && remembered && !velmor::DisplaySettle::moved(*remembered, target);
+}
+
 void LayoutLearning::match(const ScannedWindows& scan)
 {
-    m_memory.match(live(scan, std::nullopt), m_context.setup.key(), velmor::DisplayMemory::Arrange::off);
+    m_memory.match(live(scan, std::nullopt), m_context.setup().key(), velmor::DisplayMemory::Arrange::off);
 }
 
 void LayoutLearning::commit()
@@ -150,7 +197,7 @@ void LayoutLearning::commit()
         armCommit();
         return;
     }
-    if (committed->config != m_context.setup.key())
+    if (committed->config != m_context.setup().key())
         return;
     m_memory.record(
         m_declined.learnable(m_tidyLedger.learnable(committed->windows, committed->config), committed->config),
@@ -160,7 +207,7 @@ void LayoutLearning::commit()
 
 void LayoutLearning::freeze(FreezeReason reason)
 {
-    const SnapshotGuard::Freeze frozen = m_snapshots.freeze(reason, m_context.setup.key(), now());
+    const SnapshotGuard::Freeze frozen = m_snapshots.freeze(reason, m_context.setup().key(), now());
     if (frozen.droppedPending)
         m_context.trace([&] { return TraceText::pendingSnapshotDropped(reason); });
     if (const std::optional<Snapshot>& rollback = frozen.rollback) {
@@ -178,6 +225,35 @@ void LayoutLearning::freezeQuietly(FreezeReason reason, const std::string& key)
 void LayoutLearning::thaw(FreezeReason reason)
 {
     m_snapshots.thaw(reason);
+}
+
+LayoutLearning::Hold LayoutLearning::hold(const std::string& key)
+{
+    freezeQuietly(FreezeReason::restoring, key);
+    return Hold(weak_from_this());
+}
+
+LayoutLearning::Hold::Hold(Hold&& other) noexcept
+    : m_learning(std::exchange(other.m_learning, {}))
+{
+}
+
+LayoutLearning::Hold& LayoutLearning::Hold::operator=(Hold&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // Taken over by a hold that still holds: learning stays held, so this one
+    // only lets go of its learning without giving it back.
+    if (other.m_learning.expired())
+        giveBack();
+    m_learning = std::exchange(other.m_learning, {});
+    return *this;
+}
+
+void LayoutLearning::Hold::giveBack()
+{
+    if (const std::shared_ptr<LayoutLearning> learning = std::exchange(m_learning, {}).lock())
+        learning->m_snapshots.thaw(FreezeReason::restoring);
 }
 
 void LayoutLearning::decline(
@@ -228,7 +304,7 @@ void LayoutLearning::savedNow(const ScannedWindows& scan)
         m_context.trace([&] { return TraceText::saveNowFailed(windows, taken.config, written.error()); });
         return;
     }
-    m_context.publish(&RestoreContext::Published::lastSaved, std::optional(now()), RestoreProperty::lastSaved);
+    savedLayout.emit(now());
     m_context.trace([&] { return TraceText::savedNow(windows, taken.config); });
 }
 

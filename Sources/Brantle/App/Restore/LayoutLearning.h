@@ -6,7 +6,12 @@
 // windows the user declined to have restored and windows an unplug tidy put
 // where they are, and the memory is written to the state file soon after
 // (StateFile.h: the file carries the organize controller's undo record too, and
-// a change of that record is written soon as well).
+// a change of that record is written soon as well). It alone writes the
+// memory and the snapshot guard: the restore run plans over the memory, and
+// what follows it places late windows from it, through the questions below.
+// While windows are moved for the user (a restore and its settle checks, an
+// organize run), a Hold keeps snapshots from learning them: it is taken when
+// the moves begin and given back when they have been checked.
 //
 // Made by the restore controller over its context (RestoreContext.h) and the
 // state file, in a std::shared_ptr: its timers ("snapshot", "commit", "save")
@@ -19,9 +24,11 @@
 #include "Brantle/Windows/ScannedWindow.h"
 #include "Brantle/Windows/StateFile.h"
 #include "BrantleCore/Restore/DeclinedRestore.h"
+#include "BrantleCore/Restore/DisplayChangePlan.h"
 #include "BrantleCore/Restore/FreezeReason.h"
 #include "BrantleCore/Restore/SnapshotGuard.h"
 #include "BrantleCore/Restore/TidyLedger.h"
+#include "BrantleCore/Restore/TopologyWatch.h"
 #include "Platform/Signal.h"
 #include "VelmorCore/Displays/DisplayMemory.h"
 
@@ -29,11 +36,14 @@
 #include "Base/Rect.h"
 #include "Base/Result.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace brantle {
 
@@ -47,19 +57,48 @@ public:
     LayoutLearning(const LayoutLearning&) = delete;
     LayoutLearning& operator=(const LayoutLearning&) = delete;
 
-    // Announces the windows of every snapshot scan, so that what follows a
-    // restore forgets the windows that are gone.
-    platform::Signal<const std::set<base::WindowId>&> scanned;
+    // Holds snapshots back from learning (the freeze reason "restoring") while
+    // it lives; moved, the hold goes with it. Letting it go (`giveBack`, or its
+    // end) lets them learn again, unless something else still freezes them;
+    // the holder then asks for `learnAgain`. A hold moved over another keeps
+    // learning held without a gap.
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(Hold&& other) noexcept;
+        Hold& operator=(Hold&& other) noexcept;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() { giveBack(); }
 
-    // What it learned, and how far.
-    const velmor::DisplayMemory& memory() const { return m_memory; }
-    // The memory a restore plans over and places late windows from (either may match windows to it).
-    velmor::DisplayMemory& memory() { return m_memory; }
-    const SnapshotGuard& snapshots() const { return m_snapshots; }
-    // The guard, to set up a state that is hard to reach otherwise.
-    SnapshotGuard& snapshots() { return m_snapshots; }
-    const DeclinedRestore& declined() const { return m_declined; }
-    const NamedTimers& timers() const { return m_timers; }
+        void giveBack();
+
+    private:
+        friend class LayoutLearning;
+        explicit Hold(std::weak_ptr<LayoutLearning> learning)
+            : m_learning(std::move(learning))
+        {
+        }
+
+        std::weak_ptr<LayoutLearning> m_learning;
+    };
+
+    // Announces the windows of every snapshot scan and how many of them are
+    // listed, so that what follows a restore forgets the windows that are gone
+    // and the controller publishes how many it watches.
+    platform::Signal<const std::set<base::WindowId>&, std::int64_t> scanned;
+    // The layout was saved now, as the user asked, at this date.
+    platform::Signal<base::Date> savedLayout;
+
+    // Why snapshots are frozen now; none while they learn.
+    const std::set<FreezeReason>& frozenFor() const { return m_snapshots.reasons; }
+    // How many display configurations the memory holds a layout for.
+    std::int64_t configurationCount() const;
+    // The display sets of the remembered configurations, to tell a display set
+    // that is part of a known one.
+    std::vector<DisplayIds> knownDisplaySets() const;
+    // Whether the memory of `key` holds the window maximized at `target`.
+    bool rememberedMaximized(base::WindowId id, const std::string& key, const base::Rect& target) const;
 
     // The windows moved: a snapshot is taken once they are quiet (nothing while paused).
     void framesChanged();
@@ -78,14 +117,22 @@ public:
     // snapshot is dropped, or the memory rolls back to the one before the
     // reason began, as the guard decides; both are traced.
     void freeze(FreezeReason reason);
-    // Freezes snapshots for `key` without a word (start-up, a restore, a pause).
+    // Freezes snapshots for `key` without a word (start-up, a pause).
     void freezeQuietly(FreezeReason reason, const std::string& key);
     void thaw(FreezeReason reason);
+    // Holds snapshots back while windows of `key` are moved for the user.
+    Hold hold(const std::string& key);
 
-    // The scan's windows as the memory matches them, at their remembered
-    // frames of `comingFrom` where it has them.
-    velmor::DisplayMemory::LiveWindows live(
-        const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const;
+    // Where the memory puts the scan's windows after a change from the setup
+    // `from` (whose key is `comingFrom` when it is another configuration) to
+    // the displays `to`: a window it remembers in `from` keeps that place where
+    // its display stays, wherever the desktop put it meanwhile.
+    DisplayChangePlan plan(const ScannedWindows& scan, const std::optional<std::string>& comingFrom,
+        std::span<const velmor::DisplayMapping::Display> from, std::span<const SetupDisplay> to,
+        const DisplayChangePlan::Tidy& tidy);
+    // Where the memory of `key` puts windows that showed up late.
+    std::map<base::WindowId, base::Rect> placeLate(
+        const velmor::DisplayMemory::LiveWindows& windows, const std::string& key);
     // Matches the windows of a baseline scan to the memory of the current setup.
     void match(const ScannedWindows& scan);
 
@@ -108,6 +155,11 @@ private:
         return MainTimer::weakly(shared_from_this(), std::move(action));
     }
     void armOnce(std::string_view name, base::Date at, double tolerance, MainTimer::Callback action);
+
+    // The scan's windows as the memory matches them, at their remembered
+    // frames of `comingFrom` where it has them.
+    velmor::DisplayMemory::LiveWindows live(
+        const ScannedWindows& scan, const std::optional<std::string>& comingFrom) const;
 
     void takeSnapshot();
     void snapshotScanned(const ScannedWindows& scan);

@@ -17,48 +17,21 @@ RestoreContext::Services RestoreContext::Services::over(
         std::make_shared<WindowWrites>(ax, backoff) };
 }
 
-RestoreContext::RestoreContext(Services services)
+RestoreContext::RestoreContext(Services services, const DisplaySetup& setup, const SessionGate& gate,
+    const TopologyWatch& topology, const RestoreProperties& published)
     : services(std::move(services))
     , list(this->services.list)
     , writes(*this->services.writes)
-    , setup(DisplaySetup::current(this->services.screens))
+    , m_setup(setup)
+    , m_gate(gate)
+    , m_topology(topology)
+    , m_published(published)
 {
-    published.trusted = this->services.trust.isTrusted(platform::Trust::Prompt::no);
 }
 
 bool RestoreContext::mouseButtonDown() const
 {
     return services.pointer.pressedMouseButtons() != 0;
-}
-
-void PrintTo(RestoreProperty property, std::ostream* os)
-{
-    switch (property) {
-    case RestoreProperty::trusted:
-        *os << "trusted";
-        return;
-    case RestoreProperty::mirelleRunning:
-        *os << "mirelleRunning";
-        return;
-    case RestoreProperty::watching:
-        *os << "watching";
-        return;
-    case RestoreProperty::setupName:
-        *os << "setupName";
-        return;
-    case RestoreProperty::lastReport:
-        *os << "lastReport";
-        return;
-    case RestoreProperty::lastSaved:
-        *os << "lastSaved";
-        return;
-    case RestoreProperty::waitingFor:
-        *os << "waitingFor";
-        return;
-    case RestoreProperty::canUndo:
-        *os << "canUndo";
-        return;
-    }
 }
 
 } // namespace brantle

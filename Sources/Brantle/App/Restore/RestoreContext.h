@@ -1,13 +1,17 @@
 #pragma once
 // What the restore controller and its three parts (layout learning, the
-// restore run, after the restore) share: the services, the window list, the
-// display setup they work against, the session gate and the topology watch
-// (which only the controller changes), the published properties with the
-// signal that announces their changes, and the window writes. The controller owns it; the parts hold a reference.
+// restore run, after the restore) share: the services, the window list and
+// the window writes, and a view of what the controller keeps for them to read:
+// the display setup they work against, the session gate, the topology watch
+// and the published properties (RestoreProperties.h). The controller alone
+// changes those; each part keeps and changes its own state, and the others
+// ask it through its face. The controller owns the context; the parts hold a
+// reference.
 //
 // Main thread only. Frames are top-left coordinates relative to the primary
 // display, y down.
 
+#include "Brantle/App/Restore/RestoreProperties.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/DisplaySetup.h"
@@ -15,43 +19,22 @@
 #include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/WindowList.h"
 #include "Brantle/Windows/WindowWrites.h"
-#include "BrantleCore/Restore/RestoreReport.h"
 #include "BrantleCore/Restore/SessionGate.h"
 #include "BrantleCore/Restore/TopologyWatch.h"
 #include "BrantleCore/Scan/ScanGate.h"
 #include "BrantleCore/Scan/ScanMode.h"
 #include "Platform/Platform.h"
-#include "Platform/Signal.h"
 
 #include "Base/Date.h"
-#include "Base/Rect.h"
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 namespace brantle {
 
 class Prefs;
-
-// The properties the status menu and the shell observe.
-enum class RestoreProperty : std::uint8_t {
-    trusted,
-    mirelleRunning,
-    watching,
-    setupName,
-    lastReport,
-    lastSaved,
-    waitingFor,
-    canUndo,
-};
-
-void PrintTo(RestoreProperty property, std::ostream* os);
 
 class RestoreContext {
 public:
@@ -86,56 +69,31 @@ public:
         static Services over(const platform::Platform& platform, AX& ax, Backoff& backoff, Trace& trace, Prefs& prefs);
     };
 
-    // The published properties, changed through `publish`.
-    struct Published {
-        bool trusted = false;
-        bool mirelleRunning = false;
-        std::int64_t watching = 0;
-        std::string setupName;
-        std::optional<RestoreReport> lastReport;
-        std::optional<base::Date> lastSaved;
-        std::optional<std::string> waitingFor;
-        bool canUndo = false;
-    };
-
-    explicit RestoreContext(Services services);
+    // Over what the controller keeps: it changes them, the parts read them.
+    RestoreContext(Services services, const DisplaySetup& setup, const SessionGate& gate, const TopologyWatch& topology,
+        const RestoreProperties& published);
     RestoreContext(const RestoreContext&) = delete;
     RestoreContext& operator=(const RestoreContext&) = delete;
 
-    Services services;
-    std::shared_ptr<WindowList> list;
+    // Set once, when the controller is made.
+    const Services services;
+    const std::shared_ptr<WindowList> list;
     WindowWrites& writes;
-    // The display setup the controller works against, and the one the windows
-    // came from before a display change, kept until a restore plans from it.
-    DisplaySetup setup;
-    std::optional<DisplaySetup> restoreFrom;
-    SessionGate gate;
-    TopologyWatch topology;
-    Published published;
-    platform::Signal<RestoreProperty> changed;
 
+    // The display setup the controller works against.
+    const DisplaySetup& setup() const { return m_setup; }
+    const RestoreProperties::Values& published() const { return m_published.values(); }
     // Paused while the sibling product runs or access is missing.
-    bool isPaused() const { return published.mirelleRunning || !published.trusted; }
+    bool isPaused() const { return published().mirelleRunning || !published().trusted; }
+    // A display change is in progress: the topology has not settled yet.
+    bool isChanging() const { return m_topology.isChanging(); }
     // The session gate is clear and no display change is in progress.
-    bool isQuiet() const { return gate.isClear() && !topology.isChanging(); }
+    bool isQuiet() const { return m_gate.isClear() && !isChanging(); }
     base::Date now() const { return services.clock.now(); }
     bool mouseButtonDown() const;
     // Windows were moved: the latest scan no longer counts as fresh.
     void markScanStale() { list->gate.invalidate(); }
     template <class Message> void trace(Message&& message) { services.trace.log(std::forward<Message>(message)); }
-
-    // Changes a published property, announcing it only when its value changes.
-    template <class T> void publish(T Published::*field, std::type_identity_t<T> value, RestoreProperty property)
-    {
-        if (published.*field == value)
-            return;
-        published.*field = std::move(value);
-        changed.emit(property);
-    }
-    void setWaitingFor(std::optional<std::string> text)
-    {
-        publish(&Published::waitingFor, std::move(text), RestoreProperty::waitingFor);
-    }
 
     // Asks the window list for a scan and continues with it on the main thread
     // while `owner` lives.
@@ -143,6 +101,12 @@ public:
     void scan(const std::shared_ptr<Owner>& owner, WindowList::Force force, ScanMode mode, Action action);
     // The list's latest scan when it is fresh, else a new unforced scan.
     template <class Owner, class Action> void recentScan(const std::shared_ptr<Owner>& owner, Action action);
+
+private:
+    const DisplaySetup& m_setup;
+    const SessionGate& m_gate;
+    const TopologyWatch& m_topology;
+    const RestoreProperties& m_published;
 };
 
 template <class Owner, class Action>

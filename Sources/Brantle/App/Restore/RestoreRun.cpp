@@ -40,8 +40,7 @@ std::shared_ptr<RestoreRun> RestoreRun::create(
         [weak = std::weak_ptr<RestoreRun>(run)](base::WindowId id, const base::Rect& from, const base::Rect& to) {
             if (const auto self = weak.lock()) {
                 self->m_undo.note(id, from, to);
-                self->m_context.publish(
-                    &RestoreContext::Published::canUndo, self->m_undo.canUndo(), RestoreProperty::canUndo);
+                self->undoable.emit(self->m_undo.canUndo());
             }
         });
     return run;
@@ -71,6 +70,17 @@ std::map<base::WindowId, base::Rect> RestoreRun::movingFrames(const Plan& plan)
     return frames;
 }
 
+void RestoreRun::displaysChanging(const DisplaySetup& setup)
+{
+    if (!m_restoreFrom)
+        m_restoreFrom = setup;
+}
+
+void RestoreRun::displayChangeDropped()
+{
+    m_restoreFrom.reset();
+}
+
 void RestoreRun::run(RestoreTrigger trigger)
 {
     if (m_context.isPaused())
@@ -83,7 +93,7 @@ void RestoreRun::run(RestoreTrigger trigger)
             NamedTimers::Earlier::keep);
         return;
     }
-    DisplaySetup from = m_context.restoreFrom.value_or(m_context.setup);
+    DisplaySetup from = m_restoreFrom.value_or(m_context.setup());
     m_lastRun = now();
     const std::uint64_t id = ++m_runID;
     makePlan(trigger, from, [weak = weak_from_this(), trigger, from, id](Plan plan) {
@@ -104,12 +114,12 @@ void RestoreRun::makePlan(RestoreTrigger trigger, const DisplaySetup& from, std:
 
 void RestoreRun::continueRun(RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id, Plan plan)
 {
-    if (id != m_runID || m_context.isPaused() || m_context.topology.isChanging())
+    if (id != m_runID || m_context.isPaused() || m_context.isChanging())
         return;
     const RestoreMode mode = m_context.services.prefs.mode();
     switch (ModeDecision::decide(mode, trigger, plan.moves())) {
     case ModeDecision::restore:
-        m_context.restoreFrom.reset();
+        m_restoreFrom.reset();
         apply(plan, trigger);
         return;
     case ModeDecision::ask:
@@ -118,7 +128,7 @@ void RestoreRun::continueRun(RestoreTrigger trigger, const DisplaySetup& from, s
     case ModeDecision::nothing:
         m_context.trace(
             [&] { return TraceText::restoreNothingToDo(trigger, plan.moves(), m_context.services.prefs.mode()); });
-        m_context.restoreFrom.reset();
+        m_restoreFrom.reset();
         m_after.finish();
         return;
     }
@@ -127,7 +137,7 @@ void RestoreRun::continueRun(RestoreTrigger trigger, const DisplaySetup& from, s
 void RestoreRun::decide(Plan plan, RestoreTrigger trigger, const DisplaySetup& from, std::uint64_t id)
 {
     m_context.trace([&] { return TraceText::restoreAsking(trigger, plan.moves()); });
-    m_prompt.ask(plan.moves(), m_context.published.setupName,
+    m_prompt.ask(plan.moves(), m_context.published().setupName,
         [weak = weak_from_this(), trigger, from, id, key = plan.key, moving = movingFrames(plan)](bool restore) {
             if (const auto self = weak.lock())
                 self->answered(restore, trigger, from, id, Declined { key, moving });
@@ -145,7 +155,7 @@ void RestoreRun::answered(
         // Not moving them is no reason to forget where they belong: their
         // places stay remembered until the user moves them.
         m_learning.decline(declined.moving, from.key(), declined.key);
-        m_context.restoreFrom.reset();
+        m_restoreFrom.reset();
         m_after.finish();
         return;
     }
@@ -154,7 +164,7 @@ void RestoreRun::answered(
         const auto self = weak.lock();
         if (!self || id != self->m_runID || self->m_context.isPaused())
             return;
-        self->m_context.restoreFrom.reset();
+        self->m_restoreFrom.reset();
         self->apply(plan, trigger);
     });
 }
@@ -162,20 +172,12 @@ void RestoreRun::answered(
 RestoreRun::Plan RestoreRun::plan(RestoreTrigger trigger, const DisplaySetup& from, const ScannedWindows& scan)
 {
     Plan plan;
-    plan.key = m_context.setup.key();
+    plan.key = m_context.setup().key();
     plan.from = from.key();
     plan.scan = scan;
     const std::optional<std::string> comingFrom = plan.from != plan.key ? std::optional(plan.from) : std::nullopt;
 
-    // The windows `live` gives their remembered frame of before: on a display
-    // that stays they keep that place, wherever the desktop put them meanwhile.
-    std::set<base::WindowId> remembered;
-    if (comingFrom)
-        for (const auto& [id, frame] : m_learning.memory().frames(*comingFrom))
-            if (scan.contains(id))
-                remembered.insert(id);
-    const DisplayChangePlan change = DisplayChangePlan::make(m_learning.live(scan, comingFrom), remembered,
-        m_learning.memory(), from.mapping(), m_context.setup.displays,
+    const DisplayChangePlan change = m_learning.plan(scan, comingFrom, from.mapping(), m_context.setup().displays,
         { [this, &scan] { return organizeFacts(scan, ZOrder::current(m_context.services.windowServer)); },
             [this](const std::vector<quorvel::HomeDisplay>& homes) {
                 return m_context.services.prefs.organizeSettings(homes);
@@ -184,7 +186,7 @@ RestoreRun::Plan RestoreRun::plan(RestoreTrigger trigger, const DisplaySetup& fr
     plan.targets = change.targets;
     plan.tidy = change.tidy;
 
-    plan.unminimize = m_after.dueToShow(scan, plan.key);
+    plan.unminimize = dueToShow(scan, plan.key);
 
     std::vector<WindowFacts> facts;
     for (const auto& [id, window] : scan) {
@@ -203,7 +205,7 @@ RestoreRun::Plan RestoreRun::plan(RestoreTrigger trigger, const DisplaySetup& fr
 
 void RestoreRun::apply(const Plan& plan, RestoreTrigger trigger)
 {
-    m_learning.freezeQuietly(FreezeReason::restoring, plan.key);
+    LayoutLearning::Hold hold = m_learning.hold(plan.key);
     const base::Date start = now();
     m_undo.begin(start);
     RestoreReport report { .at = start, .trigger = trigger, .placed = 0, .skipped = {} };
@@ -217,12 +219,11 @@ void RestoreRun::apply(const Plan& plan, RestoreTrigger trigger)
     m_context.markScanStale();
     const auto skipped = static_cast<std::int64_t>(report.skipped.size());
     const std::int64_t placed = report.placed;
-    m_context.publish(
-        &RestoreContext::Published::lastReport, std::optional(std::move(report)), RestoreProperty::lastReport);
-    m_context.publish(&RestoreContext::Published::canUndo, m_undo.canUndo(), RestoreProperty::canUndo);
+    reported.emit(std::optional(std::move(report)));
+    undoable.emit(m_undo.canUndo());
     m_context.trace([&] { return TraceText::restoreDone(trigger, plan.key, placed, skipped); });
 
-    m_after.watch(plan.key, plan.scan, verdict, start);
+    m_after.watch(plan.key, plan.scan, verdict, start, std::move(hold));
 }
 
 void RestoreRun::showAgain(const Plan& plan)
@@ -244,7 +245,7 @@ void RestoreRun::showAgain(const Plan& plan)
                 answering ? TraceText::ShownAgain::shown : TraceText::ShownAgain::appNotAnswering);
         });
     }
-    m_after.shownAgain(plan.unminimize);
+    m_goneMinimized.done(plan.unminimize);
 }
 
 std::map<base::WindowId, std::optional<base::Rect>> RestoreRun::sendMoves(const Plan& plan)
@@ -289,7 +290,8 @@ RestoreVerdict::Moves RestoreRun::land(
             continue;
         const AXWindow& window = plan.scan.at(facts.id).window;
         RestoreVerdict::Landing landing { frame->second, RestoreVerdict::Maximized::no };
-        if (m_after.rememberedMaximized(facts.id, plan.key, *decision.target()) && m_context.writes.maximize(window)) {
+        if (m_learning.rememberedMaximized(facts.id, plan.key, *decision.target())
+            && m_context.writes.maximize(window)) {
             landing.actual = m_context.writes.readFrame(window);
             landing.maximized = m_context.services.ax.flag(window.element(), platform::AXAttribute::maximized)
                 ? RestoreVerdict::Maximized::kept
@@ -345,7 +347,7 @@ void RestoreRun::minimizeForGoneDisplay(const Plan& plan, RestoreReport& report)
         report.noteSkipped(
             AppNames::name(m_context.services.workspace, scanned.signature.bundleID), SkipReason::waitingForDisplay);
     }
-    m_after.waitForDisplay(tidyMinimized, plan.from);
+    m_goneMinimized.note(tidyMinimized, plan.from);
     if (!plan.tidy->tidied.empty())
         m_learning.tidied(plan.key, plan.tidy->tidied);
     m_context.trace([&] { return TraceText::unplugTidy(*plan.tidy); });
@@ -355,8 +357,7 @@ void RestoreRun::undoLastRestore()
 {
     if (m_context.isPaused() || !m_undo.canUndo())
         return;
-    m_after.endSettle();
-    m_learning.thaw(FreezeReason::restoring);
+    m_after.end();
     m_context.scan(
         shared_from_this(), WindowList::Force::no, ScanMode::normal(), [](RestoreRun& r, const ScannedWindows& scan) {
             if (!r.m_context.isPaused() && r.m_undo.canUndo())
@@ -391,11 +392,23 @@ void RestoreRun::undone(const ScannedWindows& scan)
     if (!notAnswering.empty())
         m_context.trace([&] { return TraceText::undoKept(static_cast<std::int64_t>(notAnswering.size())); });
     m_undo.keepOnly(notAnswering);
-    m_context.publish(&RestoreContext::Published::canUndo, m_undo.canUndo(), RestoreProperty::canUndo);
+    undoable.emit(m_undo.canUndo());
     m_after.endFollowUp();
-    m_context.publish(
-        &RestoreContext::Published::lastReport, std::optional<RestoreReport>(), RestoreProperty::lastReport);
+    reported.emit(std::nullopt);
     m_after.finish();
+}
+
+std::set<base::WindowId> RestoreRun::dueToShow(const ScannedWindows& scan, const std::string& key)
+{
+    std::set<base::WindowId> ids;
+    std::set<base::WindowId> minimized;
+    for (const auto& [id, window] : scan) {
+        ids.insert(id);
+        if (window.minimized)
+            minimized.insert(id);
+    }
+    m_goneMinimized.sync(ids, minimized);
+    return m_goneMinimized.due(key);
 }
 
 } // namespace brantle

@@ -3,6 +3,11 @@
 // the plan (`DisplayChangePlan::make` and the restore planner), the restore
 // mode's choice to restore, ask or do nothing, the prompt, applying the plan
 // (moves judged by `RestoreVerdict`), the report, and undoing the last restore.
+// It keeps the setup a display change left, until a restore plans from it, and
+// the windows it minimized for a gone display, until it shows them again. It
+// takes the hold on learning when it applies a plan and hands it to what
+// follows the restore. The report and whether the restore can be undone it
+// announces; the controller publishes them.
 //
 // Made by the restore controller over its context (RestoreContext.h), the
 // layout learning, what follows the restore and the restore prompt, in a
@@ -17,6 +22,7 @@
 #include "Brantle/App/Restore/RestorePrompt.h"
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
+#include "BrantleCore/Restore/GoneMinimized.h"
 #include "BrantleCore/Restore/RestorePlanner.h"
 #include "BrantleCore/Restore/RestoreReport.h"
 #include "BrantleCore/Restore/RestoreTrigger.h"
@@ -67,10 +73,21 @@ public:
     RestoreRun(const RestoreRun&) = delete;
     RestoreRun& operator=(const RestoreRun&) = delete;
 
-    const RestoreUndo& undo() const { return m_undo; }
-    const NamedTimers& timers() const { return m_timers; }
+    // The report of the latest restore (none once it is undone), and whether
+    // it can be undone.
+    platform::Signal<const std::optional<RestoreReport>&> reported;
+    platform::Signal<bool> undoable;
+
     // When the latest run started; none before the first.
     std::optional<base::Date> lastRun() const { return m_lastRun; }
+    // The display setup the windows came from before a display change, kept
+    // until a restore plans from it.
+    const std::optional<DisplaySetup>& restoreFrom() const { return m_restoreFrom; }
+    // The displays begin to change away from `setup`: the next restore plans
+    // from it (from the first setup, when changes follow one another).
+    void displaysChanging(const DisplaySetup& setup);
+    // A display change ended without a restore (a pause ignored its request).
+    void displayChangeDropped();
 
     // Runs a restore for the trigger now (nothing while paused; later while a
     // mouse button is down), from the setup the windows came from.
@@ -113,6 +130,8 @@ private:
     void record(const RestoreVerdict& verdict, RestoreReport& report);
     // Minimizes the windows of a gone display, when the user chose so, and keeps the tidy.
     void minimizeForGoneDisplay(const Plan& plan, RestoreReport& report);
+    // The windows of the scan minimized for a gone display that is back in `key`.
+    std::set<base::WindowId> dueToShow(const ScannedWindows& scan, const std::string& key);
     void undone(const ScannedWindows& scan);
 
     RestoreContext& m_context;
@@ -122,6 +141,8 @@ private:
     MainTimer m_timer;
     NamedTimers m_timers;
     RestoreUndo m_undo;
+    std::optional<DisplaySetup> m_restoreFrom;
+    GoneMinimized m_goneMinimized;
     platform::Connection m_putBack;
     platform::Connection m_landedLate;
     std::optional<base::Date> m_lastRun;

@@ -14,17 +14,17 @@ std::shared_ptr<Restorer> Restorer::create(Services services, StateFile& stateFi
 }
 
 Restorer::Restorer(Services services, StateFile& stateFile, RestorePrompt& prompt)
-    : m_context(std::move(services))
+    : m_setup(DisplaySetup::current(services.screens))
+    , m_published(services.trust.isTrusted(platform::Trust::Prompt::no))
+    , m_context(std::move(services), m_setup, m_gate, m_topology, m_published)
     , m_timer(m_context.services.loop)
     , m_learning(LayoutLearning::create(m_context, stateFile))
     , m_after(AfterRestore::create(m_context, *m_learning))
     , m_run(RestoreRun::create(m_context, *m_learning, *m_after, prompt))
-    // What follows a restore forgets the windows a snapshot no longer finds.
-    , m_scanned(
-          m_learning->scanned.connect([&after = *m_after](const std::set<base::WindowId>& ids) { after.forget(ids); }))
     , m_watcher(WindowWatcher::create({ m_context.services.ax, m_context.services.backoff, m_context.services.observers,
           m_context.services.workspace, m_context.services.loop }))
 {
+    connectParts();
 }
 
 Restorer::~Restorer() = default;
@@ -34,16 +34,16 @@ void Restorer::start()
     if (m_started)
         return;
     m_started = true;
-    Services& services = m_context.services;
+    const Services& services = m_context.services;
 
     services.ax.setLimit(axLimit);
     services.ax.applyLimit(services.ax.accessibility().systemWide());
 
     takeSetup(DisplaySetup::current(services.screens));
 
-    m_context.gate.locked = screenIsLocked(services.session.currentSession());
-    if (m_context.gate.locked)
-        m_learning->freezeQuietly(FreezeReason::locked, m_context.setup.key());
+    m_gate.locked = screenIsLocked(services.session.currentSession());
+    if (m_gate.locked)
+        m_learning->freezeQuietly(FreezeReason::locked, m_setup.key());
 
     m_watcher->onChange = [weak = weak_from_this()](base::ProcessId pid, const std::string& name) {
         if (const auto self = weak.lock())
@@ -51,22 +51,21 @@ void Restorer::start()
     };
     listen();
 
-    m_context.publish(
-        &RestoreContext::Published::mirelleRunning, siblingRunning(std::nullopt), Property::mirelleRunning);
+    publish(&RestoreProperties::Values::mirelleRunning, siblingRunning(std::nullopt), Property::mirelleRunning);
 
     updatePause();
 
     m_timers.arm("sweep", m_timer.repeating(sweepEvery, 10, weakly([](Restorer& r) { r.sweep(); })));
 
     m_context.trace([&] {
-        return TraceText::start(static_cast<std::int64_t>(m_context.setup.displays.size()), m_context.setup.key(),
-            static_cast<std::int64_t>(m_learning->memory().configurations().size()), services.prefs.mode());
+        return TraceText::start(static_cast<std::int64_t>(m_setup.displays.size()), m_setup.key(),
+            m_learning->configurationCount(), services.prefs.mode());
     });
 }
 
 bool Restorer::canOrganize() const
 {
-    return !isPaused() && !m_context.topology.isChanging() && m_context.gate.isClear();
+    return !isPaused() && !m_topology.isChanging() && m_gate.isClear();
 }
 
 bool Restorer::screenIsLocked(const platform::SessionInfo& session)
@@ -86,24 +85,24 @@ void Restorer::armOnce(
 
 void Restorer::updateWaitingText()
 {
-    if (!m_context.gate.pending) {
-        m_context.setWaitingFor(std::nullopt);
+    if (!m_gate.pending) {
+        setWaitingFor(std::nullopt);
         return;
     }
-    const auto blocked = m_context.gate.blockedBy();
-    m_context.setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
+    const auto blocked = m_gate.blockedBy();
+    setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
 }
 
 void Restorer::request(RestoreTrigger trigger)
 {
     if (isPaused())
         return;
-    if (m_context.gate.request(trigger)) {
+    if (m_gate.request(trigger)) {
         m_run->run(trigger);
         return;
     }
-    const std::optional<std::string_view> blocked = m_context.gate.blockedBy();
-    m_context.setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
+    const std::optional<std::string_view> blocked = m_gate.blockedBy();
+    setWaitingFor(blocked ? std::optional<std::string>(*blocked) : std::nullopt);
     m_context.trace([&] { return TraceText::restoreWaits(trigger, blocked); });
 }
 
@@ -111,16 +110,46 @@ void Restorer::request(RestoreTrigger trigger)
 
 void Restorer::holdLearning()
 {
-    m_after->endSettle();
-    m_learning->thaw(FreezeReason::restoring);
-    m_learning->freezeQuietly(FreezeReason::restoring, m_context.setup.key());
+    // The last restore's settle checks end with its hold; the organizer's
+    // moves are held until it releases them.
+    m_after->end();
+    m_after->keep(m_learning->hold(m_setup.key()));
 }
 
 void Restorer::releaseLearning()
 {
-    m_learning->thaw(FreezeReason::restoring);
+    m_after->release();
     m_learning->learnAgain();
     m_learning->scheduleSave();
+}
+
+// MARK: - Published properties
+
+void Restorer::setWaitingFor(std::optional<std::string> text)
+{
+    publish(&RestoreProperties::Values::waitingFor, std::move(text), Property::waitingFor);
+}
+
+void Restorer::connectParts()
+{
+    using Values = RestoreProperties::Values;
+    // A snapshot's windows are the ones watched; what follows a restore
+    // forgets the windows it no longer finds.
+    m_news.push_back(m_learning->scanned.connect([this](const std::set<base::WindowId>& ids, std::int64_t listed) {
+        publish(&Values::watching, listed, Property::watching);
+        m_after->forget(ids);
+    }));
+    m_news.push_back(m_learning->savedLayout.connect(
+        [this](base::Date at) { publish(&Values::lastSaved, std::optional(at), Property::lastSaved); }));
+    m_news.push_back(m_run->reported.connect([this](const std::optional<RestoreReport>& report) {
+        publish(&Values::lastReport, report, Property::lastReport);
+    }));
+    m_news.push_back(
+        m_run->undoable.connect([this](bool canUndo) { publish(&Values::canUndo, canUndo, Property::canUndo); }));
+    m_news.push_back(m_after->reportAmended.connect([this](const RestoreReport& report) {
+        publish(&Values::lastReport, std::optional(report), Property::lastReport);
+    }));
+    m_news.push_back(m_after->runEnded.connect([this] { setWaitingFor(std::nullopt); }));
 }
 
 // MARK: - What the status menu sends

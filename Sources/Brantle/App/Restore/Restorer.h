@@ -6,7 +6,11 @@
 // or access is missing, the display topology's settling, and the desktop's
 // events that move them) and joins three parts, each with a face of its own,
 // over one context (RestoreContext.h): the layout learning (LayoutLearning.h),
-// the restore run (RestoreRun.h) and what follows it (AfterRestore.h).
+// the restore run (RestoreRun.h) and what follows it (AfterRestore.h). It
+// keeps the display setup, the session gate and the topology watch, which the
+// parts read through the context, while each part keeps its own state. It
+// publishes every property itself, in one place: the parts announce their
+// news through signals it connects once.
 //
 // One per process, in a std::shared_ptr made by `create`: every timer, signal
 // connection, observer callback, scan completion and prompt answer holds it
@@ -24,6 +28,7 @@
 #include "Brantle/App/Restore/RestoreControls.h"
 #include "Brantle/App/Restore/RestoreCoordination.h"
 #include "Brantle/App/Restore/RestorePrompt.h"
+#include "Brantle/App/Restore/RestoreProperties.h"
 #include "Brantle/App/Restore/RestoreRun.h"
 #include "Brantle/App/Restore/RestoreStatus.h"
 #include "Brantle/Windows/MainTimer.h"
@@ -31,6 +36,8 @@
 #include "Brantle/Windows/WindowWatcher.h"
 #include "BrantleCore/Restore/FreezeReason.h"
 #include "BrantleCore/Restore/RestoreTrigger.h"
+#include "BrantleCore/Restore/SessionGate.h"
+#include "BrantleCore/Restore/TopologyWatch.h"
 #include "Platform/Session.h"
 #include "Platform/Signal.h"
 
@@ -41,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace brantle {
@@ -81,13 +89,13 @@ public:
     platform::Signal<> pauseUpdated;
 
     // Published properties.
-    bool trusted() const override { return m_context.published.trusted; }
-    bool mirelleRunning() const override { return m_context.published.mirelleRunning; }
-    std::int64_t watching() const override { return m_context.published.watching; }
-    const std::string& setupName() const override { return m_context.published.setupName; }
-    const std::optional<RestoreReport>& lastReport() const override { return m_context.published.lastReport; }
-    const std::optional<std::string>& waitingFor() const override { return m_context.published.waitingFor; }
-    bool canUndo() const override { return m_context.published.canUndo; }
+    bool trusted() const override { return m_published.values().trusted; }
+    bool mirelleRunning() const override { return m_published.values().mirelleRunning; }
+    std::int64_t watching() const override { return m_published.values().watching; }
+    const std::string& setupName() const override { return m_published.values().setupName; }
+    const std::optional<RestoreReport>& lastReport() const override { return m_published.values().lastReport; }
+    const std::optional<std::string>& waitingFor() const override { return m_published.values().waitingFor; }
+    bool canUndo() const override { return m_published.values().canUndo; }
 
     bool canOrganize() const override;
 
@@ -99,15 +107,13 @@ public:
     const WindowList& list() const override { return *m_context.list; }
     const Prefs& prefs() const override { return m_context.services.prefs; }
 
-    // The three parts.
+    // The layout learning, through its face.
     LayoutLearning& learning() { return *m_learning; }
-    RestoreRun& restoreRun() { return *m_run; }
-    AfterRestore& afterRestore() { return *m_after; }
 
     // The display setup the controller works against, and the one the windows
     // came from before a display change, kept until a restore plans from it.
-    const DisplaySetup& setup() const { return m_context.setup; }
-    const std::optional<DisplaySetup>& restoreFrom() const { return m_context.restoreFrom; }
+    const DisplaySetup& setup() const { return m_setup; }
+    const std::optional<DisplaySetup>& restoreFrom() const { return m_run->restoreFrom(); }
 
     void saveNow() override { m_learning->saveNow(); }
     // Writes the state file now (the memory and the organize undo record);
@@ -131,6 +137,16 @@ private:
     // What the status menu sends (RestoreStatus.h).
     void restoreNow() override { request(RestoreTrigger::manual); }
     void setMode(RestoreMode mode) override;
+
+    // Publishes every property change (the parts' news included).
+    template <class T>
+    void publish(T RestoreProperties::Values::*field, std::type_identity_t<T> value, Property property)
+    {
+        m_published.publish(field, std::move(value), property);
+    }
+    void setWaitingFor(std::optional<std::string> text);
+    // Connects the parts' news to what the controller publishes and to the other parts.
+    void connectParts();
 
     base::Date now() const { return m_context.now(); }
     bool isPaused() const { return m_context.isPaused(); }
@@ -176,13 +192,18 @@ private:
     void topologySettled();
     void takeSetup(DisplaySetup current);
 
+    // What the controller keeps; the parts read it through the context.
+    DisplaySetup m_setup;
+    SessionGate m_gate;
+    TopologyWatch m_topology;
+    RestoreProperties m_published;
     RestoreContext m_context;
     MainTimer m_timer;
     NamedTimers m_timers;
     std::shared_ptr<LayoutLearning> m_learning;
     std::shared_ptr<AfterRestore> m_after;
     std::shared_ptr<RestoreRun> m_run;
-    platform::Connection m_scanned;
+    std::vector<platform::Connection> m_news;
     std::shared_ptr<WindowWatcher> m_watcher;
     std::vector<platform::Connection> m_connections;
     bool m_started = false;

@@ -14,44 +14,32 @@ void Restorer::screensChanged()
         return;
     m_context.markScanStale();
     const DisplaySetup current = DisplaySetup::current(m_context.services.screens);
-    if (current.key() == m_context.setup.key() && !m_context.topology.isChanging()) {
+    if (current.key() == m_setup.key() && !m_topology.isChanging()) {
         // Same displays; a name or a visible frame may have changed.
-        m_context.setup = current;
+        m_setup = current;
         m_after->displaysChanged();
         return;
     }
-    if (!m_context.topology.isChanging()) {
+    if (!m_topology.isChanging()) {
         freeze(FreezeReason::displayChange);
-        if (!m_context.restoreFrom)
-            m_context.restoreFrom = m_context.setup;
+        m_run->displaysChanging(m_setup);
         // The displayChange freeze keeps a running settle watch, but its targets
         // belong to the displays that are going: if the restore that follows
         // ends without applying, a later screen notification would restart the
         // watch and put back windows the user has moved since.
         m_after->endSettle();
     }
-    std::vector<DisplayIds> known;
-    for (const std::string& key : m_learning->memory().configurations()) {
-        const auto screens = velmor::DisplayMemory::screens(key);
-        if (!screens)
-            continue;
-        DisplayIds ids;
-        for (const velmor::DisplayMemory::Screen& screen : *screens)
-            if (screen.id)
-                ids.insert(*screen.id);
-        known.push_back(std::move(ids));
-    }
-    m_context.topology.changed(now(), current.ids(), known);
+    m_topology.changed(now(), current.ids(), m_learning->knownDisplaySets());
     m_context.trace([&] {
-        return TraceText::displaysChanging(m_context.topology.waves, static_cast<std::int64_t>(current.displays.size()),
-            m_context.topology.incomplete ? TraceText::DisplaySet::looksIncomplete : TraceText::DisplaySet::complete);
+        return TraceText::displaysChanging(m_topology.waves, static_cast<std::int64_t>(current.displays.size()),
+            m_topology.incomplete ? TraceText::DisplaySet::looksIncomplete : TraceText::DisplaySet::complete);
     });
     scheduleTopology();
 }
 
 void Restorer::scheduleTopology()
 {
-    if (const std::optional<base::Date> due = m_context.topology.due())
+    if (const std::optional<base::Date> due = m_topology.due())
         armOnce("topology", *due, 0.1, weakly([](Restorer& r) { r.topologySettled(); }));
 }
 
@@ -61,13 +49,13 @@ void Restorer::topologySettled()
         armOnce("topology", now() + buttonRetry, 0.1, weakly([](Restorer& r) { r.topologySettled(); }));
         return;
     }
-    if (!m_context.topology.isSettled(now())) {
+    if (!m_topology.isSettled(now())) {
         scheduleTopology();
         return;
     }
-    m_context.topology.reset();
+    m_topology.reset();
     const DisplaySetup current = DisplaySetup::current(m_context.services.screens);
-    m_context.trace([&] { return TraceText::displaysSettled(m_context.setup.key(), current.key()); });
+    m_context.trace([&] { return TraceText::displaysSettled(m_setup.key(), current.key()); });
     takeSetup(current);
     request(RestoreTrigger::displayChange);
 }
@@ -76,8 +64,8 @@ void Restorer::topologySettled()
 void Restorer::takeSetup(DisplaySetup current)
 {
     m_learning->takeFormerLayout(current);
-    m_context.setup = std::move(current);
-    m_context.publish(&RestoreContext::Published::setupName, m_context.setup.name(), Property::setupName);
+    m_setup = std::move(current);
+    publish(&RestoreProperties::Values::setupName, m_setup.name(), Property::setupName);
 }
 
 } // namespace brantle

@@ -27,7 +27,7 @@ void Restorer::listen()
     // and freezes or thaws the snapshots; these run while paused too.
     auto gateEvent = [&](platform::Signal<>& signal, GateFlag flag, bool value, Effect effect, FreezeReason reason) {
         connect(signal, [flag, value, effect, reason](Restorer& r) {
-            r.m_context.gate.*flag = value;
+            r.m_gate.*flag = value;
             r.updateWaitingText();
             if (effect == Effect::freeze)
                 r.freeze(reason);
@@ -107,9 +107,8 @@ void Restorer::freeze(FreezeReason reason)
     m_learning->freeze(reason);
     if (reason != FreezeReason::displayChange && reason != FreezeReason::restoring) {
         // Sleep, lock, the screen saver or a switched session end the settle
-        // checking of the last restore.
-        m_after->endSettle();
-        m_learning->thaw(FreezeReason::restoring);
+        // checking of the last restore, and its hold on learning.
+        m_after->end();
     }
     m_context.trace([&] { return TraceText::freeze(reason); });
 }
@@ -123,7 +122,7 @@ void Restorer::thaw(FreezeReason reason)
 
 void Restorer::woke()
 {
-    m_context.gate.asleep = false;
+    m_gate.asleep = false;
     updateWaitingText();
     thaw(FreezeReason::sleep);
     armOnce("wake", now() + wakeDelay, 0.3, weakly([](Restorer& r) { r.wakeCheck(); }), NamedTimers::Earlier::keep);
@@ -131,24 +130,24 @@ void Restorer::woke()
 
 void Restorer::wakeCheck()
 {
-    if (m_context.topology.isChanging() || isPaused())
+    if (m_topology.isChanging() || isPaused())
         return;
     if (const std::optional<base::Date> lastRun = m_run->lastRun(); lastRun && now() - *lastRun < wakeAfterRun)
         return;
-    if (DisplaySetup::current(m_context.services.screens).key() == m_context.setup.key())
+    if (DisplaySetup::current(m_context.services.screens).key() == m_setup.key())
         request(RestoreTrigger::wake);
 }
 
 void Restorer::releaseGate()
 {
-    const std::optional<RestoreTrigger> trigger = m_context.gate.clear();
+    const std::optional<RestoreTrigger> trigger = m_gate.clear();
     if (!trigger) {
         m_learning->learnAgain();
         return;
     }
-    m_context.setWaitingFor(std::nullopt);
+    setWaitingFor(std::nullopt);
     armOnce("clear", now() + clearDelay, 0.2, weakly([trigger = *trigger](Restorer& r) {
-        if (!r.m_context.topology.isChanging())
+        if (!r.m_topology.isChanging())
             r.m_run->run(trigger);
     }));
 }
@@ -163,7 +162,7 @@ void Restorer::accessChanged(bool trusted)
 
 void Restorer::updatePause(std::optional<bool> trusted)
 {
-    m_context.publish(&RestoreContext::Published::trusted,
+    publish(&RestoreProperties::Values::trusted,
         trusted ? *trusted : m_context.services.trust.isTrusted(platform::Trust::Prompt::no), Property::trusted);
     if (isPaused())
         pause();
@@ -174,11 +173,10 @@ void Restorer::updatePause(std::optional<bool> trusted)
 
 void Restorer::pause()
 {
-    m_learning->freezeQuietly(FreezeReason::paused, m_context.setup.key());
+    m_learning->freezeQuietly(FreezeReason::paused, m_setup.key());
     m_watcher->stopAll();
-    m_after->endSettle();
-    m_learning->thaw(FreezeReason::restoring);
-    m_context.gate.cancelPending();
+    m_after->end();
+    m_gate.cancelPending();
     m_timers.stop("trust");
     if (!trusted()) {
         m_timers.arm("trust", m_timer.repeating(trustEvery, 0.5, weakly([](Restorer& r) {
@@ -197,8 +195,8 @@ void Restorer::resume()
     // A display change the pause interrupted is over: its restore request
     // was ignored, so nothing else would end its freeze or its old setup.
     m_timers.stop("topology");
-    m_context.topology.reset();
-    m_context.restoreFrom.reset();
+    m_topology.reset();
+    m_run->displayChangeDropped();
     m_learning->thaw(FreezeReason::displayChange);
     m_context.list->onBaselineMerged = [weak = weak_from_this()](const ScannedWindows& scan) {
         if (const auto self = weak.lock())
@@ -217,9 +215,9 @@ void Restorer::rebind(const ScannedWindows& scan, TraceWatching traceWatching)
     for (const auto& [id, window] : scan)
         if (window.listed)
             ++listed;
-    m_context.publish(&RestoreContext::Published::watching, listed, Property::watching);
+    publish(&RestoreProperties::Values::watching, listed, Property::watching);
     if (traceWatching == TraceWatching::yes)
-        m_context.trace([&] { return TraceText::watching(watching(), m_context.setup.key()); });
+        m_context.trace([&] { return TraceText::watching(watching(), m_setup.key()); });
     m_watcher->watchAll();
     m_context.markScanStale();
     m_learning->framesChanged();
@@ -244,7 +242,7 @@ bool Restorer::isSibling(const platform::RunningApp& app) const
 void Restorer::applicationLaunched(const platform::RunningApp& app)
 {
     if (isSibling(app)) {
-        m_context.publish(&RestoreContext::Published::mirelleRunning, true, Property::mirelleRunning);
+        publish(&RestoreProperties::Values::mirelleRunning, true, Property::mirelleRunning);
         updatePause();
         return;
     }
@@ -255,8 +253,7 @@ void Restorer::applicationLaunched(const platform::RunningApp& app)
 void Restorer::applicationQuit(const platform::RunningApp& app)
 {
     if (isSibling(app)) {
-        m_context.publish(
-            &RestoreContext::Published::mirelleRunning, siblingRunning(app.pid), Property::mirelleRunning);
+        publish(&RestoreProperties::Values::mirelleRunning, siblingRunning(app.pid), Property::mirelleRunning);
         updatePause();
         return;
     }
