@@ -1,9 +1,7 @@
 #include "Platform/X11/X11SessionManager.h"
 
 #include <X11/ICE/ICElib.h>
-#include <poll.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -16,8 +14,6 @@ namespace platform::x11 {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // What the asking thread tells the caller; shared, so a thread left waiting
 // holds nothing of a caller that has gone on.
 struct Asking {
@@ -26,39 +22,16 @@ struct Asking {
     std::optional<SessionManagerReach> reach;
 };
 
-// Closes `connection` as a client that is done does: says it wants to close
-// and reads until the manager has closed it (libICE then frees it). A manager
-// that has not closed it by `deadline` has it dropped.
-void closeByAgreement(IceConn connection, Clock::time_point deadline)
+// Closes a connection that is set up as libSM's clients close theirs when
+// they are done: at once, without asking the manager first (some, xsm among
+// them, answer that question by keeping the connection open).
+void close(IceConn connection)
 {
-    if (IceCloseConnection(connection) == IceClosedNow)
-        return;
-    const int fd = IceConnectionNumber(connection);
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd polled { fd, POLLIN, 0 };
-        const int result = ::poll(&polled, 1, static_cast<int>(left));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            break;
-        switch (IceProcessMessages(connection, nullptr, nullptr)) {
-        case IceProcessMessagesSuccess:
-            continue;
-        case IceProcessMessagesConnectionClosed:
-            return; // freed by libICE
-        case IceProcessMessagesIOError:
-            IceCloseConnection(connection);
-            return;
-        }
-    }
     IceSetShutdownNegotiation(connection, False);
     IceCloseConnection(connection);
 }
 
-void ask(const std::shared_ptr<Asking>& asking, std::string address, std::chrono::milliseconds wait)
+void ask(const std::shared_ptr<Asking>& asking, std::string address)
 {
     char error[256] = {};
     // libICE tries the addresses in order; an error while the connection is
@@ -70,7 +43,7 @@ void ask(const std::shared_ptr<Asking>& asking, std::string address, std::chrono
     }
     asking->changed.notify_all();
     if (connection)
-        closeByAgreement(connection, Clock::now() + wait);
+        close(connection);
 }
 
 } // namespace
@@ -82,7 +55,7 @@ SessionManagerReach reachSessionManager(const std::string& address, double secon
     const std::chrono::milliseconds wait(
         std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::ceil(seconds * 1000)) : 0);
     auto asking = std::make_shared<Asking>();
-    std::thread asker(ask, asking, address, wait);
+    std::thread asker(ask, asking, address);
     std::unique_lock lock(asking->mutex);
     if (!asking->changed.wait_for(lock, wait, [&] { return asking->reach.has_value(); })) {
         // Still waiting for the manager: it keeps the thread until it answers,
@@ -93,8 +66,7 @@ SessionManagerReach reachSessionManager(const std::string& address, double secon
     }
     const SessionManagerReach reach = *asking->reach;
     lock.unlock();
-    // The close is bounded by its own deadline; libICE is not to be shared
-    // with Qt's session connection, which comes next.
+    // Done with libICE before Qt's session connection, which comes next.
     asker.join();
     return reach;
 }

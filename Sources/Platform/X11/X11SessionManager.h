@@ -6,8 +6,8 @@
 // start asks first and leaves a silent one out of the run.
 //
 // The question is asked as a client asks it, through libICE: the connection
-// is set up and then closed by agreement (ICE's WantToClose), never dropped
-// half-way. Some managers (xsm) end themselves when a connection goes away
+// is set up, then closed as libSM's clients close theirs, never dropped
+// half-way: some managers (xsm) end themselves when a connection goes away
 // before its set-up is done. The asking runs on a thread of its own; one that
 // is still waiting at the deadline is left to finish or fail on its own, and
 // holds nothing of the caller's.
@@ -26,7 +26,7 @@ enum class SessionManagerReach : std::uint8_t {
 
 // The session manager at `address` (the value of SESSION_MANAGER: a list of
 // "local/host:path", "unix/host:path" or "tcp/host:port", tried in order by
-// libICE), given `seconds` to answer and as long again to close.
+// libICE), given `seconds` to answer.
 SessionManagerReach reachSessionManager(const std::string& address, double seconds);
 
 void PrintTo(SessionManagerReach reach, std::ostream* os);
