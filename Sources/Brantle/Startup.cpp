@@ -6,6 +6,7 @@
 #include "Brantle/App/Names/AppVersion.h"
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Qt/QtDefaults.h"
+#include "Platform/X11/X11SessionManager.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -50,7 +51,8 @@ void Startup::leaveOutSilentSessionManager(const LaunchOptions::Environment& env
 {
     const auto address = environment.find("SESSION_MANAGER");
     if (address == environment.end()
-        || SessionRequests::reach(address->second, SessionRequests::answerSeconds) != SessionRequests::Reach::silent)
+        || platform::x11::reachSessionManager(address->second, SessionRequests::answerSeconds)
+            != platform::x11::SessionManagerReach::silent)
         return;
     qunsetenv("SESSION_MANAGER");
     std::cerr << "brantle: " << StartChecks::silentSessionManagerLine(address->second, SessionRequests::answerSeconds)

@@ -401,6 +401,13 @@ void TestSessionManager::die()
     m_loop->run([loop = m_loop.get()] { loop->forEachClient([](Loop::Entry& entry) { SmsDie(entry.sms); }); });
 }
 
+std::string localSessionAddress(const std::string& path)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return "local/" + std::string(host) + ":" + path;
+}
+
 base::Result<std::unique_ptr<SilentSessionManager>> SilentSessionManager::start()
 {
     std::unique_ptr<SilentSessionManager> manager(new SilentSessionManager());
@@ -416,7 +423,7 @@ base::Result<std::unique_ptr<SilentSessionManager>> SilentSessionManager::start(
     if (manager->m_fd < 0 || ::bind(manager->m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
         || ::listen(manager->m_fd, 64) != 0)
         return base::Error { "cannot listen on " + path + ": " + std::strerror(errno) };
-    manager->m_address = "local/brantle-test:" + path;
+    manager->m_address = localSessionAddress(path);
     return manager;
 }
 

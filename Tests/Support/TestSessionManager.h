@@ -74,6 +74,10 @@ private:
     std::unique_ptr<Loop> m_loop;
 };
 
+// The SESSION_MANAGER address of a local socket at `path` on this machine, in
+// the form libICE connects to (it refuses a local socket of another host).
+std::string localSessionAddress(const std::string& path);
+
 // A session manager that takes connections and never says anything, as one
 // that is stopped (SIGSTOP) does: a local socket whose connections the kernel
 // completes while nobody reads them. Removed with its folder when it goes.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,6 +190,46 @@ TEST_F(ProgramSession, ASilentSessionManagerDoesNotKeepTheProgramFromStarting)
     EXPECT_TRUE(waitUntil([&] { return !again.value()->running(); }, 30));
     EXPECT_EQ(again.value()->exitStatus(), 0) << again.value()->report();
     EXPECT_EQ(run.terminate(20), 0) << run.report();
+}
+
+// Regression: a start in a session of xsm ended xsm, and with it the session:
+// the start's question whether the manager answers opened a connection and
+// dropped it before its set-up was done, which xsm does not survive.
+TEST_F(ProgramSession, XsmOutlivesAStartInItsSession)
+{
+    const TemporaryFolder session;
+    const fs::path told = session.path() / "session-manager";
+    const fs::path tell = session.path() / "tell";
+    std::ofstream(tell) << "#!/bin/sh\necho \"$SESSION_MANAGER\" > '" << told.string() << "'\nexec sleep 600\n";
+    fs::permissions(tell, fs::perms::owner_all);
+    std::ofstream(session.path() / ".xsmstartup") << tell.string() << "\n";
+    const std::string authority = "ICEAUTHORITY=" + (session.path() / "ICEauthority").string();
+    const pid_t xsm = testsupport::spawnProcess(
+        { "xsm" }, desk->display(), -1, -1, true, { "HOME=" + session.path().string(), authority });
+    ASSERT_GT(xsm, 0) << "xsm is not installed (scripts/install-deps installs it)";
+    std::string address;
+    waitUntil(
+        [&] {
+            std::ifstream(told) >> address;
+            return !address.empty();
+        },
+        20);
+    ASSERT_FALSE(address.empty()) << "xsm started no client";
+    const auto xsmRuns = [xsm] { return ::waitpid(xsm, nullptr, WNOHANG) == 0; };
+    ASSERT_TRUE(xsmRuns());
+
+    folder = std::make_unique<TemporaryFolder>();
+    auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), folder->path(), true,
+        { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS, "SESSION_MANAGER=" + address, authority } });
+    ASSERT_TRUE(started.ok()) << started.error();
+    BrantleRun& run = *started.value();
+    EXPECT_TRUE(waitUntil([&] { return run.traces("watching ") || !run.running(); }, 30)) << run.report();
+    EXPECT_TRUE(run.running()) << run.report();
+    // A moment for a manager that ends itself over a dropped connection.
+    waitUntil([&] { return !xsmRuns(); }, 2);
+    EXPECT_TRUE(xsmRuns()) << "xsm ended";
+    EXPECT_EQ(run.terminate(20), 0) << run.report();
+    testsupport::stopProcess(xsm, 2.0, testsupport::Group::whole);
 }
 
 // Regression companion: the end of the session (the manager's Die) ended the

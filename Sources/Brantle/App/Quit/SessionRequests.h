@@ -13,19 +13,14 @@
 // Nothing else in the program sends the application a Quit event.
 //
 // Qt connects to the session manager as the application is made, and waits
-// for its answer for ever: a manager that accepts and never answers (one that
-// is stopped) would keep the program from starting. `reach` asks first, with a
-// deadline, what libICE's connection would find, so a silent one can be left
-// out of the run.
+// for its answer for ever: the start asks first, for `answerSeconds`
+// (X11SessionManager.h), and leaves a silent one out of the run.
 //
 // Main thread; the QGuiApplication outlives this object.
 
 #include <QObject>
 
-#include <cstdint>
 #include <functional>
-#include <ostream>
-#include <string_view>
 
 class QEvent;
 class QSessionManager;
@@ -43,17 +38,6 @@ public:
     // for one busy starting a whole session.
     static constexpr double answerSeconds = 5;
 
-    enum class Reach : std::uint8_t {
-        none, // no address, or nothing listens there: Qt's connection fails at once
-        answers, // the first address that takes the connection answers it
-        silent, // it takes the connection (or cannot yet) and says nothing within `seconds`
-    };
-    // The session manager at `address` (the value of SESSION_MANAGER: a list of
-    // "local/host:path", "unix/host:path" or "tcp/host:port", tried in order as
-    // libICE tries them), given `seconds` for each wait. Opens a connection of
-    // its own, says its byte order as a client does, and closes it.
-    static Reach reach(std::string_view address, double seconds);
-
     explicit SessionRequests(Handlers handlers);
     ~SessionRequests() override;
     SessionRequests(const SessionRequests&) = delete;
@@ -67,7 +51,5 @@ private:
 
     Handlers m_handlers;
 };
-
-void PrintTo(SessionRequests::Reach reach, std::ostream* os);
 
 } // namespace brantle
