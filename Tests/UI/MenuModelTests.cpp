@@ -206,8 +206,8 @@ TEST(MenuModel, KeyEquivalentsMirrorLettersAndDigitsOnly)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MenuInputs in = watching();
-        in.keys.restore = row.combo;
-        in.keys.overview = row.combo;
+        in.keys[brantle::ShortcutKey::restoreKey] = row.combo;
+        in.keys[brantle::ShortcutKey::overviewKey] = row.combo;
         const MenuModel model = MenuModel::build(in);
         EXPECT_EQ(item(model.items, "Restore Now").key, row.key);
         EXPECT_EQ(item(model.items, "Overview of Piles...").key, row.key);
@@ -253,8 +253,8 @@ TEST(MenuModel, RegressionAShortcutAnotherProgramHoldsShowsNoKey)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MenuInputs in = watching();
-        in.keys.restore = restore;
-        in.keys.save = save;
+        in.keys[brantle::ShortcutKey::restoreKey] = restore;
+        in.keys[brantle::ShortcutKey::saveKey] = save;
         in.unavailable = row.unavailable;
         const MenuModel model = MenuModel::build(in);
         EXPECT_EQ(item(model.items, "Restore Now").key, row.restoreKey);

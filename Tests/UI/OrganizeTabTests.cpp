@@ -193,7 +193,8 @@ TEST_F(OrganizeTabTest, SixOrganizeShortcutRowsInOrder)
     auto tab = makeTab();
     const auto buttons = tab->findChildren<QPushButton*>(QStringLiteral("record"));
     ASSERT_EQ(buttons.size(), 6);
-    buttons.at(5)->click();
+    // The status menu's order: the planner follows Auto-Organize.
+    buttons.at(1)->click();
     EXPECT_EQ(recorder.active(), "planner");
     desktop.keyMonitor().typeKey({ velmor::KeyCodes::k, platform::KeyModifierFlags::command });
     EXPECT_EQ(prefs->shortcut(brantle::ShortcutKey::plannerKey),

@@ -64,10 +64,7 @@ GeneralTab::GeneralTab(Prefs& prefs, platform::LoginItems& loginItems, ShortcutR
     login->addLayout(openRow);
 
     QVBoxLayout* shortcuts = section(form, this, UIText::string("Shortcuts"));
-    shortcuts->addWidget(
-        new ShortcutRow(UIText::string("Restore Now"), ShortcutKey::restoreKey, "restore", prefs, recorder, this));
-    shortcuts->addWidget(
-        new ShortcutRow(UIText::string("Save Layout Now"), ShortcutKey::saveKey, "save", prefs, recorder, this));
+    ShortcutRow::addRows(shortcuts, Prefs::ShortcutTab::general, prefs, recorder, this);
     form->addStretch(1);
 
     connect(m_mode, &QComboBox::activated, this, [this](int index) {

@@ -178,10 +178,8 @@ MenuInputs MenuBar::inputs() const
         in.lastRestore = MenuInputs::LastRestore { shortTime(report->at), report->placed, report->skipped };
     in.canUndoRestore = restorer.canUndo();
     in.mode = prefs.mode();
-    in.keys = { key(prefs, ShortcutKey::restoreKey), key(prefs, ShortcutKey::saveKey),
-        key(prefs, ShortcutKey::organizeKey), key(prefs, ShortcutKey::plannerKey), key(prefs, ShortcutKey::cycleKey),
-        key(prefs, ShortcutKey::cycleBackKey), key(prefs, ShortcutKey::undoOrganizeKey),
-        key(prefs, ShortcutKey::overviewKey) };
+    for (const Prefs::ShortcutSetting& row : Prefs::shortcuts())
+        in.keys[row.key] = key(prefs, row.key);
     in.unavailable = m_services.hotKeys.unavailable();
     in.canOrganize = restorer.canOrganize();
     in.canUndoOrganize = m_organizer->canUndo();

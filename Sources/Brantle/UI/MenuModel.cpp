@@ -115,13 +115,18 @@ void addOrganizeItems(std::vector<MenuItem>& items, const MenuInputs& in)
 {
     items.push_back(MenuItem::separator());
     const bool can = in.canOrganize;
-    items.push_back(command("Auto-Organize Windows", MenuCommand::organize, can, mirror(in, in.keys.organize)));
-    items.push_back(command("Organize...", MenuCommand::openPlanner, can, mirror(in, in.keys.planner)));
-    items.push_back(command("Next Window in Pile", MenuCommand::cycleNext, can, mirror(in, in.keys.cycle)));
-    items.push_back(command("Previous Window in Pile", MenuCommand::cycleBack, can, mirror(in, in.keys.cycleBack)));
     items.push_back(
-        command("Undo Auto-Organize", MenuCommand::undoOrganize, in.canUndoOrganize, mirror(in, in.keys.undoOrganize)));
-    items.push_back(command("Overview of Piles...", MenuCommand::overview, can, mirror(in, in.keys.overview)));
+        command("Auto-Organize Windows", MenuCommand::organize, can, mirror(in, in.keys[ShortcutKey::organizeKey])));
+    items.push_back(
+        command("Organize...", MenuCommand::openPlanner, can, mirror(in, in.keys[ShortcutKey::plannerKey])));
+    items.push_back(
+        command("Next Window in Pile", MenuCommand::cycleNext, can, mirror(in, in.keys[ShortcutKey::cycleKey])));
+    items.push_back(command(
+        "Previous Window in Pile", MenuCommand::cycleBack, can, mirror(in, in.keys[ShortcutKey::cycleBackKey])));
+    items.push_back(command("Undo Auto-Organize", MenuCommand::undoOrganize, in.canUndoOrganize,
+        mirror(in, in.keys[ShortcutKey::undoOrganizeKey])));
+    items.push_back(
+        command("Overview of Piles...", MenuCommand::overview, can, mirror(in, in.keys[ShortcutKey::overviewKey])));
     items.push_back(piles(in));
     if (in.lastRun && in.lastRun->moved == 0 && in.lastRun->stayed > 0) {
         items.push_back(label(TolvaL10n::format(
@@ -183,8 +188,10 @@ MenuModel MenuModel::build(const MenuInputs& in)
     items.push_back(MenuItem::separator());
 
     const bool paused = in.mirelleRunning || !in.trusted;
-    items.push_back(command("Restore Now", MenuCommand::restoreNow, !paused, mirror(in, in.keys.restore)));
-    items.push_back(command("Save Layout Now", MenuCommand::saveNow, !paused, mirror(in, in.keys.save)));
+    items.push_back(
+        command("Restore Now", MenuCommand::restoreNow, !paused, mirror(in, in.keys[ShortcutKey::restoreKey])));
+    items.push_back(
+        command("Save Layout Now", MenuCommand::saveNow, !paused, mirror(in, in.keys[ShortcutKey::saveKey])));
     items.push_back(command("Undo Last Restore", MenuCommand::undoRestore, !paused && in.canUndoRestore));
     items.push_back(skippedWindows(in));
 

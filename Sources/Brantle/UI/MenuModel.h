@@ -11,6 +11,7 @@
 // the program's modifier bits (KeyCombo.h); MenuBar shows them as Qt does. An
 // item shows no key for a combination another program holds.
 
+#include "Brantle/App/Settings/ShortcutKey.h"
 #include "BrantleCore/Restore/RestoreMode.h"
 #include "BrantleCore/Restore/RestoreReport.h"
 #include "VelmorCore/Keys/KeyCombo.h"
@@ -103,9 +104,7 @@ struct MenuInputs {
         std::int64_t stayed = 0; // windows the run tried to move that stayed where they were
     };
     // The shortcut settings the items mirror.
-    struct Keys {
-        std::optional<velmor::KeyCombo> restore, save, organize, planner, cycle, cycleBack, undoOrganize, overview;
-    };
+    using Keys = PerShortcut<std::optional<velmor::KeyCombo>>;
     struct PileWindow {
         std::uint64_t id = 0;
         // The title in the latest scan; none when the window is not in it.

@@ -31,21 +31,6 @@ using FormParts::hint;
 using FormParts::pickerRow;
 using FormParts::section;
 
-struct ShortcutLine {
-    std::string_view title;
-    ShortcutKey key;
-    const char* field;
-};
-
-constexpr std::array<ShortcutLine, 6> shortcutLines { {
-    { "Auto-Organize Windows", ShortcutKey::organizeKey, "organize" },
-    { "Next Window in Pile", ShortcutKey::cycleKey, "cycle" },
-    { "Previous Window in Pile", ShortcutKey::cycleBackKey, "cycleBack" },
-    { "Undo Auto-Organize", ShortcutKey::undoOrganizeKey, "undoOrganize" },
-    { "Overview of Piles", ShortcutKey::overviewKey, "overview" },
-    { "Organize with Planner", ShortcutKey::plannerKey, "planner" },
-} };
-
 std::string_view title(OrganizeRanking ranking)
 {
     return ranking == OrganizeRanking::windowCount ? "Apps with the most windows" : "Apps used most recently";
@@ -145,8 +130,7 @@ OrganizeTab::OrganizeTab(Prefs& prefs, platform::Workspace& workspace, const pla
 
     // Shortcuts.
     QVBoxLayout* shortcuts = section(form, page, UIText::string("Shortcuts"));
-    for (const ShortcutLine& line : shortcutLines)
-        shortcuts->addWidget(new ShortcutRow(UIText::string(line.title), line.key, line.field, prefs, recorder, page));
+    ShortcutRow::addRows(shortcuts, Prefs::ShortcutTab::organize, prefs, recorder, page);
 
     // Applications with windows and their homes.
     QVBoxLayout* apps = section(form, page, UIText::string("Apps"));

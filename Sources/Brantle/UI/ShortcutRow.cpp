@@ -82,6 +82,15 @@ ShortcutRow::ShortcutRow(
     refresh();
 }
 
+void ShortcutRow::addRows(
+    QBoxLayout* layout, Prefs::ShortcutTab tab, Prefs& prefs, ShortcutRecorder& recorder, QWidget* parent)
+{
+    for (const Prefs::ShortcutSetting& row : Prefs::shortcuts())
+        if (row.tab == tab)
+            layout->addWidget(
+                new ShortcutRow(UIText::string(row.title), row.key, row.rowName, prefs, recorder, parent));
+}
+
 QString ShortcutRow::label(const std::optional<velmor::KeyCombo>& combo, const std::optional<std::string>& active,
     std::string_view field, brantle::QtKeyText::SuperName superName)
 {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -39,6 +40,10 @@ public:
 
     ShortcutRow(const QString& title, ShortcutKey key, std::string field, Prefs& prefs, ShortcutRecorder& recorder,
         QWidget* parent = nullptr);
+
+    // A row for each shortcut of `tab`, in the shortcuts' table order, added to `layout`.
+    static void addRows(
+        QBoxLayout* layout, Prefs::ShortcutTab tab, Prefs& prefs, ShortcutRecorder& recorder, QWidget* parent);
 
     // The button's label: "Type shortcut..." while `field` records, "Record
     // Shortcut" without a combination, else the combination as the desktop

@@ -68,9 +68,9 @@ protected:
     {
         EXPECT_EQ(prefs.mode(), RestoreMode::automatic);
         EXPECT_TRUE(prefs.exclusions().bundleIDs().empty());
-        for (ShortcutKey key : Prefs::shortcutKeys) {
-            SCOPED_TRACE(Prefs::defaultsKey(key));
-            EXPECT_EQ(prefs.shortcut(key), Prefs::defaultShortcut(key));
+        for (const Prefs::ShortcutSetting& row : Prefs::shortcuts()) {
+            SCOPED_TRACE(row.defaultsKey);
+            EXPECT_EQ(prefs.shortcut(row.key), row.fallback);
         }
         EXPECT_FALSE(prefs.onboardingDone());
         EXPECT_EQ(prefs.goneDisplay(), GoneDisplayChoice::tidy);
@@ -282,14 +282,15 @@ TEST_F(PrefsTest, EverySetWritesItsKeyAtOnceAndSignalsItsProperty)
 TEST_F(PrefsTest, EachShortcutAnnouncesItsOwnSetting)
 {
     const auto prefs = open();
-    for (ShortcutKey key : Prefs::shortcutKeys) {
-        SCOPED_TRACE(Prefs::defaultsKey(key));
+    for (const Prefs::ShortcutSetting& row : Prefs::shortcuts()) {
+        const ShortcutKey key = row.key;
+        SCOPED_TRACE(row.defaultsKey);
         std::vector<std::unique_ptr<SignalCount>> counts;
-        for (ShortcutKey other : Prefs::shortcutKeys)
-            counts.push_back(std::make_unique<SignalCount>(*prefs, Prefs::setting(other)));
+        for (const Prefs::ShortcutSetting& other : Prefs::shortcuts())
+            counts.push_back(std::make_unique<SignalCount>(*prefs, other.setting));
         prefs->setShortcut(key, KeyCombo(1, 0x100));
         for (std::size_t i = 0; i < counts.size(); ++i)
-            EXPECT_EQ(counts[i]->count, Prefs::shortcutKeys[i] == key ? 1 : 0);
+            EXPECT_EQ(counts[i]->count, Prefs::shortcuts()[i].key == key ? 1 : 0);
         EXPECT_EQ(stored(Prefs::defaultsKey(key)), integers({ 1, 0x100 }));
     }
 }
@@ -312,7 +313,7 @@ TEST_F(PrefsTest, EachShortcutKeepsItsStoredKeyAndItsSetting)
         { ShortcutKey::overviewKey, "overviewKey", Prefs::Setting::overviewKey },
         { ShortcutKey::plannerKey, "plannerKey", Prefs::Setting::plannerKey },
     };
-    ASSERT_EQ(std::size(rows), Prefs::shortcutKeys.size());
+    ASSERT_EQ(std::size(rows), Prefs::shortcuts().size());
     const auto prefs = open();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);

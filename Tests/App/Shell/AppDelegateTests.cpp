@@ -37,8 +37,8 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     AppDelegateTest()
     {
-        for (ShortcutKey key : Prefs::shortcutKeys)
-            prefs.setShortcut(key, std::nullopt);
+        for (const Prefs::ShortcutSetting& row : Prefs::shortcuts())
+            prefs.setShortcut(row.key, std::nullopt);
     }
 
     // The controllers and the modes: each call is noted in `calls`.

@@ -40,8 +40,8 @@ TEST(HotKeyTable, EveryCommandInTableOrderWhateverTheSettingsOrder)
 {
     Settings all;
     std::uint32_t code = 0;
-    for (ShortcutKey key : brantle::Prefs::shortcutKeys)
-        all.emplace(key, KeyCombo(code++, hold));
+    for (const brantle::Prefs::ShortcutSetting& row : brantle::Prefs::shortcuts())
+        all.emplace(row.key, KeyCombo(code++, hold));
     const HotKeyTable::Plan table = plan(all);
     EXPECT_EQ(table.off, std::nullopt);
     EXPECT_EQ(commands(table),

@@ -99,9 +99,9 @@ void AppDelegate::subscribeToShortcuts()
 {
     // The signals fire only on later changes, never for the value at connection.
     // Each change re-registers once, on a later turn of the loop, after it is stored.
-    for (ShortcutKey key : Prefs::shortcutKeys)
+    for (const Prefs::ShortcutSetting& row : Prefs::shortcuts())
         m_subscriptions.push_back(m_services.prefs.onChange(
-            Prefs::setting(key), &m_services.prefs, [weak = weak_from_this(), &loop = m_services.loop] {
+            row.setting, &m_services.prefs, [weak = weak_from_this(), &loop = m_services.loop] {
                 loop.post([weak] {
                     if (const auto self = weak.lock())
                         self->registerHotKeys();

@@ -15,10 +15,10 @@ HotKeyTable::Plan HotKeyTable::plan(const Conditions& conditions, const Shortcut
 
     Plan table;
     std::unordered_set<velmor::KeyCombo> taken;
-    for (const ShortcutKey command : order) {
-        const std::optional<velmor::KeyCombo> combo = shortcut(command);
+    for (const Prefs::ShortcutSetting& row : Prefs::shortcuts()) {
+        const std::optional<velmor::KeyCombo> combo = shortcut(row.key);
         if (combo && taken.insert(*combo).second)
-            table.entries.push_back({ *combo, command });
+            table.entries.push_back({ *combo, row.key });
     }
     return table;
 }

@@ -7,12 +7,12 @@
 // Hot keys are off, in this order of reasons, while the sibling product that
 // restores windows runs, while window access is missing and while a shortcut
 // is being recorded. Otherwise every setting that holds a combination gives an
-// entry, in `order`; of two entries with the same combination the first wins.
+// entry, in the order of `Prefs::shortcuts()`; of two entries with the same
+// combination the first wins.
 
 #include "Brantle/App/Settings/Prefs.h"
 #include "VelmorCore/Keys/KeyCombo.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,11 +42,6 @@ struct HotKeyTable {
         std::vector<Entry> entries;
         friend bool operator==(const Plan&, const Plan&) = default;
     };
-
-    // The commands in the order their entries are built.
-    static constexpr std::array<ShortcutKey, 8> order { ShortcutKey::restoreKey, ShortcutKey::saveKey,
-        ShortcutKey::organizeKey, ShortcutKey::plannerKey, ShortcutKey::cycleKey, ShortcutKey::cycleBackKey,
-        ShortcutKey::undoOrganizeKey, ShortcutKey::overviewKey };
 
     using Shortcut = std::function<std::optional<velmor::KeyCombo>(ShortcutKey)>;
 

@@ -68,36 +68,14 @@ StoredAs writeHomes(const quorvel::AppHomes& homes)
     return data ? StoredAs(prefs::writeData(*data)) : std::nullopt;
 }
 
-// A stored shortcut: its key in the user defaults (its case's name), the case
-// `changed` names, and what it is when the key is absent or unreadable. Its
-// value lives in `m_shortcuts`, at its key's index.
-struct ShortcutKeyRow {
-    ShortcutKey key;
-    std::string_view defaultsKey;
-    Prefs::Setting setting;
-    std::optional<velmor::KeyCombo> fallback;
-};
-
-const ShortcutKeyRow& shortcutKeyRow(ShortcutKey key)
+// The row of `key`; a value outside the enumeration (a cast gone wrong) reads
+// as the last row.
+const Prefs::ShortcutSetting& shortcutRow(ShortcutKey key)
 {
-    using velmor::KeyCombo;
-    // The modifiers of most shortcuts: control, option and command.
-    constexpr std::uint32_t hold = KeyCombo::control | KeyCombo::option | KeyCombo::command;
-    using Setting = Prefs::Setting;
-    static const ShortcutKeyRow rows[] = {
-        { ShortcutKey::restoreKey, "restoreKey", Setting::restoreKey, KeyCombo(15, hold) }, // R
-        { ShortcutKey::saveKey, "saveKey", Setting::saveKey, KeyCombo(1, hold) }, // S
-        { ShortcutKey::organizeKey, "organizeKey", Setting::organizeKey, KeyCombo(31, hold) }, // O
-        { ShortcutKey::cycleKey, "cycleKey", Setting::cycleKey, KeyCombo(35, hold) }, // P
-        { ShortcutKey::cycleBackKey, "cycleBackKey", Setting::cycleBackKey, KeyCombo(35, hold | KeyCombo::shift) },
-        { ShortcutKey::undoOrganizeKey, "undoOrganizeKey", Setting::undoOrganizeKey, KeyCombo(6, hold) }, // Z
-        { ShortcutKey::overviewKey, "overviewKey", Setting::overviewKey, KeyCombo(9, hold) }, // V
-        { ShortcutKey::plannerKey, "plannerKey", Setting::plannerKey, std::nullopt },
-    };
+    const auto& rows = Prefs::shortcuts();
     const auto row
-        = std::find_if(std::begin(rows), std::end(rows), [key](const ShortcutKeyRow& r) { return r.key == key; });
-    // A value outside the enumeration (a cast gone wrong) reads as the last row.
-    return row != std::end(rows) ? *row : rows[std::size(rows) - 1];
+        = std::find_if(rows.begin(), rows.end(), [key](const Prefs::ShortcutSetting& r) { return r.key == key; });
+    return row != rows.end() ? *row : rows.back();
 }
 
 Prefs* s_shared = nullptr;
@@ -115,7 +93,7 @@ template <class T> struct Prefs::Row {
 };
 
 // Every stored setting but the shortcuts, which are rows of their own kind
-// (`shortcutKeyRow`).
+// (`shortcuts`).
 struct Prefs::Rows {
     using Pins = quorvel::BundleMap<OrganizePin>;
 
@@ -155,19 +133,46 @@ void PrintTo(Prefs::Setting setting, std::ostream* os)
     *os << QMetaEnum::fromType<Prefs::Setting>().valueToKey(static_cast<int>(setting));
 }
 
+const std::array<Prefs::ShortcutSetting, shortcutCount>& Prefs::shortcuts()
+{
+    using velmor::KeyCombo;
+    // The modifiers of most shortcuts: control, option and command.
+    constexpr std::uint32_t hold = KeyCombo::control | KeyCombo::option | KeyCombo::command;
+    using enum ShortcutTab;
+    static const std::array<ShortcutSetting, shortcutCount> rows { {
+        { ShortcutKey::restoreKey, "restoreKey", Setting::restoreKey, KeyCombo(15, hold), "Restore Now", general,
+            "restore" }, // R
+        { ShortcutKey::saveKey, "saveKey", Setting::saveKey, KeyCombo(1, hold), "Save Layout Now", general,
+            "save" }, // S
+        { ShortcutKey::organizeKey, "organizeKey", Setting::organizeKey, KeyCombo(31, hold), "Auto-Organize Windows",
+            organize, "organize" }, // O
+        { ShortcutKey::plannerKey, "plannerKey", Setting::plannerKey, std::nullopt, "Organize with Planner", organize,
+            "planner" },
+        { ShortcutKey::cycleKey, "cycleKey", Setting::cycleKey, KeyCombo(35, hold), "Next Window in Pile", organize,
+            "cycle" }, // P
+        { ShortcutKey::cycleBackKey, "cycleBackKey", Setting::cycleBackKey, KeyCombo(35, hold | KeyCombo::shift),
+            "Previous Window in Pile", organize, "cycleBack" },
+        { ShortcutKey::undoOrganizeKey, "undoOrganizeKey", Setting::undoOrganizeKey, KeyCombo(6, hold),
+            "Undo Auto-Organize", organize, "undoOrganize" }, // Z
+        { ShortcutKey::overviewKey, "overviewKey", Setting::overviewKey, KeyCombo(9, hold), "Overview of Piles",
+            organize, "overview" }, // V
+    } };
+    return rows;
+}
+
 std::string_view Prefs::defaultsKey(ShortcutKey key)
 {
-    return shortcutKeyRow(key).defaultsKey;
+    return shortcutRow(key).defaultsKey;
 }
 
 std::optional<velmor::KeyCombo> Prefs::defaultShortcut(ShortcutKey key)
 {
-    return shortcutKeyRow(key).fallback;
+    return shortcutRow(key).fallback;
 }
 
 Prefs::Setting Prefs::setting(ShortcutKey key)
 {
-    return shortcutKeyRow(key).setting;
+    return shortcutRow(key).setting;
 }
 
 Prefs::Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Trace& trace, Run run,
@@ -179,9 +184,10 @@ Prefs::Prefs(platform::Defaults& defaults, platform::LoginItems& loginItems, Tra
 {
     // Values read as defaults are not written back: they are stored when set.
     std::apply([this](const auto&... row) { (load(row), ...); }, Rows::all);
-    for (ShortcutKey key : shortcutKeys) {
+    for (const ShortcutSetting& row : shortcuts()) {
+        const ShortcutKey key = row.key;
         const prefs::StoredShortcut read = prefs::StoredShortcut::read(defaults.object(defaultsKey(key)));
-        m_shortcuts[index(key)] = read.orDefault(defaultShortcut(key));
+        m_shortcuts[key] = read.orDefault(defaultShortcut(key));
         traceStoredShortcut(key, read);
     }
     migratePins(displays);
@@ -285,7 +291,7 @@ void Prefs::setExclusions(const Exclusions& exclusions)
 
 void Prefs::setShortcut(ShortcutKey key, const std::optional<velmor::KeyCombo>& combo)
 {
-    m_shortcuts[index(key)] = combo;
+    m_shortcuts[key] = combo;
     write(defaultsKey(key), prefs::StoredShortcut::write(combo));
     Q_EMIT changed(setting(key));
 }

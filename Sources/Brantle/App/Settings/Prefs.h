@@ -22,6 +22,7 @@
 // a test installs its own.
 // Main thread only.
 
+#include "Brantle/App/Settings/ShortcutKey.h"
 #include "BrantleCore/Organize/OrganizeTypes.h"
 #include "BrantleCore/Organize/QuitRule.h"
 #include "BrantleCore/Restore/Exclusions.h"
@@ -53,20 +54,6 @@ class Trace;
 namespace prefs {
 struct StoredShortcut;
 } // namespace prefs
-
-// The eight global shortcuts; each is stored under its case name.
-enum class ShortcutKey : std::uint8_t {
-    restoreKey, // Restore Now
-    saveKey, // Save Layout Now
-    organizeKey, // Auto-Organize Windows
-    cycleKey, // next window of a pile
-    cycleBackKey, // previous window of a pile
-    undoOrganizeKey, // Undo Auto-Organize
-    overviewKey, // Overview of Piles
-    plannerKey, // Organize with Planner
-};
-
-void PrintTo(ShortcutKey key, std::ostream* os);
 
 class Prefs final : public QObject {
     Q_OBJECT
@@ -102,9 +89,25 @@ public:
     };
     Q_ENUM(Setting)
 
-    static constexpr std::array<ShortcutKey, 8> shortcutKeys { ShortcutKey::restoreKey, ShortcutKey::saveKey,
-        ShortcutKey::organizeKey, ShortcutKey::cycleKey, ShortcutKey::cycleBackKey, ShortcutKey::undoOrganizeKey,
-        ShortcutKey::overviewKey, ShortcutKey::plannerKey };
+    // Where a shortcut's row stands in the settings window.
+    enum class ShortcutTab : std::uint8_t { general, organize };
+    // One global shortcut: its key in the user defaults (its case's name), the
+    // setting `changed` names for it, what it is when the key is absent or
+    // unreadable, and its row in the settings window (title and object name).
+    struct ShortcutSetting {
+        ShortcutKey key;
+        std::string_view defaultsKey;
+        Setting setting;
+        std::optional<velmor::KeyCombo> fallback;
+        std::string_view title;
+        ShortcutTab tab;
+        const char* rowName;
+    };
+    // Every shortcut, in the one order the status menu lists them, the settings
+    // window shows their rows and the hot keys are registered (of two equal
+    // combinations the earlier wins). A new shortcut is a case of ShortcutKey,
+    // a case of Setting, a row here, its menu item and the command it runs.
+    static const std::array<ShortcutSetting, shortcutCount>& shortcuts();
     static std::string_view defaultsKey(ShortcutKey key);
     // What a shortcut is when its key is absent or unreadable.
     static std::optional<velmor::KeyCombo> defaultShortcut(ShortcutKey key);
@@ -141,7 +144,7 @@ public:
     // Applications whose windows restore never moves ("dontMove").
     const Exclusions& exclusions() const { return m_exclusions; }
     void setExclusions(const Exclusions& exclusions);
-    std::optional<velmor::KeyCombo> shortcut(ShortcutKey key) const { return m_shortcuts[index(key)]; }
+    std::optional<velmor::KeyCombo> shortcut(ShortcutKey key) const { return m_shortcuts[key]; }
     void setShortcut(ShortcutKey key, const std::optional<velmor::KeyCombo>& combo);
     bool onboardingDone() const { return m_onboardingDone; }
     void setOnboardingDone(bool done);
@@ -200,7 +203,6 @@ private:
     template <class T> struct Row;
     struct Rows;
 
-    static std::size_t index(ShortcutKey key) { return static_cast<std::size_t>(key); }
     // Says when a stored shortcut is not taken as it stands.
     void traceStoredShortcut(ShortcutKey key, const prefs::StoredShortcut& read);
     void write(std::string_view key, const platform::DefaultsValue& value);
@@ -217,7 +219,7 @@ private:
 
     RestoreMode m_mode = RestoreMode::automatic;
     Exclusions m_exclusions;
-    std::array<std::optional<velmor::KeyCombo>, 8> m_shortcuts;
+    PerShortcut<std::optional<velmor::KeyCombo>> m_shortcuts;
     bool m_onboardingDone = false;
     GoneDisplayChoice m_goneDisplay = GoneDisplayChoice::tidy;
     OrganizeRanking m_organizeRanking = OrganizeRanking::windowCount;
