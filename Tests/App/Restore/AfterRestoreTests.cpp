@@ -329,6 +329,32 @@ TEST_F(AfterRestoreTest, WindowsTheOrganizerMovesEndTheSettleWatchAndAreLearnedO
     EXPECT_EQ(remembered(inbox), Rect(600, 200, 800, 600)) << "learned once released";
 }
 
+// Regression: the organizer's hold and a restore's shared one slot. A restore
+// that ran while the organizer's moves were being checked took the slot over,
+// and the organizer's release then gave back the restore's hold: snapshots
+// learned while that restore's settle checks still ran.
+TEST_F(AfterRestoreTest, ARestoreDuringTheOrganizersMovesKeepsLearningHeldUntilItsOwnSettleChecksEnd)
+{
+    const SimWindowId todo = window(mail, "Todo", { 1000, 100, 400, 300 });
+    inboxMovedWhileLocked();
+    brantle::RestoreCoordination& coordination = *restorer;
+    coordination.holdLearning();
+    const base::Date requested = desktop.now();
+    restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(frame(inbox), Rect(100, 100, 800, 600));
+    ASSERT_TRUE(settleCheckArmed(requested));
+
+    coordination.releaseLearning();
+    desktop.moveWindow(todo, { 900, 400, 400, 300 });
+    desktop.advance(6);
+    EXPECT_EQ(remembered(todo), Rect(1000, 100, 400, 300)) << "not learned while the settle checks run";
+
+    desktop.advance(12);
+    EXPECT_TRUE(contains(traced(), "settle: done"));
+    EXPECT_EQ(remembered(todo), Rect(900, 400, 400, 300)) << "learned once they ended";
+}
+
 TEST(AfterRestoreGone, ASettleCheckLeavesAWindowWhoseTargetIsOnAMonitorThatHasGone)
 {
     // Regression: right after a restore, a monitor went before the program had

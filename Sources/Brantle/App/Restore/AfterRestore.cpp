@@ -34,7 +34,7 @@ void AfterRestore::armOnce(
 void AfterRestore::watch(const std::string& key, const ScannedWindows& scan, const RestoreVerdict& verdict,
     base::Date start, LayoutLearning::Hold hold)
 {
-    m_hold = std::move(hold);
+    m_runHold = std::move(hold);
     std::set<base::WindowId> known;
     for (const auto& [id, window] : scan)
         known.insert(id);
@@ -77,8 +77,7 @@ void AfterRestore::guardSlowWrites(const std::string& key, const RestoreVerdict&
 
 void AfterRestore::finish()
 {
-    m_hold.giveBack();
-    m_learning.thaw(FreezeReason::displayChange);
+    m_runHold.giveBack();
     runEnded.emit();
     m_learning.learnAgain();
     m_learning.scheduleSave();
@@ -95,17 +94,17 @@ void AfterRestore::endSettle()
 void AfterRestore::end()
 {
     endSettle();
-    m_hold.giveBack();
+    m_runHold.giveBack();
 }
 
 void AfterRestore::keep(LayoutLearning::Hold hold)
 {
-    m_hold = std::move(hold);
+    m_organizeHold = std::move(hold);
 }
 
 void AfterRestore::release()
 {
-    m_hold.giveBack();
+    m_organizeHold.giveBack();
 }
 
 void AfterRestore::displaysChanged()

@@ -4,9 +4,10 @@
 // restore, and again when the displays' names or visible frames change), the
 // follow-up that places windows showing up late and windows on a virtual
 // desktop when it is shown, and the end of a run, when snapshots learn again.
-// It keeps the learning hold (LayoutLearning::Hold) of the moves it follows: a
-// restore's, which the run hands over and the end of its settle checks gives
-// back, or the organizer's, until its moves have been checked. What it adds to
+// It keeps the learning holds (LayoutLearning::Hold) of the moves it follows,
+// one for each owner: a restore's, which the run hands over and the end of its
+// settle checks gives back, and the organizer's, until its moves have been
+// checked. Each end gives back only its own. What it adds to
 // the last report it announces; the controller publishes it.
 //
 // Made by the restore controller over its context (RestoreContext.h) and the
@@ -58,7 +59,8 @@ public:
     // The last report counts windows placed since the restore (late ones, and
     // refused ones found at their target after all).
     platform::Signal<const RestoreReport&> reportAmended;
-    // A run ended: no restore waits any more.
+    // A run ended: no restore waits any more, and the display change it
+    // followed (if any) is over.
     platform::Signal<> runEnded;
 
     // Watches a restore of `key` that moved windows as judged, from `start`,
@@ -74,8 +76,8 @@ public:
     // Ends the settle checks; their targets are not put back any more. The
     // hold stays until the run that follows ends (a display change).
     void endSettle();
-    // Ends the settle checks and gives back the hold: the session went away,
-    // the controller paused, the restore is undone or other moves begin.
+    // Ends the settle checks and gives back the restore's hold: the session
+    // went away, the controller paused, the restore is undone or other moves begin.
     void end();
     // The organizer moves windows: `hold` keeps learning held until `release`.
     void keep(LayoutLearning::Hold hold);
@@ -140,7 +142,8 @@ private:
     // The restore's moves judged refused that no read has found at their target yet.
     std::map<base::WindowId, RestoreVerdict::Refused> m_refused;
     FollowUp m_followUp;
-    LayoutLearning::Hold m_hold;
+    LayoutLearning::Hold m_runHold;
+    LayoutLearning::Hold m_organizeHold;
     std::map<base::WindowId, base::Date> m_lateSeen;
 };
 

@@ -229,6 +229,7 @@ void LayoutLearning::thaw(FreezeReason reason)
 
 LayoutLearning::Hold LayoutLearning::hold(const std::string& key)
 {
+    ++m_holds;
     freezeQuietly(FreezeReason::restoring, key);
     return Hold(weak_from_this());
 }
@@ -242,17 +243,16 @@ LayoutLearning::Hold& LayoutLearning::Hold::operator=(Hold&& other) noexcept
 {
     if (this == &other)
         return *this;
-    // Taken over by a hold that still holds: learning stays held, so this one
-    // only lets go of its learning without giving it back.
-    if (other.m_learning.expired())
-        giveBack();
+    // The hold taken over still counts until `other`'s is in its place: no gap.
+    giveBack();
     m_learning = std::exchange(other.m_learning, {});
     return *this;
 }
 
 void LayoutLearning::Hold::giveBack()
 {
-    if (const std::shared_ptr<LayoutLearning> learning = std::exchange(m_learning, {}).lock())
+    const std::shared_ptr<LayoutLearning> learning = std::exchange(m_learning, {}).lock();
+    if (learning && --learning->m_holds == 0)
         learning->m_snapshots.thaw(FreezeReason::restoring);
 }
 

@@ -58,9 +58,10 @@ public:
     LayoutLearning& operator=(const LayoutLearning&) = delete;
 
     // Holds snapshots back from learning (the freeze reason "restoring") while
-    // it lives; moved, the hold goes with it. Letting it go (`giveBack`, or its
-    // end) lets them learn again, unless something else still freezes them;
-    // the holder then asks for `learnAgain`. A hold moved over another keeps
+    // it lives; moved, the hold goes with it. Each owner keeps a hold of its
+    // own: letting one go (`giveBack`, or its end) lets snapshots learn again
+    // only when no other hold is held and nothing else freezes them; the
+    // holder then asks for `learnAgain`. A hold moved over another keeps
     // learning held without a gap.
     class Hold {
     public:
@@ -182,6 +183,8 @@ private:
     std::string m_lastSaveError;
     velmor::DisplayMemory m_memory;
     SnapshotGuard m_snapshots;
+    // How many holds are held: "restoring" thaws when the last one goes.
+    int m_holds = 0;
     DeclinedRestore m_declined;
     TidyLedger m_tidyLedger;
 };

@@ -149,7 +149,12 @@ void Restorer::connectParts()
     m_news.push_back(m_after->reportAmended.connect([this](const RestoreReport& report) {
         publish(&Values::lastReport, std::optional(report), Property::lastReport);
     }));
-    m_news.push_back(m_after->runEnded.connect([this] { setWaitingFor(std::nullopt); }));
+    // The display change a run followed is over with the run: the freeze the
+    // change began ends here, the one place besides a resume that ends it.
+    m_news.push_back(m_after->runEnded.connect([this] {
+        m_learning->thaw(FreezeReason::displayChange);
+        setWaitingFor(std::nullopt);
+    }));
 }
 
 // MARK: - What the status menu sends
