@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,25 +30,6 @@ std::size_t depth(const base::json::Value& value)
     return deepest + 1;
 }
 
-// Whether some object of the text names one key twice.
-bool repeatsAKey(std::string_view text)
-{
-    using Event = base::json::Value::parse_event_t;
-    std::vector<std::set<std::string>> open; // the keys of each object being read
-    bool repeated = false;
-    const auto seen = [&](int, Event event, base::json::Value& parsed) {
-        if (event == Event::object_start)
-            open.emplace_back();
-        else if (event == Event::object_end && !open.empty())
-            open.pop_back();
-        else if (event == Event::key && !open.empty() && !open.back().insert(parsed.get<std::string>()).second)
-            repeated = true;
-        return true;
-    };
-    (void)base::json::Value::parse(text, seen, /*allow_exceptions=*/false);
-    return repeated;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -62,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t parsedDepth = depth(*parsed);
     if (parsedDepth > counted)
         std::abort();
-    const bool dropsWhatItRead = text.find('\0') != std::string_view::npos || repeatsAKey(text);
+    const auto keys = base::json::parse(text, counted, base::json::RepeatedKeys::lastKept);
+    if (!keys || keys->value != *parsed)
+        std::abort(); // the reader of stored files parses as the plain parser does
+    const bool dropsWhatItRead = text.find('\0') != std::string_view::npos || !keys->repeatedKeys.empty();
     if (!dropsWhatItRead && parsedDepth != counted)
         std::abort();
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace base::json {
 
@@ -109,6 +110,111 @@ Result<Value> parse(std::string_view text)
     if (v.is_discarded())
         return Error { "not valid JSON" };
     return v;
+}
+
+namespace {
+
+// Finds the keys an object repeats while the parser reads the text. The parser
+// reports each object and array as it opens and closes, and each key and
+// scalar as it reads it; the path to where it reads is kept from that.
+class RepeatedKeyFinder {
+public:
+    bool seen(Value::parse_event_t event, const Value& parsed)
+    {
+        using Event = Value::parse_event_t;
+        switch (event) {
+        case Event::object_start:
+            m_open.emplace_back().isObject = true;
+            break;
+        case Event::array_start:
+            m_open.emplace_back();
+            break;
+        case Event::key:
+            if (!m_open.empty()) {
+                Open& object = m_open.back();
+                object.key = parsed.get<std::string>();
+                if (!object.keys.insert(object.key).second)
+                    found(pointer());
+            }
+            break;
+        case Event::object_end:
+        case Event::array_end:
+            if (!m_open.empty())
+                m_open.pop_back();
+            elementDone();
+            break;
+        case Event::value:
+            elementDone();
+            break;
+        }
+        return true;
+    }
+
+    std::vector<std::string> take() { return std::move(m_repeated); }
+
+private:
+    struct Open {
+        bool isObject = false;
+        std::string key; // of an object: the key being read
+        std::size_t index = 0; // of an array: the element being read
+        std::set<std::string, std::less<>> keys; // of an object: the keys read
+    };
+
+    void elementDone()
+    {
+        if (!m_open.empty() && !m_open.back().isObject)
+            ++m_open.back().index;
+    }
+
+    // The JSON pointer to the value being read.
+    std::string pointer() const
+    {
+        std::string path;
+        for (const Open& open : m_open) {
+            path += '/';
+            if (!open.isObject) {
+                path += std::to_string(open.index);
+                continue;
+            }
+            for (const char c : open.key) {
+                if (c == '~')
+                    path += "~0";
+                else if (c == '/')
+                    path += "~1";
+                else
+                    path += c;
+            }
+        }
+        return path;
+    }
+
+    void found(std::string path)
+    {
+        if (std::find(m_repeated.begin(), m_repeated.end(), path) == m_repeated.end())
+            m_repeated.push_back(std::move(path));
+    }
+
+    std::vector<Open> m_open;
+    std::vector<std::string> m_repeated;
+};
+
+} // namespace
+
+Result<Parsed> parse(std::string_view text, std::size_t maxNesting, RepeatedKeys repeatedKeys)
+{
+    // Counted over the text: parsing first would already cost what the limit saves.
+    if (nestingDepth(text) > maxNesting)
+        return Error { "it nests deeper than " + std::to_string(maxNesting) + " levels" };
+    RepeatedKeyFinder finder;
+    Value value = Value::parse(
+        text, [&finder](int, Value::parse_event_t event, Value& parsed) { return finder.seen(event, parsed); },
+        /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return Error { "not valid JSON" };
+    Parsed parsed { std::move(value), finder.take() };
+    if (repeatedKeys == RepeatedKeys::refused && !parsed.repeatedKeys.empty())
+        return Error { "it repeats the key \"" + parsed.repeatedKeys.front() + "\"" };
+    return parsed;
 }
 
 std::size_t nestingDepth(std::string_view text)

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace base::json {
 
@@ -120,6 +121,26 @@ bool allFinite(const Value& v);
 
 // Parses text; a syntax error is an error value.
 Result<Value> parse(std::string_view text);
+
+// What a reader of a stored file does with an object that names one key twice.
+// The parser keeps the last value, which drops the first without a word: a
+// record the program wrote never repeats a key, so there it is refused; in a
+// file people edit by hand the last may be kept, but the reader says which.
+enum class RepeatedKeys : std::uint8_t { refused, lastKept };
+
+struct Parsed {
+    Value value;
+    // Each key that an object of the text names more than once, as a JSON
+    // pointer to it ("/mode", "/homes/$data", "/list/0/key"), once each, in the
+    // order met; the value holds the last. Empty when repeated keys are refused.
+    std::vector<std::string> repeatedKeys;
+};
+
+// Parses the text of a stored file. Refuses, before parsing, a text nested
+// deeper than `maxNesting` (the deepest the file's own records go), so that
+// neither the parse nor a walk of the value costs more than a real file; then
+// a syntax error, and a repeated key unless `repeatedKeys` keeps the last.
+Result<Parsed> parse(std::string_view text, std::size_t maxNesting, RepeatedKeys repeatedKeys);
 
 // How deeply the arrays and objects of a JSON text nest (0 for a scalar, 1 for
 // [1, 2]), counted over the text without parsing it and without recursion;

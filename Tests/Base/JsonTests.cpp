@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace json = base::json;
 
@@ -120,5 +121,66 @@ TEST(Json, NestingDepthCountsBracketsOutsideStrings)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(base::json::nestingDepth(row.text), row.depth);
+    }
+}
+
+TEST(Json, AStoredFileIsRefusedDeeperThanItsRecordsBeforeItIsParsed)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const Row rows[] = {
+        { "as deep as its records", R"({"a": [[1, 2]]})", true },
+        { "a level deeper", R"({"a": [[[1, 2]]]})", false },
+        { "deeper inside a key the reader ignores", R"({"a": 1, "z": [[[]]]})", false },
+        { "brackets inside a string do not count", R"({"a": "[[[[[[", "b": [[1]]})", true },
+        // What is not even valid JSON is still refused by its depth alone.
+        { "sixteen megabytes of brackets", std::string(16 * 1024 * 1024, '['), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto parsed = json::parse(row.text, 3, json::RepeatedKeys::refused);
+        if (row.parses) {
+            EXPECT_TRUE(parsed.ok()) << parsed.error();
+        } else {
+            EXPECT_EQ(parsed.error(), "it nests deeper than 3 levels");
+        }
+    }
+}
+
+// Regression: a second, empty "memory" after the real one replaced it without
+// a word, and the next save wrote the empty one over every remembered window.
+TEST(Json, ARepeatedKeyIsRefusedOrNamedWhereverItIs)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        std::vector<std::string> repeated; // as JSON pointers
+    };
+    const Row rows[] = {
+        { "no key twice", R"({"a": 1, "b": {"a": 2}, "c": [{"a": 3}, {"a": 4}]})", {} },
+        { "a second, empty memory", R"({"memory": {"configurations": [1]}, "version": 1, "memory": {}})",
+            { "/memory" } },
+        { "inside an object", R"({"homes": {"$data": "", "$data": "eA=="}})", { "/homes/$data" } },
+        { "in an object in a list", R"({"list": [{"k": 1}, {"k": 1, "k": 2}]})", { "/list/1/k" } },
+        { "after a nested list", R"([[1, [2]], {"x": 1, "x": 2}])", { "/1/x" } },
+        { "a key with a slash and a tilde", R"({"a/b~": 1, "a/b~": 2})", { "/a~1b~0" } },
+        { "said once however often, in the order met", R"({"b": 1, "a": 1, "b": 2, "a": 2, "b": 3})", { "/b", "/a" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto kept = json::parse(row.text, 8, json::RepeatedKeys::lastKept);
+        ASSERT_TRUE(kept.ok()) << kept.error();
+        EXPECT_EQ(kept->repeatedKeys, row.repeated);
+        EXPECT_EQ(kept->value, *json::parse(row.text)) << "the last one is kept";
+
+        const auto refused = json::parse(row.text, 8, json::RepeatedKeys::refused);
+        if (row.repeated.empty()) {
+            EXPECT_TRUE(refused.ok()) << refused.error();
+        } else {
+            EXPECT_EQ(refused.error(), "it repeats the key \"" + row.repeated.front() + "\"");
+        }
     }
 }

@@ -46,6 +46,8 @@ TEST(X11DisplayTwins, ReadsWhatAnEarlierRunRemembered)
         { "not JSON", "twins", {} },
         { "no twins", R"({"version": 1})", {} },
         { "a twin that is not a text", R"({"twins": ["edid:DEL:A0B1:1001", 7], "version": 1})", {} },
+        // Regression: the parser kept the last of two "twins" without a word.
+        { "a key twice", R"({"twins": [], "twins": ["edid:DEL:A0B1:1001"], "version": 1})", {} },
         { "nested deeper than the file ever is", R"({"twins": [["edid:DEL:A0B1:1001"]], "version": 1})", {} },
         { "as large as a file is read", padded(DisplayTwins::maxFileSize), { "edid:DEL:A0B1:1001" } },
         { "a byte larger", padded(DisplayTwins::maxFileSize + 1), {} },
@@ -153,6 +155,11 @@ TEST(X11DisplayTwins, TheRecordLandsOnlyWhereNothingOrARecordIs)
             "/home/u/dotfiles/twins.json", Then::written },
         { "a file of its own that holds something else",
             [](base::MemoryFiles& files) { files.put(file, "twins: DEL A0B1"); }, file, Then::setAsideAndWritten },
+        { "a file of its own that repeats a key",
+            [](base::MemoryFiles& files) {
+                files.put(file, R"({"twins": ["edid:GSM:5B7F:SN-42"], "twins": [], "version": 1})");
+            },
+            file, Then::setAsideAndWritten },
         { "a link to the state file",
             [&](base::MemoryFiles& files) {
                 files.put(folder / "state.json", state);

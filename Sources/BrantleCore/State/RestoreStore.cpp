@@ -29,6 +29,20 @@ base::Result<RestoreState> RestoreState::fromJson(const json::Value& value)
     });
 }
 
+namespace {
+
+base::Result<RestoreState> decode(std::string_view text)
+{
+    // A repeated key is refused: keeping the last of two "memory" objects would
+    // lose the other, and the next save would make that final.
+    const auto parsed = json::parse(text, RestoreStore::maxNesting, json::RepeatedKeys::refused);
+    if (!parsed)
+        return base::Error { parsed.error() };
+    return RestoreState::fromJson(parsed->value);
+}
+
+} // namespace
+
 RestoreStore::RestoreStore(fs::path url)
     : RestoreStore(std::move(url), std::make_shared<base::PosixFiles>())
 {
@@ -145,9 +159,7 @@ RestoreStore::Loaded RestoreStore::load()
     if (!bytes)
         return unreadable(bytes.error());
 
-    const auto parsed = json::parse(*bytes);
-    auto decoded
-        = parsed ? RestoreState::fromJson(*parsed) : base::Result<RestoreState>(base::Error { parsed.error() });
+    auto decoded = decode(*bytes);
     if (!decoded)
         return undecodable(decoded.error(), *bytes);
     result.state = std::move(decoded).value();

@@ -5,7 +5,8 @@
 // own); it is the only core code that touches the file system. Loading never
 // fails (a missing, unreadable or undecodable file gives the default state, and
 // says why); saving writes the whole file atomically and durably or leaves the
-// old one as it was. A symbolic link in the file's place stays a link: the
+// old one as it was. A file that nests deeper than any save or names a key
+// twice in one object is undecodable. A symbolic link in the file's place stays a link: the
 // file it leads to is read and replaced. A file that could not be used is kept: it is copied aside
 // first, and never replaced until that copy is complete. Copies aside are never
 // replaced either: a later one takes the next free numbered name. Only a
@@ -18,6 +19,7 @@
 #include "BrantleCore/Organize/OrganizeUndo.h"
 #include "VelmorCore/Displays/DisplayMemory.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -53,6 +55,12 @@ public:
     // Eight configurations of 150 windows with an organize-undo record take
     // about half a megabyte; this leaves room for thirty times that.
     static constexpr std::uint64_t maxFileSize = 16 * 1024 * 1024;
+    // A file nested deeper is not parsed (it is set aside like an undecodable
+    // one): no save nests deeper (the state, its memory, the configurations, a
+    // configuration, its windows, a window, its frame, a point), and a file of
+    // nothing but brackets within the size limit would take seconds and more
+    // than a gigabyte to parse.
+    static constexpr std::size_t maxNesting = 8;
 
     // How a load went.
     enum class Outcome {

@@ -91,6 +91,18 @@ json::Value toJson(const DefaultsValue& value)
         value.storage());
 }
 
+// "the key "/mode"", "the keys "/mode" and "/pins"", "the keys "/a", "/b" and "/c"".
+std::string repeatedKeysText(const std::vector<std::string>& keys)
+{
+    std::string text = keys.size() == 1 ? "the key " : "the keys ";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == keys.size() ? " and " : ", ";
+        text += "\"" + keys[i] + "\"";
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<fs::path> QtDefaults::standardFile(
@@ -203,14 +215,16 @@ void QtDefaults::readFile()
     } else if (bytes->size() > m_sizeLimit) {
         // Decoding takes long and much memory, and each change would rewrite it all.
         why = "it is larger than " + std::to_string(m_sizeLimit) + " bytes";
-    } else if (json::nestingDepth(*bytes) > maxNesting) {
-        why = "it nests deeper than " + std::to_string(maxNesting) + " levels";
-    } else if (const auto parsed = json::parse(*bytes); !parsed) {
-        why = "it is not valid JSON: " + parsed.error();
-    } else if (!parsed->is_object()) {
+    } else if (auto parsed = json::parse(*bytes, maxNesting, json::RepeatedKeys::lastKept); !parsed) {
+        why = parsed.error();
+    } else if (!parsed->value.is_object()) {
         why = "it does not hold a JSON object";
     } else {
-        m_values = *parsed;
+        // A file edited by hand may name a setting twice: the last counts, as it did.
+        if (!parsed->repeatedKeys.empty())
+            report("settings file " + m_file.string() + " repeats " + repeatedKeysText(parsed->repeatedKeys)
+                + ": the last value of each is used");
+        m_values = std::move(parsed->value);
         m_blocked = false;
         return;
     }

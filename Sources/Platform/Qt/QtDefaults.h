@@ -13,6 +13,9 @@
 // integer beyond 64 bits, a list holding one of these, a number that is not
 // finite) stays in the file as it is and reads as absent.
 //
+// A key the file names twice in one object (a hand edit) reads as its last
+// value, and the trace names each such key, once for each time the file is read.
+//
 // Changes made to the file by hand while the program runs are seen: each call
 // first compares the file's size and modification time with what it saw last
 // and reads the file again when they differ.

@@ -19,14 +19,13 @@ constexpr std::size_t maxNesting = 2;
 
 base::Result<std::set<std::string>> decode(std::string_view text)
 {
-    if (json::nestingDepth(text) > maxNesting)
-        return base::Error { "nested too deeply" };
-    const auto parsed = json::parse(text);
+    // A record this program wrote never repeats a key: one that does is someone else's.
+    const auto parsed = json::parse(text, maxNesting, json::RepeatedKeys::refused);
     if (!parsed)
         return base::Error { parsed.error() };
     return json::decode([&] {
         std::set<std::string> edids;
-        for (const json::Value& edid : json::asArray(json::required(*parsed, twinsKey)))
+        for (const json::Value& edid : json::asArray(json::required(parsed->value, twinsKey)))
             edids.insert(json::asString(edid));
         return edids;
     });

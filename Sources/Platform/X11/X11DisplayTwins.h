@@ -8,7 +8,8 @@
 // Kept in a small file of its own, "display-twins.json" in the program's folder
 // beside the state file: {"twins": [...], "version": 1}, pretty-printed with
 // sorted keys, replaced atomically whenever an EDID joins. The set only grows. A
-// missing, unreadable or undecodable file remembers nothing. Without a file,
+// missing, unreadable or undecodable file (one that repeats a key included)
+// remembers nothing. Without a file,
 // everything is remembered for this run only.
 //
 // The record never lands on anything else: it is written where nothing is

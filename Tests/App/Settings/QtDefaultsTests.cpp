@@ -292,6 +292,43 @@ TEST_F(SettingsFile, AFileNestedTooDeepIsSetAsideUnwalked)
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// Regression: a setting named twice in the file was read as its last value
+// without a word. The last still counts (the file is edited by hand), and the
+// trace says which keys were repeated, once for each time the file is read.
+TEST_F(SettingsFile, ARepeatedKeyIsReadAsItsLastValueAndNamed)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::optional<std::string> said;
+    };
+    const Row rows[] = {
+        { "no key twice", R"({"mode": "ask", "pileStyle": "grid"})", std::nullopt },
+        { "one setting twice", R"({"mode": "never", "pileStyle": "grid", "mode": "ask"})", "the key \"/mode\"" },
+        { "two settings, and a key inside a value",
+            R"({"mode": "ask", "pileStyle": "grid", "pileStyle": "grid", "x": {"$data": "", "$data": ""}, "mode": "ask"})",
+            "the keys \"/pileStyle\", \"/x/$data\" and \"/mode\"" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plant(row.text);
+        problems.clear();
+        auto defaults = open();
+        EXPECT_EQ(defaults->object("mode"), DefaultsValue("ask"));
+        EXPECT_EQ(defaults->object("pileStyle"), DefaultsValue("grid"));
+        if (!row.said) {
+            EXPECT_TRUE(problems.empty()) << problems.front();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0],
+            "settings file " + file().string() + " repeats " + *row.said + ": the last value of each is used");
+        EXPECT_FALSE(fs::exists(unreadableFile())) << "nothing is copied aside";
+        defaults->set("plannerSeen", true);
+        EXPECT_EQ(problems.size(), 1u) << "said once";
+    }
+}
+
 // Regression: a 200 MB settings file was decoded at every start, for 4 s in
 // 847 MB, and every change of a setting rewrote all of it on the main thread.
 TEST_F(SettingsFile, AFileLargerThanAnySettingsIsSetAside)

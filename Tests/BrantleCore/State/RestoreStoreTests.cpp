@@ -3,6 +3,7 @@
 #include "Base/Json.h"
 #include "Base/MemoryFiles.h"
 #include "Base/PosixFiles.h"
+#include "Base/ReadOnlyFiles.h"
 #include "Support/BadFiles.h"
 #include "Support/TemporaryFolder.h"
 
@@ -161,6 +162,91 @@ TEST_F(RestoreStoreTest, UndecodableFileIsCopiedAsideAndGivesTheDefaultState)
         EXPECT_EQ(loaded.setAsideAs, asideURL);
         EXPECT_EQ(files->contents(asideURL), row.bytes);
         EXPECT_EQ(files->contents(stateURL), row.bytes); // stays in place until the next save
+    }
+}
+
+// Regression: the state reader checked only the size, and a file of sixteen
+// million "[" took 20 s and 1.3 GB before it was set aside; under a memory limit
+// every start was killed and the file stayed. A file nested deeper than any save
+// is set aside unparsed.
+TEST_F(RestoreStoreTest, AStateNestedDeeperThanAnySaveIsSetAsideUnparsed)
+{
+    // As deep as a save goes: a window's frame in a configuration.
+    const json::Value deepest = sampleState(false).toJson();
+    ASSERT_EQ(json::nestingDepth(deepest.dump()), RestoreStore::maxNesting);
+    auto deeper = deepest;
+    deeper["later"] = json::Value::parse("[[[[[[[[1]]]]]]]]"); // a key no reader looks at, one level deeper
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Row rows[] = {
+        { "as deep as a save", deepest.dump(), true },
+        { "an unknown key a level deeper", deeper.dump(), false },
+        { "nothing but brackets", std::string(100'000, '['), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto files = std::make_shared<MemoryFiles>();
+        files->put(stateURL, row.bytes);
+        const auto loaded = RestoreStore(stateURL, files).load();
+        if (row.loads) {
+            EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::loaded) << loaded.error;
+            continue;
+        }
+        EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
+        EXPECT_EQ(loaded.error, "it nests deeper than 8 levels");
+        EXPECT_EQ(files->contents(asideURL), row.bytes);
+    }
+}
+
+// The dry run reads the file through files that only read: a state of brackets
+// as large as a state may be is refused at once, and nothing is copied.
+TEST_F(RestoreStoreTest, TheDryRunRefusesAStateOfBracketsWithoutCopyingIt)
+{
+    const std::string brackets(RestoreStore::maxFileSize, '[');
+    const auto files = std::make_shared<MemoryFiles>();
+    files->put(stateURL, brackets);
+    const auto loaded = RestoreStore(stateURL, std::make_shared<base::ReadOnlyFiles>(files)).load();
+    EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
+    EXPECT_EQ(loaded.error, "it nests deeper than 8 levels");
+    EXPECT_FALSE(loaded.setAsideAs);
+    EXPECT_EQ(files->list(folder).value(), std::vector<std::string> { "state.json" });
+    EXPECT_EQ(files->contents(stateURL), brackets);
+}
+
+// Regression: with a second, empty "memory" after the real one the reader kept
+// the last: the start remembered no configuration, nothing was copied aside,
+// and the next save wrote the empty memory over every remembered window.
+TEST_F(RestoreStoreTest, AStateThatRepeatsAKeyIsSetAside)
+{
+    const std::string real = sampleState(true).toJson().dump();
+    const auto repeating = [&real](const std::string& what) { return real.substr(0, real.size() - 1) + what + "}"; };
+    std::string titleTwice = real;
+    titleTwice.replace(titleTwice.find("\"title\":\"Inbox\""), 0, "\"title\":\"Outbox\",");
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string key;
+    };
+    const Row rows[] = {
+        { "a second, empty memory after the real one", repeating(",\"memory\":{}"), "/memory" },
+        { "a second version", repeating(",\"version\":1"), "/version" },
+        { "a window's title twice", titleTwice, "/memory/configurations/0/windows/0/signature/title" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto files = std::make_shared<MemoryFiles>();
+        files->put(stateURL, row.bytes);
+        RestoreStore keeper(stateURL, files);
+        const auto loaded = keeper.load();
+        EXPECT_EQ(loaded.outcome, RestoreStore::Outcome::undecodable);
+        EXPECT_EQ(loaded.error, "it repeats the key \"" + row.key + "\"");
+        EXPECT_EQ(loaded.setAsideAs, asideURL);
+        EXPECT_EQ(files->contents(asideURL), row.bytes);
+        ASSERT_TRUE(keeper.save(RestoreState {}).ok());
+        EXPECT_EQ(files->contents(asideURL), row.bytes) << "the copy outlives the next save";
     }
 }
 
