@@ -203,6 +203,35 @@ TEST_F(AXWindowMoves, ABatchMovesEveryWindowAndAHungApplicationHoldsItUpOnceAndI
         << "a position write alone is not";
 }
 
+TEST_F(AXWindowMoves, AWindowThatClosedDuringABatchUsedToBeReportedSentAndUnreadable)
+{
+    // Regression: the batch kept each window's frame and dropped its error, so
+    // a window gone before the batch ended read as a sent write that could not
+    // be read back, which the restore then judged refused.
+    struct Row {
+        const char* name;
+        std::function<void(platform::sim::WindowKnobs&)> knobs;
+    };
+    const Row rows[] = {
+        { "closed as its write arrived", [](platform::sim::WindowKnobs& k) { k.goesWhenWritten = true; } },
+        { "closed once its window manager moved it", [](platform::sim::WindowKnobs& k) { k.goesOnceMoved = true; } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto going = window(pid, row.name, Rect(0, 25, 800, 600));
+        row.knobs(desktop.windowKnobs(going));
+        const AXWindow::FrameChange changes[] = {
+            { handle(going), target.origin, target.size },
+            { handle(notes), target.origin, target.size },
+        };
+        using Write = AXWindow::FrameResult::Write;
+        EXPECT_EQ(AXWindow::setFrames(changes),
+            (std::vector<AXWindow::FrameResult> { { Write::closed, std::nullopt }, { Write::sent, target } }));
+        EXPECT_FALSE(backoff.state().strikes.contains(pid)) << "closing is no sign of a slow application";
+        desktop.moveWindow(notes, Rect(0, 25, 800, 600));
+    }
+}
+
 TEST_F(AXWindowMoves, ABatchsRecheckUsedToWriteAgainEveryWindowThatRefusedOrTookItsNearestSize)
 {
     // Every window of a batch that did not sit on its target 0.15 s later was

@@ -119,6 +119,8 @@ TEST(TraceText, EveryMessageOfTheTable)
         { "refused, not read back", T::restoreMoved(w, "com.a", from, to, RestoreOutcome::refused, std::nullopt),
             "restore 12 com.a (0.0, 25.0, 800.0, 600.0) -> (12.5, 40.0, 800.0, 600.0): refused, not read back" },
         { "skipped", T::restoreSkippedNotAnswering(w, "com.a"), "restore 12 com.a: app not answering, skipped" },
+        { "closed while it moved", T::restoreClosed(w, "com.a", from, to),
+            "restore 12 com.a (0.0, 25.0, 800.0, 600.0) -> (12.5, 40.0, 800.0, 600.0): closed" },
         { "landed late", T::restoreLandedLate(w, "com.a", to, RestoreOutcome::placed),
             "restore 12 com.a landed late at (12.5, 40.0, 800.0, 600.0): placed" },
         { "landed late at its nearest size",

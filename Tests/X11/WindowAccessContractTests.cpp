@@ -113,7 +113,14 @@ protected:
         }
         const xcb_window_t w = m_windows.at(window.id);
         client->changeState(w, true, "_NET_WM_STATE_FULLSCREEN");
-        ASSERT_TRUE(x11test::waitUntil([&] { return frame(window) != startFrame; }));
+        // Until the window manager is done with the change (it passes through
+        // other frames): what is left of it must not arrive while the batch
+        // waits, as an answer to the write.
+        const Rect monitor = velmor::Geometry::flip(
+            desk().screens().screens().front().frame, desk().screens().screens().front().frame.height());
+        ASSERT_TRUE(x11test::waitUntil([&] {
+            return flag(window, platform::AXAttribute::fullScreen) == true && frame(window) == monitor;
+        })) << *frame(window);
         m_vanishing = std::make_unique<x11test::WriteJournal>(desk().connection().displayName(), w);
     }
 

@@ -1,6 +1,9 @@
 // A batch of frame writes under a window manager that answers one window
 // after another, slowly: the batch waits as long as the answers keep coming,
-// and returns each window's frame as it was once its answer came.
+// and returns each window's frame as it was once its answer came. The same
+// window manager, scripted per window, ignores a write, passes a window
+// through another frame before it answers, or answers and then sees the
+// window go while the batch still waits for others.
 
 #include "X11TestHelpers.h"
 
@@ -14,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using base::Rect;
@@ -74,6 +79,26 @@ public:
     }
 
     bool isRunning() const { return m_running; }
+
+    // What it does with one window's moves besides answering them.
+    struct Script {
+        // Leaves the window where it is.
+        bool ignores = false;
+        // Before it answers, puts the window at this frame for a moment, as
+        // the rest of a change under way when the write came.
+        std::optional<Rect> passesThrough;
+        // Once it answered, destroys the window a moment later and takes a
+        // moment more before its next answer.
+        bool goesOnceMoved = false;
+    };
+    static constexpr std::chrono::milliseconds passingThrough { 10 };
+    static constexpr std::chrono::milliseconds goesAfter { 30 };
+
+    void script(xcb_window_t window, Script script)
+    {
+        std::lock_guard lock(m_scriptMutex);
+        m_scripts[window] = script;
+    }
     // The moves it answered, and how many of them asked for static gravity
     // (the second try for a window that seemed to change nothing).
     std::size_t moves() const { return m_moves; }
@@ -145,6 +170,21 @@ private:
             const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
             if (message.type != m_moveResize)
                 break;
+            const Script script = scriptFor(message.window);
+            if (script.ignores) {
+                count(message);
+                break;
+            }
+            if (const auto& through = script.passesThrough) {
+                const std::uint32_t values[]
+                    = { static_cast<std::uint32_t>(through->minX()), static_cast<std::uint32_t>(through->minY()),
+                          static_cast<std::uint32_t>(through->width()), static_cast<std::uint32_t>(through->height()) };
+                xcb_configure_window(m_connection, message.window,
+                    XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                    values);
+                xcb_flush(m_connection);
+                std::this_thread::sleep_for(passingThrough);
+            }
             std::this_thread::sleep_for(m_perAnswer);
             // No frames here: either gravity names the client's own corner.
             const std::uint32_t flags = message.data.data32[0];
@@ -159,14 +199,33 @@ private:
                 }
             }
             xcb_configure_window(m_connection, message.window, mask, values.data());
-            ++m_moves;
-            if ((flags & 0xff) == 10)
-                ++m_staticMoves;
+            count(message);
+            if (script.goesOnceMoved) {
+                xcb_flush(m_connection);
+                std::this_thread::sleep_for(goesAfter);
+                xcb_destroy_window(m_connection, message.window);
+                xcb_flush(m_connection);
+                std::this_thread::sleep_for(goesAfter);
+            }
             break;
         }
         default:
             break;
         }
+    }
+
+    void count(const xcb_client_message_event_t& message)
+    {
+        ++m_moves;
+        if ((message.data.data32[0] & 0xff) == 10)
+            ++m_staticMoves;
+    }
+
+    Script scriptFor(xcb_window_t window)
+    {
+        std::lock_guard lock(m_scriptMutex);
+        const auto found = m_scripts.find(window);
+        return found == m_scripts.end() ? Script {} : found->second;
     }
 
     xcb_connection_t* m_connection;
@@ -178,6 +237,8 @@ private:
     std::atomic<std::size_t> m_staticMoves = 0;
     std::atomic<bool> m_stop = false;
     bool m_running = false;
+    std::mutex m_scriptMutex;
+    std::map<xcb_window_t, Script> m_scripts;
     std::thread m_thread;
 };
 
@@ -237,6 +298,131 @@ TEST_F(X11LateAnswersTest, ABatchOf150WindowsWaitsForEveryAnswerOfASlowWindowMan
     }
     EXPECT_EQ(manager.moves(), static_cast<std::size_t>(count)) << "one write a window";
     EXPECT_EQ(manager.staticMoves(), 0u) << "no window seemed to change nothing";
+}
+
+// Windows of a test client under the scripted window manager, each framed by
+// nothing (its frame is its client), written through the backend's own access.
+class X11ScriptedAnswersTest : public x11test::BareServerTest {
+protected:
+    void SetUp() override
+    {
+        requireServer();
+        if (HasFatalFailure())
+            return;
+        manager = std::make_unique<SlowWindowManager>(server->display(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(manager->isRunning()) << "the test's window manager did not start";
+        auto opened = platform::x11::X11Desktop::open(server->display());
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        desk = std::move(opened).value();
+        auto connected = testsupport::TestClient::connect(server->display());
+        ASSERT_TRUE(connected.ok()) << connected.error();
+        client = std::move(connected).value();
+    }
+    void TearDown() override
+    {
+        client.reset();
+        desk.reset();
+        manager.reset();
+    }
+
+    // `count` windows in a row, mapped and listed.
+    std::vector<xcb_window_t> windows(std::size_t count)
+    {
+        std::vector<xcb_window_t> made;
+        for (std::size_t i = 0; i < count; ++i) {
+            testsupport::TestWindow wanted;
+            wanted.x = static_cast<std::int16_t>(100 + 450 * i);
+            wanted.y = 100;
+            wanted.width = 400;
+            wanted.height = 300;
+            wanted.waitUntilManaged = false;
+            made.push_back(client->create(wanted));
+        }
+        EXPECT_TRUE(x11test::waitUntil([&] {
+            return platform::x11::readRoot(
+                       desk->connection(), platform::x11::RootFields::clients, platform::x11::Deadline::after(1))
+                       .clients.size()
+                == count;
+        })) << "every window mapped and listed";
+        return made;
+    }
+    static ElementRef element(xcb_window_t window)
+    {
+        return ElementRef::window(base::ProcessId { ::getpid() }, window);
+    }
+    // Each window to its own target, 20 points down and 10 larger.
+    static std::vector<platform::AXFrameChange> changesFor(const std::vector<xcb_window_t>& windows)
+    {
+        std::vector<platform::AXFrameChange> changes;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            changes.push_back(
+                { element(windows[i]), base::Point(100.0 + 450.0 * static_cast<double>(i), 120), Size(410, 310) });
+        return changes;
+    }
+    static Rect target(const platform::AXFrameChange& change) { return Rect(change.position, *change.size); }
+    std::optional<Rect> frameOf(xcb_window_t window)
+    {
+        const auto position = desk->accessibility().copy(element(window), platform::AXAttribute::position);
+        const auto size = desk->accessibility().copy(element(window), platform::AXAttribute::size);
+        if (!position.value.point() || !size.value.size())
+            return std::nullopt;
+        return Rect(*position.value.point(), *size.value.size());
+    }
+
+    std::unique_ptr<SlowWindowManager> manager;
+    std::unique_ptr<platform::x11::X11Desktop> desk;
+    std::unique_ptr<testsupport::TestClient> client;
+};
+
+TEST_F(X11ScriptedAnswersTest, AWindowGoneAfterItsAnswerCameWhileTheBatchWaitedUsedToBeReportedPlaced)
+{
+    // Regression: a read that found the window gone once its answer had come
+    // was dropped, and the batch reported it at its target.
+    const auto made = windows(3);
+    manager->script(made[1], { .ignores = false, .passesThrough = std::nullopt, .goesOnceMoved = true });
+    const auto changes = changesFor(made);
+
+    const auto results = desk->accessibility().setFrames(changes);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], (platform::AXFrameResult { AXError::success, target(changes[0]) }));
+    EXPECT_EQ(results[1], (platform::AXFrameResult { AXError::invalidElement, std::nullopt }));
+    EXPECT_EQ(results[2], (platform::AXFrameResult { AXError::success, target(changes[2]) }));
+}
+
+TEST_F(X11ScriptedAnswersTest, AFrameTheWindowPassedThroughBeforeItsAnswerUsedToBeTakenForTheAnswer)
+{
+    // Regression: any frame other than the one before the write counted as
+    // the window manager's answer, so the rest of a change under way when the
+    // write went out was reported as where the window went.
+    const auto made = windows(2);
+    // The last one the window manager answers: nothing else keeps the batch waiting.
+    manager->script(made[1], { .ignores = false, .passesThrough = Rect(700, 500, 300, 200), .goesOnceMoved = false });
+    const auto changes = changesFor(made);
+
+    const auto results = desk->accessibility().setFrames(changes);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0], (platform::AXFrameResult { AXError::success, target(changes[0]) }));
+    EXPECT_EQ(results[1], (platform::AXFrameResult { AXError::success, target(changes[1]) }));
+}
+
+TEST_F(X11ScriptedAnswersTest, AWriteRightAfterAnotherClientMovedTheWindowUsedToTakeTheFrameBeforeThatMove)
+{
+    // Regression: a write within 0.1 s of the window's last one reused that
+    // write's read, from before another client moved the window; the window
+    // manager then changing nothing looked like an answer elsewhere, and the
+    // second form never went out.
+    const auto made = windows(1);
+    const auto changes = changesFor(made);
+    ASSERT_EQ(desk->accessibility().setFrames(changes).front().frame, target(changes[0]));
+    client->move(made[0], 300, 400);
+    ASSERT_TRUE(x11test::waitUntil([&] { return frameOf(made[0]) == Rect(300, 400, 410, 310); }, 1));
+    manager->script(made[0], { .ignores = true, .passesThrough = std::nullopt, .goesOnceMoved = false });
+    const std::size_t before = manager->staticMoves();
+
+    platform::AXFrameChange again { element(made[0]), base::Point(150, 160), Size(410, 310) };
+    const auto results = desk->accessibility().setFrames({ &again, 1 });
+    EXPECT_EQ(results.front(), (platform::AXFrameResult { AXError::success, Rect(300, 400, 410, 310) }));
+    EXPECT_EQ(manager->staticMoves(), before + 1) << "the other form, once, for a window that changed nothing";
 }
 
 } // namespace

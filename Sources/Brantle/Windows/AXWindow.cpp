@@ -34,7 +34,18 @@ std::ostream& operator<<(std::ostream& os, const AXWindow& window)
 
 void PrintTo(const AXWindow::FrameResult& result, std::ostream* os)
 {
-    *os << (result.write == AXWindow::FrameResult::Write::sent ? "sent" : "timedOut") << " at ";
+    switch (result.write) {
+    case AXWindow::FrameResult::Write::sent:
+        *os << "sent";
+        break;
+    case AXWindow::FrameResult::Write::timedOut:
+        *os << "timedOut";
+        break;
+    case AXWindow::FrameResult::Write::closed:
+        *os << "closed";
+        break;
+    }
+    *os << " at ";
     if (result.frame)
         *os << *result.frame;
     else
@@ -167,6 +178,12 @@ std::vector<AXWindow::FrameResult> AXWindow::write(std::span<const FrameChange> 
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const FrameChange& change = changes[i];
         const bool timedOut = i < calls.size() && calls[i].call.timedOut;
+        // Gone before the batch ended: whatever its write did, it is nowhere now.
+        const bool closed = i < calls.size() && calls[i].call.error == platform::AXError::invalidElement;
+        if (closed) {
+            moved.push_back({ FrameResult::Write::closed, std::nullopt });
+            continue;
+        }
         const std::optional<base::Rect> frame = i < calls.size() ? calls[i].frame : std::nullopt;
         moved.push_back({ timedOut ? FrameResult::Write::timedOut : FrameResult::Write::sent, frame });
         if (timedOut) {

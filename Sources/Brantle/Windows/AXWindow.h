@@ -81,8 +81,9 @@ public:
     // any wait): a change with a size as setFrame does it (the enhanced
     // interface off for the move), one without as a position write alone. One
     // result per change, in order: whether that window's write timed out,
-    // which strikes its process once for the batch, and the frame it had once
-    // the window manager answered, so that the caller need not read it back.
+    // which strikes its process once for the batch, or the window closed
+    // before the batch ended, and the frame it had once the window manager
+    // answered, so that the caller need not read it back.
     // Backed-off processes are not skipped here: the caller decides.
     //
     // One re-check for the batch, 0.15 s later, reads the windows with a size
@@ -127,10 +128,11 @@ struct AXWindow::FrameChange {
 };
 
 // How one window's move in a batch went: a write that timed out left the
-// window alone; `frame` is where it was once its window manager answered
-// (none when it could not be read).
+// window alone; a window that closed before the batch ended went nowhere;
+// `frame` is where it was once its window manager answered (none when it
+// could not be read, or closed).
 struct AXWindow::FrameResult {
-    enum class Write : std::uint8_t { sent, timedOut };
+    enum class Write : std::uint8_t { sent, timedOut, closed };
 
     Write write = Write::sent;
     std::optional<base::Rect> frame;

@@ -231,6 +231,12 @@ std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundl
     return window("restore ", id, bundleID) + ": app not answering, skipped";
 }
 
+std::string restoreClosed(
+    base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before, const base::Rect& target)
+{
+    return window("restore ", id, bundleID) + " " + rect(before) + " -> " + rect(target) + ": closed";
+}
+
 std::string restoreLandedLate(
     base::WindowId id, std::string_view bundleID, const base::Rect& actual, RestoreOutcome outcome)
 {

@@ -82,6 +82,9 @@ std::string shownAgain(base::WindowId id, std::string_view bundleID, ShownAgain 
 std::string restoreMoved(base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before,
     const base::Rect& target, RestoreOutcome outcome, const std::optional<base::Rect>& actual);
 std::string restoreSkippedNotAnswering(base::WindowId id, std::string_view bundleID);
+// A window that closed while its move was under way.
+std::string restoreClosed(
+    base::WindowId id, std::string_view bundleID, const std::optional<base::Rect>& before, const base::Rect& target);
 // A window traced refused that a later read found at its target after all
 // (its window manager answered late): `actual` is where it is, `outcome` placed or nearestSize.
 std::string restoreLandedLate(

@@ -1,7 +1,8 @@
 #pragma once
 // The summary of the last restore run, shown in the status menu: when it ran,
 // what started it, how many windows were placed and which were skipped, in the
-// order they were noted. Not stored.
+// order they were noted, and how many closed while they were being moved
+// (neither placed nor skipped). Not stored.
 
 #include "BrantleCore/Restore/RestoreTrigger.h"
 #include "BrantleCore/Restore/SkipReason.h"
@@ -28,6 +29,7 @@ struct RestoreReport {
     RestoreTrigger trigger;
     int placed = 0;
     std::vector<Skipped> skipped;
+    int closed = 0;
 
     // One entry per window: an application may appear several times.
     void noteSkipped(std::string app, SkipReason reason) { skipped.push_back({ std::move(app), reason }); }

@@ -62,6 +62,10 @@ RestoreVerdict RestoreVerdict::judge(const Moves& moves)
         if (decision.kind() != RestoreDecision::Kind::move || !moves.scanned.contains(facts.id))
             continue;
         const base::Rect target = *decision.target();
+        if (moves.closed.contains(facts.id)) {
+            verdict.closed.push_back({ facts.id, facts.bundleID, facts.frame, target });
+            continue;
+        }
         const auto landing = moves.landed.find(facts.id);
         if (landing == moves.landed.end()) {
             verdict.judged.push_back({ facts.id, facts.bundleID, facts.frame, target, std::nullopt, std::nullopt });

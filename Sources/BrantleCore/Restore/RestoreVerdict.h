@@ -1,6 +1,7 @@
 #pragma once
 // What a restore's moves came to, judged once the window manager answered:
-// which windows count as placed and which as skipped (and why), what an undo
+// which windows count as placed, which as skipped (and why) and which closed
+// while their moves were under way (neither placed nor skipped), what an undo
 // needs to put them back, which frames the settle checks guard afterwards and
 // which windows wait for their virtual desktop to be shown; and which refused
 // windows landed at their target later after all. The controller writes the
@@ -50,6 +51,7 @@ struct RestoreVerdict {
         std::set<base::WindowId> scanned; // the windows of the plan's scan
         std::map<base::WindowId, Landing> landed;
         std::set<base::WindowId> unminimized; // shown again for a display that came back
+        std::set<base::WindowId> closed; // gone before the batch of moves ended
     };
 
     // One planned move, judged: with no outcome, its application did not answer.
@@ -62,6 +64,16 @@ struct RestoreVerdict {
         std::optional<base::Rect> actual;
 
         friend bool operator==(const Judged&, const Judged&) = default;
+    };
+    // A planned move whose window closed while it was under way: nothing to
+    // judge, undo or guard.
+    struct Closed {
+        base::WindowId id;
+        std::string bundleID;
+        std::optional<base::Rect> before;
+        base::Rect target;
+
+        friend bool operator==(const Closed&, const Closed&) = default;
     };
     // Where a moved window was, and where it is for an undo.
     struct UndoNote {
@@ -81,6 +93,7 @@ struct RestoreVerdict {
 
     // The moves in decision order, to trace.
     std::vector<Judged> judged;
+    std::vector<Closed> closed; // in decision order
     int placed = 0;
     // In decision order: skips as planned, and moves whose size was refused.
     std::vector<Skipped> skipped;

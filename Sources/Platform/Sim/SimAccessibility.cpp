@@ -508,6 +508,13 @@ std::vector<AXFrameResult> SimAccessibility::setFrames(std::span<const AXFrameCh
         if (results[i].error == AXError::invalidElement || look(m_world, element, target).error != AXError::success
             || !target.window || target.child)
             continue;
+        if (target.window->knobs.goesOnceMoved) {
+            // Moved, then gone before the batch ended.
+            m_world.removeWindow(target.window->id);
+            m_world.notify(element.pid, element, ax::notification::uiElementDestroyed);
+            results[i] = { AXError::invalidElement, std::nullopt };
+            continue;
+        }
         const auto& unsupported = target.app->knobs.unsupported;
         if (!unsupported.contains(AXAttribute::position) && !unsupported.contains(AXAttribute::size))
             results[i].frame = target.window->frame;

@@ -138,6 +138,10 @@ struct WindowKnobs {
     // Its application closes the window as a batch's frame write reaches it
     // (setFrames): the window goes while the batch is under way.
     bool goesWhenWritten = false;
+    // Its application closes the window once its window manager has moved it
+    // for a batch's frame write (setFrames), while the batch still waits for
+    // the others' answers.
+    bool goesOnceMoved = false;
     // What the window server (and screen capture) report instead of the frame.
     std::optional<base::Rect> serverBounds {};
     std::int64_t layer = 0; // the window-server layer

@@ -52,7 +52,8 @@ public:
     // Each result's frame is the window's once the wait ended, as a read then
     // would see it (none when the window does not answer reads). A window
     // whose application closes it as its write arrives
-    // (WindowKnobs::goesWhenWritten) fails alone with invalidElement.
+    // (WindowKnobs::goesWhenWritten), or once its window manager has moved it
+    // (WindowKnobs::goesOnceMoved), fails alone with invalidElement.
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }

@@ -28,7 +28,8 @@
 // all of them first, waits for the whole batch as long as answers keep coming
 // (each read of it under the longest limit of its windows, not the batch as a
 // whole), and returns each window's frame as it read once its answer came
-// (or the wait ended). The other writes return once the request is sent. A
+// (or the wait ended); a window gone before the batch ends fails with
+// invalidElement, answered or not. The other writes return once the request is sent. A
 // value that does not fit X's 16-bit geometry is refused (other).
 //
 // Every position or size write sends position and size together, naming the

@@ -198,33 +198,48 @@ std::vector<X11FrameWriter::Written> X11FrameWriter::write(
             reads = job.request.deadline;
     }
     const double readSeconds = reads.remainingMilliseconds() / 1000.0;
-    X11Connection* w = watchConnection();
-    if (!w) {
+    Watcher* watching = watcher();
+    if (!watching) {
         for (FrameJob& job : jobs)
             job.error = AXError::cannotComplete;
         return results();
     }
+    X11Connection& w = *watching->connection;
 
-    recall(jobs);
+    recall(*watching, jobs);
     std::vector<xcb_window_t> windows;
     for (const FrameJob& job : jobs)
         windows.push_back(job.window());
     // Watched before anything is sent, so every answer arrives as an event.
-    watch(*w, windows, Watch::start);
+    watch(w, windows, Watch::start);
     readAndDecide(c, jobs, reads);
-    takeStatesOff(c, *w, jobs, limit, readSeconds);
-    sendWrites(c, *w, jobs, limit, readSeconds);
-    retryOtherForm(c, *w, jobs, limit, readSeconds);
-    watch(*w, windows, Watch::stop);
-    remember(jobs);
+    takeStatesOff(c, w, jobs, limit, readSeconds);
+    sendWrites(c, w, jobs, limit, readSeconds);
+    retryOtherForm(c, w, jobs, limit, readSeconds);
+    lastLook(c, w, jobs, readSeconds);
+    // The windows whose read is kept stay followed until the next write.
+    watching->followed = remember(jobs);
+    std::vector<xcb_window_t> followed, dropped;
+    for (const xcb_window_t window : windows)
+        (watching->followed.contains(window) ? followed : dropped).push_back(window);
+    watch(w, followed, Watch::follow);
+    watch(w, dropped, Watch::stop);
     return results();
 }
 
-void X11FrameWriter::recall(std::vector<FrameJob>& jobs)
+void X11FrameWriter::recall(Watcher& watcher, std::vector<FrameJob>& jobs)
 {
     // What the other writes of the same change did (size, position, size come
-    // in quick succession); their read serves this one for a moment.
+    // in quick succession); their read serves this one for a moment, unless
+    // the window changed since (the rest of a change under way then, another
+    // client's move): any event about it says so.
+    const std::set<xcb_window_t> changed = drain(*watcher.connection);
+    std::set<xcb_window_t> batch;
+    for (const FrameJob& job : jobs)
+        batch.insert(job.window());
+    release(watcher, batch);
     const auto now = std::chrono::steady_clock::now();
+    const auto self = std::this_thread::get_id();
     std::lock_guard lock(m_mutex);
     std::erase_if(m_moves, [&](const auto& entry) {
         return std::chrono::duration<double>(now - entry.second.at).count() > moveMemorySeconds;
@@ -232,9 +247,12 @@ void X11FrameWriter::recall(std::vector<FrameJob>& jobs)
     for (FrameJob& job : jobs) {
         if (auto it = m_moves.find(job.window()); it != m_moves.end())
             job.remembered = it->second;
-        job.reuse = job.remembered.read && !job.remembered.wasMaximized
+        job.reuse = job.remembered.read && !job.remembered.wasMaximized && job.remembered.readOn == self
+            && watcher.followed.contains(job.window()) && !changed.contains(job.window())
             && std::chrono::duration<double>(now - job.remembered.readAt).count() < readReuseSeconds;
     }
+    // The batch's windows are selected afresh for its own wait.
+    watcher.followed.clear();
 }
 
 void X11FrameWriter::readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads)
@@ -349,19 +367,47 @@ void X11FrameWriter::retryOtherForm(
     }
 }
 
-void X11FrameWriter::remember(const std::vector<FrameJob>& jobs)
+void X11FrameWriter::lastLook(X11Connection& c, X11Connection& w, std::vector<FrameJob>& jobs, double readSeconds)
+{
+    // Events that came after the last wait ended: a window may have gone (or
+    // moved again) once its answer came, before the batch returns.
+    const std::set<xcb_window_t> changed = drain(w);
+    std::vector<FrameJob*> due;
+    std::vector<xcb_window_t> windows;
+    for (FrameJob& job : jobs) {
+        if (job.live() && job.write && changed.contains(job.window())) {
+            due.push_back(&job);
+            windows.push_back(job.window());
+        }
+    }
+    if (due.empty())
+        return;
+    const auto infos = readClients(c, windows, ClientFields::frame | ClientFields::state, Deadline::after(readSeconds));
+    for (std::size_t i = 0; i < due.size(); ++i)
+        readAfterAnswer(*due[i], infos[i]);
+}
+
+std::set<xcb_window_t> X11FrameWriter::remember(const std::vector<FrameJob>& jobs)
 {
     // What the last read saw serves the next write of the same change.
     const auto end = std::chrono::steady_clock::now();
+    std::set<xcb_window_t> kept;
     std::lock_guard lock(m_mutex);
     for (const FrameJob& job : jobs) {
-        if (!job.live() || job.info.status != ReadStatus::ok || !job.info.frame())
+        const auto it = m_moves.find(job.window());
+        if (it == m_moves.end())
             continue;
-        if (auto it = m_moves.find(job.window()); it != m_moves.end() && !it->second.wasMaximized) {
-            it->second.read = job.info;
-            it->second.readAt = end;
+        Move& move = it->second;
+        if (move.wasMaximized || !job.live() || job.info.status != ReadStatus::ok || !job.info.frame()) {
+            move.read.reset();
+            continue;
         }
+        move.read = job.info;
+        move.readAt = end;
+        move.readOn = std::this_thread::get_id();
+        kept.insert(job.window());
     }
+    return kept;
 }
 
 void X11FrameWriter::decide(FrameJob& job, const Atoms& a)
@@ -394,41 +440,68 @@ void X11FrameWriter::decide(FrameJob& job, const Atoms& a)
         memory.size = request.size;
     memory.wasMaximized = memory.wasMaximized || maximizedNow;
     memory.at = std::chrono::steady_clock::now();
-    if (!job.reuse) {
-        memory.read = job.info;
-        memory.readAt = memory.at;
-    }
     if (memory.wasMaximized)
         memory.read.reset();
 }
 
-X11Connection* X11FrameWriter::watchConnection()
+X11FrameWriter::Watcher* X11FrameWriter::watcher()
 {
     std::lock_guard lock(m_watchMutex);
-    auto& slot = m_watch[std::this_thread::get_id()];
-    if (!slot || slot->hasError()) {
+    Watcher& slot = m_watch[std::this_thread::get_id()];
+    if (!slot.connection || slot.connection->hasError()) {
         auto opened = X11Connection::open(m_connections.main().displayName(), X11Connection::Events::ignored);
         if (!opened.ok())
             return nullptr;
-        slot = std::move(opened).value();
+        slot.connection = std::move(opened).value();
+        slot.followed.clear();
     }
-    return slot.get();
+    return &slot;
 }
 
 void X11FrameWriter::watch(X11Connection& w, std::span<const xcb_window_t> windows, Watch what)
 {
-    // What arrived before is about earlier writes.
-    if (what == Watch::start)
-        w.awaitEvents(Deadline::after(0), [](const xcb_generic_event_t&) {});
     // The writes go out on this connection after the selection: the server
     // takes one client's requests in order, so the selection is in force before
-    // the window manager hears of a write and no answer goes unseen.
-    const std::uint32_t mask
-        = what == Watch::start ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE : 0;
+    // the window manager hears of a write and no answer goes unseen. A window
+    // followed between writes tells only that it moved, changed size or went:
+    // its state and frame extents change with its geometry, and its title's
+    // changes would pile up unread.
+    std::uint32_t mask = 0;
+    switch (what) {
+    case Watch::start:
+        mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        break;
+    case Watch::follow:
+        mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        break;
+    case Watch::stop:
+        break;
+    }
     for (const xcb_window_t window : windows)
         xcb_change_window_attributes(w.get(), window, XCB_CW_EVENT_MASK, &mask);
-    if (what == Watch::stop)
+    if (what != Watch::start)
         w.flush();
+}
+
+std::set<xcb_window_t> X11FrameWriter::drain(X11Connection& w)
+{
+    std::set<xcb_window_t> windows;
+    w.awaitEvents(Deadline::after(0), [&](const xcb_generic_event_t& e) {
+        if (const auto window = eventWindow(e))
+            windows.insert(*window);
+    });
+    return windows;
+}
+
+void X11FrameWriter::release(Watcher& watcher, const std::set<xcb_window_t>& keep)
+{
+    std::vector<xcb_window_t> released;
+    for (const xcb_window_t window : watcher.followed) {
+        if (!keep.contains(window))
+            released.push_back(window);
+    }
+    watch(*watcher.connection, released, Watch::stop);
+    std::erase_if(watcher.followed, [&](xcb_window_t window) { return !keep.contains(window); });
 }
 
 void X11FrameWriter::send(X11Connection& c, FrameJob& job)
@@ -506,8 +579,7 @@ void X11FrameWriter::awaitAnswers(
             FrameJob& job = *due[i];
             const ClientInfo& info = infos[i];
             if (!job.waiting) {
-                if (info.status == ReadStatus::ok)
-                    job.info = info;
+                readAfterAnswer(job, info);
                 continue;
             }
             if (info.status == ReadStatus::gone || info.status == ReadStatus::disconnected) {
@@ -526,6 +598,7 @@ void X11FrameWriter::awaitAnswers(
     for (FrameJob& job : jobs) {
         job.waiting = false;
         job.settleAt.reset();
+        job.otherwise.reset();
     }
 }
 
@@ -571,16 +644,48 @@ bool X11FrameWriter::answered(FrameJob& job, Answer answer, const Atoms& a)
     case Answer::maximized:
         return maximizedInForce();
     case Answer::frame:
-        if (frame && *frame != job.before)
-            job.applied = *frame == job.write->wanted ? Applied::asked : Applied::otherwise;
-        if (!job.write->putStateBack)
-            return frame && (*frame == job.write->wanted || *frame != job.before);
-        if (!maximizedInForce())
+        if (job.write->putStateBack) {
+            if (frame && *frame != job.before)
+                job.applied = *frame == job.write->wanted ? Applied::asked : Applied::otherwise;
+            if (!maximizedInForce())
+                return false;
+            job.applied = Applied::asked;
+            return true;
+        }
+        if (!frame)
             return false;
-        job.applied = Applied::asked;
-        return true;
+        if (*frame == job.write->wanted) {
+            job.applied = Applied::asked;
+            return true;
+        }
+        if (*frame == job.before) {
+            job.applied = Applied::unchanged;
+            job.otherwise.reset();
+            job.settleAt.reset();
+            return false;
+        }
+        // Another frame: the window manager's own answer, or the rest of a
+        // change that was under way when the write went out (a window going
+        // full screen passes through several). It answers once it holds.
+        job.applied = Applied::otherwise;
+        if (job.otherwise != *frame) {
+            job.otherwise = *frame;
+            job.settleAt = now + durationOf(otherwiseHoldSeconds);
+        }
+        return now >= *job.settleAt;
     }
     return true;
+}
+
+void X11FrameWriter::readAfterAnswer(FrameJob& job, const ClientInfo& info)
+{
+    // Gone before the batch ends: the write placed nothing.
+    if (info.status == ReadStatus::gone) {
+        job.error = AXError::invalidElement;
+        job.info = info;
+    } else if (info.status == ReadStatus::ok) {
+        job.info = info;
+    }
 }
 
 AXError X11FrameWriter::setMaximized(X11Connection& c, xcb_window_t window, bool maximized, const Deadline& deadline)
@@ -594,9 +699,14 @@ AXError X11FrameWriter::setMaximized(X11Connection& c, xcb_window_t window, bool
         std::lock_guard lock(m_mutex);
         m_moves.erase(window);
     }
-    X11Connection* w = watchConnection();
-    if (!w)
+    Watcher* watching = watcher();
+    if (!watching)
         return AXError::cannotComplete;
+    // Its wait takes every event of the watch connection: the windows followed
+    // for their kept reads are let go (the next write reads them afresh).
+    release(*watching, {});
+    X11Connection* w = watching->connection.get();
+    drain(*w);
     const xcb_window_t windows[] = { window };
     watch(*w, windows, Watch::start);
     std::vector<FrameJob> jobs(1);

@@ -11,10 +11,12 @@
 // windows and decides each write, takes the maximized state off where a write
 // needs it, sends one write per window before any wait, waits for the window
 // manager's answers as long as they keep coming (AnswerWait.h), sends the
-// other form once to the windows that changed nothing, and returns each
-// window's error and its last read. It keeps what the writes of one frame
-// change share and a connection per thread for the answers (apart from the
-// connection the program reads its events on), and nothing of its caller.
+// other form once to the windows that changed nothing, reads again the
+// windows that changed after their answer came, and returns each window's
+// error and its last read (invalidElement for a window gone before the batch
+// ends). It keeps what the writes of one frame change share and a connection
+// per thread for the answers (apart from the connection the program reads its
+// events on), and nothing of its caller.
 //
 // Threads: any, each on its own connections (X11ThreadConnections).
 
@@ -34,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <span>
 #include <thread>
 #include <vector>
@@ -125,8 +128,14 @@ class X11FrameWriter {
 public:
     // How long the writes of one frame change are taken together.
     static constexpr double moveMemorySeconds = 1.0;
-    // How long what one write read of a window serves the next writes.
+    // How long what one write read of a window serves the next writes, as
+    // long as no event about the window came since.
     static constexpr double readReuseSeconds = 0.1;
+    // How long a frame that is neither the one before the write nor the one
+    // asked for must hold before it counts as the window manager's answer: the
+    // rest of a change under way when the write went out passes through such
+    // frames.
+    static constexpr double otherwiseHoldSeconds = 0.05;
 
     // One window's frame write: its frame's new top-left corner and size
     // (primary-relative, top-left); none keeps what earlier writes of the same
@@ -138,7 +147,9 @@ public:
         Deadline deadline {}; // the window's own limit, for its reads
     };
     // How one write went: the error it reports, and the window as last read
-    // (once the window manager answered, or once the wait for it ended).
+    // (once the window manager answered, or once the wait for it ended). A
+    // window gone before the batch ends fails with invalidElement, even after
+    // its answer came.
     struct Written {
         AXError error = AXError::success;
         ClientInfo info {};
@@ -164,10 +175,19 @@ private:
         std::optional<base::Size> size;
         bool wasMaximized = false;
         std::chrono::steady_clock::time_point at;
-        // What the first write read of an ordinary window: its extents and state
-        // do not change between the writes of one frame change.
+        // What the last write read of an ordinary window: its extents and state
+        // do not change between the writes of one frame change. It serves only
+        // the thread that read it, whose writes' connection follows the window
+        // meanwhile: any event about the window there drops it.
         std::optional<ClientInfo> read;
         std::chrono::steady_clock::time_point readAt;
+        std::thread::id readOn;
+    };
+    // A thread's connection for the writes' events, and the windows it follows
+    // between two writes because their last read is kept.
+    struct Watcher {
+        std::unique_ptr<X11Connection> connection;
+        std::set<xcb_window_t> followed;
     };
 
     // How a write's wait for the window manager ended.
@@ -188,6 +208,8 @@ private:
         std::shared_ptr<const std::vector<base::Rect>> visible;
         std::optional<FrameExtents> maximizedExtents; // while the state comes off
         std::optional<std::chrono::steady_clock::time_point> settleAt; // look again then
+        // A frame other than the one before and the one asked for, while it holds.
+        std::optional<RootRect> otherwise;
         AXError error = AXError::success;
         Applied applied = Applied::unchanged;
         bool waiting = false;
@@ -202,7 +224,7 @@ private:
     using Limit = std::optional<std::chrono::steady_clock::time_point>;
 
     // The phases of `write`, in order.
-    void recall(std::vector<FrameJob>& jobs);
+    void recall(Watcher& watcher, std::vector<FrameJob>& jobs);
     void readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads);
     void takeStatesOff(
         X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Limit limit, double readSeconds);
@@ -210,7 +232,12 @@ private:
         X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Limit limit, double readSeconds);
     void retryOtherForm(
         X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Limit limit, double readSeconds);
-    void remember(const std::vector<FrameJob>& jobs);
+    // Reads again the windows that changed after their answer came: each
+    // ends with its last frame, or gone.
+    static void lastLook(X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, double readSeconds);
+    // Keeps what the last reads saw for the next write of the same change;
+    // the windows whose read is kept.
+    std::set<xcb_window_t> remember(const std::vector<FrameJob>& jobs);
 
     // Decides a job's write from what it read and what earlier writes of the
     // same frame change did (kept in m_moves for the next ones).
@@ -229,12 +256,21 @@ private:
         Limit limit, double readSeconds);
     // Whether a job's window, as just read, shows the answer.
     static bool answered(FrameJob& job, Answer answer, const Atoms& atoms);
+    // A read of a job's window made once its answer came: the window's last
+    // frame, or its end.
+    static void readAfterAnswer(FrameJob& job, const ClientInfo& info);
     // Selects (or drops) the events the writes wait for on `windows`, on the
-    // watch connection, which then sends the writes.
-    enum class Watch { start, stop };
+    // watch connection, which then sends the writes; `follow` keeps only what
+    // tells that a kept read no longer holds (the window moved, changed size
+    // or state, or went).
+    enum class Watch { start, follow, stop };
     static void watch(X11Connection& watch, std::span<const xcb_window_t> windows, Watch what);
-    // The calling thread's connection for the writes' events; none when it cannot be opened.
-    X11Connection* watchConnection();
+    // The windows the events that arrived on the watch connection are about.
+    static std::set<xcb_window_t> drain(X11Connection& watch);
+    // Stops following the windows not in `keep`.
+    static void release(Watcher& watcher, const std::set<xcb_window_t>& keep);
+    // The calling thread's watcher; none when its connection cannot be opened.
+    Watcher* watcher();
 
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;
@@ -243,8 +279,8 @@ private:
     std::mutex m_mutex; // guards m_moves
     std::map<xcb_window_t, Move> m_moves;
 
-    std::mutex m_watchMutex; // guards m_watch only; never held with m_mutex
-    std::map<std::thread::id, std::unique_ptr<X11Connection>> m_watch;
+    std::mutex m_watchMutex; // guards m_watch (a thread uses its own entry alone); never held with m_mutex
+    std::map<std::thread::id, Watcher> m_watch;
 };
 
 } // namespace platform::x11

@@ -599,6 +599,44 @@ TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
     }
 }
 
+TEST_F(RestoreRunTest, AWindowThatClosedWhileItsMoveWasUnderWayUsedToBeReportedRefusedAndKeptForTheUndo)
+{
+    // Regression: the batch's error for a window gone before it ended was
+    // dropped, so the window was traced "refused, not read back", its
+    // application listed as skipped, and the undo kept a note for it.
+    struct Row {
+        const char* name;
+        std::function<void(platform::sim::WindowKnobs&)> knobs;
+    };
+    const Row rows[] = {
+        { "as its write arrived", [](platform::sim::WindowKnobs& k) { k.goesWhenWritten = true; } },
+        { "once its window manager moved it", [](platform::sim::WindowKnobs& k) { k.goesOnceMoved = true; } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
+        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+        world.markTrace();
+        world.restorer->request(RestoreTrigger::manual);
+        ASSERT_TRUE(world.desktop.scanQueue().runNext());
+        row.knobs(world.desktop.windowKnobs(window));
+        world.desktop.runUntilIdle();
+
+        const std::vector<std::string> lines = world.tracedSince();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0],
+            "restore 1 com.example.mail (400.0, 100.0, 600.0, 500.0) -> (100.0, 100.0, 800.0, 600.0): closed");
+        ASSERT_TRUE(world.restorer->lastReport());
+        EXPECT_EQ(world.restorer->lastReport()->placed, 0);
+        EXPECT_EQ(world.restorer->lastReport()->skipped, std::vector<brantle::RestoreReport::Skipped> {});
+        EXPECT_EQ(world.restorer->lastReport()->closed, 1);
+        EXPECT_FALSE(world.restorer->canUndo()) << "nothing to put back";
+    }
+}
+
 TEST_F(RestoreRunTest, AnApplicationInBackOffIsSkippedWithItsLine)
 {
     inboxMovedWhileLocked();

@@ -123,7 +123,7 @@ TEST(RestoreOutcome, AWindowTheRestoreMaximizedIsJudgedByItsState)
 
 TEST(RestoreReport, NotesEverySkippedWindowInOrder)
 {
-    RestoreReport report { base::Date(10), RestoreTrigger::manual, 0, {} };
+    RestoreReport report { base::Date(10), RestoreTrigger::manual, 0, {}, 0 };
     report.noteSkipped("Mail", SkipReason::minimized);
     report.noteSkipped("Notes", SkipReason::refusedSize);
     report.noteSkipped("Mail", SkipReason::minimized);
@@ -156,7 +156,7 @@ TEST(RestoreReport, AWindowThatLandsLateCountsPlacedAndLeavesOneRefusedEntry)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RestoreReport report { base::Date(10), RestoreTrigger::manual, 2, {} };
+        RestoreReport report { base::Date(10), RestoreTrigger::manual, 2, {}, 0 };
         report.noteSkipped("Mail", SkipReason::minimized);
         report.noteSkipped("Mail", SkipReason::refusedSize);
         report.noteSkipped("Notes", SkipReason::refusedSize);

@@ -94,6 +94,20 @@ TEST(RestoreVerdict, JudgesEachMoveOnWhereItLanded)
     }
 }
 
+TEST(RestoreVerdict, AWindowThatClosedDuringItsMoveIsNeitherPlacedNorSkippedNorUndoneNorGuarded)
+{
+    RestoreVerdict::Moves moves = oneMove(std::nullopt);
+    moves.closed.insert(WindowId { 1 });
+    const RestoreVerdict verdict = RestoreVerdict::judge(moves);
+    EXPECT_EQ(verdict.closed, (std::vector<RestoreVerdict::Closed> { { WindowId { 1 }, "com.app1", before, target } }));
+    EXPECT_TRUE(verdict.judged.empty());
+    EXPECT_EQ(verdict.placed, 0);
+    EXPECT_TRUE(verdict.skipped.empty());
+    EXPECT_TRUE(verdict.undo.empty());
+    EXPECT_TRUE(verdict.settleTargets.empty());
+    EXPECT_TRUE(verdict.refused.empty());
+}
+
 TEST(RestoreVerdict, AnUndoPutsBackFromWhereTheMoveLanded)
 {
     struct Row {

@@ -194,7 +194,8 @@ Organizer::Pass Organizer::moveWindows(const Targets& targets, const ScannedWind
     // when its window manager answered.
     const std::vector<AXWindow::FrameResult> results = WindowWrites::placeAll(batch);
     for (std::size_t i = 0; i < written.size() && i < results.size(); ++i) {
-        if (results[i].write == AXWindow::FrameResult::Write::sent)
+        // A window closed meanwhile lands nowhere, as one that cannot be read.
+        if (results[i].write != AXWindow::FrameResult::Write::timedOut)
             pass.moves[written[i]].landing = OrganizeMoves::Landing { results[i].frame };
     }
     // Then maximized again where the target says so, and read once that is in force.

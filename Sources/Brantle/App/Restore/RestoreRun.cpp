@@ -208,7 +208,7 @@ void RestoreRun::apply(const Plan& plan, RestoreTrigger trigger)
     LayoutLearning::Hold hold = m_learning.hold(plan.key);
     const base::Date start = now();
     m_undo.begin(start);
-    RestoreReport report { .at = start, .trigger = trigger, .placed = 0, .skipped = {} };
+    RestoreReport report { .at = start, .trigger = trigger, .placed = 0, .skipped = {}, .closed = 0 };
 
     showAgain(plan);
     const RestoreVerdict verdict = RestoreVerdict::judge(land(plan, sendMoves(plan)));
@@ -248,7 +248,7 @@ void RestoreRun::showAgain(const Plan& plan)
     m_goneMinimized.done(plan.unminimize);
 }
 
-std::map<base::WindowId, std::optional<base::Rect>> RestoreRun::sendMoves(const Plan& plan)
+std::map<base::WindowId, AXWindow::FrameResult> RestoreRun::sendMoves(const Plan& plan)
 {
     // Every move goes out at once and the window manager's answers are awaited
     // together; each window's outcome is then judged in decision order, on the
@@ -268,28 +268,31 @@ std::map<base::WindowId, std::optional<base::Rect>> RestoreRun::sendMoves(const 
         changed.push_back(facts.id);
     }
     const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
-    std::map<base::WindowId, std::optional<base::Rect>> landed;
+    std::map<base::WindowId, AXWindow::FrameResult> landed;
     for (std::size_t i = 0; i < changed.size() && i < results.size(); ++i) {
-        if (results[i].write == AXWindow::FrameResult::Write::sent)
-            landed.emplace(changed[i], results[i].frame);
+        if (results[i].write != AXWindow::FrameResult::Write::timedOut)
+            landed.emplace(changed[i], results[i]);
     }
     return landed;
 }
 
-RestoreVerdict::Moves RestoreRun::land(
-    const Plan& plan, const std::map<base::WindowId, std::optional<base::Rect>>& sent)
+RestoreVerdict::Moves RestoreRun::land(const Plan& plan, const std::map<base::WindowId, AXWindow::FrameResult>& sent)
 {
-    RestoreVerdict::Moves moves { plan.decisions, plan.targets, {}, {}, plan.unminimize };
+    RestoreVerdict::Moves moves { plan.decisions, plan.targets, {}, {}, plan.unminimize, {} };
     for (const auto& [id, window] : plan.scan)
         moves.scanned.insert(id);
     // In decision order: a window put back at its maximized frame is maximized
     // again, and then is where its window manager maximized it.
     for (const auto& [facts, decision] : plan.decisions) {
-        const auto frame = sent.find(facts.id);
-        if (decision.kind() != RestoreDecision::Kind::move || frame == sent.end())
+        const auto result = sent.find(facts.id);
+        if (decision.kind() != RestoreDecision::Kind::move || result == sent.end())
             continue;
+        if (result->second.write == AXWindow::FrameResult::Write::closed) {
+            moves.closed.insert(facts.id);
+            continue;
+        }
         const AXWindow& window = plan.scan.at(facts.id).window;
-        RestoreVerdict::Landing landing { frame->second, RestoreVerdict::Maximized::no };
+        RestoreVerdict::Landing landing { result->second.frame, RestoreVerdict::Maximized::no };
         if (m_learning.rememberedMaximized(facts.id, plan.key, *decision.target())
             && m_context.writes.maximize(window)) {
             landing.actual = m_context.writes.readFrame(window);
@@ -316,9 +319,13 @@ void RestoreRun::record(const RestoreVerdict& verdict, RestoreReport& report)
                 judged.id, judged.bundleID, judged.before, judged.target, *judged.outcome, judged.actual);
         });
     }
+    for (const RestoreVerdict::Closed& closed : verdict.closed)
+        m_context.trace(
+            [&] { return TraceText::restoreClosed(closed.id, closed.bundleID, closed.before, closed.target); });
     for (const RestoreVerdict::Skipped& skipped : verdict.skipped)
         report.noteSkipped(AppNames::name(m_context.services.workspace, skipped.bundleID), skipped.reason);
     report.placed += verdict.placed;
+    report.closed += static_cast<int>(verdict.closed.size());
 }
 
 void RestoreRun::minimizeForGoneDisplay(const Plan& plan, RestoreReport& report)

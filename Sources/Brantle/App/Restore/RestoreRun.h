@@ -122,10 +122,11 @@ private:
     // Shows the windows whose display came back.
     void showAgain(const Plan& plan);
     // Sends every planned move at once: the windows whose write went through,
-    // each with the frame it had when its answer came.
-    std::map<base::WindowId, std::optional<base::Rect>> sendMoves(const Plan& plan);
+    // each with the frame it had when its answer came, and those that closed
+    // meanwhile.
+    std::map<base::WindowId, AXWindow::FrameResult> sendMoves(const Plan& plan);
     // Maximizes again what the memory holds maximized and gathers what the judging needs.
-    RestoreVerdict::Moves land(const Plan& plan, const std::map<base::WindowId, std::optional<base::Rect>>& sent);
+    RestoreVerdict::Moves land(const Plan& plan, const std::map<base::WindowId, AXWindow::FrameResult>& sent);
     // Keeps the verdict's undo notes, traces its moves and counts it into the report.
     void record(const RestoreVerdict& verdict, RestoreReport& report);
     // Minimizes the windows of a gone display, when the user chose so, and keeps the tidy.
