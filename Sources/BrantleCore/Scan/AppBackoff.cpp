@@ -41,17 +41,18 @@ bool AppBackoff::serverWasSlow(const Round& round, base::ProcessId pid)
 {
     if (round.server && *round.server != Reply::onTime)
         return true;
-    // An application that answered on time shows the desk was answering: the
-    // others that did not are slow by themselves.
-    bool others = false;
+    // An application that answered, but late, shows requests were slow to go
+    // through, unless another answered on time. Two that only timed out may
+    // both be hung: that says nothing of the server.
+    bool lateAnswer = false;
     for (const auto& [other, reply] : round.apps) {
         if (other == pid)
             continue;
         if (reply == Reply::onTime)
             return false;
-        others = true;
+        lateAnswer = lateAnswer || reply == Reply::late;
     }
-    return others;
+    return lateAnswer;
 }
 
 AppBackoff::Verdict AppBackoff::verdict(const Round& round, base::ProcessId pid)

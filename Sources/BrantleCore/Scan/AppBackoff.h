@@ -54,9 +54,9 @@ struct AppBackoff {
 
     static double length(std::int64_t strike);
 
-    // Pure: whether the round's time-outs were the server's, not the
-    // applications': the server's own request came late or not at all, or
-    // every application read in it besides `pid` was late too (one at least).
+    // Pure: whether `pid`'s time-out in the round was the server's, not its
+    // own: the server's own request came late or not at all, or no other
+    // application read in the round answered on time and one answered late.
     static bool serverWasSlow(const Round& round, base::ProcessId pid);
     // Pure: what the round makes of `pid`.
     static Verdict verdict(const Round& round, base::ProcessId pid);

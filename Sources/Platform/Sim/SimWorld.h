@@ -54,6 +54,8 @@ public:
     // whose application closes it as its write arrives
     // (WindowKnobs::goesWhenWritten) fails alone with invalidElement.
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
+    // Takes the server's latency (SimDesktop::setServerLatency), at most `seconds`.
+    AXError pingServer(float seconds) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
@@ -248,6 +250,7 @@ struct World {
     bool enhancedUserInterface = true; // whether applications may have the attribute
     std::unordered_map<ElementRef, double> timeouts;
     std::optional<double> systemWideTimeout;
+    double serverLatency = 0; // seconds every accessibility call waits for the window system
     bool journaling = false;
     std::vector<AXCall> journal;
     std::vector<SimObserver*> observers;
