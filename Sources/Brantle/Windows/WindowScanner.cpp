@@ -165,8 +165,8 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
             break;
         }
     }
-    // A time-out is the application's only when the window system itself
-    // answered on time just after it.
+    // The window system is asked only after a time-out: when it is slow too,
+    // the time-out was not the application's (AppBackoff::verdict).
     if (round.strikes == AppBackoff::Strikes::yes && stats.timedOut > 0)
         round.server = ax.pingServer();
     m_access.backoff.roundEnded(round);

@@ -374,6 +374,9 @@ AXRead SimAccessibility::copy(const ElementRef& element, AXAttribute attribute)
 {
     Target target;
     AXRead read { {}, enter(m_world, element, target) };
+    const double limit = m_world.messagingTimeout(element);
+    if (read.error == AXError::cannotComplete && limit > 0 && m_world.serverLatency >= limit)
+        m_world.serverHeld = true;
     if (read.ok()) {
         if (!target.app) {
             if (attribute == AXAttribute::role)
@@ -538,6 +541,8 @@ AXError SimAccessibility::pingServer(float seconds)
 {
     if (!m_world.trusted)
         return AXError::other;
+    if (std::exchange(m_world.serverHeld, false))
+        return AXError::cannotComplete;
     if (seconds > 0 && m_world.serverLatency >= seconds) {
         m_world.clock.advance(seconds);
         return AXError::cannotComplete;

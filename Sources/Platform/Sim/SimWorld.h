@@ -54,7 +54,8 @@ public:
     // whose application closes it as its write arrives
     // (WindowKnobs::goesWhenWritten) fails alone with invalidElement.
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
-    // Takes the server's latency (SimDesktop::setServerLatency), at most `seconds`.
+    // Takes the server's latency (SimDesktop::setServerLatency), at most
+    // `seconds`; fails at once after a read the latency timed out.
     AXError pingServer(float seconds) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }
@@ -251,6 +252,7 @@ struct World {
     std::unordered_map<ElementRef, double> timeouts;
     std::optional<double> systemWideTimeout;
     double serverLatency = 0; // seconds every accessibility call waits for the window system
+    bool serverHeld = false; // it held a read past its limit since the last ping
     bool journaling = false;
     std::vector<AXCall> journal;
     std::vector<SimObserver*> observers;
