@@ -276,6 +276,15 @@ public:
     // result, maximized state included. Windows must be distinct.
     virtual std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) = 0;
 
+    // Whether the window system itself (on X11 the server, which answers every
+    // read; elsewhere what carries the calls to the applications) answers
+    // now, on this thread: success once a cheap request no application
+    // answers came back, cannotComplete when it did not within `seconds`, or
+    // at once when the window system is known to have held a read of this
+    // thread past its limit since the last ping. Tells a slow window system
+    // from an application that does not answer.
+    virtual AXError pingServer(float seconds) = 0;
+
     virtual ElementRef application(base::ProcessId pid) = 0;
     virtual ElementRef systemWide() = 0;
     // The longest one call on this element (or, for the system-wide element, on

@@ -21,12 +21,15 @@ TEST_F(AXCalls, ASlowFailureToCompleteCountsAsATimeoutAndAQuickOneOnlyAsARead)
         Answer answer;
         double latency;
         bool timedOut;
+        bool late = false;
     };
     const Row rows[] = {
         { "cannot complete after 0.21 s of 0.25 s", Answer::failsQuickly, 0.21, true },
-        { "cannot complete after 0.19 s of 0.25 s", Answer::failsQuickly, 0.19, false },
+        { "cannot complete after 0.19 s of 0.25 s", Answer::failsQuickly, 0.19, false, true },
         { "no answer within the limit", Answer::hangs, 0, true },
-        { "a slow answer within the limit", Answer::normally, 0.24, false },
+        { "a slow answer within the limit", Answer::normally, 0.24, false, true },
+        { "an answer just before half the limit", Answer::normally, 0.124, false, false },
+        { "an answer at half the limit", Answer::normally, 0.125, false, true },
     };
     const ProcessId pid = app(10, "org.example.Notes");
     const auto notes = window(pid, "Notes", Rect(0, 25, 800, 600));
@@ -39,8 +42,34 @@ TEST_F(AXCalls, ASlowFailureToCompleteCountsAsATimeoutAndAQuickOneOnlyAsARead)
         const platform::AXRead read = ax.copy(desktop.element(notes), platform::AXAttribute::title);
         EXPECT_EQ(ax.counts().reads, before.reads + 1);
         EXPECT_EQ(ax.counts().timeouts, before.timeouts + (row.timedOut ? 1 : 0));
+        EXPECT_EQ(ax.counts().late, before.late + (row.late ? 1 : 0));
         EXPECT_EQ(read.ok(), row.answer == Answer::normally);
         EXPECT_TRUE(read.ok() || read.value.isNone());
+    }
+}
+
+TEST_F(AXCalls, TheServerPingTellsHowTheWindowSystemAnswersAndIsNotCounted)
+{
+    using Reply = brantle::AppBackoff::Reply;
+    struct Row {
+        const char* name;
+        double serverLatency;
+        Reply reply;
+    };
+    const Row rows[] = {
+        { "at once", 0, Reply::onTime },
+        { "just before half the limit", 0.124, Reply::onTime },
+        { "at half the limit", 0.125, Reply::late },
+        { "not within the limit", 0.25, Reply::timedOut },
+    };
+    // A hung application has no say in it.
+    desktop.appKnobs(app(10, "org.example.Notes")).answer = Answer::hangs;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setServerLatency(row.serverLatency);
+        const AX::Counts before = ax.counts();
+        EXPECT_EQ(ax.pingServer(), row.reply);
+        EXPECT_EQ(ax.counts(), before);
     }
 }
 

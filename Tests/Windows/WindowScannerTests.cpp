@@ -386,3 +386,78 @@ TEST_F(Scanner, MalformedWindowServerRecordsChangeNothing)
     desktop.addServerRecord({ .layer = 0, .pid = pid, .number = 902, .bounds = Rect(0, 0, 10, 10) });
     EXPECT_EQ(scan().stats.fullApps, 1);
 }
+
+// Under load a scan's read timed out while the X server was held by another
+// client, and struck an application that had done nothing wrong: its windows
+// were left out of the next scans, neither tidied nor put back.
+TEST_F(Scanner, ARoundWhereTheWholeDeskWasSlowStrikesNoApplication)
+{
+    struct Row {
+        const char* name;
+        double serverLatency; // the window system's, for every call of the first scan
+        double notesLatency;
+        Answer mailAnswer;
+        bool mailStruck;
+    };
+    const Row rows[] = {
+        { "the server held past the limit: every read timed out", 0.3, 0, Answer::normally, false },
+        { "the server late while mail did not answer", 0.15, 0, Answer::hangs, false },
+        { "notes late while mail did not answer", 0, 0.2, Answer::hangs, false },
+        { "mail alone did not answer", 0, 0, Answer::hangs, true },
+    };
+    std::int32_t next = 100;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProcessId rowMail = app(next++, "com.example.mail");
+        window(rowMail, "Draft", Rect(300, 200, 600, 400));
+        window(rowMail, "Inbox", Rect(0, 25, 800, 600));
+        const ProcessId rowNotes = app(next++, "org.example.notes");
+        window(rowNotes, "Shopping", Rect(900, 100, 400, 500));
+
+        desktop.setServerLatency(row.serverLatency);
+        desktop.appKnobs(rowNotes).latency = row.notesLatency;
+        desktop.appKnobs(rowMail).answer = row.mailAnswer;
+        const auto slow = scan(Force::yes);
+        EXPECT_GT(slow.stats.timedOut, 0);
+
+        desktop.setServerLatency(0);
+        desktop.appKnobs(rowNotes).latency = 0;
+        desktop.appKnobs(rowMail).answer = Answer::normally;
+        desktop.advance(1);
+        const auto again = scan(Force::yes);
+        EXPECT_EQ(again.stats.backedOff, row.mailStruck ? 1 : 0);
+        EXPECT_EQ(backoff.isSkipped(rowMail), row.mailStruck);
+        EXPECT_FALSE(backoff.isSkipped(rowNotes));
+        std::size_t listed = 0;
+        for (const auto& [id, scannedWindow] : again.windows)
+            listed += scannedWindow.listed ? 1 : 0;
+        EXPECT_EQ(listed, row.mailStruck ? 1u : 3u);
+
+        desktop.quit(rowMail);
+        desktop.quit(rowNotes);
+    }
+}
+
+// A strike stayed until a full read: an application that answered every
+// frame read since was backed off for the long period at its next time-out.
+TEST_F(Scanner, AFrameReadThatAnswersClearsTheStrikes)
+{
+    mail = app(10, "com.example.mail");
+    const auto three = windows(mail, 3);
+    scan();
+    desktop.appKnobs(mail).answer = Answer::hangs;
+    scan(Force::yes);
+    ASSERT_TRUE(backoff.isSkipped(mail));
+
+    desktop.appKnobs(mail).answer = Answer::normally;
+    desktop.advance(brantle::AppBackoff::firstDuration + 1);
+    desktop.moveWindow(three[0], Rect(500, 25, 500, 400));
+    const auto moved = scan();
+    ASSERT_EQ(moved.stats.fullApps, 0) << "a frame read";
+    ASSERT_EQ(moved.stats.timedOut, 0);
+
+    desktop.appKnobs(mail).answer = Answer::hangs;
+    scan(Force::yes);
+    desktop.advance(brantle::AppBackoff::firstDuration);
+    EXPECT_FALSE(backoff.isSkipped(mail)) << "backed off as for a first time-out";
+}

@@ -136,6 +136,32 @@ protected:
         return access().copy(window, attribute).value.flag();
     }
 
+    // The window system keeps every call waiting until `letGo`: on X11 another
+    // client holds the server grabbed; the simulated one answers later than
+    // any limit.
+    void hold()
+    {
+        if (!onX11()) {
+            m_sim.setServerLatency(10);
+            return;
+        }
+        auto holder = testsupport::TestClient::connect(desk().connection().displayName());
+        ASSERT_TRUE(holder.ok()) << holder.error();
+        m_holder = std::move(holder).value();
+        xcb_grab_server(m_holder->get());
+        m_holder->sync();
+    }
+    void letGo()
+    {
+        if (!onX11()) {
+            m_sim.setServerLatency(0);
+            return;
+        }
+        xcb_ungrab_server(m_holder->get());
+        m_holder->sync();
+        m_holder.reset();
+    }
+
     static constexpr platform::AXWindowFields everything
         = { .title = true, .frame = true, .minimized = true, .fullScreen = true, .maximized = true };
 
@@ -144,6 +170,7 @@ private:
     bool m_simApp = false;
     std::map<std::uint64_t, xcb_window_t> m_windows;
     std::unique_ptr<x11test::WriteJournal> m_vanishing;
+    std::unique_ptr<testsupport::TestClient> m_holder;
 };
 
 TEST_P(WindowAccessContract, AWindowReadsTheSameInOneCallAndAttributeByAttribute)
@@ -287,6 +314,21 @@ TEST_P(WindowAccessContract, AMaximizedWindowStaysSoUntilAWriteMovesItElsewhere)
     EXPECT_TRUE(eventually([&] {
         return flag(window, platform::AXAttribute::maximized) == false && frame(window) == target;
     })) << *frame(window);
+}
+
+// The scan asks the window system after a read timed out, to tell a slow
+// window system from an application that does not answer.
+TEST_P(WindowAccessContract, AReadTheWindowSystemHeldPastItsLimitFailsTheNextPing)
+{
+    const ElementRef window = open("Held");
+    EXPECT_EQ(access().pingServer(1.0f), AXError::success) << "an idle desk answers";
+    access().setMessagingTimeout(window, 0.2f);
+    hold();
+    const AXError whileHeld = access().copy(window, platform::AXAttribute::title).error;
+    letGo();
+    EXPECT_EQ(whileHeld, AXError::cannotComplete);
+    EXPECT_EQ(access().pingServer(1.0f), AXError::cannotComplete) << "it held a read since the last ping";
+    EXPECT_EQ(access().pingServer(1.0f), AXError::success) << "told once, the next ping asks afresh";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowAccessContract, ::testing::Values("sim", "x11"),

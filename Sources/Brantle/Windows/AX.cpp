@@ -16,6 +16,14 @@ bool AX::isTimeout(AXError error, double elapsed, float limit)
     return error == AXError::cannotComplete && elapsed >= static_cast<double>(limit) * timeoutShare;
 }
 
+AppBackoff::Reply AX::replyOf(AXError error, double elapsed, float limit)
+{
+    if (isTimeout(error, elapsed, limit))
+        return AppBackoff::Reply::timedOut;
+    return elapsed >= static_cast<double>(limit) * AppBackoff::lateShare ? AppBackoff::Reply::late
+                                                                         : AppBackoff::Reply::onTime;
+}
+
 float AX::limit() const
 {
     std::lock_guard lock(m_limitLock);
@@ -34,27 +42,40 @@ AX::Counts AX::counts() const
     return m_counts;
 }
 
+double AX::secondsSince(std::uint64_t startNanos) const
+{
+    const std::uint64_t end = m_clock.uptimeNanos();
+    return end >= startNanos ? static_cast<double>(end - startNanos) / 1e9 : 0.0;
+}
+
 bool AX::timedOutSince(std::uint64_t startNanos, AXError error) const
 {
     // Only a failure to complete can be a timeout; the clock is read just then.
     if (error != AXError::cannotComplete)
         return false;
-    const std::uint64_t end = m_clock.uptimeNanos();
-    const double elapsed = end >= startNanos ? static_cast<double>(end - startNanos) / 1e9 : 0.0;
-    return isTimeout(error, elapsed, limit());
+    return isTimeout(error, secondsSince(startNanos), limit());
+}
+
+AppBackoff::Reply AX::replySince(std::uint64_t startNanos, AXError error) const
+{
+    return replyOf(error, secondsSince(startNanos), limit());
+}
+
+void AX::count(std::int64_t reads, AppBackoff::Reply reply)
+{
+    std::lock_guard lock(m_countLock);
+    m_counts.reads += reads;
+    if (reply == AppBackoff::Reply::timedOut)
+        ++m_counts.timeouts;
+    else if (reply == AppBackoff::Reply::late)
+        ++m_counts.late;
 }
 
 platform::AXRead AX::copy(const ElementRef& element, platform::AXAttribute attribute)
 {
     const std::uint64_t start = m_clock.uptimeNanos();
     platform::AXRead read = m_accessibility.copy(element, attribute);
-    const bool timedOut = timedOutSince(start, read.error);
-    {
-        std::lock_guard lock(m_countLock);
-        ++m_counts.reads;
-        if (timedOut)
-            ++m_counts.timeouts;
-    }
+    count(1, replySince(start, read.error));
     if (!read.ok())
         read.value = {};
     return read;
@@ -84,14 +105,11 @@ platform::AXWindowRead AX::readWindow(const ElementRef& window, const platform::
 {
     const std::uint64_t start = m_clock.uptimeNanos();
     platform::AXWindowRead read = m_accessibility.readWindow(window, fields);
-    const bool timedOut = timedOutSince(start, read.error);
+    const AppBackoff::Reply reply = replySince(start, read.error);
     const int frameReads = fields.frame ? (read.position ? 2 : 1) : 0;
     const int reads = int { fields.document } + int { fields.title } + frameReads + int { fields.minimized }
         + int { fields.fullScreen } + int { fields.maximized };
-    std::lock_guard lock(m_countLock);
-    m_counts.reads += reads;
-    if (timedOut)
-        ++m_counts.timeouts;
+    count(reads, reply);
     return read;
 }
 
@@ -114,6 +132,16 @@ std::vector<AX::FrameCall> AX::setFrames(std::span<const platform::AXFrameChange
     for (const platform::AXFrameResult& result : results)
         calls.push_back({ { result.error, timedOutSince(start, result.error) }, result.frame });
     return calls;
+}
+
+AppBackoff::Reply AX::pingServer()
+{
+    const float seconds = limit();
+    const std::uint64_t start = m_clock.uptimeNanos();
+    // Any failure, however quick, is the window system's silence.
+    if (m_accessibility.pingServer(seconds) != AXError::success)
+        return AppBackoff::Reply::timedOut;
+    return replyOf(AXError::success, secondsSince(start), seconds);
 }
 
 ElementRef AX::application(base::ProcessId pid)

@@ -12,9 +12,11 @@
 //
 // Timeout rule: a call times out when it fails as unable to complete after at
 // least 80 % of the limit (measured on the Clock's uptime). A quick failure is
-// an ordinary error. Writes report only timeouts; reads are counted, writes and
-// actions are not.
+// an ordinary error. A read that answered after half the limit came late
+// (AppBackoff::lateShare). Writes report only timeouts; reads are counted,
+// writes and actions are not.
 
+#include "BrantleCore/Scan/AppBackoff.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
 
@@ -44,6 +46,7 @@ public:
     struct Counts {
         std::int64_t reads = 0;
         std::int64_t timeouts = 0; // reads that timed out
+        std::int64_t late = 0; // reads that answered, late
 
         friend bool operator==(const Counts&, const Counts&) = default;
     };
@@ -55,6 +58,8 @@ public:
     // Pure: whether a call that ended with `error` after `elapsed` seconds timed
     // out under `limit`.
     static bool isTimeout(platform::AXError error, double elapsed, float limit);
+    // Pure: how a call that ended with `error` after `elapsed` seconds answered under `limit`.
+    static AppBackoff::Reply replyOf(platform::AXError error, double elapsed, float limit);
 
     // The messaging time limit every call uses, in seconds.
     float limit() const;
@@ -93,6 +98,10 @@ public:
     // Any other platform call under the timeout rule (observer registration).
     template <class Function> Call timed(Function&& call);
 
+    // How the window system itself answers now, under the current limit
+    // (platform::Accessibility::pingServer); not counted.
+    AppBackoff::Reply pingServer();
+
     // The application's element with the current limit set on it.
     platform::ElementRef application(base::ProcessId pid);
     // Gives an element the current limit (or `seconds`).
@@ -108,7 +117,11 @@ public:
     platform::Clock& clock() { return m_clock; }
 
 private:
+    double secondsSince(std::uint64_t startNanos) const; // on the Clock's uptime
     bool timedOutSince(std::uint64_t startNanos, platform::AXError error) const;
+    AppBackoff::Reply replySince(std::uint64_t startNanos, platform::AXError error) const;
+    // Counts one call of `reads` attribute reads that answered as `reply`.
+    void count(std::int64_t reads, AppBackoff::Reply reply);
 
     platform::Accessibility& m_accessibility;
     platform::Clock& m_clock;

@@ -25,6 +25,12 @@ void Backoff::clear(base::ProcessId pid)
     m_state.clear(pid);
 }
 
+void Backoff::roundEnded(const AppBackoff::Round& round)
+{
+    std::lock_guard lock(m_lock);
+    m_state.roundEnded(round, m_clock.now());
+}
+
 void Backoff::prune(const std::set<base::ProcessId>& alive)
 {
     std::lock_guard lock(m_lock);

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide registry of applications that stopped answering: a lock
 // around a brantle::AppBackoff. Moves, raises and focus strike it on a timeout;
-// the scanner consults, strikes and clears it; the watcher consults it. Each
+// the scanner consults it and hands it each scan's round of reads, which
+// strikes and clears; the watcher consults it. Each
 // operation takes the lock, reads "now" from the Clock inside it, makes one
 // AppBackoff call and releases it; no accessibility call is ever made under it.
 // Any thread.
@@ -29,6 +30,8 @@ public:
     bool isSkipped(base::ProcessId pid) const;
     void timedOut(base::ProcessId pid);
     void clear(base::ProcessId pid);
+    // The round of reads that ends now (AppBackoff::roundEnded).
+    void roundEnded(const AppBackoff::Round& round);
     void prune(const std::set<base::ProcessId>& alive);
 
     // A copy of the registry as it is now.

@@ -83,6 +83,9 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
     for (const auto& [id, entry] : m_entries)
         idsByApp[entry.window.pid()].push_back(id);
 
+    // How each application read in this scan answered; the back-off judges
+    // the time-outs once every read is in.
+    AppBackoff::Round round { .strikes = mode.backsOffTimeouts() ? AppBackoff::Strikes::yes : AppBackoff::Strikes::no };
     static const std::optional<ChangeDetector::AppWindows> noMemo;
     for (const App& app : apps) {
         if (only && !only->contains(app.pid))
@@ -117,9 +120,12 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
             now);
 
         const auto acceptPicture = [&] { m_memos[app.pid].windowServer = std::move(appPicture); };
+        const std::int64_t lateBefore = ax.counts().late;
+        const auto answered = [&] {
+            round.apps[app.pid] = ax.counts().late > lateBefore ? AppBackoff::Reply::late : AppBackoff::Reply::onTime;
+        };
         const auto timedOut = [&] {
-            if (mode.backsOffTimeouts())
-                m_access.backoff.timedOut(app.pid);
+            round.apps[app.pid] = AppBackoff::Reply::timedOut;
             ++stats.timedOut;
             stats.slowApps.push_back(app.bundleID);
             stats.slowPIDs.insert(app.pid);
@@ -144,19 +150,26 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
             ++stats.fullApps;
             if (readApp(app, appPicture, ids)) {
                 m_memos[app.pid] = AppMemo { .windowServer = std::move(appPicture), .lastFull = now };
-                m_access.backoff.clear(app.pid);
+                answered();
             } else {
                 timedOut();
             }
             break;
         case AppAction::Kind::frames:
-            if (readFrames(ids, action.windows()))
+            if (readFrames(ids, action.windows())) {
                 acceptPicture();
-            else
+                answered();
+            } else {
                 timedOut();
+            }
             break;
         }
     }
+    // The window system is asked only after a time-out: when it is slow too,
+    // the time-out was not the application's (AppBackoff::verdict).
+    if (round.strikes == AppBackoff::Strikes::yes && stats.timedOut > 0)
+        round.server = ax.pingServer();
+    m_access.backoff.roundEnded(round);
 
     // Forget the applications that are gone (also in a scan limited by `only`).
     std::erase_if(m_entries, [&](const auto& item) { return !alive.contains(item.second.window.pid()); });

@@ -7,6 +7,12 @@
 // is dirty, forced or stale, and re-reads just the frames of tied windows that
 // only moved. An unchanged application costs no accessibility call.
 //
+// A scan is one round for the back-off (AppBackoff::Round): how each
+// application read answered, and, after a time-out, whether the window system
+// itself answered (AX::pingServer). A time-out strikes its application only
+// when the rest of the desk answered on time; an application that answered is
+// cleared.
+//
 // Confined to the window list's serial scan queue: one scan at a time, and
 // nothing else touches the scanner. It shares only AX's limit and counts and the
 // Backoff registry, through their locks. Frames are top-left, y down.

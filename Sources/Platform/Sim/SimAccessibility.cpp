@@ -37,8 +37,12 @@ Entry look(World& world, const ElementRef& element, Target& target, Answer extra
 {
     if (!world.trusted)
         return { AXError::other }; // access is off: every call is refused
-    if (element.kind == ElementRef::Kind::systemWide)
-        return {};
+    if (element.kind == ElementRef::Kind::systemWide) {
+        const double limit = world.messagingTimeout(element);
+        if (limit > 0 && world.serverLatency >= limit)
+            return { AXError::cannotComplete, limit };
+        return { AXError::success, world.serverLatency };
+    }
     target.app = world.liveApp(element.pid);
     if (!target.app)
         return { AXError::invalidElement };
@@ -59,7 +63,8 @@ Entry look(World& world, const ElementRef& element, Target& target, Answer extra
     if (answer == Answer::normally)
         answer = extra;
     const double limit = world.messagingTimeout(element);
-    const double latency = target.app->knobs.latency;
+    // Every call waits for the window system first, then for the application.
+    const double latency = world.serverLatency + target.app->knobs.latency;
     if (answer == Answer::hangs || (limit > 0 && latency >= limit))
         return { AXError::cannotComplete, limit };
     return { answer == Answer::failsQuickly ? AXError::cannotComplete : AXError::success, latency };
@@ -369,6 +374,9 @@ AXRead SimAccessibility::copy(const ElementRef& element, AXAttribute attribute)
 {
     Target target;
     AXRead read { {}, enter(m_world, element, target) };
+    const double limit = m_world.messagingTimeout(element);
+    if (read.error == AXError::cannotComplete && limit > 0 && m_world.serverLatency >= limit)
+        m_world.serverHeld = true;
     if (read.ok()) {
         if (!target.app) {
             if (attribute == AXAttribute::role)
@@ -534,6 +542,20 @@ AXError SimAccessibility::perform(const ElementRef& element, AXAction action)
     }
     record(m_world, AXCall::Kind::perform, element, action, {}, error);
     return error;
+}
+
+AXError SimAccessibility::pingServer(float seconds)
+{
+    if (!m_world.trusted)
+        return AXError::other;
+    if (std::exchange(m_world.serverHeld, false))
+        return AXError::cannotComplete;
+    if (seconds > 0 && m_world.serverLatency >= seconds) {
+        m_world.clock.advance(seconds);
+        return AXError::cannotComplete;
+    }
+    m_world.clock.advance(m_world.serverLatency);
+    return AXError::success;
 }
 
 void SimAccessibility::setMessagingTimeout(const ElementRef& element, float seconds)

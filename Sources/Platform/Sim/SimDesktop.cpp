@@ -152,6 +152,11 @@ AppKnobs& SimDesktop::appKnobs(base::ProcessId pid)
     return m_world->appOrDie(pid).knobs;
 }
 
+void SimDesktop::setServerLatency(double seconds)
+{
+    m_world->serverLatency = seconds;
+}
+
 void SimDesktop::setFrontmost(std::optional<base::ProcessId> pid)
 {
     m_world->frontmost = pid;

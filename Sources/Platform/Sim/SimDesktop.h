@@ -18,6 +18,10 @@
 // element's messaging time limit (its own, else the system-wide element's,
 // else 6 s), which passes on the clock. Elements of a closed window or a quit
 // application answer invalidElement; without trust every call fails (other).
+// A slow window system (`setServerLatency`) adds its latency to every call,
+// the system-wide element's and `pingServer` included: as on X11, where the
+// server answers every read, a call it holds past the limit fails with
+// cannotComplete whichever application it was for.
 //
 // Stacking: new windows, "AXRaise" and a window shown again come to the front;
 // activating an application only makes it frontmost.
@@ -90,6 +94,9 @@ public:
     void markTerminated(base::ProcessId pid);
     const AppState& app(base::ProcessId pid) const;
     AppKnobs& appKnobs(base::ProcessId pid);
+    // Seconds every accessibility call waits for the window system (0: none),
+    // as a server held by another client makes it wait.
+    void setServerLatency(double seconds);
     void setFrontmost(std::optional<base::ProcessId> pid);
     void setOwnPid(base::ProcessId pid);
     void installApp(InstalledApp app);

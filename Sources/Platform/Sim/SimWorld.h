@@ -55,6 +55,9 @@ public:
     // (WindowKnobs::goesWhenWritten), or once its window manager has moved it
     // (WindowKnobs::goesOnceMoved), fails alone with invalidElement.
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
+    // Takes the server's latency (SimDesktop::setServerLatency), at most
+    // `seconds`; fails at once after a read the latency timed out.
+    AXError pingServer(float seconds) override;
     ElementRef application(base::ProcessId pid) override { return ElementRef::application(pid); }
     ElementRef systemWide() override { return ElementRef::systemWide(); }
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
@@ -249,6 +252,8 @@ struct World {
     bool enhancedUserInterface = true; // whether applications may have the attribute
     std::unordered_map<ElementRef, double> timeouts;
     std::optional<double> systemWideTimeout;
+    double serverLatency = 0; // seconds every accessibility call waits for the window system
+    bool serverHeld = false; // it held a read past its limit since the last ping
     bool journaling = false;
     std::vector<AXCall> journal;
     std::vector<SimObserver*> observers;

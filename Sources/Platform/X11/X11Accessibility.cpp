@@ -129,12 +129,27 @@ AXRead X11Accessibility::copy(const ElementRef& element, AXAttribute attribute)
     X11Connection* c = m_connections.forThisThread();
     if (!c)
         return failed(AXError::cannotComplete);
-    const Deadline deadline = deadlineFor(element);
+    AXRead read = copyFrom(*c, element, attribute, deadlineFor(element));
+    noteHeld(*c, read.error);
+    return read;
+}
+
+void X11Accessibility::noteHeld(const X11Connection& c, AXError error)
+{
+    if (error != AXError::cannotComplete)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_held.insert(&c);
+}
+
+AXRead X11Accessibility::copyFrom(
+    X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline)
+{
     switch (element.kind) {
     case ElementRef::Kind::application:
-        return copyApplication(*c, element, attribute, deadline);
+        return copyApplication(c, element, attribute, deadline);
     case ElementRef::Kind::window:
-        return copyWindow(*c, element, attribute, deadline);
+        return copyWindow(c, element, attribute, deadline);
     case ElementRef::Kind::systemWide:
         return failed(AXError::attributeUnsupported);
     case ElementRef::Kind::child:
@@ -297,6 +312,7 @@ AXWindowRead X11Accessibility::readWindow(const ElementRef& element, const AXWin
         *c, windowOf(element), ClientFields::title | ClientFields::frame | ClientFields::state, deadlineFor(element));
     if (info.status != ReadStatus::ok) {
         read.error = errorOf(info.status);
+        noteHeld(*c, read.error);
         return read;
     }
     const Atoms& a = c->atoms();
@@ -477,6 +493,26 @@ AXError X11Accessibility::move(X11Connection& c, const ElementRef& element, std:
     // A read made while the request was in flight must not answer the read-back.
     forgetSnapshot(request.window);
     return written.error;
+}
+
+AXError X11Accessibility::pingServer(float seconds)
+{
+    X11Connection* c = m_connections.forThisThread();
+    if (!c)
+        return AXError::cannotComplete;
+    bool held = false;
+    {
+        std::lock_guard lock(m_mutex);
+        held = m_held.erase(c) > 0;
+    }
+    // A read that timed out was kept waiting by the server, whoever's window
+    // it read: no application answers a read here.
+    if (held)
+        return AXError::cannotComplete;
+    const auto cookie = xcb_get_input_focus(c->get());
+    return c->reply<xcb_get_input_focus_reply_t>(cookie.sequence, Deadline::after(seconds)).ok()
+        ? AXError::success
+        : AXError::cannotComplete;
 }
 
 std::vector<AXFrameResult> X11Accessibility::setFrames(std::span<const AXFrameChange> changes)

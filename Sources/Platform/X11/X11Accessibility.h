@@ -52,7 +52,9 @@
 // Threads: the main thread and the scan queue at once, each on its own
 // connection (X11ThreadConnections). Every call waits at most the element's
 // messaging time limit (the application's, else the system-wide one) and then
-// fails with cannotComplete.
+// fails with cannotComplete. The server, not the application, answers every
+// read here: a read that times out was held by the server (another client's
+// grab, a loaded machine), and `pingServer` then times out or comes late too.
 
 #include "Platform/Accessibility.h"
 #include "Platform/X11/X11Connection.h"
@@ -65,6 +67,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -93,6 +96,10 @@ public:
     // read together ("AXDocument" does not exist here: none).
     AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
+    // cannotComplete at once when a read on this thread's connection timed out
+    // since the last ping (the server held it); else GetInputFocus, the
+    // cheapest round trip, which waits behind the requests sent before it.
+    AXError pingServer(float seconds) override;
     ElementRef application(base::ProcessId pid) override;
     ElementRef systemWide() override;
     void setMessagingTimeout(const ElementRef& element, float seconds) override;
@@ -120,6 +127,9 @@ private:
     // The window's attributes as read at most `snapshotSeconds` ago, in one round trip.
     ClientInfo snapshot(X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline);
     void forgetSnapshot(xcb_window_t window);
+    AXRead copyFrom(X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
+    // Notes a read that did not complete: the server kept it waiting.
+    void noteHeld(const X11Connection& c, AXError error);
     AXRead copyApplication(
         X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
     AXRead copyWindow(X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
@@ -145,6 +155,7 @@ private:
     std::map<std::uint64_t, float> m_windowTimeouts;
     std::map<xcb_window_t, std::int32_t> m_pids; // listed clients' processes, where known
     std::map<xcb_window_t, Snapshot> m_snapshots;
+    std::set<const X11Connection*> m_held; // connections with a read that timed out since the last ping
 };
 
 // Whether an EWMH window manager is running (`platform::Trust`): its check window
