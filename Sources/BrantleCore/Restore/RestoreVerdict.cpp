@@ -29,16 +29,22 @@ void judgeLanded(RestoreVerdict& verdict, const WindowFacts& facts, const base::
     if (facts.frame)
         verdict.undo.push_back({ facts.id, *facts.frame, actual.value_or(target) });
     verdict.judged.push_back({ facts.id, facts.bundleID, facts.frame, target, outcome, actual });
+    // The settle checks guard what was asked for. A window its window manager
+    // refused stays refused for the run: they guard it where it stayed, and
+    // write it again only once it moves from there (a tiling window manager
+    // would refuse every write again).
+    verdict.settleTargets[facts.id] = target;
     // A window just shown again for its display counts as placed, whatever its size.
     if (outcome == RestoreOutcome::refused && !unminimized) {
         verdict.skipped.push_back({ facts.bundleID, SkipReason::refusedSize });
         verdict.refused.emplace(
             facts.id, RestoreVerdict::Refused { facts.bundleID, facts.frame, target, landing.maximized });
-    } else {
-        ++verdict.placed;
+        // Not read back, it is where it was: its application did not take the write.
+        if (const std::optional<base::Rect> stayed = actual ? actual : facts.frame)
+            verdict.settleTaken[facts.id] = *stayed;
+        return;
     }
-    // The settle checks guard what was asked for, and try again a window that refused it.
-    verdict.settleTargets[facts.id] = target;
+    ++verdict.placed;
     if (landing.maximized != Maximized::no)
         verdict.settleMaximized.insert(facts.id);
     else if (const auto taken = takenInstead(outcome, actual, target, landing.maximized))

@@ -100,7 +100,9 @@ struct RestoreVerdict {
     std::vector<UndoNote> undo;
     // What the settle checks guard: the asked-for frame of every window that
     // moved; the frame a window took instead, counted as settled, when it got
-    // its nearest size elsewhere and was not maximized; the windows maximized again.
+    // its nearest size elsewhere and was not maximized, or where a refused
+    // window stayed (read back, else its frame before); the windows maximized
+    // again, refused ones not.
     std::map<base::WindowId, base::Rect> settleTargets;
     std::map<base::WindowId, base::Rect> settleTaken;
     std::set<base::WindowId> settleMaximized;

@@ -147,6 +147,26 @@ void DisplaySettle::took(WindowId id, const Rect& frame)
         m_taken.insert_or_assign(id, frame);
 }
 
+void DisplaySettle::stayed(WindowId id, const Rect& frame)
+{
+    if (!m_targets.contains(id))
+        return;
+    m_maximized.erase(id);
+    m_taken.insert_or_assign(id, frame);
+}
+
+void DisplaySettle::landed(WindowId id, const std::optional<Rect>& taken, Maximize maximize)
+{
+    if (!m_targets.contains(id))
+        return;
+    m_taken.erase(id);
+    m_maximized.erase(id);
+    if (maximize == Maximize::yes)
+        m_maximized.insert(id);
+    else if (taken)
+        m_taken.emplace(id, *taken);
+}
+
 void DisplaySettle::release(WindowId id)
 {
     if (!isActive())

@@ -13,13 +13,16 @@
 // frame), and one the restore maximized, which sits where it should while its
 // window manager keeps it maximized on the target's monitor, whatever frame
 // that gives it (`maximizedAt`). A maximized one that lost the state has
-// drifted, even at its target frame, and is maximized again once back.
+// drifted, even at its target frame, and is maximized again once back. A
+// window its window manager refused is watched where it stayed, as a frame it
+// took: it is put back only once it moves from there.
 
 #include "Base/Date.h"
 #include "Base/Ids.h"
 #include "Base/Rect.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -67,8 +70,8 @@ public:
     bool isActive() const { return m_started.has_value(); }
 
     // `taken`: where windows went instead of their targets once their writes
-    // were in force; `maximized`: the targets at which the restore maximized
-    // the window.
+    // were in force (or stayed, refused); `maximized`: the targets at which
+    // the restore maximized the window.
     void begin(Frames targets, std::set<base::WindowId> known, base::Date now, Frames taken = {},
         std::set<base::WindowId> maximized = {});
     void restart(base::Date now);
@@ -85,6 +88,14 @@ public:
     // A watched plain target's window took `frame` instead once its write was
     // in force (seen late): that frame counts as settled too.
     void took(base::WindowId id, const base::Rect& frame);
+    // A watched window whose put-back its window manager refused stays at
+    // `frame`: from now on that frame counts as settled, as a plain target.
+    void stayed(base::WindowId id, const base::Rect& frame);
+    // A refused window reached its target after all: from now on it is
+    // watched as one placed at once, settled at `taken` too when given, or
+    // maximized at its target.
+    enum class Maximize : std::uint8_t { no, yes };
+    void landed(base::WindowId id, const std::optional<base::Rect>& taken, Maximize maximize);
     void release(base::WindowId id);
 
     const Frames& targets() const { return m_targets; }

@@ -171,6 +171,89 @@ TEST_F(AfterRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInst
     }
 }
 
+TEST(AfterRestoreRefused, UnderTiledI3ARefusedRestoreWritesNothingAfterItsBatch)
+{
+    // Regression: a tiling window manager (i3) kept every window in its tile;
+    // the settle checks at 2, 5 and 10 s wrote them all again, each batch
+    // holding the program, and traced "moved again" for windows that had not
+    // moved since they were refused.
+    RestorerWorld world;
+    platform::sim::SimDesktop& desktop = world.desktop;
+    std::vector<std::pair<SimWindowId, Rect>> tiles;
+    std::vector<std::pair<SimWindowId, Rect>> homes;
+    for (int i = 0; i < 6; ++i) {
+        const ProcessId pid = i % 3 == 0 ? world.app(501 + i / 3, "com.example.app" + std::to_string(i / 3))
+                                         : ProcessId { 501 + i / 3 };
+        const Rect home(200 + i * 100.0, 100 + i * 40.0, 600, 400);
+        const SimWindowId id = world.window(pid, "Window " + std::to_string(i), home);
+        homes.emplace_back(id, home);
+        tiles.emplace_back(id, Rect(i % 3 * 480.0, i / 3 * 437.5 + 25, 480, 437.5));
+    }
+    world.startAndLearn();
+    world.moveWhileLocked(tiles);
+    for (const auto& [id, tile] : tiles) {
+        desktop.windowKnobs(id).refusesPosition = true;
+        desktop.windowKnobs(id).refusesSize = true;
+    }
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_TRUE(world.restorer->lastReport());
+    ASSERT_EQ(world.restorer->lastReport()->placed, 0);
+    ASSERT_EQ(world.restorer->lastReport()->skipped.size(), tiles.size());
+    world.markTrace();
+    desktop.startAXJournal();
+
+    desktop.advance(11);
+    const std::vector<platform::sim::AXCall>& calls = desktop.axJournal();
+    EXPECT_EQ(std::ranges::count(calls, platform::sim::AXCall::Kind::set, &platform::sim::AXCall::kind), 0)
+        << ::testing::PrintToString(calls);
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_EQ(lines, std::vector<std::string> { "settle: done" });
+    for (const auto& [id, tile] : tiles)
+        EXPECT_EQ(world.frame(id), tile);
+}
+
+TEST(AfterRestoreRefused, ARefusedWindowIsMovedAgainOnlyWhenItMovesFromWhereItStayed)
+{
+    // Regression: a window its window manager refused was written again at
+    // every settle check, and traced "moved again", though it had not moved.
+    struct Row {
+        const char* name;
+        std::optional<Rect> meanwhile; // where its application moves it 1 s after the restore
+        Rect frame;
+        std::size_t movedAgain;
+    };
+    const Row rows[] = {
+        { "stays where it was refused", std::nullopt, { 400, 100, 800, 600 }, 0 },
+        { "moved by its application: written back once, refused again and left there", Rect(600, 300, 800, 600),
+            { 600, 300, 800, 600 }, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RestorerWorld world;
+        const SimWindowId inbox = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        world.startAndLearn();
+        world.moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
+        world.desktop.windowKnobs(inbox).refusesPosition = true;
+        world.restorer->request(RestoreTrigger::manual);
+        world.desktop.runUntilIdle();
+        ASSERT_EQ(world.restorer->lastReport()->placed, 0);
+        world.markTrace();
+
+        world.desktop.advance(1);
+        if (row.meanwhile)
+            world.desktop.moveWindow(inbox, *row.meanwhile);
+        world.desktop.advance(10);
+        EXPECT_EQ(world.frame(inbox), row.frame);
+        const std::vector<std::string> lines = world.tracedSince();
+        EXPECT_EQ(
+            countStarting(lines, "settle " + std::to_string(world.scanId(inbox)) + " com.example.mail moved again "),
+            row.movedAgain)
+            << ::testing::PrintToString(lines);
+        EXPECT_TRUE(contains(lines, "settle: done"));
+    }
+}
+
 TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
 {
     window(mail, "Drafts", { 300, 200, 600, 400 });

@@ -63,20 +63,24 @@ TEST_F(RestoreRunTest, AWindowLearnedMaximizedComesBackMaximized)
     EXPECT_FALSE(desktop.window(inbox).maximized);
 }
 
-TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainByTheSettleChecks)
+TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainOnceMovedFromThere)
 {
     // Regression: judged against the frame before the write, a window put 60
     // points below its target counted as placed, and the settle checks took
-    // where it landed as settled: it stayed there.
+    // where it landed as settled: it stayed there. Refused, it stays there
+    // until it moves: its window manager would put it there again.
     struct Row {
         const char* name;
         bool keepsShifting; // the window manager shifts the settle checks' writes too
+        std::optional<Rect> meanwhile; // where its application moves it 1 s after the restore
         Rect frame;
         std::size_t putBack;
     };
     const Row rows[] = {
-        { "lands at the first try again", false, { 100, 100, 800, 600 }, 1 },
-        { "keeps landing there", true, { 100, 160, 800, 600 }, 3 },
+        { "left where it was put", true, std::nullopt, { 100, 160, 800, 600 }, 0 },
+        { "moved from there, lands at the first try again", false, Rect(600, 300, 800, 600), { 100, 100, 800, 600 },
+            1 },
+        { "moved from there, lands where it was put again", true, Rect(600, 300, 800, 600), { 100, 160, 800, 600 }, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -98,13 +102,17 @@ TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainBy
         if (!row.keepsShifting)
             world.desktop.windowKnobs(window).shifted = {};
 
-        world.desktop.advance(10.1);
+        world.desktop.advance(1);
+        if (row.meanwhile)
+            world.desktop.moveWindow(window, *row.meanwhile);
+        world.desktop.advance(9.1);
         EXPECT_EQ(world.frame(window), row.frame);
         const std::vector<std::string> lines = world.tracedSince();
         EXPECT_EQ(countStarting(lines,
-                      "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to (100.0, 100.0, "
+                      "settle 1 com.example.mail moved again to (600.0, 300.0, 800.0, 600.0): back to (100.0, 100.0, "
                       "800.0, 600.0)"),
             row.putBack);
+        EXPECT_EQ(countStarting(lines, "settle 1 com.example.mail moved again to "), row.putBack);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "settle: done");
     }
@@ -200,7 +208,7 @@ TEST(RestoreRunLate, AWindowWhoseAnswerComesAfterTheBatchCountsAsPlacedOnceItLan
         { "its application's other window keeps refusing", false, false,
             "landed late at (100.0, 100.0, 800.0, 600.0): placed", 1,
             { { "com.example.mail", SkipReason::refusedSize } },
-            "undo: 1 windows put back, 1 moved by you since (left alone)" },
+            "undo: 2 windows put back, 0 moved by you since (left alone)" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -258,6 +266,8 @@ TEST(RestoreRunLate, AWindowWhoseAnswerComesAfterTheBatchCountsAsPlacedOnceItLan
 
 TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnItsAnswer)
 {
+    // Refused, it is left where its window manager kept it until its
+    // application moves it; the put-back then lands.
     RestorerWorld world;
     const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
     world.startAndLearn();
@@ -269,9 +279,11 @@ TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnIt
     world.desktop.windowKnobs(window).shifted = {};
     world.markTrace();
 
-    world.desktop.advance(2.1);
+    world.desktop.advance(1);
+    world.desktop.moveWindow(window, { 600, 300, 800, 600 });
+    world.desktop.advance(1.1);
     EXPECT_EQ(world.tracedSince(),
-        (std::vector<std::string> { "settle 1 com.example.mail moved again to (100.0, 160.0, 800.0, 600.0): back to "
+        (std::vector<std::string> { "settle 1 com.example.mail moved again to (600.0, 300.0, 800.0, 600.0): back to "
                                     "(100.0, 100.0, 800.0, 600.0)",
             "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed" }));
     EXPECT_EQ(world.restorer->lastReport()->placed, 1);
@@ -585,7 +597,8 @@ TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
         world.desktop.windowKnobs(window).answer.reset();
-        // Placed or not, the settle checks guard the target: a refused window is tried again.
+        // Placed or not, the settle checks guard the target: a refused window
+        // moved from where it stayed is tried again.
         world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::withLoop);
         world.desktop.advance(2 * brantle::AXWindow::recheckDelay); // the move's own re-check is over
         world.desktop.moveWindow(window, Rect(600, 300, 600, 500));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <set>
 
 #include <vector>
 
@@ -318,5 +320,46 @@ TEST(DisplaySettle, APutBackWhoseTargetIsOnNoDisplayIsLeftForTheDisplayChange)
             putBack.emplace(w1, row.target);
         EXPECT_EQ(check.putBack, putBack);
         EXPECT_EQ(check.maximize, row.gone ? std::vector<WindowId> {} : std::vector<WindowId> { w1 });
+    }
+}
+
+TEST(DisplaySettle, AWindowThatStayedIsSettledThereUntilItLands)
+{
+    // A window its window manager refused stays refused: where it stayed
+    // counts as settled, until it reaches its target after all.
+    const Rect stayed(300, 200, 800, 600);
+    const Rect took(0, 0, 700, 500);
+    struct Row {
+        const char* name;
+        std::function<void(DisplaySettle&)> then;
+        Rect live;
+        bool liveMaximized;
+        bool putBack;
+    };
+    const Row rows[] = {
+        { "still where it stayed", [](DisplaySettle&) {}, stayed, false, false },
+        { "moved from there", [](DisplaySettle&) {}, stayed.offsetBy(2.5, 0), false, true },
+        { "landed, then back where it stayed",
+            [](DisplaySettle& s) { s.landed(w1, std::nullopt, DisplaySettle::Maximize::no); }, stayed, false, true },
+        { "landed at its nearest size, still there",
+            [&](DisplaySettle& s) { s.landed(w1, took, DisplaySettle::Maximize::no); }, took, false, false },
+        { "landed maximized, maximized on the target's monitor",
+            [](DisplaySettle& s) { s.landed(w1, std::nullopt, DisplaySettle::Maximize::yes); }, Rect(0, 0, 1440, 900),
+            true, false },
+        { "landed maximized, lost the state at its target",
+            [](DisplaySettle& s) { s.landed(w1, std::nullopt, DisplaySettle::Maximize::yes); }, target1, false, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DisplaySettle settle;
+        settle.begin({ { w1, target1 } }, {}, t0, {}, { w1 });
+        settle.stayed(w1, stayed);
+        settle.stayed(w2, stayed); // not watched
+        EXPECT_EQ(settle.taken(), (DisplaySettle::Frames { { w1, stayed } }));
+        EXPECT_TRUE(settle.maximized().empty()) << "refused, it is a plain target";
+        row.then(settle);
+        const std::set<WindowId> liveMaximized = row.liveMaximized ? std::set<WindowId> { w1 } : std::set<WindowId> {};
+        const DisplaySettle::Check check = settle.check({ { w1, row.live } }, Pass::counting, liveMaximized);
+        EXPECT_EQ(check.putBack.contains(w1), row.putBack);
     }
 }

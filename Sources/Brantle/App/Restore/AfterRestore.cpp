@@ -62,13 +62,14 @@ void AfterRestore::guardSlowWrites(const std::string& key, const RestoreVerdict&
     // back-off) tells only that an answer was slow, on X11 the window
     // manager's under load: the checks try the window again once its
     // application is out of the back-off. A window the memory holds maximized
-    // at its target is guarded maximized even when its maximize did not go through.
+    // at its target is guarded maximized even when its maximize did not go
+    // through, unless its window manager refused its move.
     for (const RestoreVerdict::Judged& judged : verdict.judged) {
         if (!judged.outcome)
             targets.try_emplace(judged.id, judged.target);
     }
     for (const auto& [id, target] : targets) {
-        if (maximized.contains(id) || !m_learning.rememberedMaximized(id, key, target))
+        if (maximized.contains(id) || verdict.refused.contains(id) || !m_learning.rememberedMaximized(id, key, target))
             continue;
         maximized.insert(id);
         taken.erase(id);
@@ -228,6 +229,12 @@ void AfterRestore::putBackWindows(
     for (const ScannedWindow* window : maximizeOnly)
         m_context.writes.maximize(window->window);
     landLate(answered, {});
+    // A window whose window manager refused the put-back too stays where it
+    // answered: the checks write it again only once it moves from there.
+    for (const auto& [id, frame] : answered) {
+        if (RestoreOutcome::check(check.putBack.at(id), frame) == RestoreOutcome::refused)
+            m_settle.stayed(id, frame);
+    }
 }
 
 void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized)
@@ -237,11 +244,13 @@ void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std
         return;
     std::optional<RestoreReport> report = m_context.published().lastReport;
     for (const RestoreVerdict::Landed& window : landed) {
+        // Guarded from now on as a window that took its frame at once.
+        const bool maximize = m_refused.at(window.id).maximized != RestoreVerdict::Maximized::no;
+        m_settle.landed(window.id, window.taken,
+            maximize ? velmor::DisplaySettle::Maximize::yes : velmor::DisplaySettle::Maximize::no);
         m_refused.erase(window.id);
         m_context.trace(
             [&] { return TraceText::restoreLandedLate(window.id, window.bundleID, window.actual, window.outcome); });
-        if (window.taken)
-            m_settle.took(window.id, *window.taken);
         if (window.undo)
             landedLate.emit(window.id, window.undo->from, window.undo->to);
         if (report)
