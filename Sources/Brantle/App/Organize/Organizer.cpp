@@ -81,7 +81,14 @@ void Organizer::openPlanner()
 
 void Organizer::organize()
 {
-    if (!m_restorer->canOrganize() || m_busy)
+    if (!m_restorer->canOrganize())
+        return;
+    if (m_checking) {
+        trace([] { return TraceText::organizeWaitsForCheck(); });
+        waitForCheck({ Waiting::Kind::organize, {} });
+        return;
+    }
+    if (m_busy)
         return;
     if (mouseButtonDown()) {
         // Not kept: the busy flag keeps a second try from running twice.
@@ -220,11 +227,10 @@ void Organizer::traceSkipped(const OrganizeMoves& judged)
 void Organizer::checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done)
 {
     if (pass.targets.empty()) {
-        m_busy = false;
-        if (done)
-            done();
+        endRun(done);
         return;
     }
+    m_checking = true;
     platform::invalidate(m_check);
     m_check = m_timer.once(now() + checkDelay, timerTolerance,
         weakly([pass = std::move(pass), summary = std::move(summary), done = std::move(done)](Organizer& o) {
@@ -232,6 +238,29 @@ void Organizer::checkLater(Pass pass, std::optional<Summary> summary, std::funct
                 self.checkPass(pass, summary, later, done);
             });
         }));
+}
+
+void Organizer::endRun(const std::function<void()>& done)
+{
+    m_checking = false;
+    m_busy = false;
+    if (done)
+        done();
+    if (!m_waiting)
+        return;
+    Waiting request = std::move(*m_waiting);
+    m_waiting.reset();
+    if (request.kind == Waiting::Kind::organize)
+        organize();
+    else
+        undo(std::move(request.then));
+}
+
+void Organizer::waitForCheck(Waiting request)
+{
+    if (m_waiting && m_waiting->then)
+        m_waiting->then();
+    m_waiting = std::move(request);
 }
 
 void Organizer::checkPass(
@@ -281,9 +310,7 @@ void Organizer::checkPass(
 
     // The arrangement is learned like any move the user makes.
     m_restorer->releaseLearning();
-    m_busy = false;
-    if (done)
-        done();
+    endRun(done);
 }
 
 // MARK: - Undo
@@ -308,6 +335,13 @@ void Organizer::keepUndo(std::optional<OrganizeUndo> record)
 
 void Organizer::undo(std::function<void()> then)
 {
+    // Not sooner: a window whose window manager answers late has its move,
+    // and the run its undo record, only once the check pass has seen it.
+    if (m_checking && m_restorer->canOrganize()) {
+        trace([] { return TraceText::organizeUndoWaitsForCheck(); });
+        waitForCheck({ Waiting::Kind::undo, std::move(then) });
+        return;
+    }
     if (!canUndo() || m_busy) {
         if (then)
             then();
