@@ -297,6 +297,52 @@ TEST(OrganizerRun, AWindowThatRefusedOrTookItsNearestSizeUsedToBeWrittenAgainAnd
     }
 }
 
+TEST(OrganizerRun, ASecondRunUsedToWriteAgainAWindowAtItsNearestSize)
+{
+    // A window that took the nearest size its application allows in its pile
+    // counted as out of place: every later run wrote it again and said so.
+    // Where it settled counts as in place as long as its target stays.
+    struct Row {
+        const char* name;
+        base::Size maxSize;
+    };
+    const Row rows[] = {
+        { "2 x 6 points short of its pile size", base::Size(706, 853) },
+        { "far smaller than its pile", base::Size(280, 190) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        world.desktop.windowKnobs(desk.todo).maxSize = row.maxSize;
+        world.startOrganizer();
+        world.organizeAndSettle();
+        const Rect settled = world.frame(desk.todo);
+        ASSERT_NE(settled, world.planned().at(desk.todo));
+        ASSERT_EQ(settled.origin, world.planned().at(desk.todo).origin);
+        const std::optional<brantle::OrganizeUndo> first = world.organizer->organizeUndo();
+        world.desktop.advance(5);
+        world.markTrace();
+        world.desktop.startAXJournal();
+
+        world.organizeAndSettle();
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
+        EXPECT_EQ(frameWrites(world, desk.todo), 0u);
+        EXPECT_EQ(world.frame(desk.todo), settled);
+        EXPECT_EQ(world.organizer->organizeUndo(), first);
+
+        // Moved away, it goes back to its pile.
+        world.desktop.moveWindow(desk.todo, settled.offsetBy(50, 50));
+        world.desktop.advance(2);
+        world.markTrace();
+        world.organizeAndSettle();
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 1 windows moved, 0 left alone" });
+        EXPECT_EQ(world.frame(desk.todo), settled);
+    }
+}
+
 TEST(OrganizerRun, WindowsWhoseWindowManagerAnswersLateCountAsMoved)
 {
     // A window counted as moved only when a read right after its own write saw

@@ -27,6 +27,16 @@ OrganizeUndo::Maximized maximizedState(const ScannedWindow& window)
     return window.maximized ? OrganizeUndo::Maximized::yes : OrganizeUndo::Maximized::no;
 }
 
+// The scan's listed windows, as an undo record finds its windows among them.
+std::vector<OrganizeUndo::LiveWindow> liveWindows(const ScannedWindows& scan)
+{
+    std::vector<OrganizeUndo::LiveWindow> live;
+    for (const auto& [id, window] : scan)
+        if (window.listed)
+            live.push_back({ id, window.signature, window.frame, maximizedState(window) });
+    return live;
+}
+
 } // namespace
 
 std::shared_ptr<Organizer> Organizer::create(Services services, std::shared_ptr<RestoreCoordination> restorer)
@@ -117,6 +127,7 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 
     Targets toMove;
     std::vector<OrganizeUndo::Entry> entries;
+    OrganizeMoves::SettledWindows settled;
     for (const auto& [id, target] : plan.targets) {
         const auto found = scan.find(id);
         if (found == scan.end() || !found->second.frame)
@@ -124,13 +135,21 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
         const base::Rect& frame = *found->second.frame;
         // Windows already in place are recorded too: an undo puts back the whole arrangement.
         entries.push_back({ id, found->second.signature, frame, maximizedState(found->second) });
-        if (velmor::DisplaySettle::moved(frame, target))
+        // A window at the nearest size it took there last time would only take it again.
+        const auto last = m_settled.find(id);
+        const OrganizeMoves::Settled* lastSettled = last == m_settled.end() ? nullptr : &last->second;
+        if (!OrganizeMoves::inPlace(target, frame, lastSettled))
             toMove.emplace(id, OrganizeUndo::Target { target });
+        else if (lastSettled)
+            settled.emplace(id, *lastSettled);
     }
 
-    const Summary summary { now(), setup.key(), std::move(entries), static_cast<std::int64_t>(plan.areas.size()),
-        static_cast<std::int64_t>(setup.displays.size()), static_cast<std::int64_t>(plan.skipped.size()) };
+    const Summary summary { now(), setup.key(), std::move(entries), liveWindows(scan),
+        static_cast<std::int64_t>(plan.areas.size()), static_cast<std::int64_t>(setup.displays.size()),
+        static_cast<std::int64_t>(plan.skipped.size()) };
     Pass pass = moveWindows(toMove, scan);
+    settled.merge(pass.judged.settled(pass.moves));
+    m_settled = std::move(settled);
     publish(m_plan, std::optional(std::move(plan)), Property::plan);
     m_cycles.clear();
     // A window that stayed where it was may yet move: its window manager may
@@ -150,7 +169,13 @@ void Organizer::summarize(const Summary& summary, const OrganizeMoves& judged)
     const auto moved = static_cast<std::int64_t>(judged.moved.size());
     const auto stayed = static_cast<std::int64_t>(judged.stayed.size());
     if (moved > 0) {
-        keepUndo(OrganizeUndo(summary.config, summary.at, summary.entries));
+        OrganizeUndo record(summary.config, summary.at, summary.entries);
+        // An undo not made yet keeps its windows' places from before the
+        // earlier run: the undo puts back what the user had arranged.
+        if (m_undo && m_undo->config == summary.config)
+            record = record.mergedOnto(
+                *m_undo, summary.live, m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        keepUndo(std::move(record));
         m_undoFromThisRun = true;
     }
     // A run that moved nothing leaves the line of the run an undo puts back.
@@ -358,12 +383,9 @@ void Organizer::undo(std::function<void()> then)
                 then();
             return;
         }
-        std::vector<OrganizeUndo::LiveWindow> live;
-        for (const auto& [id, window] : scan)
-            if (window.listed)
-                live.push_back({ id, window.signature, window.frame, maximizedState(window) });
         const OrganizeUndo record = *o.m_undo;
-        Targets targets = record.plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        Targets targets = record.plan(
+            liveWindows(scan), o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
         Pass pass = o.moveWindows(targets, scan);
         o.traceSkipped(pass.judged);
         const std::set<base::WindowId>& skipped = pass.judged.skipped;

@@ -1,16 +1,19 @@
 #pragma once
 // The organize controller: on request it reads every window afresh, asks the
 // organize planner for an area per application on the current displays, moves
-// the windows into their piles in one batch and judges each on the frame it
-// had when its window manager answered (OrganizeMoves.h), keeps an undo record
-// with the restore controller (which saves it in the state file) when a window
-// moved, and checks 0.6 s later that they stayed, writing again in one batch
-// only windows that took their place and were moved away since: a window its
-// window manager refused is not written again. An organize or undo asked for
-// while a check pass is under way waits for it to end, and says so. It steps
-// through the windows of a pile, brings a pile forward, hands the piles to the
-// overview and gathers the windows the planner's view model is drawn from
-// (`homesModel` in Brantle/UI/Planner/OrganizerHomes.h).
+// the windows into their piles in one batch (leaving alone windows in place,
+// at their target or at the nearest size they took there last time) and judges
+// each on the frame it had when its window manager answered (OrganizeMoves.h),
+// keeps an undo record with the restore controller (which saves it in the state
+// file) when a window moved, merged with the record of an earlier run not yet
+// undone, so an undo puts back what the user had before the first of them, and
+// checks 0.6 s later that they stayed, writing again in one batch only windows
+// that took their place and were moved away since: a window its window manager
+// refused is not written again. An organize or undo asked for while a check
+// pass is under way waits for it to end, and says so. It steps through the
+// windows of a pile, brings a pile forward, hands the piles to the overview and
+// gathers the windows the planner's view model is drawn from (`homesModel` in
+// Brantle/UI/Planner/OrganizerHomes.h).
 //
 // Made by the program with its services and settings, the window list and the
 // window writes it shares with the restore controller, the state file that
@@ -265,6 +268,7 @@ private:
         base::Date at;
         std::string config;
         std::vector<OrganizeUndo::Entry> entries; // where the run found its windows
+        std::vector<OrganizeUndo::LiveWindow> live; // the windows it read, for an earlier undo record
         std::int64_t areas = 0;
         std::int64_t displays = 0;
         std::int64_t leftAlone = 0;
@@ -315,6 +319,8 @@ private:
     std::optional<Waiting> m_waiting;
     std::map<std::size_t, PileCycle> m_cycles;
     std::optional<OrganizeUndo> m_undo;
+    // Windows the last runs left at the nearest size their applications allow.
+    OrganizeMoves::SettledWindows m_settled;
     bool m_undoFromThisRun = false;
     platform::TimerRef m_check;
     std::uint64_t m_generation = 0;
