@@ -353,6 +353,16 @@ std::string organizeDropped()
     return "auto-organize: dropped, things changed while the windows were read";
 }
 
+std::string organizeWaitsForCheck()
+{
+    return "auto-organize: waits for the check pass of the last run";
+}
+
+std::string organizeUndoWaitsForCheck()
+{
+    return "auto-organize undo: waits for the check pass of the last run";
+}
+
 std::string organized(std::int64_t areas, std::int64_t displays, std::int64_t moved, std::int64_t leftAlone)
 {
     return "auto-organize: " + n(areas) + " areas on " + n(displays) + " displays, " + n(moved) + " windows moved, "

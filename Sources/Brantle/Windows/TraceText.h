@@ -131,6 +131,10 @@ std::string baseline(const BaselinePlan& plan);
 
 std::string plannerOpened();
 std::string organizeDropped();
+// An organize asked for while the last run's check pass is under way: it runs once the pass ends.
+std::string organizeWaitsForCheck();
+// An undo asked for then: it is made once the pass ends.
+std::string organizeUndoWaitsForCheck();
 std::string organized(std::int64_t areas, std::int64_t displays, std::int64_t moved, std::int64_t leftAlone);
 // A run whose windows all stayed where they were (their window manager keeps
 // them in place, as a tiling one does).

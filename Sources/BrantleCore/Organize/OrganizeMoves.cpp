@@ -78,6 +78,29 @@ OrganizeMoves::Check OrganizeMoves::check(
     return Check::there;
 }
 
+OrganizeMoves::SettledWindows OrganizeMoves::settled(const std::map<base::WindowId, Move>& moves) const
+{
+    SettledWindows windows;
+    for (const base::WindowId id : arrived) {
+        const auto move = moves.find(id);
+        if (move == moves.end() || !move->second.landing || !move->second.landing->frame)
+            continue;
+        const base::Rect& target = move->second.target.frame;
+        const base::Rect& frame = *move->second.landing->frame;
+        if (velmor::DisplaySettle::moved(target, frame))
+            windows.emplace(id, Settled { target, frame });
+    }
+    return windows;
+}
+
+bool OrganizeMoves::inPlace(const base::Rect& target, const base::Rect& frame, const Settled* last)
+{
+    if (!velmor::DisplaySettle::moved(frame, target))
+        return true;
+    return last != nullptr && !velmor::DisplaySettle::moved(last->target, target)
+        && !velmor::DisplaySettle::moved(last->frame, frame);
+}
+
 void PrintTo(OrganizeMoves::Check check, std::ostream* os)
 {
     switch (check) {

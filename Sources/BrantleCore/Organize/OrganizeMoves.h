@@ -45,6 +45,17 @@ struct OrganizeMoves {
         write, // elsewhere: written again
     };
 
+    // A window that took the nearest size its application allows at its
+    // target rather than the target itself: the target it was sent to and
+    // the frame it took there.
+    struct Settled {
+        base::Rect target;
+        base::Rect frame;
+
+        friend bool operator==(const Settled&, const Settled&) = default;
+    };
+    using SettledWindows = std::map<base::WindowId, Settled>;
+
     // Not written: its application is not answering.
     std::set<base::WindowId> skipped;
     // Elsewhere than before once answered.
@@ -70,6 +81,14 @@ struct OrganizeMoves {
     bool checkedAgain(base::WindowId id) const { return arrived.contains(id) || skipped.contains(id); }
     // What the check pass does with a window seen at `frame` (maximized or not).
     static Check check(const OrganizeUndo::Target& target, const std::optional<base::Rect>& frame, bool maximized);
+
+    // Of the windows that arrived, those at another frame than their target:
+    // sent there again, they would take that frame again.
+    SettledWindows settled(const std::map<base::WindowId, Move>& moves) const;
+    // Whether a window at `frame` is in place for `target`, so a run leaves it
+    // alone: at the target, or still where it settled (`last`) when last sent
+    // to that same target.
+    static bool inPlace(const base::Rect& target, const base::Rect& frame, const Settled* last);
 
     friend bool operator==(const OrganizeMoves&, const OrganizeMoves&) = default;
 };

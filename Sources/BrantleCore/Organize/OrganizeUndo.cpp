@@ -32,22 +32,20 @@ OrganizeUndo::OrganizeUndo(std::string config, base::Date at, std::vector<Entry>
         [](const Entry& a, const Entry& b) { return base::raw(a.id) < base::raw(b.id); });
 }
 
-std::map<base::WindowId, OrganizeUndo::Target> OrganizeUndo::plan(const std::vector<LiveWindow>& live, Run run) const
+std::map<base::WindowId, const OrganizeUndo::Entry*> OrganizeUndo::claims(
+    const std::vector<LiveWindow>& live, Run run) const
 {
-    std::unordered_map<base::WindowId, const LiveWindow*> byId;
+    std::set<base::WindowId> liveIds;
     for (const LiveWindow& window : live)
-        byId.emplace(window.id, &window); // the first of a repeated id wins
+        liveIds.insert(window.id);
 
-    std::map<base::WindowId, Target> targets;
-    std::set<base::WindowId> used;
+    std::map<base::WindowId, const Entry*> claimed;
     std::vector<const Entry*> rest;
     for (const Entry& entry : entries) {
-        if (run == Run::same && byId.contains(entry.id)) {
-            targets[entry.id] = Target { entry.frame, entry.maximized };
-            used.insert(entry.id);
-        } else {
+        if (run == Run::same && liveIds.contains(entry.id))
+            claimed[entry.id] = &entry;
+        else
             rest.push_back(&entry);
-        }
     }
 
     // Entries claim windows greedily in record order: best score, then lowest id.
@@ -55,7 +53,7 @@ std::map<base::WindowId, OrganizeUndo::Target> OrganizeUndo::plan(const std::vec
         const LiveWindow* best = nullptr;
         int bestScore = 0;
         for (const LiveWindow& window : live) {
-            if (used.contains(window.id))
+            if (claimed.contains(window.id))
                 continue;
             const int score = window.signature.matchScore(entry->signature, velmor::WindowSignature::AppOnly::refused);
             if (score <= 0)
@@ -65,11 +63,21 @@ std::map<base::WindowId, OrganizeUndo::Target> OrganizeUndo::plan(const std::vec
                 bestScore = score;
             }
         }
-        if (!best)
-            continue;
-        targets[best->id] = Target { entry->frame, entry->maximized };
-        used.insert(best->id);
+        if (best)
+            claimed[best->id] = entry;
     }
+    return claimed;
+}
+
+std::map<base::WindowId, OrganizeUndo::Target> OrganizeUndo::plan(const std::vector<LiveWindow>& live, Run run) const
+{
+    std::unordered_map<base::WindowId, const LiveWindow*> byId;
+    for (const LiveWindow& window : live)
+        byId.emplace(window.id, &window); // the first of a repeated id wins
+
+    std::map<base::WindowId, Target> targets;
+    for (const auto& [id, entry] : claims(live, run))
+        targets[id] = Target { entry->frame, entry->maximized };
 
     // In place means at its frame and, when it was maximized, maximized still.
     std::erase_if(targets, [&](const auto& target) {
@@ -78,6 +86,34 @@ std::map<base::WindowId, OrganizeUndo::Target> OrganizeUndo::plan(const std::vec
         return window->frame && !velmor::DisplaySettle::moved(*window->frame, target.second.frame) && !stateLost;
     });
     return targets;
+}
+
+OrganizeUndo OrganizeUndo::mergedOnto(
+    const OrganizeUndo& earlier, const std::vector<LiveWindow>& live, Run earlierRun) const
+{
+    std::unordered_map<base::WindowId, const LiveWindow*> byId;
+    for (const LiveWindow& window : live)
+        byId.emplace(window.id, &window);
+
+    std::vector<Entry> merged;
+    std::set<base::WindowId> held;
+    std::set<const Entry*> found;
+    for (const auto& [id, entry] : earlier.claims(live, earlierRun)) {
+        merged.push_back({ id, byId.at(id)->signature, entry->frame, entry->maximized });
+        held.insert(id);
+        found.insert(entry);
+    }
+    if (earlierRun == Run::same) {
+        for (const Entry& entry : earlier.entries) {
+            if (!found.contains(&entry) && held.insert(entry.id).second)
+                merged.push_back(entry);
+        }
+    }
+    for (const Entry& entry : entries) {
+        if (!held.contains(entry.id))
+            merged.push_back(entry);
+    }
+    return OrganizeUndo(config, at, std::move(merged));
 }
 
 json::Value OrganizeUndo::toJson() const

@@ -69,6 +69,16 @@ struct OrganizeUndo {
     // dropped. Never fails.
     std::map<base::WindowId, Target> plan(const std::vector<LiveWindow>& live, Run run) const;
 
+    // The record of a newer run (this one) made while `earlier` is still
+    // unused on the same displays, so that an undo puts every window back
+    // where the user had it before the earlier run: `earlier`'s entries, each
+    // under the id of the live window it names as `plan` finds it, then this
+    // record's entries for windows `earlier` lacks. An earlier entry that
+    // finds no live window stays when `earlierRun` is this run of the program
+    // (its id still names that window) and is dropped otherwise (its id may
+    // name another window now). Config and date are this record's.
+    OrganizeUndo mergedOnto(const OrganizeUndo& earlier, const std::vector<LiveWindow>& live, Run earlierRun) const;
+
     // An entry is {"id", "signature", "frame"}, with "maximized": true only for
     // a maximized window (so records written before the state was kept load
     // unchanged).
@@ -76,6 +86,11 @@ struct OrganizeUndo {
     static base::Result<OrganizeUndo> fromJson(const base::json::Value& value);
 
     friend bool operator==(const OrganizeUndo&, const OrganizeUndo&) = default;
+
+private:
+    // Which entry each live window is found by (by live id): by id in the same
+    // run, then by signature, best score first.
+    std::map<base::WindowId, const Entry*> claims(const std::vector<LiveWindow>& live, Run run) const;
 };
 
 void PrintTo(OrganizeUndo::Maximized maximized, std::ostream* os);

@@ -297,6 +297,52 @@ TEST(OrganizerRun, AWindowThatRefusedOrTookItsNearestSizeUsedToBeWrittenAgainAnd
     }
 }
 
+TEST(OrganizerRun, ASecondRunUsedToWriteAgainAWindowAtItsNearestSize)
+{
+    // A window that took the nearest size its application allows in its pile
+    // counted as out of place: every later run wrote it again and said so.
+    // Where it settled counts as in place as long as its target stays.
+    struct Row {
+        const char* name;
+        base::Size maxSize;
+    };
+    const Row rows[] = {
+        { "2 x 6 points short of its pile size", base::Size(706, 853) },
+        { "far smaller than its pile", base::Size(280, 190) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        world.desktop.windowKnobs(desk.todo).maxSize = row.maxSize;
+        world.startOrganizer();
+        world.organizeAndSettle();
+        const Rect settled = world.frame(desk.todo);
+        ASSERT_NE(settled, world.planned().at(desk.todo));
+        ASSERT_EQ(settled.origin, world.planned().at(desk.todo).origin);
+        const std::optional<brantle::OrganizeUndo> first = world.organizer->organizeUndo();
+        world.desktop.advance(5);
+        world.markTrace();
+        world.desktop.startAXJournal();
+
+        world.organizeAndSettle();
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
+        EXPECT_EQ(frameWrites(world, desk.todo), 0u);
+        EXPECT_EQ(world.frame(desk.todo), settled);
+        EXPECT_EQ(world.organizer->organizeUndo(), first);
+
+        // Moved away, it goes back to its pile.
+        world.desktop.moveWindow(desk.todo, settled.offsetBy(50, 50));
+        world.desktop.advance(2);
+        world.markTrace();
+        world.organizeAndSettle();
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 1 windows moved, 0 left alone" });
+        EXPECT_EQ(world.frame(desk.todo), settled);
+    }
+}
+
 TEST(OrganizerRun, WindowsWhoseWindowManagerAnswersLateCountAsMoved)
 {
     // A window counted as moved only when a read right after its own write saw
@@ -439,13 +485,89 @@ TEST_F(OrganizerRunTest, ASecondRequestDuringARunChangesNothing)
 
     desktop.scanQueue().setDrainMode(SimQueue::Drain::withLoop);
     desktop.runUntilIdle();
-    // While its check pass is pending.
-    organizer->organize();
-    desktop.runUntilIdle();
     EXPECT_EQ(organizer->generation(), 1u);
     desktop.advance(1);
     EXPECT_FALSE(organizer->busy());
     EXPECT_EQ(countStarting(tracedSince(), "auto-organize: 2 areas"), 1u);
+}
+
+TEST(OrganizerRun, RequestsDuringACheckPassUsedToBeDroppedWithoutALine)
+{
+    // An undo or organize pressed in the 0.6 s between a run's moves and its
+    // check pass did nothing and said nothing: the windows stayed as the run
+    // left them. Each waits for the pass to end, and the trace says so.
+    enum class Before { organize, organizeAnsweredLate, undo };
+    enum class Request { organize, undo };
+    enum class Expect { organized, putBack };
+    struct Row {
+        const char* name;
+        Before before;
+        Request request;
+        Expect expect;
+        std::vector<std::string> traced;
+    };
+    const Row rows[] = {
+        { "undo 0.3 s after an organize", Before::organize, Request::undo, Expect::putBack,
+            { "auto-organize undo: waits for the check pass of the last run",
+                "auto-organize undo: 3 windows put back" } },
+        { "undo 0.3 s after an organize whose window manager answers after 0.5 s", Before::organizeAnsweredLate,
+            Request::undo, Expect::putBack,
+            { "auto-organize undo: waits for the check pass of the last run",
+                "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone",
+                "auto-organize undo: 3 windows put back" } },
+        { "organize 0.3 s after an organize", Before::organize, Request::organize, Expect::organized,
+            { "auto-organize: waits for the check pass of the last run",
+                "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" } },
+        { "organize 0.3 s after an undo", Before::undo, Request::organize, Expect::organized,
+            { "auto-organize: waits for the check pass of the last run",
+                "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const Desk desk(world);
+        if (row.before == Before::organizeAnsweredLate) {
+            for (SimWindowId id : { desk.inbox, desk.sent, desk.todo })
+                world.desktop.windowKnobs(id).answersAfter = 0.5;
+        }
+        world.startOrganizer();
+        world.organizer->requestOrganize(Organizer::Source::menu);
+        world.desktop.runUntilIdle();
+        if (row.before == Before::undo) {
+            world.desktop.advance(Organizer::checkDelay + 0.2);
+            world.organizer->undo();
+            world.desktop.runUntilIdle();
+        }
+        world.desktop.advance(0.3);
+        ASSERT_TRUE(world.organizer->busy()) << "within the check pass";
+        if (row.before == Before::organizeAnsweredLate) {
+            // Only the organize's answers are late: they are on their way.
+            for (SimWindowId id : { desk.inbox, desk.sent, desk.todo })
+                world.desktop.windowKnobs(id).answersAfter = 0;
+        }
+        world.markTrace();
+
+        bool called = false;
+        if (row.request == Request::undo)
+            world.organizer->undo([&] { called = true; });
+        else
+            world.organizer->requestOrganize(Organizer::Source::menu);
+        world.desktop.runUntilIdle();
+        world.desktop.advance(Organizer::checkDelay + 0.2);
+        world.desktop.advance(Organizer::checkDelay + 0.2);
+
+        EXPECT_EQ(world.tracedSince(), row.traced);
+        EXPECT_EQ(called, row.request == Request::undo);
+        EXPECT_FALSE(world.organizer->busy());
+        for (SimWindowId id : { desk.inbox, desk.sent, desk.todo }) {
+            SCOPED_TRACE(world.desktop.window(id).title);
+            if (row.expect == Expect::putBack) {
+                EXPECT_TRUE(near(world.frame(id), desk.before.at(id))) << world.frame(id);
+            } else {
+                EXPECT_EQ(world.frame(id), world.planned().at(id));
+            }
+        }
+    }
 }
 
 TEST(OrganizerRun, TheCommandOpensThePlannerOrOrganizes)

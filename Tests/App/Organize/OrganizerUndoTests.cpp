@@ -134,6 +134,68 @@ TEST_F(OrganizerUndoTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppN
     EXPECT_FALSE(organizer->canUndo());
 }
 
+TEST(OrganizerUndo, ASecondOrganizeUsedToThrowAwayTheUndoOfTheFirst)
+{
+    // A second organize that moved one window replaced the first one's undo
+    // record: Undo Auto-Organize put back that one window and left the others
+    // in their piles. It puts back every window where the user had it before
+    // the first organize, a window new since then where the second found it.
+    enum class Restart { no, yes };
+    struct Row {
+        const char* name;
+        Restart restart;
+        bool newWindow;
+    };
+    const Row rows[] = {
+        { "the user moved one window out of its pile", Restart::no, false },
+        { "a window opened since", Restart::no, true },
+        { "the program restarted in between", Restart::yes, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrganizerWorld world;
+        const MailAndNotes desk(world);
+        std::map<SimWindowId, Rect> before = desk.before;
+        world.startOrganizer();
+        world.organizeAndSettle();
+        if (row.restart == Restart::yes) {
+            world.desktop.advance(5); // the record is saved
+            world.organizer.reset();
+            world.restorer.reset();
+            // A window of another application first, so the scanner numbers the desk's windows anew.
+            const SimWindowId clock
+                = world.window(world.app(504, "com.example.clock"), "Clock", { 1200, 700, 200, 150 });
+            before.emplace(clock, world.frame(clock));
+            world.make();
+            world.restorer->start();
+            world.desktop.advance(10);
+            world.makeOrganizer();
+            ASSERT_FALSE(world.organizer->undoFromThisRun());
+        }
+        world.desktop.moveWindow(desk.inbox, Rect(400, 150, 500, 400));
+        if (row.newWindow) {
+            const SimWindowId drafts = world.window(desk.mail, "Drafts", { 300, 200, 500, 500 });
+            before.emplace(drafts, world.frame(drafts));
+        }
+        world.desktop.advance(2);
+        world.markTrace();
+        world.organizeAndSettle();
+        const std::vector<std::string> second = world.tracedSince();
+        ASSERT_EQ(second.size(), 1u);
+        ASSERT_TRUE(second.front().starts_with("auto-organize: ")) << second.front();
+        ASSERT_EQ(second.front().find(" 0 windows moved"), std::string::npos) << second.front();
+
+        world.organizer->undo();
+        world.desktop.runUntilIdle();
+        world.desktop.advance(Organizer::checkDelay + 0.2);
+        EXPECT_EQ(world.tracedSince(),
+            std::vector<std::string> { "auto-organize undo: " + std::to_string(before.size()) + " windows put back" });
+        for (const auto& [id, frame] : before)
+            EXPECT_TRUE(near(world.frame(id), frame)) << world.desktop.window(id).title << " at " << world.frame(id);
+        EXPECT_FALSE(world.organizer->canUndo());
+    }
+}
+
 // The built-in display's visible frame: where a window maximized on it sits.
 const Rect maximizedFrame { 0, 25, 1440, 875 };
 

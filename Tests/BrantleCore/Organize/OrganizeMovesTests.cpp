@@ -121,3 +121,42 @@ TEST(OrganizeMoves, TheCheckPassLeavesAWindowAtItsNearestSizeAndMaximizesOneThat
         EXPECT_EQ(OrganizeMoves::check(row.target, row.frame, row.maximizedNow), row.check);
     }
 }
+
+TEST(OrganizeMoves, AWindowWhereItSettledAtItsNearestSizeIsInPlace)
+{
+    // A window that took the nearest size its application allows in its pile
+    // counted as out of place on the next run: it was written again and, with
+    // its window manager nudging it, counted as moved.
+    const Rect target = plain.frame;
+    const Rect nearest(target.minX(), target.minY(), target.width() - 2, target.height() - 6);
+    const std::map<WindowId, OrganizeMoves::Move> moves {
+        { WindowId { 1 }, { before, plain, Landing { target } } },
+        { WindowId { 2 }, { before, plain, Landing { nearest } } },
+        { WindowId { 3 }, { before, plain, Landing { before } } },
+        { WindowId { 4 }, { before, plain, std::nullopt } },
+    };
+    const OrganizeMoves::SettledWindows settled = OrganizeMoves::judge(moves).settled(moves);
+    EXPECT_EQ(settled, (OrganizeMoves::SettledWindows { { WindowId { 2 }, { target, nearest } } }))
+        << "only a window that arrived elsewhere than its target";
+
+    const OrganizeMoves::Settled last { target, nearest };
+    struct Row {
+        const char* name;
+        Rect target;
+        Rect frame;
+        const OrganizeMoves::Settled* last;
+        bool inPlace;
+    };
+    const Row rows[] = {
+        { "at its target", target, target.offsetBy(2, -2), nullptr, true },
+        { "2.5 points off its target, never settled", target, target.offsetBy(2.5, 0), nullptr, false },
+        { "at its nearest size, never settled", target, nearest, nullptr, false },
+        { "where it settled for this target", target, nearest.offsetBy(0, 2), &last, true },
+        { "2.5 points off where it settled", target, nearest.offsetBy(0, 2.5), &last, false },
+        { "where it settled, but for another target", target.offsetBy(0, 3), nearest, &last, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(OrganizeMoves::inPlace(row.target, row.frame, row.last), row.inPlace);
+    }
+}

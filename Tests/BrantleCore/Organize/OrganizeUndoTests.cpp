@@ -228,3 +228,64 @@ TEST(OrganizeUndo, PlanPutsAMaximizedWindowBackMaximized)
         EXPECT_EQ(record.plan(windows, OrganizeUndo::Run::earlier), row.expected);
     }
 }
+
+TEST(OrganizeUndo, ASecondRunUsedToReplaceTheUndoOfTheFirst)
+{
+    // A run that moved one window replaced the record of the run before it,
+    // so the undo put back that one window and left the rest in their piles.
+    // The newer record keeps every window the earlier one holds at its place
+    // from before the earlier run, and adds the windows it lacks.
+    const Rect inboxBefore { 100, 100, 500, 400 }, sentBefore { 700, 300, 600, 500 };
+    const Rect organized { 0, 25, 720, 875 }, moved { 300, 300, 720, 875 }, drafts { 200, 200, 400, 300 };
+    struct Row {
+        const char* name;
+        OrganizeUndo earlier;
+        OrganizeUndo::Run earlierRun;
+        std::vector<OrganizeUndo::LiveWindow> live;
+        std::vector<OrganizeUndo::Entry> expected;
+    };
+    const OrganizeUndo earlier(
+        laptop, base::Date(10), { entry(1, "com.a", "Inbox", inboxBefore), entry(2, "com.a", "Sent", sentBefore) });
+    const Row rows[] = {
+        { "same run: the earlier places win, a new window is added", earlier, OrganizeUndo::Run::same,
+            { live(1, "com.a", "Inbox", organized), live(2, "com.a", "Sent", organized),
+                live(3, "com.a", "Drafts", organized) },
+            { entry(1, "com.a", "Inbox", inboxBefore), entry(2, "com.a", "Sent", sentBefore),
+                entry(3, "com.a", "Drafts", drafts) } },
+        { "same run: a window not listed now keeps its entry", earlier, OrganizeUndo::Run::same,
+            { live(1, "com.a", "Inbox", organized) },
+            { entry(1, "com.a", "Inbox", inboxBefore), entry(2, "com.a", "Sent", sentBefore) } },
+        { "earlier run: entries take the live ids their signatures find", earlier, OrganizeUndo::Run::earlier,
+            { live(1, "com.a", "Drafts", organized), live(7, "com.a", "Inbox", organized),
+                live(8, "com.a", "Sent", organized) },
+            { entry(1, "com.a", "Drafts", drafts), entry(7, "com.a", "Inbox", inboxBefore),
+                entry(8, "com.a", "Sent", sentBefore) } },
+        { "earlier run: an entry that finds no window is dropped, its old id names Drafts now", earlier,
+            OrganizeUndo::Run::earlier, { live(1, "com.a", "Drafts", organized), live(7, "com.a", "Inbox", organized) },
+            { entry(1, "com.a", "Drafts", drafts), entry(7, "com.a", "Inbox", inboxBefore) } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The newer run found every live window where the rows put them, Drafts
+        // at its own place, and moved them.
+        std::vector<OrganizeUndo::Entry> found;
+        for (const OrganizeUndo::LiveWindow& window : row.live) {
+            const bool isDrafts = window.signature == WindowSignature("com.a", "Drafts");
+            found.push_back({ window.id, window.signature, isDrafts ? drafts : moved });
+        }
+        const OrganizeUndo newer(laptop, base::Date(20), found);
+
+        const OrganizeUndo merged = newer.mergedOnto(row.earlier, row.live, row.earlierRun);
+        EXPECT_EQ(merged.config, laptop);
+        EXPECT_EQ(merged.at, base::Date(20));
+        EXPECT_EQ(merged.entries, OrganizeUndo(laptop, base::Date(20), row.expected).entries);
+        // Undone in this run, it puts back the places from before the earlier run.
+        const auto targets = frames(merged.plan(row.live, OrganizeUndo::Run::same));
+        for (const OrganizeUndo::Entry& expected : row.expected) {
+            const auto target = targets.find(expected.id);
+            if (target != targets.end()) {
+                EXPECT_EQ(target->second, expected.frame) << base::raw(expected.id);
+            }
+        }
+    }
+}

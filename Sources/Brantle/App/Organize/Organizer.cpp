@@ -27,6 +27,16 @@ OrganizeUndo::Maximized maximizedState(const ScannedWindow& window)
     return window.maximized ? OrganizeUndo::Maximized::yes : OrganizeUndo::Maximized::no;
 }
 
+// The scan's listed windows, as an undo record finds its windows among them.
+std::vector<OrganizeUndo::LiveWindow> liveWindows(const ScannedWindows& scan)
+{
+    std::vector<OrganizeUndo::LiveWindow> live;
+    for (const auto& [id, window] : scan)
+        if (window.listed)
+            live.push_back({ id, window.signature, window.frame, maximizedState(window) });
+    return live;
+}
+
 } // namespace
 
 std::shared_ptr<Organizer> Organizer::create(Services services, std::shared_ptr<RestoreCoordination> restorer)
@@ -81,7 +91,14 @@ void Organizer::openPlanner()
 
 void Organizer::organize()
 {
-    if (!m_restorer->canOrganize() || m_busy)
+    if (!m_restorer->canOrganize())
+        return;
+    if (m_checking) {
+        trace([] { return TraceText::organizeWaitsForCheck(); });
+        waitForCheck({ Waiting::Kind::organize, {} });
+        return;
+    }
+    if (m_busy)
         return;
     if (mouseButtonDown()) {
         // Not kept: the busy flag keeps a second try from running twice.
@@ -110,6 +127,7 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 
     Targets toMove;
     std::vector<OrganizeUndo::Entry> entries;
+    OrganizeMoves::SettledWindows settled;
     for (const auto& [id, target] : plan.targets) {
         const auto found = scan.find(id);
         if (found == scan.end() || !found->second.frame)
@@ -117,13 +135,21 @@ void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
         const base::Rect& frame = *found->second.frame;
         // Windows already in place are recorded too: an undo puts back the whole arrangement.
         entries.push_back({ id, found->second.signature, frame, maximizedState(found->second) });
-        if (velmor::DisplaySettle::moved(frame, target))
+        // A window at the nearest size it took there last time would only take it again.
+        const auto last = m_settled.find(id);
+        const OrganizeMoves::Settled* lastSettled = last == m_settled.end() ? nullptr : &last->second;
+        if (!OrganizeMoves::inPlace(target, frame, lastSettled))
             toMove.emplace(id, OrganizeUndo::Target { target });
+        else if (lastSettled)
+            settled.emplace(id, *lastSettled);
     }
 
-    const Summary summary { now(), setup.key(), std::move(entries), static_cast<std::int64_t>(plan.areas.size()),
-        static_cast<std::int64_t>(setup.displays.size()), static_cast<std::int64_t>(plan.skipped.size()) };
+    const Summary summary { now(), setup.key(), std::move(entries), liveWindows(scan),
+        static_cast<std::int64_t>(plan.areas.size()), static_cast<std::int64_t>(setup.displays.size()),
+        static_cast<std::int64_t>(plan.skipped.size()) };
     Pass pass = moveWindows(toMove, scan);
+    settled.merge(pass.judged.settled(pass.moves));
+    m_settled = std::move(settled);
     publish(m_plan, std::optional(std::move(plan)), Property::plan);
     m_cycles.clear();
     // A window that stayed where it was may yet move: its window manager may
@@ -143,7 +169,13 @@ void Organizer::summarize(const Summary& summary, const OrganizeMoves& judged)
     const auto moved = static_cast<std::int64_t>(judged.moved.size());
     const auto stayed = static_cast<std::int64_t>(judged.stayed.size());
     if (moved > 0) {
-        keepUndo(OrganizeUndo(summary.config, summary.at, summary.entries));
+        OrganizeUndo record(summary.config, summary.at, summary.entries);
+        // An undo not made yet keeps its windows' places from before the
+        // earlier run: the undo puts back what the user had arranged.
+        if (m_undo && m_undo->config == summary.config)
+            record = record.mergedOnto(
+                *m_undo, summary.live, m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        keepUndo(std::move(record));
         m_undoFromThisRun = true;
     }
     // A run that moved nothing leaves the line of the run an undo puts back.
@@ -221,11 +253,10 @@ void Organizer::traceSkipped(const OrganizeMoves& judged)
 void Organizer::checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done)
 {
     if (pass.targets.empty()) {
-        m_busy = false;
-        if (done)
-            done();
+        endRun(done);
         return;
     }
+    m_checking = true;
     platform::invalidate(m_check);
     m_check = m_timer.once(now() + checkDelay, timerTolerance,
         weakly([pass = std::move(pass), summary = std::move(summary), done = std::move(done)](Organizer& o) {
@@ -233,6 +264,29 @@ void Organizer::checkLater(Pass pass, std::optional<Summary> summary, std::funct
                 self.checkPass(pass, summary, later, done);
             });
         }));
+}
+
+void Organizer::endRun(const std::function<void()>& done)
+{
+    m_checking = false;
+    m_busy = false;
+    if (done)
+        done();
+    if (!m_waiting)
+        return;
+    Waiting request = std::move(*m_waiting);
+    m_waiting.reset();
+    if (request.kind == Waiting::Kind::organize)
+        organize();
+    else
+        undo(std::move(request.then));
+}
+
+void Organizer::waitForCheck(Waiting request)
+{
+    if (m_waiting && m_waiting->then)
+        m_waiting->then();
+    m_waiting = std::move(request);
 }
 
 void Organizer::checkPass(
@@ -282,9 +336,7 @@ void Organizer::checkPass(
 
     // The arrangement is learned like any move the user makes.
     m_restorer->releaseLearning();
-    m_busy = false;
-    if (done)
-        done();
+    endRun(done);
 }
 
 // MARK: - Undo
@@ -309,6 +361,13 @@ void Organizer::keepUndo(std::optional<OrganizeUndo> record)
 
 void Organizer::undo(std::function<void()> then)
 {
+    // Not sooner: a window whose window manager answers late has its move,
+    // and the run its undo record, only once the check pass has seen it.
+    if (m_checking && m_restorer->canOrganize()) {
+        trace([] { return TraceText::organizeUndoWaitsForCheck(); });
+        waitForCheck({ Waiting::Kind::undo, std::move(then) });
+        return;
+    }
     if (!canUndo() || m_busy) {
         if (then)
             then();
@@ -325,12 +384,9 @@ void Organizer::undo(std::function<void()> then)
                 then();
             return;
         }
-        std::vector<OrganizeUndo::LiveWindow> live;
-        for (const auto& [id, window] : scan)
-            if (window.listed)
-                live.push_back({ id, window.signature, window.frame, maximizedState(window) });
         const OrganizeUndo record = *o.m_undo;
-        Targets targets = record.plan(live, o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
+        Targets targets = record.plan(
+            liveWindows(scan), o.m_undoFromThisRun ? OrganizeUndo::Run::same : OrganizeUndo::Run::earlier);
         Pass pass = o.moveWindows(targets, scan);
         o.traceSkipped(pass.judged);
         const std::set<base::WindowId>& skipped = pass.judged.skipped;

@@ -1,13 +1,17 @@
 #pragma once
 // The organize controller: on request it reads every window afresh, asks the
 // organize planner for an area per application on the current displays, moves
-// the windows into their piles in one batch and judges each on the frame it had
-// when its window manager answered (OrganizeMoves.h), keeps an undo record
-// with the restore controller (which saves it in the state file) when a window
-// moved, and checks 0.6 s later that they stayed, writing again in one batch
-// only windows that took their place and were moved away since: a window its
-// window manager refused is not written again. It steps through the windows
-// of a pile, brings a pile forward, hands the piles to the overview and
+// the windows into their piles in one batch (leaving alone windows in place,
+// at their target or at the nearest size they took there last time) and judges
+// each on the frame it had when its window manager answered (OrganizeMoves.h),
+// keeps an undo record with the restore controller (which saves it in the state
+// file) when a window moved, merged with the record of an earlier run not yet
+// undone, so an undo puts back what the user had before the first of them, and
+// checks 0.6 s later that they stayed, writing again in one batch only windows
+// that took their place and were moved away since: a window its window manager
+// refused is not written again. An organize or undo asked for while a check
+// pass is under way waits for it to end, and says so. It steps through the
+// windows of a pile, brings a pile forward, hands the piles to the overview and
 // gathers the windows the planner's view model is drawn from (`homesModel` in
 // Brantle/UI/Planner/OrganizerHomes.h).
 //
@@ -175,11 +179,13 @@ public:
     // Opens the planner while organizing may run: traced, the planner's facts
     // renewed and `plannerRequested` announced.
     void openPlanner() override;
-    // Starts an organize run (after a fresh scan).
+    // Starts an organize run (after a fresh scan). During a run's check pass
+    // it waits for the pass to end; while a run reads its windows it does nothing.
     void organize();
     // Puts the windows back where the last run found them, then calls `then`
     // (after the check pass). Windows of an application that is not answering
-    // stay in the undo record for a later undo. When that cannot happen now
+    // stay in the undo record for a later undo. During a run's check pass it
+    // waits for the pass to end. When that cannot happen now
     // `then` is called at once; a newer run starting during its scan drops it
     // without a call.
     void undo(std::function<void()> then = {}) override;
@@ -262,9 +268,16 @@ private:
         base::Date at;
         std::string config;
         std::vector<OrganizeUndo::Entry> entries; // where the run found its windows
+        std::vector<OrganizeUndo::LiveWindow> live; // the windows it read, for an earlier undo record
         std::int64_t areas = 0;
         std::int64_t displays = 0;
         std::int64_t leftAlone = 0;
+    };
+    // An organize or undo asked for during a check pass, carried out once it ends.
+    struct Waiting {
+        enum class Kind : std::uint8_t { organize, undo };
+        Kind kind = Kind::organize;
+        std::function<void()> then; // the undo's completion
     };
 
     void run(const ScannedWindows& scan, const DisplaySetup& setup);
@@ -283,8 +296,13 @@ private:
     void checkLater(Pass pass, std::optional<Summary> summary, std::function<void()> done);
     void checkPass(Pass pass, const std::optional<Summary>& summary, const ScannedWindows& scan,
         const std::function<void()>& done);
+    // The run is over: calls `done`, then carries out the request that waited for it.
+    void endRun(const std::function<void()>& done);
     // Replaces the undo record (none: everything was put back) and hands it to the state file.
     void keepUndo(std::optional<OrganizeUndo> record);
+    // Keeps `request` until the check pass under way ends; a request waiting
+    // already gives way to it (an undo's completion is called).
+    void waitForCheck(Waiting request);
     // The published plan, else one made for this call from `facts` and the current displays.
     OrganizePlan pilePlan(const std::vector<OrganizeWindow>& facts) const;
     // The mouse in top-left coordinates.
@@ -297,8 +315,12 @@ private:
     std::optional<OrganizePlan> m_plan;
     std::optional<LastRun> m_lastRun;
     bool m_busy = false;
+    bool m_checking = false; // from a run's moves to the end of its check pass
+    std::optional<Waiting> m_waiting;
     std::map<std::size_t, PileCycle> m_cycles;
     std::optional<OrganizeUndo> m_undo;
+    // Windows the last runs left at the nearest size their applications allow.
+    OrganizeMoves::SettledWindows m_settled;
     bool m_undoFromThisRun = false;
     platform::TimerRef m_check;
     std::uint64_t m_generation = 0;
