@@ -189,7 +189,8 @@ void Program::simulate(const std::string& target)
     const platform::Platform& platform = m_platform;
     const Simulate::Lines lines = Simulate::run(target,
         { platform.clock, platform.loop, platform.scanQueue, platform.trust, platform.workspace, platform.screens,
-            platform.windowServer, m_ax, m_backoff, m_trace, m_prefs, m_store });
+            platform.windowServer, m_ax, m_backoff, m_trace, m_prefs, m_store, {},
+            { QApplication::desktopFileName().toStdString(), QApplication::applicationName().toStdString() } });
     std::string text;
     for (const std::string& line : lines)
         text += line + '\n';
