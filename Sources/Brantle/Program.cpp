@@ -164,7 +164,8 @@ void Program::makeStatusMenu()
         MenuBar::Actions { [this] { showSettings(); }, [this] { m_onboarding.show(m_restorer->mirelleRunning()); },
             [this] { m_overview.toggle(); } },
         MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys,
-            m_hooks.baseKeysym });
+            m_hooks.baseKeysym },
+        m_hooks.trayShown);
     QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), [this] { requestQuit(); });
 }
 

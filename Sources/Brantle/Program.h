@@ -34,6 +34,7 @@
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/UI/SettingsWindow.h"
 #include "Brantle/UI/ShortcutRecorder.h"
+#include "Brantle/UI/TrayIcon.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -82,6 +83,8 @@ public:
         // The key a press in the program's windows comes from, for the status
         // menu's keys; empty where key events need no lookup.
         platform::KeyMapping::BaseKeysym baseKeysym = {};
+        // Whether a tray the status menu's icon can be seen in runs now.
+        std::function<bool()> trayShown = &TrayIcon::systemTrayAvailable;
         // Ends the event loop with this status.
         std::function<void(int status)> exit = exitLoop;
         // The demo's and the diagnostic modes' lines.
