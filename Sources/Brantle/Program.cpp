@@ -43,6 +43,21 @@ Program::FileProblems::~FileProblems()
         m_set(nullptr);
 }
 
+Program::SaveFailures::SaveFailures(StateFile& file, std::ostream& err)
+    : m_written(file.written.connect([this, &err](const base::Status& saved) {
+        if (saved.ok()) {
+            m_latest.reset();
+            return;
+        }
+        if (!m_latest)
+            err << "brantle: the window layouts cannot be saved (" << saved.error()
+                << "); until they can, what Brantle learns is lost when it ends\n"
+                << std::flush;
+        m_latest = saved.error();
+    }))
+{
+}
+
 Program::Program(const platform::Platform& platform, RestoreStore store, Hooks hooks)
     : m_platform(platform)
     , m_hooks(std::move(hooks))
@@ -65,6 +80,7 @@ Program::Program(const platform::Platform& platform, RestoreStore store, Hooks h
     , m_askPanel({ platform.clock, MainTimer(platform.loop), m_mainScreen, m_hooks.onEveryDesktop })
     , m_restoreServices(Restorer::Services::over(platform, m_ax, m_backoff, m_trace, m_prefs))
     , m_stateFile(store)
+    , m_saveFailures(m_stateFile, *m_hooks.err)
     , m_restorer(Restorer::create(m_restoreServices, m_stateFile, m_askPanel))
     , m_organizer(Organizer::create({ platform.clock, platform.loop, platform.pointer, platform.screens,
                                         platform.workspace, platform.windowServer, m_backoff, m_trace, m_prefs,
@@ -164,7 +180,8 @@ void Program::makeStatusMenu()
         MenuBar::Actions { [this] { showSettings(); }, [this] { m_onboarding.show(m_restorer->mirelleRunning()); },
             [this] { m_overview.toggle(); } },
         MenuBar::Services { platform.workspace, platform.screens, platform.loop, platform.clock, m_trace, m_hotKeys,
-            m_hooks.baseKeysym });
+            m_hooks.baseKeysym, [this] { return m_saveFailures.latest(); } },
+        m_hooks.trayShown);
     QObject::connect(m_bar.get(), &MenuBar::quitRequested, m_bar.get(), [this] { requestQuit(); });
 }
 
@@ -189,7 +206,8 @@ void Program::simulate(const std::string& target)
     const platform::Platform& platform = m_platform;
     const Simulate::Lines lines = Simulate::run(target,
         { platform.clock, platform.loop, platform.scanQueue, platform.trust, platform.workspace, platform.screens,
-            platform.windowServer, m_ax, m_backoff, m_trace, m_prefs, m_store });
+            platform.windowServer, m_ax, m_backoff, m_trace, m_prefs, m_store, {},
+            { QApplication::desktopFileName().toStdString(), QApplication::applicationName().toStdString() } });
     std::string text;
     for (const std::string& line : lines)
         text += line + '\n';

@@ -34,6 +34,7 @@
 #include "Brantle/UI/ScreenPlacement.h"
 #include "Brantle/UI/SettingsWindow.h"
 #include "Brantle/UI/ShortcutRecorder.h"
+#include "Brantle/UI/TrayIcon.h"
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
@@ -47,6 +48,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -82,6 +84,8 @@ public:
         // The key a press in the program's windows comes from, for the status
         // menu's keys; empty where key events need no lookup.
         platform::KeyMapping::BaseKeysym baseKeysym = {};
+        // Whether a tray the status menu's icon can be seen in runs now.
+        std::function<bool()> trayShown = &TrayIcon::systemTrayAvailable;
         // Ends the event loop with this status.
         std::function<void(int status)> exit = exitLoop;
         // The demo's and the diagnostic modes' lines.
@@ -133,6 +137,22 @@ private:
     private:
         Hooks::ProblemsHeard m_set;
     };
+    // Tells the user that the layouts cannot be saved (a data folder that is
+    // read-only or full, where the trace is lost too): once on standard error
+    // for each spell of failing saves, and in the status menu while it lasts.
+    class SaveFailures {
+    public:
+        SaveFailures(StateFile& file, std::ostream& err);
+        SaveFailures(const SaveFailures&) = delete;
+        SaveFailures& operator=(const SaveFailures&) = delete;
+
+        // Why the latest save failed; none while saves work.
+        const std::optional<std::string>& latest() const { return m_latest; }
+
+    private:
+        std::optional<std::string> m_latest;
+        platform::Connection m_written;
+    };
     // Lets a scan still running end before what it uses goes.
     class ScanEnds {
     public:
@@ -168,6 +188,7 @@ private:
     AskPanel m_askPanel; // the restore prompt
     Restorer::Services m_restoreServices; // with the window list and writes both controllers use
     StateFile m_stateFile; // both controllers keep their part of it
+    SaveFailures m_saveFailures;
     std::shared_ptr<Restorer> m_restorer;
     std::shared_ptr<Organizer> m_organizer;
 

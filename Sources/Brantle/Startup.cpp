@@ -9,8 +9,10 @@
 #include "Platform/X11/X11SessionManager.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -167,7 +169,11 @@ bool Startup::makeProgram()
 
 void Startup::begin()
 {
-    if (!isTheOneCopy() || !makeProgram())
+    if (!isTheOneCopy())
+        return;
+    if (m_options.holdStartSeconds > 0)
+        QThread::msleep(static_cast<unsigned long>(std::lround(m_options.holdStartSeconds * 1000)));
+    if (!makeProgram())
         return;
     // The session manager's saves only save; the end of the session is a quit
     // that never asks. A diagnostic mode writes no state.
@@ -176,10 +182,13 @@ void Startup::begin()
         m_session.emplace(SessionRequests::Handlers { [&program] { program.saveForSession(); },
             [&program] { program.requestQuit(TerminationController::Reason::sessionEnding); } });
     // A later start asks this copy to come forward, as a launcher click on a
-    // running tray program does.
-    if (m_instance)
-        m_instance->onAnotherStart([&program] { program.showSettings(); });
-    QTimer::singleShot(0, qApp, [&program, this] { program.launch(m_options); });
+    // running tray program does; the starts that came while it was starting
+    // are answered once it has launched.
+    QTimer::singleShot(0, qApp, [&program, this] {
+        program.launch(m_options);
+        if (m_instance)
+            m_instance->onAnotherStart([&program] { program.showSettings(); });
+    });
 }
 
 } // namespace brantle

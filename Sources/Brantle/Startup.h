@@ -4,16 +4,19 @@
 // What needs no desktop comes first, before Qt is asked for one (which would
 // end the process where there is none): the help, the version and an unknown
 // option answer from the command line, and the launch check opens no settings,
-// state or trace. A session manager that takes the connection and never
-// answers is left out of the run, since Qt would wait for it for ever. A start
-// in a Wayland session or without a usable X display says why in one line and
-// ends.
+// state or trace. A start in a Wayland session or without a usable X display
+// says why in one line and ends, at once. Only then is the session manager
+// asked: one that takes the connection and never answers is left out of the
+// run, since Qt would wait for it for ever, and telling it from a slow one
+// takes seconds.
 //
 // The rest runs once the event loop turns (`begin`): the one copy per user and
 // display is settled first, so that a later start hands over to the copy that
-// runs (which can answer it only from its loop) having grabbed no shortcut and
-// touched no file or tray; then the desktop, the settings, the state file and
-// the program are made, and the program launches on the next turn. The
+// runs having grabbed no shortcut and touched no file or tray; then the
+// desktop, the settings, the state file and the program are made, and the
+// program launches on the next turn. Only then does the copy listen for later
+// starts (it can answer them only from its loop); until then it shows them
+// that it is starting, and they wait for it longer (X11SingleInstance.h). The
 // display-change dry run reads only, so it may run beside the copy that runs.
 //
 // Made after the QApplication, on the main thread, and gone before it.

@@ -1,9 +1,13 @@
 #include "Brantle/X11Platform.h"
 
+#include "Brantle/UI/TrayIcon.h"
+
 #include "Platform/X11/X11Accessibility.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SystemTray.h"
 #include "Platform/X11/X11Windows.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -41,6 +45,17 @@ public:
 private:
     platform::x11::X11Connection& m_connection;
 };
+
+// The window Qt docks the tray icon into an XEmbed tray with, once it has
+// made one; none while there is no icon, or while it goes to a tray over D-Bus.
+const QWidget* xembedTrayIcon()
+{
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QSystemTrayIconSys") && window->testAttribute(Qt::WA_WState_Created))
+            return window;
+    }
+    return nullptr;
+}
 
 // Access as the launch check's picture shows it when there is no desktop to ask.
 class NoDesktopTrust final : public platform::Trust {
@@ -97,6 +112,15 @@ Program::Hooks X11Platform::hooks()
     hooks.baseKeysym = [&hotKeys = m_hotKeys](std::uint32_t keycode) { return hotKeys.baseKeysym(keycode); };
     hooks.settingsProblems = [&defaults = m_defaults](std::function<void(const std::string&)> handler) {
         defaults.setProblemHandler(std::move(handler));
+    };
+    // A tray that is hidden (fluxbox's with its toolbar hidden) takes the
+    // icon where nobody sees it: that counts as no tray.
+    hooks.trayShown = [&connection = m_desktop->connection()] {
+        if (!TrayIcon::systemTrayAvailable())
+            return false;
+        const QWidget* icon = xembedTrayIcon();
+        // None: the icon goes to a tray over D-Bus, which shows it.
+        return !icon || platform::x11::trayIconShown(connection, static_cast<xcb_window_t>(icon->winId()));
     };
     hooks.twinsProblems = [&screens = m_desktop->screens()](std::function<void(const std::string&)> handler) {
         screens.setTwinsProblemHandler(std::move(handler));

@@ -23,12 +23,16 @@ int main(int argc, char** argv)
         return *answered;
     const LaunchOptions::Environment environment = LaunchOptions::processEnvironment();
     const LaunchOptions options = LaunchOptions::from(environment);
-    Startup::leaveOutSilentSessionManager(environment);
-    if (options.mode == LaunchOptions::Mode::launchCheck)
+    if (options.mode == LaunchOptions::Mode::launchCheck) {
+        Startup::leaveOutSilentSessionManager(environment);
         return Startup::launchCheck(argc, argv, options.launchCheckFolder);
+    }
+    // What can be said at once goes first: a silent session manager takes
+    // seconds to tell from a slow one.
     const std::optional<std::string> display = Startup::display(environment);
     if (!display)
         return 1;
+    Startup::leaveOutSilentSessionManager(environment);
 
     QApplication app(argc, argv);
     Startup startup(options, *display); // goes before the QApplication

@@ -99,6 +99,8 @@ TEST(MenuModel, StatusLinesFollowTheControllersState)
     restored.lastRestore = MenuInputs::LastRestore { "14:05", 3, { { "Mail", SkipReason::minimized } } };
     MenuInputs waitingOther = watching();
     waitingOther.waitingFor = "something else";
+    MenuInputs unsaved = restored;
+    unsaved.saveFailure = "cannot create /data/Brantle: Read-only file system";
     const Row rows[] = {
         { "access missing", untrusted, { "Needs a window manager to restore windows", "Last restore: none yet" } },
         { "the sibling product runs", sibling,
@@ -110,6 +112,9 @@ TEST(MenuModel, StatusLinesFollowTheControllersState)
             { "Watching 12 windows on Built-in Display", "Restore is waiting", "Last restore: none yet" } },
         { "a restore ran", restored,
             { "Watching 12 windows on Built-in Display", "Last restore: 14:05, 3 placed, 1 skipped" } },
+        { "saves fail", unsaved,
+            { "Watching 12 windows on Built-in Display", "Last restore: 14:05, 3 placed, 1 skipped",
+                "Layouts are not being saved: cannot create /data/Brantle: Read-only file system" } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

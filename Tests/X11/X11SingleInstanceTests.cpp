@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 using platform::x11::X11SingleInstance;
 using Outcome = X11SingleInstance::Outcome;
@@ -122,6 +123,37 @@ TEST_F(X11SingleInstanceTest, ASelectionHeldByWhatDoesNotAnswerIsNoHandOver)
         // It hears the start once its loop turns again, late.
         EXPECT_TRUE(x11test::waitUntil([&] { return heard == 1; }));
     }
+}
+
+// Regression: a copy answered only once its program was made, so a start
+// while that took over three seconds (at login, under load) was told the copy
+// does not respond, and ended with status 1.
+TEST_F(X11SingleInstanceTest, AStartWhileTheCopyIsStillStartingIsAnsweredOnceItListens)
+{
+    auto held = X11SingleInstance::claim(fixture->display());
+    ASSERT_TRUE(held.ok()) << held.error();
+    ASSERT_EQ(held.value().outcome, Outcome::ours);
+    auto later
+        = std::async(std::launch::async, [display = fixture->display()] { return X11SingleInstance::claim(display); });
+    // The copy's loop is busy making the program for longer than a copy that
+    // runs may take to answer.
+    std::this_thread::sleep_for(std::chrono::duration<double>(X11SingleInstance::answerSeconds + 1));
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the start did not wait";
+    int heard = 0;
+    held.value().instance->onAnotherStart([&] { ++heard; });
+    ASSERT_TRUE(x11test::waitUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        X11SingleInstance::startingSeconds));
+    auto claim = later.get();
+    ASSERT_TRUE(claim.ok()) << claim.error();
+    EXPECT_EQ(claim.value().outcome, Outcome::handedOver);
+    EXPECT_EQ(heard, 1);
+
+    // Listening, it is no longer waited for longer than that.
+    held.value().instance->onAnotherStart(nullptr);
+    Start unheard = startElsewhere();
+    ASSERT_TRUE(unheard.claim.ok()) << unheard.claim.error();
+    EXPECT_EQ(unheard.claim.value().outcome, Outcome::unanswered);
+    EXPECT_LT(unheard.seconds, X11SingleInstance::startingSeconds);
 }
 
 TEST_F(X11SingleInstanceTest, TheDisplayIsFreeAgainOnceTheHolderIsGone)

@@ -176,6 +176,8 @@ MenuInputs MenuBar::inputs() const
     in.waitingFor = restorer.waitingFor();
     if (const std::optional<RestoreReport>& report = restorer.lastReport())
         in.lastRestore = MenuInputs::LastRestore { shortTime(report->at), report->placed, report->skipped };
+    if (m_services.saveFailure)
+        in.saveFailure = m_services.saveFailure();
     in.canUndoRestore = restorer.canUndo();
     in.mode = prefs.mode();
     for (const Prefs::ShortcutSetting& row : Prefs::shortcuts())

@@ -81,6 +81,8 @@ public:
         // The key a press comes from, where the desktop's key events name the
         // character typed with the modifiers applied (X11: Shift+1 as "!").
         platform::KeyMapping::BaseKeysym baseKeysym = {};
+        // Why the latest save of the layouts failed; none while saves work.
+        std::function<std::optional<std::string>()> saveFailure = {};
     };
 
     // A symbol's picture for the tray, or none (the icon then tries the fallback symbol).

@@ -172,6 +172,10 @@ std::vector<std::string> MenuModel::statusLines(const MenuInputs& in)
         lines.push_back(TolvaL10n::format("Last restore: %1$@, %2$lld placed, %3$lld skipped", in.lastRestore->time,
             in.lastRestore->placed, static_cast<std::int64_t>(in.lastRestore->skipped.size())));
     }
+    // A data folder that is read-only or full loses the trace too: said here,
+    // where the user looks.
+    if (in.saveFailure)
+        lines.push_back(TolvaL10n::format("Layouts are not being saved: %1$@", *in.saveFailure));
     // The warning about the other system's own window-stages feature reads a
     // setting of that system; Linux has none, so the line never shows here.
     return lines;

@@ -125,6 +125,8 @@ struct MenuInputs {
     std::string setupName;
     std::optional<std::string> waitingFor;
     std::optional<LastRestore> lastRestore;
+    // Why the latest save of the layouts failed; none while saves work.
+    std::optional<std::string> saveFailure;
     bool canUndoRestore = false;
     RestoreMode mode = RestoreMode::automatic;
     Keys keys;

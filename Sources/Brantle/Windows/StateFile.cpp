@@ -17,7 +17,9 @@ void StateFile::setOrganizeUndo(std::optional<OrganizeUndo> record)
 
 base::Status StateFile::save(const velmor::DisplayMemory& memory)
 {
-    return m_store.save(RestoreState { RestoreState::currentVersion, memory, m_organizeUndo });
+    base::Status saved = m_store.save(RestoreState { RestoreState::currentVersion, memory, m_organizeUndo });
+    written.emit(saved);
+    return saved;
 }
 
 } // namespace brantle

@@ -42,6 +42,9 @@ public:
     // whether a file on disk must not be replaced): version 1, `memory` and
     // the organize undo record.
     base::Status save(const velmor::DisplayMemory& memory);
+    // Every write's outcome, as it ends: the program tells the user of saves
+    // that fail.
+    platform::Signal<const base::Status&> written;
 
 private:
     RestoreStore m_store;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -80,6 +81,14 @@ xcb_window_t ownerOf(X11Connection& x, xcb_atom_t selection, const Deadline& dea
     return answer.ok() ? answer->owner : xcb_window_t { XCB_WINDOW_NONE };
 }
 
+// Whether `owner` shows that its copy is still starting; not when it went.
+bool isStarting(X11Connection& x, xcb_window_t owner, xcb_atom_t starting, const Deadline& deadline)
+{
+    const auto property = x.reply<xcb_get_property_reply_t>(
+        xcb_get_property(x.get(), 0, owner, starting, XCB_ATOM_ANY, 0, 1).sequence, deadline);
+    return property.ok() && property->type != XCB_ATOM_NONE;
+}
+
 } // namespace
 
 std::string X11SingleInstance::selectionName(std::uint32_t user)
@@ -97,7 +106,8 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
     const xcb_atom_t selection = x.atom(selectionName(static_cast<std::uint32_t>(::getuid())));
     const xcb_atom_t message = x.atom(messageName);
     const xcb_atom_t answer = x.atom(answerName);
-    if (selection == XCB_ATOM_NONE || message == XCB_ATOM_NONE || answer == XCB_ATOM_NONE)
+    const xcb_atom_t starting = x.atom(startingName);
+    if (selection == XCB_ATOM_NONE || message == XCB_ATOM_NONE || answer == XCB_ATOM_NONE || starting == XCB_ATOM_NONE)
         return base::Error { "the X server did not name the program's selection" };
 
     // Never mapped: nobody sees it, and the window manager never manages it.
@@ -109,6 +119,7 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
     const Deadline deadline = Deadline::after(claimSeconds);
     for (int attempt = 0; attempt < claimAttempts; ++attempt) {
         xcb_window_t owner = XCB_WINDOW_NONE;
+        bool ownerStarting = false;
         ReplyStatus status = ReplyStatus::ok;
         {
             const ServerGrab grab(x.get());
@@ -116,18 +127,23 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
             if (status != ReplyStatus::ok)
                 return base::Error { "the X server did not answer" };
             if (owner == XCB_WINDOW_NONE) {
+                // Shown before the selection is: whoever finds this copy sees it starting.
+                const std::uint32_t yes = 1;
+                xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window, starting, XCB_ATOM_CARDINAL, 32, 1, &yes);
                 xcb_set_selection_owner(x.get(), window, selection, XCB_CURRENT_TIME);
                 if (ownerOf(x, selection, deadline, &status) != window)
                     return base::Error { "the X server did not give the program its selection" };
                 return Claim { Outcome::ours,
                     std::unique_ptr<X11SingleInstance>(
-                        new X11SingleInstance(std::move(connection), window, message, answer)) };
+                        new X11SingleInstance(std::move(connection), window, message, answer, starting)) };
             }
+            ownerStarting = isStarting(x, owner, starting, deadline);
         }
         // To the client that made the window, which should be the copy that
         // runs; only its answer says a copy heard this start.
         const xcb_void_cookie_t sent = sendMessage(x, owner, message, window);
-        switch (awaitAnswer(x, sent, window, answer, Deadline::after(answerSeconds))) {
+        switch (
+            awaitAnswer(x, sent, window, answer, Deadline::after(ownerStarting ? startingSeconds : answerSeconds))) {
         case Heard::answer:
             return Claim { Outcome::handedOver, nullptr };
         case Heard::nothing:
@@ -143,12 +159,13 @@ base::Result<X11SingleInstance::Claim> X11SingleInstance::claim(const std::strin
     return base::Error { "the copy that runs kept going away while this start looked for it" };
 }
 
-X11SingleInstance::X11SingleInstance(
-    std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message, xcb_atom_t answer)
+X11SingleInstance::X11SingleInstance(std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message,
+    xcb_atom_t answer, xcb_atom_t starting)
     : m_connection(std::move(connection))
     , m_window(window)
     , m_message(message)
     , m_answer(answer)
+    , m_starting(starting)
 {
 }
 
@@ -159,6 +176,10 @@ X11SingleInstance::~X11SingleInstance()
 
 void X11SingleInstance::onAnotherStart(std::function<void()> handler)
 {
+    if (m_starting != XCB_ATOM_NONE) {
+        xcb_delete_property(m_connection->get(), m_window, std::exchange(m_starting, XCB_ATOM_NONE));
+        m_connection->flush();
+    }
     m_handler = std::move(handler);
     if (!m_handler) {
         m_notifier.reset();

@@ -16,6 +16,11 @@
 // that is stopped or whose event loop does not turn, leaves the start without
 // an answer.
 //
+// A copy is still starting from its claim until it first listens: its window
+// carries the property `startingName`, which the server shows for it (its own
+// loop may be busy making the program). A start that finds it there waits up to
+// `startingSeconds` instead, for the answer the copy sends once it listens.
+//
 // `claim` needs no Qt and may run on any thread; `onAnotherStart` runs its
 // handler, and answers, on the thread of the Qt event loop, which must exist by
 // then and turn for the answers to go out.
@@ -40,11 +45,15 @@ class X11SingleInstance {
 public:
     static constexpr std::string_view messageName = "_BRANTLE_STARTED_AGAIN";
     static constexpr std::string_view answerName = "_BRANTLE_HANDED_OVER";
+    static constexpr std::string_view startingName = "_BRANTLE_STARTING";
     // Seconds the server may take to answer the claim.
     static constexpr double claimSeconds = 5;
     // Seconds the copy that runs may take to answer a start: enough for a busy
     // moment of its own start, far less than a user waits before trying again.
     static constexpr double answerSeconds = 3;
+    // Seconds a copy that is still starting may take to answer: a start at
+    // login, under load and beside a restored session, takes many seconds.
+    static constexpr double startingSeconds = 30;
     // A copy that went between being found and being told is looked for again this often.
     static constexpr int claimAttempts = 3;
 
@@ -69,19 +78,21 @@ public:
     X11SingleInstance& operator=(const X11SingleInstance&) = delete;
 
     // Calls `handler` on the main thread for every later start (starts that
-    // come together, once), then answers them; an empty handler stops
-    // listening, and later starts find no answer.
+    // come together, once), then answers them, the starts that came while
+    // this copy was starting too; an empty handler stops listening, and later
+    // starts find no answer. Either way the copy no longer shows as starting.
     void onAnotherStart(std::function<void()> handler);
 
 private:
-    X11SingleInstance(
-        std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message, xcb_atom_t answer);
+    X11SingleInstance(std::unique_ptr<X11Connection> connection, xcb_window_t window, xcb_atom_t message,
+        xcb_atom_t answer, xcb_atom_t starting);
     void readEvents();
 
     std::unique_ptr<X11Connection> m_connection;
     xcb_window_t m_window;
     xcb_atom_t m_message;
     xcb_atom_t m_answer;
+    xcb_atom_t m_starting; // XCB_ATOM_NONE once the copy no longer shows as starting
     std::function<void()> m_handler;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -71,6 +71,32 @@ TEST(LaunchOptions, TheVariablesDecideTheRunInTheirOrder)
     }
 }
 
+TEST(LaunchOptions, AHeldStartIsANumberOfSecondsWithinTheLongestHold)
+{
+    struct Row {
+        const char* name;
+        LaunchOptions::Environment environment;
+        double seconds;
+    };
+    const Row rows[] = {
+        { "not set: no hold", {}, 0 },
+        { "whole seconds", { { "BRANTLE_HOLD_START", "5" } }, 5 },
+        { "a fraction", { { "BRANTLE_HOLD_START", "0.5" } }, 0.5 },
+        { "the longest hold", { { "BRANTLE_HOLD_START", "60" } }, 60 },
+        { "just past it: none", { { "BRANTLE_HOLD_START", "60.01" } }, 0 },
+        { "negative: none", { { "BRANTLE_HOLD_START", "-1" } }, 0 },
+        { "with a unit: none", { { "BRANTLE_HOLD_START", "2s" } }, 0 },
+        { "empty: none", { { "BRANTLE_HOLD_START", "" } }, 0 },
+        { "not a number: none", { { "BRANTLE_HOLD_START", "nan" } }, 0 },
+        { "a diagnostic run holds nothing", { { "BRANTLE_HOLD_START", "5" }, { "BRANTLE_SIMULATE_DISPLAYS", "k" } },
+            0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(LaunchOptions::from(row.environment).holdStartSeconds, row.seconds);
+    }
+}
+
 TEST(LaunchOptions, ProcessEnvironmentKeepsEmptyValuesAndEqualsSignsInValues)
 {
     ::setenv("BRANTLE_TEST_EMPTY", "", 1);

@@ -9,11 +9,15 @@
 #include "Waiting.h"
 #include "X11Fixture.h"
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -38,11 +42,12 @@ protected:
 
     // A start from the desktop, over settings and data of its own in a folder
     // of its own (the copies are told apart by the user and the display alone).
-    std::unique_ptr<BrantleRun> start()
+    std::unique_ptr<BrantleRun> start(std::vector<std::string> environment = {})
     {
         m_folders.push_back(std::make_unique<TemporaryFolder>());
-        auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, display(), m_folders.back()->path(), true,
-                                             { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } },
+        environment.push_back("LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS);
+        auto started = BrantleRun::start(
+            { BRANTLE_PROGRAM_PATH, display(), m_folders.back()->path(), true, std::move(environment) },
             { {}, BrantleRun::Call::Output::errorsApart });
         EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
         return started.ok() ? std::move(started).value() : nullptr;
@@ -115,6 +120,44 @@ TEST_F(ProgramSingleCopy, OfTwoStartsAtTheSameMomentOneRuns)
     expectHandedOver(handed);
     EXPECT_TRUE(launched(runs)) << runs.report();
     EXPECT_EQ(runs.terminate(20), 0) << runs.report();
+}
+
+// Whether a copy holds the display's selection for this user.
+bool copyHoldsTheDisplay(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const std::string name = "_BRANTLE_RUNNING_U" + std::to_string(::getuid());
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    xcb_get_selection_owner_reply_t* owner = atom
+        ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
+        : nullptr;
+    const bool held = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    std::free(atom);
+    xcb_disconnect(connection);
+    return held;
+}
+
+// Regression: the copy answered a later start only once its program was made,
+// so a start while its own start took over three seconds (at login, under
+// load, beside a restored session) was told the copy does not respond, with
+// status 1.
+TEST_F(ProgramSingleCopy, AStartDuringTheFirstCopysSlowStartHandsOverToIt)
+{
+    const auto first = start({ "BRANTLE_HOLD_START=6" });
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return copyHoldsTheDisplay(display()) || !first->running(); }, 20)) << first->report();
+    ASSERT_TRUE(first->running()) << first->report();
+
+    const auto second = start();
+    ASSERT_NE(second, nullptr);
+    expectHandedOver(*second);
+    EXPECT_TRUE(launched(*first)) << first->report();
+    EXPECT_TRUE(waitUntil([&] { return testsupport::clientShown(display(), BrantleRun::settingsTitle); }, 20))
+        << "the copy shows no settings window once it has started\n"
+        << first->report();
+    EXPECT_EQ(first->terminate(20), 0) << first->report();
 }
 
 // Regression: a start beside a copy stopped with SIGSTOP ended with status 0

@@ -4,6 +4,7 @@
 
 #include "BrantleRun.h"
 #include "Support/TemporaryFolder.h"
+#include "TestSessionManager.h"
 #include "Waiting.h"
 #include "X11Fixture.h"
 
@@ -101,20 +102,69 @@ TEST(ProgramStart, WithoutAnXDisplayTheHelpAndVersionAnswerAndAStartSaysWhyItEnd
     EXPECT_EQ(lineCount(startToEnd("", { "--version" }, {}).out), 1u);
 }
 
-// Regression: an unknown option started the program as if none was given.
+// Regression: an unknown option started the program as if none was given,
+// and so did a word ("brantle help", "brantle extra words"), with status 0.
 TEST(ProgramStart, AnUnknownOptionIsSaidAndEndsTheStartWithStatusTwo)
 {
     std::string failure;
     testsupport::X11Fixture* server = testsupport::X11Fixture::shared(&failure);
     ASSERT_NE(server, nullptr) << failure;
-    const Ended ended = startToEnd(server->display(), { "--bogus" }, {});
-    ASSERT_TRUE(ended.status.has_value()) << "killed by a signal or still running\n" << ended.out << ended.err;
-    EXPECT_EQ(*ended.status, 2);
-    EXPECT_EQ(ended.out, "");
-    EXPECT_EQ(ended.err, "brantle: unknown option \"--bogus\" (\"brantle --help\" lists the options)\n");
-    EXPECT_FALSE(ended.wroteFiles);
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const Row rows[] = {
+        { "an unknown option", { "--bogus" }, "--bogus" },
+        { "\"help\" without its dashes", { "help" }, "help" },
+        { "words", { "extra", "words" }, "extra" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ended ended = startToEnd(server->display(), row.arguments, {});
+        ASSERT_TRUE(ended.status.has_value()) << "killed by a signal or still running\n" << ended.out << ended.err;
+        EXPECT_EQ(*ended.status, 2);
+        EXPECT_EQ(ended.out, "");
+        EXPECT_EQ(ended.err, "brantle: unknown option \"" + row.named + "\" (\"brantle --help\" lists the options)\n");
+        EXPECT_FALSE(ended.wroteFiles);
+    }
     // Qt's own options still reach Qt.
     EXPECT_EQ(startToEnd(server->display(), { "-reverse", "--version" }, {}).status, 0);
+}
+
+// Regression: with a session manager that takes the connection and says
+// nothing, a start without a usable display or in a Wayland session first
+// waited five seconds for the manager, said it runs without it, and only then
+// said why it cannot run at all.
+TEST(ProgramStart, WhatCanBeSaidAtOnceIsSaidBeforeTheSessionManagerIsAsked)
+{
+    std::string failure;
+    testsupport::X11Fixture* server = testsupport::X11Fixture::shared(&failure);
+    ASSERT_NE(server, nullptr) << failure;
+    auto silent = testsupport::SilentSessionManager::start();
+    ASSERT_TRUE(silent.ok()) << silent.error();
+    const std::string manager = "SESSION_MANAGER=" + silent.value()->address();
+    struct Row {
+        const char* name;
+        std::string display;
+        std::vector<std::string> environment;
+        std::string said;
+    };
+    const Row rows[] = {
+        { "no display", "", { manager }, "DISPLAY" },
+        { "a display that is not there", ":9317", { manager }, "\":9317\"" },
+        { "a Wayland session", server->display(), { manager, "XDG_SESSION_TYPE=wayland" }, "Wayland session" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ended ended = startToEnd(row.display, {}, row.environment);
+        ASSERT_TRUE(ended.status.has_value()) << "killed by a signal or still running\n" << ended.out << ended.err;
+        EXPECT_NE(*ended.status, 0);
+        EXPECT_EQ(lineCount(ended.err), 1u) << ended.err;
+        EXPECT_NE(ended.err.find(row.said), std::string::npos) << ended.err;
+        EXPECT_EQ(ended.err.find("session manager"), std::string::npos) << ended.err;
+        EXPECT_FALSE(ended.wroteFiles);
+    }
 }
 
 // Regression: a start in a Wayland session ran on the X display the session

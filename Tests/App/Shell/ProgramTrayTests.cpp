@@ -49,6 +49,20 @@ public:
 
     bool trayOwned() { return owner(atom("_NET_SYSTEM_TRAY_S0")) != XCB_WINDOW_NONE; }
 
+    // Owns the tray selection with a window that is never mapped, as a tray
+    // that is hidden does (fluxbox's with its toolbar hidden); for as long as
+    // this object lives.
+    bool holdHiddenTray()
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 24, 24, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_set_selection_owner(m_connection, window, atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return owner(atom("_NET_SYSTEM_TRAY_S0")) == window;
+    }
+
     // A window the window manager lists, titled "Brantle" and viewable.
     bool brantleWindowShown() const { return testsupport::clientShown(m_display, "Brantle"); }
 
@@ -144,6 +158,27 @@ TEST_F(ProgramTrayTest, TheMenuStaysReachableWhenTheTrayGoesAndComesBack)
     EXPECT_TRUE(waitForState([this] { return !screen->brantleWindowShown(); }, 30))
         << "the Brantle window stays with a tray back\n"
         << trayRunLog(*run);
+    EXPECT_EQ(run->terminate(10), 0) << trayRunLog(*run);
+}
+
+} // namespace
+
+namespace {
+
+// Regression: under fluxbox with its toolbar hidden the icon docked into a
+// tray nobody could see, no window of its own appeared, and the status menu
+// could not be opened at all.
+TEST_F(ProgramTrayTest, ATrayWhoseWindowIsHiddenCountsAsNoTray)
+{
+    ASSERT_TRUE(screen->holdHiddenTray());
+    auto started = BrantleRun::start({ BRANTLE_PROGRAM_PATH, desk->display(), folder.path(), true,
+        { "LSAN_OPTIONS=suppressions=" BRANTLE_LSAN_SUPPRESSIONS } });
+    ASSERT_TRUE(started.ok()) << started.error();
+    const std::unique_ptr<BrantleRun> run = std::move(started).value();
+    EXPECT_TRUE(waitForState([this] { return screen->brantleWindowShown(); }, 30))
+        << "no Brantle window beside a hidden tray\n"
+        << trayRunLog(*run);
+    EXPECT_TRUE(run->traces("status menu: no system tray found"));
     EXPECT_EQ(run->terminate(10), 0) << trayRunLog(*run);
 }
 

@@ -22,6 +22,7 @@ using SimDisplay = platform::sim::Display; // not Display: X11 has one, and Qt's
 using velmor::DisplayMemory;
 using velmor::WindowSignature;
 
+const std::string brantleID = "org.brantle.Brantle";
 const Rect mainFrame(0, 0, 1920, 1080);
 const Rect sideFrame(1920, 0, 2560, 1440);
 
@@ -70,7 +71,8 @@ protected:
         const std::vector<base::Rect> before = frames();
         Lines lines = brantle::Simulate::run(target,
             { p.clock, p.loop, p.scanQueue, p.trust, p.workspace, p.screens, p.windowServer, ax, backoff, trace, prefs,
-                store, [](const brantle::ScannedWindows& scan) {
+                store,
+                [](const brantle::ScannedWindows& scan) {
                     std::vector<brantle::OrganizeWindow> windows;
                     std::int64_t order = 0;
                     for (const auto& [id, w] : scan)
@@ -82,7 +84,8 @@ protected:
                                                 .otherSpace = !w.listed },
                             order++ });
                     return windows;
-                } });
+                },
+                { brantleID, "Brantle" } });
         // A dry run: nothing moved, nothing written.
         EXPECT_EQ(TemporaryFolder::read(folder.path() / "state.json"), saved);
         EXPECT_EQ(frames(), before);
@@ -161,6 +164,27 @@ TEST_F(SimulateTest, TwoDisplaysAndNothingElseRemembered)
             "display change: no other configuration remembered yet (plug a display in or out once)",
             "SIMULATE OK",
         });
+}
+
+// Regression: the dry run beside the copy that runs listed that copy's
+// window (its window without a tray) and planned to tidy it, which the copy
+// never does: only the dry run's own process was left out.
+TEST_F(SimulateTest, BrantlesOwnWindowsAreLeftOutWhicheverCopyTheyAreOf)
+{
+    twoDisplays();
+    add(10, { .title = "Inbox", .frame = Rect(100, 100, 800, 600) });
+    remember(key({ { 1, mainFrame }, { 2, sideFrame } }), { { mail, "Inbox", Rect(120, 140, 800, 600) } }, 100);
+    const Lines without = report();
+    // Copies other than the dry run's process: one known by its desktop id,
+    // one by its window class, each with its window on the side display.
+    desktop.addApp({ .pid = base::ProcessId { 40 }, .bundleID = brantleID, .name = "Brantle" });
+    add(40, { .title = "Brantle", .frame = Rect(2300, 900, 180, 60) });
+    desktop.addApp({ .pid = base::ProcessId { 41 }, .bundleID = "Brantle", .name = "Brantle" });
+    add(41, { .title = "Brantle", .frame = Rect(2500, 900, 180, 60) });
+    const Lines with = report();
+    expectLines(with, without);
+    for (const std::string& line : with)
+        EXPECT_EQ(line.find("Brantle"), std::string::npos) << line;
 }
 
 TEST_F(SimulateTest, OneDisplayOnlyItsOwnConfigurationRemembered)

@@ -31,8 +31,12 @@ TEST(StartChecks, TheCommandLineAsksForTheProgramItsHelpOrItsVersion)
         { "Qt's own options are left to Qt", { "-platform", "xcb" }, Request::run },
         { "Qt's own with two dashes, and with their values joined",
             { "--display", ":3", "-style=fusion", "-qmljsdebugger=port:1234", "-reverse" }, Request::run },
-        { "a word that is no option is left to Qt", { "restored" }, Request::run },
-        { "everything after \"--\" is left alone", { "--", "--bogus" }, Request::run },
+        { "a word: the program takes none", { "restored" }, Request::unknownOption },
+        { "\"help\" without a dash", { "help" }, Request::unknownOption },
+        { "words after Qt's own option and its value", { "-display", ":3", "extra", "words" }, Request::unknownOption },
+        { "a word wins over the help", { "--help", "extra" }, Request::unknownOption },
+        { "\"--\" ends no options: it is no option of ours or Qt's", { "--" }, Request::unknownOption },
+        { "nor does what follows it go unsaid", { "--", "--bogus" }, Request::unknownOption },
         { "an unknown option", { "--bogus" }, Request::unknownOption },
         { "an unknown option with one dash", { "-x" }, Request::unknownOption },
         { "an argument that only looks like one of ours", { "--helpful" }, Request::unknownOption },
@@ -52,6 +56,9 @@ TEST(StartChecks, AnUnknownOptionIsNamedAndPointsAtTheHelp)
     const std::vector<std::string_view> arguments { "-display", ":3", "--bogus", "-y" };
     EXPECT_EQ(StartChecks::unknownOption(arguments), "--bogus");
     EXPECT_EQ(StartChecks::unknownOption(std::vector<std::string_view> { "-platform", "xcb" }), std::nullopt);
+    // A word is named as an option is.
+    EXPECT_EQ(
+        StartChecks::unknownOption(std::vector<std::string_view> { "-title", "help", "extra", "words" }), "extra");
     const std::string line = StartChecks::unknownOptionLine("--bogus");
     EXPECT_NE(line.find("\"--bogus\""), std::string::npos) << line;
     EXPECT_NE(line.find("--help"), std::string::npos) << line;

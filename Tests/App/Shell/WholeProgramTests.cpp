@@ -63,13 +63,14 @@ protected:
         todo = desktop.addWindow(notes, { .title = "To Do", .frame = todoHome });
     }
 
-    void make()
+    void make() { make(statePath()); }
+    void make(const std::filesystem::path& state)
     {
         Program::Hooks hooks;
         hooks.exit = [this](int status) { exits.push_back(status); };
         hooks.err = &err;
         program.reset(); // one program at a time: each installs the process-wide objects
-        program = std::make_unique<Program>(desktop.platform(), brantle::RestoreStore(statePath()), hooks);
+        program = std::make_unique<Program>(desktop.platform(), brantle::RestoreStore(state), hooks);
     }
 
     Rect frame(SimWindowId id) const { return desktop.window(id).frame; }
@@ -334,6 +335,54 @@ TEST_F(WholeProgramTest, RegressionAShortcutAnotherProgramHeldWorksOnceThatProgr
 }
 
 // What the status menu, the overview key and a demo run open, seen from outside.
+// Regression: with the data folder read-only or full every failed save went
+// only into the trace, which could not be written there either: the user read
+// one line about the trace and never that the layouts were not being saved.
+TEST_F(WholeProgramTest, SavesThatFailAreSaidWhereTheUserLooks)
+{
+    // A file where the data folder should be refuses the state and the trace alike.
+    const std::filesystem::path blocked = folder.path() / "data";
+    TemporaryFolder::write(blocked, "not a folder");
+    make(blocked / "state.json");
+    ASSERT_EQ(program->launch(LaunchOptions::from({})), AppDelegate::Launched::running);
+    desktop.advance(10);
+    for (int press = 0; press < 2; ++press) {
+        pressShortcut(brantle::ShortcutKey::saveKey);
+        desktop.advance(5);
+    }
+    const auto said = [this](const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = err.str().find(part); at != std::string::npos; at = err.str().find(part, at + 1))
+            ++count;
+        return count;
+    };
+    // The status menu, opened now, has a line that says so.
+    const auto menuSaysUnsaved = [] {
+        bool shown = false;
+        EXPECT_TRUE(openStatusMenu());
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(window)) {
+                for (const QAction* action : menu->actions())
+                    shown = shown || action->text().startsWith(QStringLiteral("Layouts are not being saved: "));
+            }
+        }
+        return shown;
+    };
+    EXPECT_EQ(said("brantle: the window layouts cannot be saved ("), 1u) << err.str();
+    EXPECT_TRUE(menuSaysUnsaved());
+
+    // Saves that work again clear the line; the next failure is said again.
+    std::filesystem::remove(blocked);
+    pressShortcut(brantle::ShortcutKey::saveKey);
+    desktop.advance(5);
+    EXPECT_FALSE(menuSaysUnsaved());
+    std::filesystem::remove_all(blocked);
+    TemporaryFolder::write(blocked, "not a folder");
+    pressShortcut(brantle::ShortcutKey::saveKey);
+    desktop.advance(5);
+    EXPECT_EQ(said("brantle: the window layouts cannot be saved ("), 2u) << err.str();
+}
+
 TEST_F(WholeProgramTest, TheStatusMenuAndTheDemoOpenTheProgramsWindows)
 {
     desktop.defaults().set("onboardingDone", false);

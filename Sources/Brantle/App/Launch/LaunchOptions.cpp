@@ -1,5 +1,8 @@
 #include "Brantle/App/Launch/LaunchOptions.h"
 
+#include <charconv>
+#include <system_error>
+
 extern char** environ;
 
 namespace brantle {
@@ -24,6 +27,14 @@ LaunchOptions LaunchOptions::from(const Environment& environment)
     }
     const auto demo = environment.find(demoVariable);
     options.demo = demo != environment.end() && demo->second == "1" ? Demo::yes : Demo::no;
+    if (const auto hold = environment.find(holdStartVariable); hold != environment.end()) {
+        // Whole text only: "2s" or "1e999" holds nothing.
+        double seconds = 0;
+        const char* end = hold->second.data() + hold->second.size();
+        const auto [stop, error] = std::from_chars(hold->second.data(), end, seconds);
+        if (error == std::errc() && stop == end && seconds >= 0 && seconds <= longestHold)
+            options.holdStartSeconds = seconds;
+    }
     return options;
 }
 

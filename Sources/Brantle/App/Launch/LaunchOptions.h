@@ -8,6 +8,9 @@
 //  - BRANTLE_SIMULATE_DISPLAYS (any value), not looked at when the launch check
 //    runs: the display-change simulation for that configuration key;
 //  - BRANTLE_DEMO_MENU: a demo run only when it is exactly "1".
+// And one for tests of the start itself: BRANTLE_HOLD_START, seconds (a
+// number from 0 to `longestHold`) a normal run's start holds its event loop
+// once it took the display, as a start at login under load does.
 // Pure: the environment is a map, so the precedence is tested without a process.
 
 #include <cstdint>
@@ -27,6 +30,8 @@ struct LaunchOptions {
     static constexpr std::string_view formerLaunchCheckVariable = "TOLVA_LAUNCH_CHECK";
     static constexpr std::string_view simulateVariable = "BRANTLE_SIMULATE_DISPLAYS";
     static constexpr std::string_view demoVariable = "BRANTLE_DEMO_MENU";
+    static constexpr std::string_view holdStartVariable = "BRANTLE_HOLD_START";
+    static constexpr double longestHold = 60;
 
     enum class Mode : std::uint8_t { normal, launchCheck, simulation };
     enum class Demo : bool { no, yes };
@@ -38,6 +43,8 @@ struct LaunchOptions {
     std::string simulationTarget;
     // Only a normal run can be a demo run.
     Demo demo = Demo::no;
+    // Seconds the start holds (a normal run only).
+    double holdStartSeconds = 0;
 
     static LaunchOptions from(const Environment& environment);
     // This process's environment as a map; an entry without "=" is left out.

@@ -309,6 +309,9 @@ std::vector<std::string> run(const std::string& target, const Services& services
         const auto list = WindowList::create(
             { { services.ax, services.backoff, p.loop, p.workspace }, p.windowServer, p.scanQueue, services.trace });
         facts.scan = list->refreshBlocking();
+        std::erase_if(facts.scan, [&ours = services.ours](const auto& entry) {
+            return std::find(ours.begin(), ours.end(), entry.second.signature.bundleID) != ours.end();
+        });
         facts.organizeWindows = services.organizeFacts ? services.organizeFacts(facts.scan)
                                                        : organizeFacts(facts.scan, ZOrder::current(p.windowServer));
         facts.goneDisplay = services.prefs.goneDisplay();

@@ -106,6 +106,11 @@ struct Services {
     // The scan's windows for the organize planner, with their front-to-back
     // order; when empty, `organizeFacts` over the window server's order now.
     std::function<std::vector<OrganizeWindow>(const ScannedWindows&)> organizeFacts = {};
+    // The application ids Brantle's own windows carry (its desktop id, its
+    // window class): left out of the report, whichever copy's they are. The
+    // copy that runs never moves its own windows, and the dry run beside it
+    // would otherwise list them and plan to tidy them.
+    std::vector<std::string> ours = {};
 };
 
 // The report over the desktop: one blocking scan on a window list of its own.

@@ -29,9 +29,11 @@ std::optional<std::string_view> unknownOption(std::span<const std::string_view> 
 {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--")
-            return std::nullopt;
-        if (!isOption(argument) || std::find(std::begin(ours), std::end(ours), argument) != std::end(ours))
+        // The program takes no words: "help" or a stray word would otherwise
+        // start it as if nothing was asked.
+        if (!isOption(argument))
+            return argument;
+        if (std::find(std::begin(ours), std::end(ours), argument) != std::end(ours))
             continue;
         const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
         if (std::find(std::begin(qtWithValue), std::end(qtWithValue), name) != std::end(qtWithValue)) {

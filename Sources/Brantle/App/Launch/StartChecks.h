@@ -5,8 +5,9 @@
 // Pure: arguments and the environment are values, so a test needs no process.
 //
 // The command line knows two options of its own and leaves Qt's own (such as
-// -display) to Qt; any other option ends the start, as command-line programs
-// do. Words that are no option are left to Qt and otherwise ignored.
+// -display, with its value) to Qt; any other argument ends the start, as
+// command-line programs do: an unknown option, and any word, since the program
+// takes none ("brantle help", a "--" and what follows it).
 
 #include "Brantle/App/Launch/LaunchOptions.h"
 
@@ -23,13 +24,13 @@ enum class Request : std::uint8_t {
     run, // no option of ours: the program
     help, // "--help" or "-h", anywhere: the help text, and nothing else
     version, // "--version" (and no help option): the version line
-    unknownOption, // an option neither ours nor Qt's, anywhere: said, and the start ends
+    unknownOption, // an argument neither ours nor Qt's, anywhere: said, and the start ends
 };
 
 // Over the arguments after the program's name.
 Request request(std::span<const std::string_view> arguments);
-// The first option there that is neither ours nor Qt's (before a "--", which
-// ends the options); none when there is none.
+// The first argument there that is neither one of our options nor one of
+// Qt's (or the value one of Qt's takes); none when there is none.
 std::optional<std::string_view> unknownOption(std::span<const std::string_view> arguments);
 // The status a start ends with for an unknown option, as command-line programs do.
 constexpr int unknownOptionStatus = 2;
