@@ -220,18 +220,11 @@ std::optional<RawLayout> readRawLayout(X11Connection& connection, bool useMonito
     return layout;
 }
 
-// The space docks reserve along the root's edges, and the windows whose struts
-// reserve it.
-struct Docks {
-    std::vector<Strut> struts;
-    std::vector<xcb_window_t> windows;
-};
-
 // The docks the window manager keeps room for: its clients on the current
 // desktop (or on all of them) with struts, and the shown windows with struts
 // it does not list among its clients (i3 lists no dock: it keeps each in a
 // frame of its own, a child of the root). None when the server did not answer.
-std::optional<Docks> readDocks(
+std::optional<std::vector<Dock>> readDocks(
     X11Connection& connection, std::int64_t rootWidth, std::int64_t rootHeight, const Deadline& deadline)
 {
     const RootState root = readRoot(connection, RootFields::clients | RootFields::currentDesktop, deadline);
@@ -245,25 +238,75 @@ std::optional<Docks> readDocks(
     std::copy_if(top.windows.begin(), top.windows.end(), std::back_inserter(unlisted),
         [&](xcb_window_t w) { return !listed.contains(w); });
 
-    Docks docks;
+    std::vector<Dock> docks;
     auto add = [&](const ClientInfo& client) {
-        if (auto strut = Strut::fromValues(*client.strut, rootWidth, rootHeight)) {
-            docks.struts.push_back(*strut);
-            docks.windows.push_back(client.window);
-        }
+        if (auto strut = Strut::fromValues(*client.strut, rootWidth, rootHeight))
+            docks.push_back({ client.window, *strut, client.client });
     };
-    for (const ClientInfo& client :
-        readClients(connection, root.clients, ClientFields::strut | ClientFields::desktop, deadline)) {
+    for (const ClientInfo& client : readClients(
+             connection, root.clients, ClientFields::strut | ClientFields::desktop | ClientFields::frame, deadline)) {
         if (client.status == ReadStatus::ok && client.strut && client.onDesktop(root.currentDesktop))
             add(client);
     }
-    for (const ClientInfo& window :
-        readClients(connection, unlisted, ClientFields::strut | ClientFields::mapState, deadline)) {
+    for (const ClientInfo& window : readClients(
+             connection, unlisted, ClientFields::strut | ClientFields::mapState | ClientFields::frame, deadline)) {
         if (window.status == ReadStatus::ok && window.strut && window.mapState == XCB_MAP_STATE_VIEWABLE)
             add(window);
     }
-    std::sort(docks.windows.begin(), docks.windows.end());
+    std::sort(docks.begin(), docks.end(), [](const Dock& a, const Dock& b) { return a.window < b.window; });
     return docks;
+}
+
+// Whether `strut` alone pushes in an edge of `monitor`.
+bool cuts(const Strut& strut, const RootRect& monitor, std::int64_t rootWidth, std::int64_t rootHeight)
+{
+    return visibleFrame(monitor, rootWidth, rootHeight, std::span(&strut, 1)) != monitor;
+}
+
+// The monitor `place` overlaps most; none when it overlaps none.
+std::optional<RootRect> monitorHolding(const RootRect& place, std::span<const RootRect> monitors)
+{
+    std::optional<RootRect> best;
+    double bestArea = 0;
+    for (const RootRect& m : monitors) {
+        const double area = m.rect().intersectionArea(place.rect());
+        if (area > bestArea) {
+            best = m;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// `strut`'s bands that leave `monitor` untouched, read again from that
+// monitor's edges, their spans kept to its sides.
+Strut fromMonitorEdges(Strut s, const RootRect& m, std::int64_t rootWidth, std::int64_t rootHeight)
+{
+    auto untouched = [&](const Strut& band) { return !cuts(band, m, rootWidth, rootHeight); };
+    if (s.left > 0 && s.left < m.width
+        && untouched({ .left = s.left, .leftStartY = s.leftStartY, .leftEndY = s.leftEndY })) {
+        s.left = m.x + s.left;
+        s.leftStartY = std::max(s.leftStartY, m.y);
+        s.leftEndY = std::min(s.leftEndY, m.bottom() - 1);
+    }
+    if (s.right > 0 && s.right < m.width
+        && untouched({ .right = s.right, .rightStartY = s.rightStartY, .rightEndY = s.rightEndY })) {
+        s.right = rootWidth - (m.right() - s.right);
+        s.rightStartY = std::max(s.rightStartY, m.y);
+        s.rightEndY = std::min(s.rightEndY, m.bottom() - 1);
+    }
+    if (s.top > 0 && s.top < m.height && untouched({ .top = s.top, .topStartX = s.topStartX, .topEndX = s.topEndX })) {
+        s.top = m.y + s.top;
+        s.topStartX = std::max(s.topStartX, m.x);
+        s.topEndX = std::min(s.topEndX, m.right() - 1);
+    }
+    if (s.bottom > 0 && s.bottom < m.height
+        && untouched({ .bottom = s.bottom, .bottomStartX = s.bottomStartX, .bottomEndX = s.bottomEndX })) {
+        s.bottom = rootHeight - (m.bottom() - s.bottom);
+        s.bottomStartX = std::max(s.bottomStartX, m.x);
+        s.bottomEndX = std::min(s.bottomEndX, m.right() - 1);
+    }
+    return s;
 }
 
 ScreenLayout makeLayout(const RawLayout& raw, std::span<const Strut> struts, const std::set<std::string>& twins)
@@ -297,6 +340,17 @@ ScreenLayout makeLayout(const RawLayout& raw, std::span<const Strut> struts, con
 }
 
 } // namespace
+
+std::vector<Strut> strutsOnMonitors(
+    std::span<const Dock> docks, std::span<const RootRect> monitors, std::int64_t rootWidth, std::int64_t rootHeight)
+{
+    std::vector<Strut> struts;
+    for (const Dock& dock : docks) {
+        const auto home = dock.place ? monitorHolding(*dock.place, monitors) : std::nullopt;
+        struts.push_back(home ? fromMonitorEdges(dock.strut, *home, rootWidth, rootHeight) : dock.strut);
+    }
+    return struts;
+}
 
 std::vector<Screen> ScreenLayout::screens() const
 {
@@ -339,7 +393,14 @@ std::optional<ScreenRead> readScreens(
     auto docks = readDocks(connection, raw->width, raw->height, deadline);
     if (!docks)
         return std::nullopt;
-    return ScreenRead { makeLayout(*raw, docks->struts, twins), std::move(docks->windows) };
+    std::vector<RootRect> frames;
+    for (const RawMonitor& m : raw->monitors)
+        frames.push_back(m.frame);
+    std::vector<xcb_window_t> windows;
+    for (const Dock& dock : *docks)
+        windows.push_back(dock.window);
+    return ScreenRead { makeLayout(*raw, strutsOnMonitors(*docks, frames, raw->width, raw->height), twins),
+        std::move(windows) };
 }
 
 std::optional<ScreenLayout> readScreenLayout(

@@ -43,6 +43,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,24 @@ private:
     std::vector<xcb_window_t> m_docks; // sorted
     platform::Connection m_events;
 };
+
+// A window that reserves room along the screen's edges, and where it sits
+// (none when that could not be read).
+struct Dock {
+    xcb_window_t window = 0;
+    Strut strut;
+    std::optional<RootRect> place;
+
+    friend bool operator==(const Dock&, const Dock&) = default;
+};
+
+// The docks' struts as the monitors' visible frames take them: as the EWMH
+// says, each band counted from the root window's edge, except where that
+// leaves the monitor holding the dock untouched. i3bar counts its band from
+// its own monitor's edge; on a monitor that does not reach the root's edge
+// the band is then read from that monitor's edge, and cuts that monitor alone.
+std::vector<Strut> strutsOnMonitors(
+    std::span<const Dock> docks, std::span<const RootRect> monitors, std::int64_t rootWidth, std::int64_t rootHeight);
 
 // What one read of the monitors found: the layout, and the windows whose
 // struts shaped its visible frames, sorted.
