@@ -308,6 +308,29 @@ TEST_F(X11ScreensUnderI3Test, ADockThatChangesItsStrutChangesTheVisibleFrame)
     client->destroy(window);
 }
 
+// A panel that wrote its strut only after it was shown was never read again:
+// its window held no strut when the monitors were read, and only windows that
+// did were watched.
+TEST_F(X11ScreensUnderI3Test, RegressionADockThatSetsItsStrutAfterItIsShownShrinksTheVisibleFrame)
+{
+    testsupport::TestWindow wanted;
+    wanted.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+    wanted.y = 1052;
+    wanted.width = 1920;
+    wanted.height = 28;
+    wanted.waitUntilManaged = false;
+    const xcb_window_t window = client->create(wanted);
+    x11test::spin(2 * X11Screens::settleSeconds + 0.2);
+    ASSERT_EQ(visibleFrame(), Rect(0, 0, 1920, 1080));
+    client->setCardinals(window, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 });
+    client->sync();
+    EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 28, 1920, 1052); }))
+        << "visible frame " << visibleFrame();
+    client->destroy(window);
+    EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 0, 1920, 1080); }))
+        << "the dock went; visible frame " << visibleFrame();
+}
+
 // A laptop's 1080-px monitor at the root origin beside a 1440-px one, under i3.
 class X11ScreensUnderI3OnTwoMonitorsTest : public X11ScreensUnderI3Test {
 protected:

@@ -8,10 +8,10 @@
 // every count, within noise; under 40 MiB at 1,000 windows.
 #include "Platform/X11/X11Screens.h"
 
+#include "X11BenchDesk.h"
 #include "X11Fixture.h"
 #include "X11TestClient.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -140,9 +140,5 @@ BENCHMARK(WindowOpening)->Arg(10)->Arg(100)->Arg(1000)->Iterations(5)->UseManual
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return x11bench::runBenchmarks(argc, argv);
 }
