@@ -159,6 +159,50 @@ TEST_F(X11ScreensTest, TheMainScreenHoldsTheActiveWindow)
     EXPECT_TRUE(x11test::waitUntil([&] { return screens->mainScreen()->name == "L"; }));
 }
 
+// A bar's band counted from its own monitor's edge where the root's edge
+// leaves that monitor whole; the visible frames on a 4480 x 1440 root, a
+// 1920 x 1080 monitor at its origin beside a 2560 x 1440 one.
+TEST(X11StrutsOnMonitors, ABandThatMissesItsDocksMonitorCountsFromThatMonitorsEdge)
+{
+    using platform::x11::Dock;
+    using platform::x11::RootRect;
+    using platform::x11::Strut;
+    constexpr std::int64_t width = 4480;
+    constexpr std::int64_t height = 1440;
+    const RootRect shorter { 0, 0, 1920, 1080 };
+    const RootRect taller { 1920, 0, 2560, 1440 };
+    const std::vector<RootRect> monitors { shorter, taller };
+    auto strut = [](std::vector<std::uint32_t> v) { return *Strut::fromValues(v, width, height); };
+    struct Row {
+        const char* name;
+        Dock dock;
+        RootRect shorterVisible;
+        RootRect tallerVisible;
+    };
+    const Row rows[] = {
+        { "a bottom band that reaches its monitor is taken as it is",
+            { 1, strut({ 0, 0, 0, 380, 0, 0, 0, 0, 0, 0, 0, 1919 }), RootRect { 0, 1060, 1920, 20 } },
+            { 0, 0, 1920, 1060 }, taller },
+        { "a bottom band counted from the shorter monitor's bottom cuts that monitor alone",
+            { 1, strut({ 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 1920 }), RootRect { 0, 1060, 1920, 20 } },
+            { 0, 0, 1920, 1060 }, taller },
+        { "a bottom band on the taller monitor is the same either way",
+            { 1, strut({ 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 1920, 4479 }), RootRect { 1920, 1420, 2560, 20 } }, shorter,
+            { 1920, 0, 2560, 1420 } },
+        { "a left band counted from the taller monitor's left edge",
+            { 1, strut({ 30, 0, 0, 0, 0, 1439, 0, 0, 0, 0, 0, 0 }), RootRect { 1920, 0, 30, 1440 } }, shorter,
+            { 1950, 0, 2530, 1440 } },
+        { "a dock whose place is unknown is taken as the EWMH says",
+            { 1, strut({ 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 1920 }), std::nullopt }, shorter, { 1920, 0, 2560, 1420 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto struts = platform::x11::strutsOnMonitors(std::span(&row.dock, 1), monitors, width, height);
+        EXPECT_EQ(platform::x11::visibleFrame(shorter, width, height, struts), row.shorterVisible);
+        EXPECT_EQ(platform::x11::visibleFrame(taller, width, height, struts), row.tallerVisible);
+    }
+}
+
 // i3 publishes no work area and does not list its docks among its clients: it
 // puts each dock in a frame of its own, a child of the root, and keeps the
 // monitor's edge for it.
@@ -262,6 +306,87 @@ TEST_F(X11ScreensUnderI3Test, ADockThatChangesItsStrutChangesTheVisibleFrame)
     EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 40, 1920, 1040); }))
         << "visible frame " << visibleFrame();
     client->destroy(window);
+}
+
+// A panel that wrote its strut only after it was shown was never read again:
+// its window held no strut when the monitors were read, and only windows that
+// did were watched.
+TEST_F(X11ScreensUnderI3Test, RegressionADockThatSetsItsStrutAfterItIsShownShrinksTheVisibleFrame)
+{
+    testsupport::TestWindow wanted;
+    wanted.types = { "_NET_WM_WINDOW_TYPE_DOCK" };
+    wanted.y = 1052;
+    wanted.width = 1920;
+    wanted.height = 28;
+    wanted.waitUntilManaged = false;
+    const xcb_window_t window = client->create(wanted);
+    x11test::spin(2 * X11Screens::settleSeconds + 0.2);
+    ASSERT_EQ(visibleFrame(), Rect(0, 0, 1920, 1080));
+    client->setCardinals(window, "_NET_WM_STRUT_PARTIAL", { 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1919 });
+    client->sync();
+    EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 28, 1920, 1052); }))
+        << "visible frame " << visibleFrame();
+    client->destroy(window);
+    EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 0, 1920, 1080); }))
+        << "the dock went; visible frame " << visibleFrame();
+}
+
+// A laptop's 1080-px monitor at the root origin beside a 1440-px one, under i3.
+class X11ScreensUnderI3OnTwoMonitorsTest : public X11ScreensUnderI3Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::X11ServerOptions options;
+        options.manager = testsupport::WindowManager::i3;
+        startServer(options);
+    }
+
+    void SetUp() override
+    {
+        X11ScreensUnderI3Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(server->run({ "xrandr", "--setmonitor", "*S", "1920/340x1080/190+0+0", "screen", "--setmonitor", "E",
+                      "2560/600x1440/340+1920+0", "none" }),
+            0);
+        ASSERT_TRUE(x11test::waitUntil([&] { return screens->screens().size() == 2; }));
+    }
+    void TearDown() override
+    {
+        server->run({ "xrandr", "--delmonitor", "S", "--delmonitor", "E" });
+        X11ScreensUnderI3Test::TearDown();
+    }
+};
+
+// Organized windows covered i3bar on the shorter monitor, and a click on the
+// tray icon in it hit them: i3bar counts its bottom strut from its own
+// monitor's bottom, not the root's as the EWMH says, and so reached no monitor.
+TEST_F(X11ScreensUnderI3OnTwoMonitorsTest, RegressionABarAlongTheShorterMonitorsBottomShrinksThatMonitorAlone)
+{
+    constexpr std::uint32_t bar = 20;
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> strut;
+    };
+    const Row rows[] = {
+        { "counted from the root's bottom, as the EWMH says",
+            { 0, 0, 0, 1440 - 1080 + bar, 0, 0, 0, 0, 0, 0, 0, 1919 } },
+        { "counted from its monitor's bottom, its span one past, as i3bar 4.22 writes it",
+            { 0, 0, 0, bar, 0, 0, 0, 0, 0, 0, 0, 1920 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t window = dock(1080 - bar, bar, "_NET_WM_STRUT_PARTIAL", row.strut);
+        EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, bar, 1920, 1080 - bar); }))
+            << "visible frame " << visibleFrame();
+        const auto list = screens->screens();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[1].frame, Rect(1920, -360, 2560, 1440));
+        EXPECT_EQ(list[1].visibleFrame, list[1].frame);
+        client->destroy(window);
+        EXPECT_TRUE(x11test::waitUntil([&] { return visibleFrame() == Rect(0, 0, 1920, 1080); }))
+            << "the dock went; visible frame " << visibleFrame();
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,17 @@ inline Desk& desk()
         return made;
     }();
     return d;
+}
+
+// What each X11 benchmark's main() does: the benchmarks run inside a Qt
+// application, whose main loop the backend's connections are read in.
+inline int runBenchmarks(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace x11bench

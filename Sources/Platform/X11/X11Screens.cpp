@@ -220,53 +220,57 @@ std::optional<RawLayout> readRawLayout(X11Connection& connection, bool useMonito
     return layout;
 }
 
-// The space docks reserve along the root's edges, and the windows whose struts
-// reserve it.
-struct Docks {
-    std::vector<Strut> struts;
-    std::vector<xcb_window_t> windows;
-};
-
-// The docks the window manager keeps room for: its clients on the current
-// desktop (or on all of them) with struts, and the shown windows with struts
-// it does not list among its clients (i3 lists no dock: it keeps each in a
-// frame of its own, a child of the root). None when the server did not answer.
-std::optional<Docks> readDocks(
-    X11Connection& connection, std::int64_t rootWidth, std::int64_t rootHeight, const Deadline& deadline)
+// Whether `strut` alone pushes in an edge of `monitor`.
+bool cuts(const Strut& strut, const RootRect& monitor, std::int64_t rootWidth, std::int64_t rootHeight)
 {
-    const RootState root = readRoot(connection, RootFields::clients | RootFields::currentDesktop, deadline);
-    const TopWindows top = readTopWindows(connection, deadline);
-    for (const ReadStatus status : { root.status, top.status }) {
-        if (status == ReadStatus::timedOut || status == ReadStatus::disconnected)
-            return std::nullopt;
-    }
-    const std::set<xcb_window_t> listed(root.clients.begin(), root.clients.end());
-    std::vector<xcb_window_t> unlisted;
-    std::copy_if(top.windows.begin(), top.windows.end(), std::back_inserter(unlisted),
-        [&](xcb_window_t w) { return !listed.contains(w); });
-
-    Docks docks;
-    auto add = [&](const ClientInfo& client) {
-        if (auto strut = Strut::fromValues(*client.strut, rootWidth, rootHeight)) {
-            docks.struts.push_back(*strut);
-            docks.windows.push_back(client.window);
-        }
-    };
-    for (const ClientInfo& client :
-        readClients(connection, root.clients, ClientFields::strut | ClientFields::desktop, deadline)) {
-        if (client.status == ReadStatus::ok && client.strut && client.onDesktop(root.currentDesktop))
-            add(client);
-    }
-    for (const ClientInfo& window :
-        readClients(connection, unlisted, ClientFields::strut | ClientFields::mapState, deadline)) {
-        if (window.status == ReadStatus::ok && window.strut && window.mapState == XCB_MAP_STATE_VIEWABLE)
-            add(window);
-    }
-    std::sort(docks.windows.begin(), docks.windows.end());
-    return docks;
+    return visibleFrame(monitor, rootWidth, rootHeight, std::span(&strut, 1)) != monitor;
 }
 
-ScreenLayout makeLayout(const RawLayout& raw, std::span<const Strut> struts, const std::set<std::string>& twins)
+// The monitor `place` overlaps most; none when it overlaps none.
+std::optional<RootRect> monitorHolding(const RootRect& place, std::span<const RootRect> monitors)
+{
+    std::optional<RootRect> best;
+    double bestArea = 0;
+    for (const RootRect& m : monitors) {
+        const double area = m.rect().intersectionArea(place.rect());
+        if (area > bestArea) {
+            best = m;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// `strut`'s bands that leave `monitor` untouched, read again from that
+// monitor's edges, their spans kept to its sides.
+Strut fromMonitorEdges(Strut s, const RootRect& m, std::int64_t rootWidth, std::int64_t rootHeight)
+{
+    // One band: its depth and span in `s`, the band alone, the monitor's
+    // extent across the band and its sides along the span, and the depth from
+    // the root's edge that puts the band where the monitor's edge would.
+    auto reread = [&](std::int64_t& depth, std::int64_t& start, std::int64_t& end, const Strut& alone,
+                      std::int64_t extent, std::int64_t sideFrom, std::int64_t sideTo, std::int64_t fromRoot) {
+        if (depth <= 0 || depth >= extent || cuts(alone, m, rootWidth, rootHeight))
+            return;
+        depth = fromRoot;
+        start = std::max(start, sideFrom);
+        end = std::min(end, sideTo - 1);
+    };
+    reread(s.left, s.leftStartY, s.leftEndY, { .left = s.left, .leftStartY = s.leftStartY, .leftEndY = s.leftEndY },
+        m.width, m.y, m.bottom(), m.x + s.left);
+    reread(s.right, s.rightStartY, s.rightEndY,
+        { .right = s.right, .rightStartY = s.rightStartY, .rightEndY = s.rightEndY }, m.width, m.y, m.bottom(),
+        rootWidth - (m.right() - s.right));
+    reread(s.top, s.topStartX, s.topEndX, { .top = s.top, .topStartX = s.topStartX, .topEndX = s.topEndX }, m.height,
+        m.x, m.right(), m.y + s.top);
+    reread(s.bottom, s.bottomStartX, s.bottomEndX,
+        { .bottom = s.bottom, .bottomStartX = s.bottomStartX, .bottomEndX = s.bottomEndX }, m.height, m.x, m.right(),
+        rootHeight - (m.bottom() - s.bottom));
+    return s;
+}
+
+// The layout with every visible frame whole.
+ScreenLayout makeLayout(const RawLayout& raw, const std::set<std::string>& twins)
 {
     std::vector<MonitorIdentity> identities;
     for (const RawMonitor& m : raw.monitors)
@@ -280,7 +284,7 @@ ScreenLayout makeLayout(const RawLayout& raw, std::span<const Strut> struts, con
         const RawMonitor& r = raw.monitors[i];
         Monitor m;
         m.frame = r.frame;
-        m.visible = visibleFrame(r.frame, raw.width, raw.height, struts);
+        m.visible = r.frame;
         m.connector = r.connector;
         m.name = r.edid && !r.edid->name.empty() ? r.edid->name : r.connector;
         m.displayNumber = r.displayNumber;
@@ -296,7 +300,42 @@ ScreenLayout makeLayout(const RawLayout& raw, std::span<const Strut> struts, con
     return layout;
 }
 
+// `layout` with its visible frames less what `docks` reserve.
+ScreenLayout withDocks(
+    ScreenLayout layout, std::int64_t rootWidth, std::int64_t rootHeight, std::span<const Dock> docks)
+{
+    std::vector<RootRect> frames;
+    for (const Monitor& m : layout.monitors)
+        frames.push_back(m.frame);
+    const std::vector<Strut> struts = strutsOnMonitors(docks, frames, rootWidth, rootHeight);
+    for (Monitor& m : layout.monitors)
+        m.visible = visibleFrame(m.frame, rootWidth, rootHeight, struts);
+    return layout;
+}
+
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+// The mask the window tracker gives the clients it watches, so neither takes
+// the other's events away.
+constexpr std::uint32_t followedEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr int maxFrameDepth = 16;
+
+bool answered(ReadStatus status)
+{
+    return status != ReadStatus::timedOut && status != ReadStatus::disconnected;
+}
+
 } // namespace
+
+std::vector<Strut> strutsOnMonitors(
+    std::span<const Dock> docks, std::span<const RootRect> monitors, std::int64_t rootWidth, std::int64_t rootHeight)
+{
+    std::vector<Strut> struts;
+    for (const Dock& dock : docks) {
+        const auto home = dock.place ? monitorHolding(*dock.place, monitors) : std::nullopt;
+        struts.push_back(home ? fromMonitorEdges(dock.strut, *home, rootWidth, rootHeight) : dock.strut);
+    }
+    return struts;
+}
 
 std::vector<Screen> ScreenLayout::screens() const
 {
@@ -330,31 +369,326 @@ const Monitor* ScreenLayout::monitorFor(const RootRect& root) const
     return best;
 }
 
-std::optional<ScreenRead> readScreens(
-    X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins)
+DockWatch::DockWatch(X11Connection& connection, Follow follow)
+    : m_connection(connection)
+    , m_follow(follow)
 {
-    auto raw = readRawLayout(connection, useMonitors, deadline);
-    if (!raw)
+}
+
+bool DockWatch::isDock(xcb_window_t window) const
+{
+    const auto it = m_windows.find(window);
+    return it != m_windows.end() && it->second.strut;
+}
+
+void DockWatch::stale(xcb_window_t window)
+{
+    if (m_windows.contains(window))
+        m_stale.insert(window);
+}
+
+// Unlisted docks are shown only while the frames they were put in are.
+void DockWatch::markShownStale()
+{
+    for (const auto& [w, window] : m_windows) {
+        if (!window.listed && window.strut)
+            m_stale.insert(w);
+    }
+}
+
+bool DockWatch::onEvent(const xcb_generic_event_t& event)
+{
+    const std::uint8_t type = event.response_type & 0x7f;
+    const xcb_window_t root = m_connection.root();
+    const Atoms& a = m_connection.atoms();
+    switch (type) {
+    case XCB_CREATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+        if (e.parent != root)
+            return false;
+        m_created.insert(e.window);
+        return true;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (e.event != root)
+            return false;
+        if (e.parent == root) {
+            // Let go by the window manager: the root holds it again.
+            m_created.insert(e.window);
+            return true;
+        }
+        // A window the root held is put into a new window of the root's: a
+        // frame, never looked at. (A window put deeper, or into a window
+        // followed already, as a tray takes its icons, changes nothing.)
+        if (m_created.erase(e.parent))
+            m_frames.insert(e.parent);
+        return isDock(e.window);
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        const bool wasDock = isDock(e.window);
+        m_windows.erase(e.window);
+        m_frames.erase(e.window);
+        m_created.erase(e.window);
+        m_stale.erase(e.window);
+        return wasDock;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY: {
+        // Both events name the window in the same place.
+        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (isDock(e.window)) {
+            m_stale.insert(e.window);
+            return true;
+        }
+        if (m_frames.contains(e.window)) {
+            const std::size_t before = m_stale.size();
+            markShownStale();
+            return m_stale.size() != before;
+        }
+        return false;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (!isDock(e.window))
+            return false;
+        m_stale.insert(e.window);
+        return true;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.window == root) {
+            if (e.atom == a.NET_CLIENT_LIST)
+                m_clientsChanged = true;
+            else if (e.atom == a.NET_CURRENT_DESKTOP)
+                m_desktopChanged = true;
+            else
+                return false;
+            return true;
+        }
+        if (e.atom == a.NET_WM_STRUT || e.atom == a.NET_WM_STRUT_PARTIAL
+            || (e.atom == a.NET_WM_DESKTOP && isDock(e.window))) {
+            const bool followed = m_windows.contains(e.window);
+            stale(e.window);
+            return followed;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool DockWatch::readClientList(const Deadline& deadline)
+{
+    const bool first = !m_walked;
+    std::uint32_t fields = 0;
+    if (m_clientsChanged || first)
+        fields |= RootFields::clients;
+    if (m_desktopChanged || first)
+        fields |= RootFields::currentDesktop;
+    if (!fields)
+        return true;
+    const RootState root = readRoot(m_connection, fields, deadline);
+    if (!answered(root.status))
+        return false;
+    if (fields & RootFields::currentDesktop)
+        m_currentDesktop = root.currentDesktop;
+    if (fields & RootFields::clients) {
+        // Sorted lists compared, so that a list of a thousand clients costs
+        // next to nothing when one comes or goes.
+        std::vector<xcb_window_t> listed = root.clients;
+        std::sort(listed.begin(), listed.end());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        std::vector<xcb_window_t> added, removed;
+        std::set_difference(listed.begin(), listed.end(), m_listed.begin(), m_listed.end(), std::back_inserter(added));
+        std::set_difference(
+            m_listed.begin(), m_listed.end(), listed.begin(), listed.end(), std::back_inserter(removed));
+        // A client the window manager no longer lists is gone, or held by the
+        // root again (then it comes back as a new window of the root's).
+        for (const xcb_window_t w : removed) {
+            if (const auto it = m_windows.find(w); it != m_windows.end() && it->second.listed)
+                m_windows.erase(it);
+        }
+        for (const xcb_window_t w : added) {
+            m_windows[w].listed = true;
+            m_stale.insert(w);
+        }
+        m_listed = std::move(listed);
+        if (m_follow == Follow::yes) {
+            for (const xcb_window_t w : added)
+                xcb_change_window_attributes(m_connection.get(), w, XCB_CW_EVENT_MASK, &followedEvents);
+        }
+    }
+    m_clientsChanged = m_desktopChanged = false;
+    return true;
+}
+
+// The first look: the frames are found by walking up from the clients, one
+// level for all of them at a time; every other window the root holds, and
+// what those hold (i3's docks sit in frames of their own), is to be read.
+bool DockWatch::walk(const Deadline& deadline)
+{
+    xcb_connection_t* c = m_connection.get();
+    const xcb_window_t root = m_connection.root();
+    ReadStatus status = ReadStatus::ok;
+    auto fold = [&](const auto& reply) {
+        if (reply.status == ReplyStatus::timedOut || reply.status == ReplyStatus::disconnected)
+            status = ReadStatus::timedOut;
+        return reply.ok();
+    };
+    std::set<xcb_window_t> frames;
+    std::vector<xcb_window_t> level;
+    for (const auto& [w, window] : m_windows) {
+        if (window.listed)
+            level.push_back(w);
+    }
+    for (int depth = 0; depth < maxFrameDepth && !level.empty() && status == ReadStatus::ok; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(level.size());
+        for (const xcb_window_t w : level)
+            cookies.push_back(xcb_query_tree(c, w));
+        std::set<xcb_window_t> up;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            auto tree = m_connection.reply<xcb_query_tree_reply_t>(cookies[i].sequence, deadline);
+            if (!fold(tree))
+                continue;
+            if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+                frames.insert(level[i]);
+            else
+                up.insert(tree->parent);
+        }
+        level.assign(up.begin(), up.end());
+    }
+
+    auto top = m_connection.reply<xcb_query_tree_reply_t>(xcb_query_tree(c, root).sequence, deadline);
+    if (!fold(top) || status != ReadStatus::ok)
+        return false;
+    std::vector<xcb_window_t> others;
+    const xcb_window_t* children = xcb_query_tree_children(top.value.get());
+    for (int i = 0; i < xcb_query_tree_children_length(top.value.get()); ++i) {
+        if (!frames.contains(children[i]))
+            others.push_back(children[i]);
+    }
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(others.size());
+    for (const xcb_window_t w : others)
+        cookies.push_back(xcb_query_tree(c, w));
+    std::vector<xcb_window_t> candidates = others;
+    for (const xcb_query_tree_cookie_t& cookie : cookies) {
+        auto tree = m_connection.reply<xcb_query_tree_reply_t>(cookie.sequence, deadline);
+        if (!fold(tree))
+            continue;
+        const xcb_window_t* held = xcb_query_tree_children(tree.value.get());
+        candidates.insert(candidates.end(), held, held + std::max(xcb_query_tree_children_length(tree.value.get()), 0));
+    }
+    if (status != ReadStatus::ok)
+        return false;
+    for (const xcb_window_t w : frames) {
+        if (!m_windows.contains(w))
+            m_frames.insert(w);
+    }
+    for (const xcb_window_t w : candidates)
+        m_created.insert(w);
+    return true;
+}
+
+bool DockWatch::readStale(const Deadline& deadline)
+{
+    // The root's new windows that are neither clients nor frames are followed from now on.
+    std::vector<xcb_window_t> added;
+    for (const xcb_window_t w : m_created) {
+        if (m_frames.contains(w) || m_windows.contains(w))
+            continue;
+        m_windows[w] = Window {};
+        m_stale.insert(w);
+        added.push_back(w);
+    }
+    m_created.clear();
+    if (m_follow == Follow::yes) {
+        for (const xcb_window_t w : added)
+            xcb_change_window_attributes(m_connection.get(), w, XCB_CW_EVENT_MASK, &followedEvents);
+    }
+    if (m_stale.empty())
+        return true;
+
+    const std::vector<xcb_window_t> stale(m_stale.begin(), m_stale.end());
+    std::vector<xcb_window_t> docks;
+    for (const ClientInfo& info : readClients(
+             m_connection, stale, ClientFields::strut | ClientFields::desktop | ClientFields::mapState, deadline)) {
+        if (!answered(info.status))
+            return false;
+        if (info.status == ReadStatus::gone) {
+            m_windows.erase(info.window);
+            continue;
+        }
+        Window& window = m_windows[info.window];
+        window.strut = info.strut;
+        window.desktop = info.desktop;
+        window.shown = info.mapState == XCB_MAP_STATE_VIEWABLE;
+        window.place.reset();
+        if (window.strut)
+            docks.push_back(info.window);
+    }
+    for (const ClientInfo& info : readClients(m_connection, docks, ClientFields::frame, deadline)) {
+        if (!answered(info.status))
+            return false;
+        if (const auto it = m_windows.find(info.window); it != m_windows.end())
+            it->second.place = info.client;
+    }
+    m_stale.clear();
+    return true;
+}
+
+std::optional<std::vector<Dock>> DockWatch::read(
+    std::int64_t rootWidth, std::int64_t rootHeight, const Deadline& deadline)
+{
+    if (!readClientList(deadline))
         return std::nullopt;
-    auto docks = readDocks(connection, raw->width, raw->height, deadline);
-    if (!docks)
+    if (!m_walked) {
+        if (!walk(deadline))
+            return std::nullopt;
+        m_walked = true;
+    }
+    if (!readStale(deadline))
         return std::nullopt;
-    return ScreenRead { makeLayout(*raw, docks->struts, twins), std::move(docks->windows) };
+    if (m_follow == Follow::yes)
+        m_connection.flush();
+
+    std::vector<Dock> docks;
+    for (const auto& [w, window] : m_windows) {
+        if (!window.strut)
+            continue;
+        const bool counts = window.listed
+            ? (!window.desktop || *window.desktop == m_currentDesktop || *window.desktop == allDesktops)
+            : window.shown;
+        if (!counts)
+            continue;
+        if (auto strut = Strut::fromValues(*window.strut, rootWidth, rootHeight))
+            docks.push_back({ w, *strut, window.place });
+    }
+    return docks;
 }
 
 std::optional<ScreenLayout> readScreenLayout(
     X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins)
 {
-    auto read = readScreens(connection, useMonitors, deadline, twins);
-    if (!read)
+    auto raw = readRawLayout(connection, useMonitors, deadline);
+    if (!raw)
         return std::nullopt;
-    return std::move(read->layout);
+    DockWatch watch(connection, DockWatch::Follow::no);
+    auto docks = watch.read(raw->width, raw->height, deadline);
+    if (!docks)
+        return std::nullopt;
+    return withDocks(makeLayout(*raw, twins), raw->width, raw->height, *docks);
 }
 
 X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
     : m_connection(connection)
     , m_twins(std::move(twins))
     , m_layout(std::make_shared<ScreenLayout>())
+    , m_docks(connection, DockWatch::Follow::yes)
     , m_settle(std::make_unique<QTimer>())
 {
     xcb_connection_t* c = connection.get();
@@ -374,7 +708,7 @@ X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
     m_settle->setSingleShot(true);
     QObject::connect(m_settle.get(), &QTimer::timeout, [this] {
         m_burstStart.reset();
-        refresh();
+        settle();
     });
     m_events = connection.events.connect([this](const xcb_generic_event_t& e) { onEvent(e); });
     if (auto layout = read())
@@ -383,26 +717,19 @@ X11Screens::X11Screens(X11Connection& connection, DisplayTwins twins)
 
 std::optional<ScreenLayout> X11Screens::read()
 {
-    auto read = readScreens(m_connection, m_hasMonitors, Deadline::after(readSeconds), m_twins.edids());
-    if (!read)
-        return std::nullopt;
-    // A file that cannot be written leaves them remembered for this run, and says so itself.
-    (void)m_twins.remember(read->layout.twins);
-    watchDocks(std::move(read->docks));
-    return std::move(read->layout);
-}
-
-void X11Screens::watchDocks(std::vector<xcb_window_t> docks)
-{
-    // The mask the window tracker gives the clients it watches, so neither
-    // takes the other's events away.
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    for (const xcb_window_t w : docks) {
-        if (!std::binary_search(m_docks.begin(), m_docks.end(), w))
-            xcb_change_window_attributes(m_connection.get(), w, XCB_CW_EVENT_MASK, &mask);
+    const Deadline deadline = Deadline::after(readSeconds);
+    if (!m_monitors) {
+        auto raw = readRawLayout(m_connection, m_hasMonitors, deadline);
+        if (!raw)
+            return std::nullopt;
+        m_monitors = Monitors { makeLayout(*raw, m_twins.edids()), raw->width, raw->height };
+        // A file that cannot be written leaves them remembered for this run, and says so itself.
+        (void)m_twins.remember(m_monitors->layout.twins);
     }
-    m_connection.flush();
-    m_docks = std::move(docks);
+    const auto docks = m_docks.read(m_monitors->rootWidth, m_monitors->rootHeight, deadline);
+    if (!docks)
+        return std::nullopt;
+    return withDocks(m_monitors->layout, m_monitors->rootWidth, m_monitors->rootHeight, *docks);
 }
 
 X11Screens::~X11Screens() = default;
@@ -458,6 +785,12 @@ std::optional<Screen> X11Screens::mainScreen()
 
 void X11Screens::refresh()
 {
+    m_monitors.reset();
+    settle();
+}
+
+void X11Screens::settle()
+{
     auto layout = read();
     if (!layout)
         return;
@@ -473,31 +806,18 @@ void X11Screens::refresh()
 void X11Screens::onEvent(const xcb_generic_event_t& event)
 {
     const std::uint8_t type = event.response_type & 0x7f;
-    const Atoms& a = m_connection.atoms();
-    if (m_randrEvents
-        && (type == m_randrEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == m_randrEvents + XCB_RANDR_NOTIFY)) {
+    const bool monitors = [&] {
+        if (m_randrEvents
+            && (type == m_randrEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == m_randrEvents + XCB_RANDR_NOTIFY))
+            return true;
+        return type == XCB_CONFIGURE_NOTIFY
+            && reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == m_connection.root();
+    }();
+    if (monitors) {
+        m_monitors.reset();
         changeNoticed();
-    } else if (type == XCB_CONFIGURE_NOTIFY) {
-        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (e.window == m_connection.root())
-            changeNoticed();
-    } else if (type == XCB_REPARENT_NOTIFY) {
-        // The window manager frames a new window, a dock among them, or lets one go.
-        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
-        if (e.event == m_connection.root())
-            changeNoticed();
-    } else if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
-        // Both events name the window in the same place.
-        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
-        if (std::binary_search(m_docks.begin(), m_docks.end(), e.window))
-            changeNoticed();
-    } else if (type == XCB_PROPERTY_NOTIFY) {
-        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (e.atom == a.NET_WM_STRUT || e.atom == a.NET_WM_STRUT_PARTIAL)
-            changeNoticed();
-        else if (e.window == m_connection.root()
-            && (e.atom == a.NET_WORKAREA || e.atom == a.NET_CLIENT_LIST || e.atom == a.NET_CURRENT_DESKTOP))
-            changeNoticed();
+    } else if (m_docks.onEvent(event)) {
+        changeNoticed();
     }
 }
 

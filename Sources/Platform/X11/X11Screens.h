@@ -19,14 +19,16 @@
 //   no dock; it keeps each in a frame of its own, a child of the root). Where
 //   the window manager publishes a work area it is not read: it is one
 //   rectangle for all monitors, and not every window manager publishes one.
+//   The docks are followed as `DockWatch` says: a window opening costs a few
+//   requests however many windows are open.
 //
-// Changes (RandR events, root ConfigureNotify, work-area, client-list, desktop and
-// strut changes, a window the window manager frames or lets go, a dock that
-// goes; the docks' struts and going are watched on the docks themselves) come
-// in bursts that carry stale sizes: they are coalesced, the
-// monitors are read again once the burst has been quiet for `settleSeconds`
-// (at the latest `maxWaitSeconds` after its first event), and
-// `parametersChanged` is emitted once when anything a caller can see differs.
+// Changes come in bursts that carry stale sizes: the monitors' (RandR events,
+// root ConfigureNotify) and the docks' (a client listed or let go, a window
+// the root holds coming or going, a dock's strut, place, desktop or mapping
+// changing, the desktop switching). They are coalesced, what changed is read
+// again once the burst has been quiet for `settleSeconds` (at the latest
+// `maxWaitSeconds` after its first event), and `parametersChanged` is emitted
+// once when anything a caller can see differs.
 //
 // The layout as last read is shared with other threads through `layout()`: the
 // accessibility reads on the scan queue convert coordinates with it.
@@ -39,10 +41,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,71 @@ struct ScreenLayout {
     friend bool operator==(const ScreenLayout&, const ScreenLayout&) = default;
 };
 
+// A window that reserves room along the screen's edges, and where it sits
+// (none when that could not be read).
+struct Dock {
+    xcb_window_t window = 0;
+    Strut strut;
+    std::optional<RootRect> place;
+
+    friend bool operator==(const Dock&, const Dock&) = default;
+};
+
+// The windows that may be docks, followed from one read to the next so that a
+// read asks the server only about what changed. A dock is a client the window
+// manager lists, with a strut, on the current desktop; or a window it does not
+// list that the root holds (or held before a frame was made around it: i3's
+// docks), with a strut, shown. Each is read once when it comes and again when
+// it changes its strut, desktop, place or mapping. The frames the window
+// manager made around its clients are never read (openbox's hold dozens of
+// decoration windows each); the first read finds them by walking up from the
+// clients. Main thread, on the connection it was made with.
+class DockWatch {
+public:
+    // Whether the watch selects the events on the windows it follows
+    // (`onEvent` keeps it current) or reads once.
+    enum class Follow { no, yes };
+
+    DockWatch(X11Connection& connection, Follow follow);
+
+    // Takes an event the root or a followed window had; true when the docks
+    // may have changed and a `read` is due.
+    bool onEvent(const xcb_generic_event_t& event);
+
+    // The docks now, sorted by window, their struts read on a root of
+    // `rootWidth` x `rootHeight`, after reading what changed; none when the
+    // server did not answer (then the next read asks again).
+    std::optional<std::vector<Dock>> read(std::int64_t rootWidth, std::int64_t rootHeight, const Deadline& deadline);
+
+private:
+    struct Window {
+        bool listed = false;
+        std::optional<std::vector<std::uint32_t>> strut; // as read, converted on each read of the docks
+        std::optional<RootRect> place;
+        std::optional<std::uint32_t> desktop;
+        bool shown = false;
+    };
+
+    bool readClientList(const Deadline& deadline);
+    bool walk(const Deadline& deadline);
+    bool readStale(const Deadline& deadline);
+    void stale(xcb_window_t window);
+    void markShownStale();
+    bool isDock(xcb_window_t window) const;
+
+    X11Connection& m_connection;
+    Follow m_follow;
+    bool m_walked = false;
+    bool m_clientsChanged = true;
+    bool m_desktopChanged = true;
+    std::uint32_t m_currentDesktop = 0;
+    std::vector<xcb_window_t> m_listed; // the clients, sorted
+    std::map<xcb_window_t, Window> m_windows; // the clients and the windows the root holds
+    std::set<xcb_window_t> m_frames; // the root's windows a window was put into
+    std::set<xcb_window_t> m_created; // the root's new windows, not yet looked at
+    std::set<xcb_window_t> m_stale; // followed windows to read again
+};
+
 class X11Screens final : public Screens {
 public:
     static constexpr double settleSeconds = 0.15;
@@ -98,7 +167,7 @@ public:
     std::shared_ptr<const ScreenLayout> layout() const;
 
     // Reads the monitors again now and signals when they changed (what the end
-    // of a burst does).
+    // of a burst does, for what the burst changed).
     void refresh();
 
     // Problems with the file the twins are remembered in, in words for the trace log.
@@ -108,11 +177,17 @@ public:
     }
 
 private:
+    // The monitors as RandR last reported them, their visible frames whole.
+    struct Monitors {
+        ScreenLayout layout;
+        std::int64_t rootWidth = 0;
+        std::int64_t rootHeight = 0;
+    };
+
     void onEvent(const xcb_generic_event_t& event);
     void changeNoticed();
+    void settle();
     std::optional<ScreenLayout> read();
-    // Watches the docks' strut changes and their going.
-    void watchDocks(std::vector<xcb_window_t> docks);
 
     X11Connection& m_connection;
     DisplayTwins m_twins;
@@ -120,24 +195,23 @@ private:
     bool m_hasMonitors = false; // RandR 1.5
     mutable std::mutex m_mutex;
     std::shared_ptr<const ScreenLayout> m_layout;
+    std::optional<Monitors> m_monitors; // none: to be read
+    DockWatch m_docks;
     std::unique_ptr<QTimer> m_settle;
     std::optional<std::chrono::steady_clock::time_point> m_burstStart;
-    std::vector<xcb_window_t> m_docks; // sorted
     platform::Connection m_events;
 };
 
-// What one read of the monitors found: the layout, and the windows whose
-// struts shaped its visible frames, sorted.
-struct ScreenRead {
-    ScreenLayout layout;
-    std::vector<xcb_window_t> docks;
-};
+// The docks' struts as the monitors' visible frames take them: as the EWMH
+// says, each band counted from the root window's edge, except where that
+// leaves the monitor holding the dock untouched. i3bar counts its band from
+// its own monitor's edge; on a monitor that does not reach the root's edge
+// the band is then read from that monitor's edge, and cuts that monitor alone.
+std::vector<Strut> strutsOnMonitors(
+    std::span<const Dock> docks, std::span<const RootRect> monitors, std::int64_t rootWidth, std::int64_t rootHeight);
 
-// Reads the monitors from the server (what X11Screens does on each change);
-// none when the server did not answer. `twins`: the EDIDs seen shared before.
-std::optional<ScreenRead> readScreens(
-    X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins = {});
-// The same, the layout alone.
+// Reads the monitors and the docks from the server once; none when the
+// server did not answer. `twins`: the EDIDs seen shared before.
 std::optional<ScreenLayout> readScreenLayout(
     X11Connection& connection, bool useMonitors, const Deadline& deadline, const std::set<std::string>& twins = {});
 

@@ -1,0 +1,144 @@
+// What one window opening costs the monitors' reading, with 10, 100 and 1,000
+// windows open under Xvfb + openbox (each framed window brings openbox's
+// decoration subwindows). The monitors are read on a connection of their own,
+// so its sequence numbers count their X requests alone. Reported per opening:
+// the main thread's CPU time spent on the events the opening brought (the
+// time column), the X requests sent ("requests"); and the process's resident
+// memory after the openings ("rss_MiB"). Goal: time and requests the same at
+// every count, within noise; under 40 MiB at 1,000 windows.
+#include "Platform/X11/X11Screens.h"
+
+#include "X11BenchDesk.h"
+#include "X11Fixture.h"
+#include "X11TestClient.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DockDesk {
+    std::unique_ptr<testsupport::X11Fixture> fixture;
+    std::unique_ptr<platform::x11::X11Connection> connection;
+    std::unique_ptr<platform::x11::X11Screens> screens;
+    std::unique_ptr<testsupport::TestClient> client;
+    std::vector<xcb_window_t> windows;
+    std::string failure;
+};
+
+DockDesk& desk()
+{
+    static DockDesk d = [] {
+        DockDesk made;
+        auto fixture = testsupport::X11Fixture::start({});
+        if (!fixture.ok()) {
+            made.failure = fixture.error();
+            return made;
+        }
+        made.fixture = std::move(fixture).value();
+        auto connection = platform::x11::X11Connection::open(
+            made.fixture->display(), platform::x11::X11Connection::Events::dispatched);
+        auto client = testsupport::TestClient::connect(made.fixture->display());
+        if (!connection.ok() || !client.ok()) {
+            made.failure = "cannot connect to the server";
+            return made;
+        }
+        made.connection = std::move(connection).value();
+        made.client = std::move(client).value();
+        made.screens = std::make_unique<platform::x11::X11Screens>(*made.connection);
+        return made;
+    }();
+    return d;
+}
+
+// Runs the main loop long enough for the monitors' reading to settle after
+// what the server sent.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The sequence number the connection's next request gets.
+unsigned int nextSequence(platform::x11::X11Connection& connection)
+{
+    return xcb_no_operation(connection.get()).sequence + 1;
+}
+
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+testsupport::TestWindow window(std::size_t i)
+{
+    testsupport::TestWindow wanted;
+    wanted.title = "Window " + std::to_string(i);
+    wanted.x = static_cast<std::int16_t>(50 + (i % 40) * 40);
+    wanted.y = static_cast<std::int16_t>(50 + (i / 40 % 25) * 30);
+    wanted.width = 200;
+    wanted.height = 150;
+    return wanted;
+}
+
+void WindowOpening(benchmark::State& state)
+{
+    DockDesk& d = desk();
+    if (!d.screens) {
+        state.SkipWithError(d.failure.c_str());
+        return;
+    }
+    const auto open = static_cast<std::size_t>(state.range(0));
+    while (d.windows.size() < open)
+        d.windows.push_back(d.client->create(window(d.windows.size())));
+    settle();
+
+    double requests = 0;
+    for (auto _ : state) {
+        const xcb_window_t opened = d.client->create(window(d.windows.size()));
+        const unsigned int before = nextSequence(*d.connection);
+        const double start = threadSeconds();
+        settle();
+        state.SetIterationTime(threadSeconds() - start);
+        requests += static_cast<double>(nextSequence(*d.connection) - before - 1);
+        d.client->destroy(opened);
+        settle();
+    }
+    state.counters["windows"] = static_cast<double>(open);
+    state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
+    state.counters["rss_MiB"] = residentMiB();
+}
+BENCHMARK(WindowOpening)->Arg(10)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return x11bench::runBenchmarks(argc, argv);
+}
