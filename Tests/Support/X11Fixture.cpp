@@ -615,20 +615,35 @@ base::Status X11Fixture::startWindowManager()
     if (!installed(program) || (launch.value().argv.front() == "dbus-run-session" && !installed("dbus-run-session")))
         return base::Error { name + " is not installed (scripts/install-deps installs it)" };
     m_wm = spawnProcess(launch.value().argv, m_display, -1, -1, true, launch.value().environment);
+    m_wmUnderSessionBus = launch.value().argv.front() == "dbus-run-session";
+    m_wmSignal.reset();
     if (m_wm < 0)
         return base::Error { "cannot start " + name };
     return base::success();
 }
 
+bool X11Fixture::reapWindowManager()
+{
+    int status = 0;
+    if (!reap(m_wm, 0, &status))
+        return false;
+    m_wm = -1;
+    if (WIFSIGNALED(status))
+        m_wmSignal = WTERMSIG(status);
+    else if (m_wmUnderSessionBus && WIFEXITED(status) && WEXITSTATUS(status) > 128)
+        m_wmSignal = WEXITSTATUS(status) - 128;
+    return true;
+}
+
 bool X11Fixture::windowManagerRunning()
 {
-    if (m_wm <= 0)
-        return false;
-    if (reap(m_wm, 0)) {
-        m_wm = -1;
-        return false;
-    }
-    return true;
+    return m_wm > 0 && !reapWindowManager();
+}
+
+std::optional<int> X11Fixture::windowManagerSignal()
+{
+    windowManagerRunning();
+    return m_wmSignal;
 }
 
 void X11Fixture::stopWindowManager()
@@ -636,6 +651,7 @@ void X11Fixture::stopWindowManager()
     // The whole group: a session bus and the window manager under it go too.
     stopProcess(m_wm, 2.0, Group::whole);
     m_wm = -1;
+    m_wmSignal.reset();
 }
 
 base::Status X11Fixture::restartWindowManager()
@@ -684,10 +700,8 @@ base::Status X11Fixture::waitUntilManaging()
     // again when it was missed. Two probes: fluxbox sometimes left the first
     // window after a single managed probe unmanaged.
     while (!windowProperty(c.get(), screen->root, check)) {
-        if (reap(m_wm, 0)) {
-            m_wm = -1;
+        if (reapWindowManager())
             return base::Error { std::string(nameOf(m_options.runs())) + " exited at start" };
-        }
         if (Clock::now() >= until)
             return base::Error { std::string(nameOf(m_options.runs())) + " did not announce itself" };
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

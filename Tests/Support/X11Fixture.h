@@ -93,6 +93,11 @@ public:
     pid_t windowManagerPid() const { return m_wm; }
     // Whether the window manager's process (or its session bus launcher) still runs.
     bool windowManagerRunning();
+    // The signal that ended the window manager (a crash, or a kill from outside
+    // the fixture); none while it runs, when it exited by itself or was stopped
+    // by stopWindowManager. A session bus launcher exits with 128 + the signal
+    // that ended the window manager under it: that counts as the signal.
+    std::optional<int> windowManagerSignal();
     // Stops the window manager (and its session bus) and waits until it is gone.
     void stopWindowManager();
     // Starts the options' window manager again (after stopWindowManager) and
@@ -113,6 +118,9 @@ private:
     base::Status startServer();
     base::Status startWindowManager();
     base::Status waitUntilManaging();
+    // Reaps the window manager when it has ended, keeping the signal that ended
+    // it; true when it has ended.
+    bool reapWindowManager();
     // The private home the window manager runs in, made on first use.
     std::string home();
 
@@ -121,6 +129,8 @@ private:
     std::string m_display;
     pid_t m_server = -1;
     pid_t m_wm = -1;
+    bool m_wmUnderSessionBus = false;
+    std::optional<int> m_wmSignal;
 };
 
 // Starts `argv` with `DISPLAY=display` and the `environment` entries

@@ -12,6 +12,7 @@
 #include "BrantleRun.h"
 #include "TemporaryFolder.h"
 #include "Waiting.h"
+#include "WindowManagerCrash.h"
 #include "X11Desk.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -28,6 +30,8 @@ namespace {
 
 using testsupport::BrantleRun;
 using testsupport::DeskRect;
+using testsupport::RowRun;
+using testsupport::runAgainAfterWindowManagerCrash;
 using testsupport::waitUntil;
 using testsupport::WindowManager;
 using testsupport::X11Desk;
@@ -92,15 +96,14 @@ std::string framesOf(const X11Desk& desk, std::size_t maximized)
     return text.str();
 }
 
-class WindowManagerRestoreTest : public testing::TestWithParam<Row> { };
-
-TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwoPixels)
+// The restore road once, on a desk of its own.
+void detachAndAttachTheSecondMonitor(const Row& row, RowRun& attempt)
 {
-    const Row row = GetParam();
     constexpr int windows = 6;
     auto opened = X11Desk::open({ windows, X11Desk::Monitors::dummyOutputs, row.manager });
     ASSERT_TRUE(opened.ok()) << opened.error();
-    X11Desk& desk = *opened.value();
+    attempt.desk = std::move(opened).value();
+    X11Desk& desk = *attempt.desk;
     // The last window sits on the second monitor; maximized there where the
     // window manager knows the state.
     const std::size_t maximized = row.maximizes ? windows - 1 : windows;
@@ -158,9 +161,23 @@ TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwo
     for (std::size_t i = 0; i < desk.windowCount(); ++i) {
         EXPECT_TRUE(isBack(i)) << desk.title(i) << " moved during the settle checks\n" << framesOf(desk, maximized);
     }
-    if (HasFailure())
+    if (attempt.failed())
         ADD_FAILURE() << run.report();
     EXPECT_EQ(run.terminate(20), 0) << run.report();
+}
+
+class WindowManagerRestoreTest : public testing::TestWithParam<Row> { };
+
+// A window manager's own crash is not the program's fault: the row runs again
+// on a fresh one, once. (mutter, with no GLX on the test server, copies each
+// window's pixels through shared memory; under load it now and then reads a
+// maximized window's copy past its end after the window changed size, and dies
+// of SIGSEGV in libmutter-cogl.)
+TEST_P(WindowManagerRestoreTest, EveryWindowOfADetachedMonitorComesBackWithinTwoPixels)
+{
+    const Row row = GetParam();
+    runAgainAfterWindowManagerCrash(
+        row.manager, [&](RowRun& attempt) { detachAndAttachTheSecondMonitor(row, attempt); }, std::cout);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerRestoreTest, testing::ValuesIn(rows), nameOfRow);
