@@ -169,6 +169,25 @@ inline std::string whatIsAt(const std::filesystem::path& path)
     return "a file of type " + std::to_string(static_cast<int>(type));
 }
 
+// A row made on the disk: in a fresh folder, the link at `file` (a path
+// inside it) and what it leads to, with what both held before the writer ran.
+struct MadeLink {
+    MadeLink(const LinkInPlace& row, const std::filesystem::path& file)
+        : at(root.path() / file)
+    {
+        std::filesystem::create_directories(at.parent_path());
+        target = row.make(root.path(), at);
+        link = whatIsAt(at);
+        before = whatIsAt(target);
+    }
+
+    TemporaryFolder root;
+    std::filesystem::path at;
+    std::filesystem::path target;
+    std::string link;
+    std::string before;
+};
+
 // The copies set aside in `folder` ("*.unreadable*.json").
 inline std::vector<std::string> copiesAside(const std::filesystem::path& folder)
 {

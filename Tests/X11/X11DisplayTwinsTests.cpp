@@ -264,12 +264,8 @@ TEST(X11DisplayTwins, ALinkIsWrittenThroughOnlyToARecordOrNothing)
 {
     for (const testsupport::LinkInPlace& row : testsupport::linksInPlace(testsupport::Record::twins)) {
         SCOPED_TRACE(row.name);
-        const TemporaryFolder root;
-        const std::filesystem::path at = root.path() / "Brantle" / DisplayTwins::fileName;
-        std::filesystem::create_directories(at.parent_path());
-        const std::filesystem::path target = row.make(root.path(), at);
-        const std::string link = testsupport::whatIsAt(at);
-        const std::string before = testsupport::whatIsAt(target);
+        const testsupport::MadeLink made(row, std::filesystem::path("Brantle") / DisplayTwins::fileName);
+        const auto& at = made.at;
 
         DisplayTwins twins(at);
         std::vector<std::string> said;
@@ -277,7 +273,7 @@ TEST(X11DisplayTwins, ALinkIsWrittenThroughOnlyToARecordOrNothing)
         const base::Status first = twins.remember({ "edid:DEL:A0B1:1001" });
         const base::Status second = twins.remember({ "edid:DEL:A0B1:1002" });
         EXPECT_TRUE(twins.edids().contains("edid:DEL:A0B1:1002")) << "remembered for this run in every case";
-        EXPECT_EQ(testsupport::whatIsAt(at), link) << "a link stays a link";
+        EXPECT_EQ(testsupport::whatIsAt(at), made.link) << "a link stays a link";
         EXPECT_EQ(testsupport::copiesAside(at.parent_path()), std::vector<std::string> {});
         if (row.writtenThrough) {
             EXPECT_TRUE(first.ok()) << first.error();
@@ -287,7 +283,7 @@ TEST(X11DisplayTwins, ALinkIsWrittenThroughOnlyToARecordOrNothing)
         } else {
             EXPECT_FALSE(first.ok());
             EXPECT_FALSE(second.ok());
-            EXPECT_EQ(testsupport::whatIsAt(target), before) << "what it leads to keeps what it held";
+            EXPECT_EQ(testsupport::whatIsAt(made.target), made.before) << "what it leads to keeps what it held";
             ASSERT_EQ(said.size(), 1u);
             EXPECT_NE(said[0].find("cannot be kept there"), std::string::npos) << said[0];
         }

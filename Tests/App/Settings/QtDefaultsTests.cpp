@@ -183,12 +183,8 @@ TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyToSettingsOrNothing)
 {
     for (const testsupport::LinkInPlace& row : testsupport::linksInPlace(testsupport::Record::settings)) {
         SCOPED_TRACE(row.name);
-        const TemporaryFolder root;
-        const fs::path at = root.path() / "Brantle" / "Brantle.json";
-        fs::create_directories(at.parent_path());
-        const fs::path target = row.make(root.path(), at);
-        const std::string link = testsupport::whatIsAt(at);
-        const std::string before = testsupport::whatIsAt(target);
+        const testsupport::MadeLink made(row, "Brantle/Brantle.json");
+        const auto& at = made.at;
 
         std::vector<std::string> said;
         {
@@ -198,13 +194,13 @@ TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyToSettingsOrNothing)
             defaults.set("pileStyle", "grid");
             EXPECT_EQ(defaults.object("quitChoice"), DefaultsValue("always")) << "kept for this run in every case";
         }
-        EXPECT_EQ(testsupport::whatIsAt(at), link) << "a link stays a link";
+        EXPECT_EQ(testsupport::whatIsAt(at), made.link) << "a link stays a link";
         EXPECT_EQ(testsupport::copiesAside(at.parent_path()), std::vector<std::string> {});
         if (row.writtenThrough) {
             EXPECT_TRUE(said.empty()) << said.front();
             EXPECT_EQ(QtDefaults(at).object("quitChoice"), DefaultsValue("always"));
         } else {
-            EXPECT_EQ(testsupport::whatIsAt(target), before) << "what it leads to keeps what it held";
+            EXPECT_EQ(testsupport::whatIsAt(made.target), made.before) << "what it leads to keeps what it held";
             ASSERT_EQ(said.size(), 1u);
             EXPECT_NE(said[0].find("cannot be kept there"), std::string::npos) << said[0];
         }

@@ -667,28 +667,24 @@ TEST_F(RestoreStoreOnDisk, ALinkIsWrittenThroughOnlyToAStateOrNothing)
 {
     for (const testsupport::LinkInPlace& row : testsupport::linksInPlace(testsupport::Record::state)) {
         SCOPED_TRACE(row.name);
-        const TemporaryFolder root;
-        const fs::path at = root.path() / "Brantle" / "state.json";
-        fs::create_directories(at.parent_path());
-        const fs::path target = row.make(root.path(), at);
-        const std::string link = testsupport::whatIsAt(at);
-        const std::string before = testsupport::whatIsAt(target);
+        const testsupport::MadeLink made(row, "Brantle/state.json");
+        const auto& at = made.at;
 
         RestoreStore store(at);
         const auto loaded = store.load();
         const base::Status first = store.save(sampleState(false));
         const base::Status second = store.save(sampleState(true));
-        EXPECT_EQ(testsupport::whatIsAt(at), link) << "a link stays a link";
+        EXPECT_EQ(testsupport::whatIsAt(at), made.link) << "a link stays a link";
         EXPECT_EQ(testsupport::copiesAside(at.parent_path()), std::vector<std::string> {});
         EXPECT_FALSE(loaded.setAsideAs);
         if (row.writtenThrough) {
             EXPECT_TRUE(loaded.notSetAside.empty()) << loaded.notSetAside;
             EXPECT_TRUE(first.ok()) << first.error();
             EXPECT_TRUE(second.ok()) << second.error();
-            EXPECT_EQ(read(target), json::write(sampleState(true).toJson()));
+            EXPECT_EQ(read(made.target), json::write(sampleState(true).toJson()));
             EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
         } else {
-            EXPECT_EQ(testsupport::whatIsAt(target), before) << "what it leads to keeps what it held";
+            EXPECT_EQ(testsupport::whatIsAt(made.target), made.before) << "what it leads to keeps what it held";
             EXPECT_EQ(loaded.state, RestoreState {});
             ASSERT_FALSE(first.ok());
             ASSERT_FALSE(second.ok());
