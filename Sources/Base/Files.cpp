@@ -51,6 +51,39 @@ Result<fs::path> Files::linkTarget(const fs::path& path) const
     return Error { "cannot follow " + path.string() + ": too many levels of symbolic links" };
 }
 
+Result<Files::Place> Files::placeOfRecord(const fs::path& path, std::uint64_t maxSize,
+    const std::function<bool(std::string_view)>& isRecord, std::string_view what) const
+{
+    const Result<fs::path> target = linkTarget(path);
+    if (!target)
+        return Error { "is a link that cannot be followed (" + target.error() + ")" };
+    if (*target == path)
+        return Place::own;
+    const std::string link = "is a link to " + target->string() + ", which ";
+    const Result<Entry> entry = stat(*target, Links::own);
+    if (!entry)
+        return Error { link + "cannot be looked at (" + entry.error() + ")" };
+    switch (entry->kind) {
+    case Kind::none:
+        return Place::throughLink;
+    case Kind::folder:
+        return Error { link + "is a folder" };
+    case Kind::other:
+        return Error { link + "is not a regular file" };
+    case Kind::file:
+        break;
+    }
+    const std::string holdsNone = link + "holds no " + std::string(what);
+    if (entry->size > maxSize)
+        return Error { holdsNone };
+    const Result<std::string> text = read(*target);
+    if (!text)
+        return Error { link + "cannot be read (" + text.error() + ")" };
+    if (text->empty() || isRecord(*text))
+        return Place::throughLink;
+    return Error { holdsNone };
+}
+
 Status Files::replace(const fs::path& path, std::string_view bytes)
 {
     const Result<fs::path> target = linkTarget(path);

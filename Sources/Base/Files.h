@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -86,6 +87,24 @@ public:
     // link; the path (which need not exist) that the last link names when it
     // is. An error for a loop of links, or a link that cannot be read.
     Result<std::filesystem::path> linkTarget(const std::filesystem::path& path) const;
+
+    // Where a writer's record goes when it replaces the file at `path`.
+    enum class Place : std::uint8_t {
+        own, // no link is there: the file is the writer's, under its own rules
+        throughLink, // a link leads to nothing or to a record of the writer's kind: the record goes there
+    };
+    // The rule the program's files share for a symbolic link in their place (a
+    // dotfiles folder linked into place): the record is written through it only
+    // to a regular file that holds nothing (none yet, or an empty one) or a
+    // record of the writer's kind (`isRecord` says so of a text of at most
+    // `maxSize` bytes). Whatever else it leads to (a user's notes, another of
+    // the program's files, a record of the right kind that does not decode, a
+    // folder, a device, a loop of links) is someone's to keep: it is neither
+    // replaced nor copied aside, and the error says why in words that follow
+    // "it": "is a link to /home/u/notes.txt, which holds no state" (`what`
+    // names the record).
+    Result<Place> placeOfRecord(const std::filesystem::path& path, std::uint64_t maxSize,
+        const std::function<bool(std::string_view)>& isRecord, std::string_view what) const;
 
     // Replaces the file at `path` with `bytes` so that a crash or power cut
     // leaves either the old file or the new one: a temporary file beside it is

@@ -1,6 +1,7 @@
 #include "Platform/X11/X11DisplayTwins.h"
 
 #include "Base/MemoryFiles.h"
+#include "Support/BadFiles.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,39 @@ TEST(X11DisplayTwins, ALinkToAFifoIsLeftAsItIs)
     EXPECT_TRUE(std::filesystem::is_symlink(at));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("not a regular file"), std::string::npos) << said[0];
+}
+
+// The rule the program's three files share, on the real disk: a link in the
+// record's place is written through only to a record or nothing; whatever else
+// it leads to is left as it is, and said once.
+TEST(X11DisplayTwins, ALinkIsWrittenThroughOnlyToARecordOrNothing)
+{
+    for (const testsupport::LinkInPlace& row : testsupport::linksInPlace(testsupport::Record::twins)) {
+        SCOPED_TRACE(row.name);
+        const testsupport::MadeLink made(row, std::filesystem::path("Brantle") / DisplayTwins::fileName);
+        const auto& at = made.at;
+
+        DisplayTwins twins(at);
+        std::vector<std::string> said;
+        twins.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+        const base::Status first = twins.remember({ "edid:DEL:A0B1:1001" });
+        const base::Status second = twins.remember({ "edid:DEL:A0B1:1002" });
+        EXPECT_TRUE(twins.edids().contains("edid:DEL:A0B1:1002")) << "remembered for this run in every case";
+        EXPECT_EQ(testsupport::whatIsAt(at), made.link) << "a link stays a link";
+        EXPECT_EQ(testsupport::copiesAside(at.parent_path()), std::vector<std::string> {});
+        if (row.writtenThrough) {
+            EXPECT_TRUE(first.ok()) << first.error();
+            EXPECT_TRUE(second.ok()) << second.error();
+            EXPECT_TRUE(said.empty()) << said.front();
+            EXPECT_EQ(DisplayTwins(at).edids(), twins.edids());
+        } else {
+            EXPECT_FALSE(first.ok());
+            EXPECT_FALSE(second.ok());
+            EXPECT_EQ(testsupport::whatIsAt(made.target), made.before) << "what it leads to keeps what it held";
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("cannot be kept there"), std::string::npos) << said[0];
+        }
+    }
 }
 
 TEST(X11DisplayTwins, AFailedWriteIsSaidOnceUntilOneWorks)

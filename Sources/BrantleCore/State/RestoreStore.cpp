@@ -117,8 +117,16 @@ RestoreStore::Loaded RestoreStore::load()
 {
     removeStaleTemporaries();
     Loaded result;
+    const auto link = m_files->readLink(m_url);
+    const bool linked = link && link->has_value();
     // Keeps what cannot be used now from being lost to the next save.
     const auto keep = [&](std::optional<std::string_view> bytes) {
+        // What a link leads to is someone's to keep: each save asks whether it holds a state.
+        if (linked) {
+            result.notSetAside
+                = "it is a link to " + link->value().string() + ", and what it leads to is left as it is";
+            return result;
+        }
         auto copy = setAside(bytes);
         m_unusableFilePending = !copy;
         if (copy)
@@ -158,6 +166,11 @@ RestoreStore::Loaded RestoreStore::load()
     const auto bytes = m_files->read(m_url);
     if (!bytes)
         return unreadable(bytes.error());
+    // An empty file a link leads to is a place kept for the state: nothing to lose.
+    if (linked && bytes->empty()) {
+        result.outcome = Outcome::missing;
+        return result;
+    }
 
     auto decoded = decode(*bytes);
     if (!decoded)
@@ -173,6 +186,11 @@ base::Status RestoreStore::save(const RestoreState& state)
         return created;
     removeStaleTemporaries();
 
+    const auto place = m_files->placeOfRecord(
+        m_url, m_sizeLimit, [](std::string_view text) { return decode(text).ok(); }, "state");
+    if (!place)
+        return base::Error { "the state file cannot be written there: it " + place.error()
+            + "; that is left as it is" };
     if (m_unusableFilePending) {
         const auto entry = m_files->stat(m_url, base::Files::Links::own);
         const bool stillThere = !entry || entry->kind != base::Files::Kind::none;

@@ -6,8 +6,11 @@
 // fails (a missing, unreadable or undecodable file gives the default state, and
 // says why); saving writes the whole file atomically and durably or leaves the
 // old one as it was. A file that nests deeper than any save or names a key
-// twice in one object is undecodable. A symbolic link in the file's place stays a link: the
-// file it leads to is read and replaced. A file that could not be used is kept: it is copied aside
+// twice in one object is undecodable. A symbolic link in the file's place stays
+// a link: the file it leads to is read, and replaced only when it holds a state
+// or nothing (`base::Files::placeOfRecord`, as the program's other files);
+// whatever else it leads to is neither copied nor replaced, and each save says
+// so. A file of its own that could not be used is kept: it is copied aside
 // first, and never replaced until that copy is complete. Copies aside are never
 // replaced either: a later one takes the next free numbered name. Only a
 // regular file is read, and none larger than `maxFileSize`. Synchronous, on the
@@ -77,7 +80,8 @@ public:
         std::string error;
         // For a file that could not be used: where it was copied aside, or why
         // it could not be (then it is left as it is and saves are refused
-        // until it can be copied or is gone).
+        // until it can be copied or is gone; through a link, until the link
+        // leads to a state or nothing).
         std::optional<std::filesystem::path> setAsideAs;
         std::string notSetAside;
     };

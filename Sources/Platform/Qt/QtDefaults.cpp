@@ -206,29 +206,70 @@ void QtDefaults::refresh()
         write();
 }
 
+base::Result<json::Parsed> QtDefaults::decode(std::string_view text) const
+{
+    if (text.size() > m_sizeLimit)
+        // Decoding takes long and much memory, and each change would rewrite it all.
+        return base::Error { "it is larger than " + std::to_string(m_sizeLimit) + " bytes" };
+    auto parsed = json::parse(text, maxNesting, json::RepeatedKeys::lastKept);
+    if (!parsed)
+        return base::Error { parsed.error() };
+    if (!parsed->value.is_object())
+        return base::Error { "it does not hold a JSON object" };
+    return parsed;
+}
+
+base::Result<base::Files::Place> QtDefaults::place() const
+{
+    // Settings carry no version; the program's other files (the state, the
+    // twins record) do, and so do many JSON files of other programs.
+    const auto holdsSettings = [this](std::string_view text) {
+        const auto decoded = decode(text);
+        return decoded && !decoded->value.contains("version");
+    };
+    return m_files->placeOfRecord(m_file, m_sizeLimit, holdsSettings, "settings");
+}
+
+bool QtDefaults::mayWrite()
+{
+    const auto there = place();
+    if (!there) {
+        if (!m_placeRefused)
+            report("settings file " + m_file.string() + " cannot be kept there (it " + there.error()
+                + "): it is left as it is, and settings start from their defaults and are not saved while it is");
+        m_placeRefused = true;
+        return false;
+    }
+    m_placeRefused = false;
+    return true;
+}
+
 void QtDefaults::readFile()
 {
+    // Nothing is read from, nor copied aside of, what a link leads to but settings.
+    if (!mayWrite()) {
+        m_blocked = false;
+        return;
+    }
     const auto bytes = m_files->read(m_file);
-    std::string why;
-    if (!bytes) {
-        why = bytes.error();
-    } else if (bytes->size() > m_sizeLimit) {
-        // Decoding takes long and much memory, and each change would rewrite it all.
-        why = "it is larger than " + std::to_string(m_sizeLimit) + " bytes";
-    } else if (auto parsed = json::parse(*bytes, maxNesting, json::RepeatedKeys::lastKept); !parsed) {
-        why = parsed.error();
-    } else if (!parsed->value.is_object()) {
-        why = "it does not hold a JSON object";
-    } else {
+    const auto decoded = bytes ? decode(*bytes) : base::Result<json::Parsed>(base::Error { bytes.error() });
+    if (decoded) {
         // A file edited by hand may name a setting twice: the last counts, as it did.
-        if (!parsed->repeatedKeys.empty())
-            report("settings file " + m_file.string() + " repeats " + repeatedKeysText(parsed->repeatedKeys)
+        if (!decoded->repeatedKeys.empty())
+            report("settings file " + m_file.string() + " repeats " + repeatedKeysText(decoded->repeatedKeys)
                 + ": the last value of each is used");
-        m_values = std::move(parsed->value);
+        m_values = decoded->value;
+        m_blocked = false;
+        return;
+    }
+    // What a link leads to holds nothing (an empty file): the settings start from their defaults.
+    const auto link = m_files->readLink(m_file);
+    if (link && link->has_value()) {
         m_blocked = false;
         return;
     }
 
+    const std::string& why = decoded.error();
     const auto copy = bytes ? m_files->keepCopy(m_file, unreadableFile(), *bytes)
                             : base::Result<fs::path>(base::Error { "it cannot be read" });
     if (!copy) {
@@ -245,6 +286,8 @@ void QtDefaults::readFile()
 
 void QtDefaults::write()
 {
+    if (!mayWrite())
+        return;
     // What the reader would set aside is never written.
     const std::optional<std::string> text = json::writeWithin(m_values, m_sizeLimit);
     base::Status written = text ? m_files->createFolders(m_file.parent_path())

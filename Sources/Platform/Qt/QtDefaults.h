@@ -24,7 +24,12 @@
 // written: a temporary beside it, synced, renamed over it, then the folder
 // synced; there is no lock file, so no write ever waits. A symbolic link in
 // the file's place (a dotfiles folder linked into place) stays a link: the file
-// it leads to is read, and written that way.
+// it leads to is read, and written that way, when it holds settings (a JSON
+// object without a "version", which the program's other files carry) or
+// nothing, as `base::Files::placeOfRecord` has it for all the program's files.
+// Whatever else it leads to (the state file, a user's notes, a folder) is
+// neither read, copied aside nor written: the settings start from their
+// defaults, changes are kept for this run, and the trace says so once.
 //
 // At start it removes what earlier writers of the file left behind when they
 // were killed, and nothing else: its own temporaries
@@ -134,6 +139,13 @@ private:
     };
     std::optional<Stamp> stamp() const;
 
+    // The file's settings in `text`, or why it holds none.
+    base::Result<base::json::Parsed> decode(std::string_view text) const;
+    // Where a write goes (`base::Files::placeOfRecord`: a link in the file's
+    // place leads to settings or nothing), or why nothing may be written.
+    base::Result<base::Files::Place> place() const;
+    // Whether the place may be written, saying once when that changes to no.
+    bool mayWrite();
     // Reads the file again when it changed, setting an unusable one aside first.
     void refresh();
     void readFile();
@@ -157,6 +169,8 @@ private:
     bool m_blocked = false;
     // The last write failed (reported once until one works).
     bool m_writeFailing = false;
+    // A link in the file's place leads to something that is not settings (said once until it does).
+    bool m_placeRefused = false;
     std::function<void(const std::string&)> m_problemHandler;
     std::vector<std::string> m_reports;
 };

@@ -74,34 +74,32 @@ base::Status DisplayTwins::remember(const std::set<std::string>& shared)
 
 base::Result<DisplayTwins::Place> DisplayTwins::place() const
 {
-    const base::Result<fs::path> target = m_files->linkTarget(*m_file);
-    if (!target)
-        return base::Error { target.error() };
-    const bool linked = *target != *m_file;
-    const std::string at = linked ? "it is a link to " + target->string() + ", which" : "it";
-    const auto entry = m_files->stat(*target, base::Files::Links::own);
+    const auto through = m_files->placeOfRecord(
+        *m_file, maxFileSize, [](std::string_view text) { return decode(text).ok(); }, "record of twin monitors");
+    if (!through)
+        return base::Error { "it " + through.error() };
+    if (*through == base::Files::Place::throughLink)
+        return Place {};
+    const auto entry = m_files->stat(*m_file, base::Files::Links::own);
     if (!entry)
         return base::Error { entry.error() };
     switch (entry->kind) {
     case base::Files::Kind::none:
         return Place {};
     case base::Files::Kind::folder:
-        return base::Error { at + " is a folder" };
+        return base::Error { "it is a folder" };
     case base::Files::Kind::other:
-        return base::Error { at + " is not a regular file" };
+        return base::Error { "it is not a regular file" };
     case base::Files::Kind::file:
         break;
     }
     std::optional<std::string> text;
     if (entry->size <= maxFileSize) {
-        if (auto read = m_files->read(*target))
+        if (auto read = m_files->read(*m_file))
             text = std::move(read).value();
     }
     if (text && decode(*text))
         return Place {};
-    // Through a link it may be anything of the user's: the state file, the settings, a document.
-    if (linked)
-        return base::Error { at + " holds no record of twin monitors" };
     if (!text)
         return base::Error { "it holds no record of twin monitors and cannot be read to be copied aside" };
     return Place { std::move(text) };

@@ -13,13 +13,15 @@
 // everything is remembered for this run only.
 //
 // The record never lands on anything else: it is written where nothing is
-// yet, or over a file that holds such a record, also through a symbolic link
-// in its place (the link stays). Its own file that
-// holds something else is copied aside first ("display-twins.unreadable.json",
-// or the next free numbered name) and then replaced, as the state file is. A
-// link to anything but such a record (the state file, the settings, a user's
-// file, a device), and anything in its place that is not a regular file, is
-// left as it is: the twins are then remembered for this run only. After a write
+// yet, or over a file that holds such a record. A symbolic link in its place
+// is written through as the program's three files share it
+// (`base::Files::placeOfRecord`: only to nothing, an empty file or such a
+// record; the link stays). Its own file that holds something else is copied
+// aside first ("display-twins.unreadable.json", or the next free numbered
+// name) and then replaced, as the state file is. A link to anything else (the
+// state file, the settings, a user's file, a device), and anything in its
+// place that is not a regular file, is left as it is: the twins are then
+// remembered for this run only. After a write
 // that did not happen, the new EDIDs are remembered and the write is tried
 // again at the next `remember`.
 //

@@ -173,6 +173,40 @@ TEST_F(SettingsFile, ALinkInPlaceOfTheFileIsWrittenThroughAndKept)
     EXPECT_TRUE(problems.empty());
 }
 
+// Regression: a link in the settings file's place was written through over
+// any regular file it led to: linked to the state file, the settings took its
+// keys and the next save of the state lost them; a user's file was copied
+// aside and replaced. A link is written through only to settings or nothing;
+// whatever else it leads to is left as it is, the settings start from their
+// defaults and keep this run's changes, and the trace says so once.
+TEST_F(SettingsFile, ALinkIsWrittenThroughOnlyToSettingsOrNothing)
+{
+    for (const testsupport::LinkInPlace& row : testsupport::linksInPlace(testsupport::Record::settings)) {
+        SCOPED_TRACE(row.name);
+        const testsupport::MadeLink made(row, "Brantle/Brantle.json");
+        const auto& at = made.at;
+
+        std::vector<std::string> said;
+        {
+            QtDefaults defaults(at);
+            defaults.setProblemHandler([&said](const std::string& problem) { said.push_back(problem); });
+            defaults.set("quitChoice", "always");
+            defaults.set("pileStyle", "grid");
+            EXPECT_EQ(defaults.object("quitChoice"), DefaultsValue("always")) << "kept for this run in every case";
+        }
+        EXPECT_EQ(testsupport::whatIsAt(at), made.link) << "a link stays a link";
+        EXPECT_EQ(testsupport::copiesAside(at.parent_path()), std::vector<std::string> {});
+        if (row.writtenThrough) {
+            EXPECT_TRUE(said.empty()) << said.front();
+            EXPECT_EQ(QtDefaults(at).object("quitChoice"), DefaultsValue("always"));
+        } else {
+            EXPECT_EQ(testsupport::whatIsAt(made.target), made.before) << "what it leads to keeps what it held";
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find("cannot be kept there"), std::string::npos) << said[0];
+        }
+    }
+}
+
 TEST_F(SettingsFile, AFileChangedByHandIsSeenAtTheNextRead)
 {
     auto defaults = open();

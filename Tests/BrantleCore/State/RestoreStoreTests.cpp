@@ -657,6 +657,43 @@ TEST_F(RestoreStoreOnDisk, ALinkInPlaceOfTheFileIsWrittenThroughAndKept)
     }
 }
 
+// Regression: a link in the state file's place was written through over any
+// regular file it led to, after a copy aside in the program's folder: a user's
+// notes became the state, a link to the settings file reset six settings, one
+// to the twins record set that aside at every start. A link is written through
+// only to a state or nothing; whatever else it leads to is left as it is, and
+// every save fails with the same words, which the trace says once.
+TEST_F(RestoreStoreOnDisk, ALinkIsWrittenThroughOnlyToAStateOrNothing)
+{
+    for (const testsupport::LinkInPlace& row : testsupport::linksInPlace(testsupport::Record::state)) {
+        SCOPED_TRACE(row.name);
+        const testsupport::MadeLink made(row, "Brantle/state.json");
+        const auto& at = made.at;
+
+        RestoreStore store(at);
+        const auto loaded = store.load();
+        const base::Status first = store.save(sampleState(false));
+        const base::Status second = store.save(sampleState(true));
+        EXPECT_EQ(testsupport::whatIsAt(at), made.link) << "a link stays a link";
+        EXPECT_EQ(testsupport::copiesAside(at.parent_path()), std::vector<std::string> {});
+        EXPECT_FALSE(loaded.setAsideAs);
+        if (row.writtenThrough) {
+            EXPECT_TRUE(loaded.notSetAside.empty()) << loaded.notSetAside;
+            EXPECT_TRUE(first.ok()) << first.error();
+            EXPECT_TRUE(second.ok()) << second.error();
+            EXPECT_EQ(read(made.target), json::write(sampleState(true).toJson()));
+            EXPECT_EQ(RestoreStore(at).load().state, sampleState(true));
+        } else {
+            EXPECT_EQ(testsupport::whatIsAt(made.target), made.before) << "what it leads to keeps what it held";
+            EXPECT_EQ(loaded.state, RestoreState {});
+            ASSERT_FALSE(first.ok());
+            ASSERT_FALSE(second.ok());
+            EXPECT_EQ(second.error(), first.error());
+            EXPECT_NE(first.error().find("left as it is"), std::string::npos) << first.error();
+        }
+    }
+}
+
 TEST_F(RestoreStoreOnDisk, UnreadableFileIsReportedAndNeverOverwrittenUnlessCopiedAside)
 {
     // A link that points at itself exists but cannot be read, nor copied.
