@@ -19,6 +19,27 @@ using brantle::SkipReason;
 
 using RestoreRunTest = RestoredInboxTest;
 
+using Knobs = std::function<void(platform::sim::WindowKnobs&)>;
+
+// com.example.mail's Inbox, learned at (100, 100, 800, 600), is moved to
+// (400, 100, 600, 500) while the session is locked and restored by hand:
+// `before` turns its knobs before the learning's move, `after` between the
+// restore's scan and its moves. The trace is marked before the request.
+SimWindowId restoreInboxByHand(RestorerWorld& world, const Knobs& before, const Knobs& after)
+{
+    const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+    world.startAndLearn();
+    before(world.desktop.windowKnobs(window));
+    world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
+    world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    world.markTrace();
+    world.restorer->request(RestoreTrigger::manual);
+    EXPECT_TRUE(world.desktop.scanQueue().runNext()) << "the restore's scan";
+    after(world.desktop.windowKnobs(window));
+    world.desktop.runUntilIdle();
+    return window;
+}
+
 TEST_F(RestoreRunTest, AManualRequestRestoresFromMemoryAndReports)
 {
     inboxMovedWhileLocked();
@@ -543,8 +564,8 @@ TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
 {
     struct Row {
         const char* name;
-        std::function<void(platform::sim::WindowKnobs&)> before; // set before the scan
-        std::function<void(platform::sim::WindowKnobs&)> after; // set between the scan and the move
+        Knobs before; // set before the scan
+        Knobs after; // set between the scan and the move
         std::string outcome;
         int placed;
         std::vector<brantle::RestoreReport::Skipped> skipped;
@@ -579,16 +600,7 @@ TEST_F(RestoreRunTest, AWindowThatDoesNotTakeItsFrameIsNearestSizeOrRefused)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        row.before(world.desktop.windowKnobs(window));
-        world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
-        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
-        world.markTrace();
-        world.restorer->request(RestoreTrigger::manual);
-        ASSERT_TRUE(world.desktop.scanQueue().runNext());
-        row.after(world.desktop.windowKnobs(window));
-        world.desktop.runUntilIdle();
+        const SimWindowId window = restoreInboxByHand(world, row.before, row.after);
 
         const std::vector<std::string> lines = world.tracedSince();
         ASSERT_EQ(lines.size(), 2u);
@@ -619,7 +631,7 @@ TEST_F(RestoreRunTest, AWindowThatClosedWhileItsMoveWasUnderWayUsedToBeReportedR
     // application listed as skipped, and the undo kept a note for it.
     struct Row {
         const char* name;
-        std::function<void(platform::sim::WindowKnobs&)> knobs;
+        Knobs knobs;
     };
     const Row rows[] = {
         { "as its write arrived", [](platform::sim::WindowKnobs& k) { k.goesWhenWritten = true; } },
@@ -628,15 +640,8 @@ TEST_F(RestoreRunTest, AWindowThatClosedWhileItsMoveWasUnderWayUsedToBeReportedR
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { window, { 400, 100, 600, 500 } } });
-        world.desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
-        world.markTrace();
-        world.restorer->request(RestoreTrigger::manual);
-        ASSERT_TRUE(world.desktop.scanQueue().runNext());
-        row.knobs(world.desktop.windowKnobs(window));
-        world.desktop.runUntilIdle();
+        restoreInboxByHand(
+            world, [](platform::sim::WindowKnobs&) {}, row.knobs);
 
         const std::vector<std::string> lines = world.tracedSince();
         ASSERT_FALSE(lines.empty());
