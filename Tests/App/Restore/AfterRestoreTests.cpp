@@ -462,6 +462,46 @@ TEST(AfterRestoreGone, ASettleCheckLeavesAWindowWhoseTargetIsOnAMonitorThatHasGo
     EXPECT_EQ(world.frame(inbox), Rect(100, 100, 800, 600));
 }
 
+TEST(AfterRestoreGone, ATargetOnNoDisplayIsTracedOnceAWatch)
+{
+    // Regression: each settle check that found the window of a target on a
+    // monitor that had gone traced "is on no display" again.
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const SimWindowId todo = world.window(world.app(502, "com.example.notes"), "Todo", { 1600, 100, 800, 600 });
+    world.startAndLearn();
+    world.moveWhileLocked({ { todo, { 2000, 300, 800, 600 } } });
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    const base::Date start = world.restorer->lastReport()->at;
+
+    // Another scan is under way when the check at 2 s asks for one, and an
+    // extra check (a dock took room on the built-in display) asks too: one
+    // scan serves both. The external monitor goes before that scan runs, and
+    // its window manager moves Todo onto the built-in one.
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    desktop.advance(start + 1.9 - desktop.now());
+    world.list->refresh(brantle::WindowList::Force::yes, {}, nullptr);
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+    desktop.advance(0.2);
+    ASSERT_TRUE(world.list->gate.queued) << "both checks wait for the scan after the one under way";
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.runUntilIdle();
+    ASSERT_EQ(desktop.scanQueue().pendingCount(), 1u);
+    world.markTrace();
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.setDisplays({ builtIn() });
+    desktop.runUntilIdle();
+
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_EQ(
+        countStarting(lines, "settle " + std::to_string(world.scanId(todo)) + " com.example.notes moved again "), 1u)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(world.frame(todo), Rect(40, 60, 800, 600));
+}
+
 TEST(AfterRestoreBatch, TheSettleChecksPutWindowsBackInOneBatch)
 {
     // Regression: each window went back on its own, every write awaiting its

@@ -166,10 +166,10 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
     }
     landLate(current, maximized);
     // A target on a monitor that has gone (the display change is not yet
-    // noticed) is the display change's to plan.
+    // noticed) is the display change's to plan; the trace says so once.
     velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
-    const velmor::DisplaySettle::Frames gone
-        = velmor::DisplaySettle::takeGoneTargets(check, DisplaySetup::current(m_context.services.screens).frames());
+    const velmor::DisplaySettle::Frames gone = m_settle.newlyGone(
+        velmor::DisplaySettle::takeGoneTargets(check, DisplaySetup::current(m_context.services.screens).frames()));
     for (const auto& [id, target] : gone) {
         if (const auto found = scan.find(id); found != scan.end())
             m_context.trace([&] {
