@@ -271,8 +271,9 @@ TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
     EXPECT_TRUE(tracedSince().empty());
     desktop.advance(0.02);
     EXPECT_EQ(tracedSince(),
-        std::vector<std::string> {
-            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
+        (std::vector<std::string> {
+            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)",
+            "restore corrected (manual) on " + builtInKey + ": 1 placed, 0 skipped" }));
     EXPECT_EQ(frame(reopened), Rect(100, 100, 800, 600));
     EXPECT_EQ(restorer->lastReport()->placed, 1);
 

@@ -249,6 +249,11 @@ TEST(RestoreRunLate, AWindowWhoseAnswerComesAfterTheBatchCountsAsPlacedOnceItLan
             << ::testing::PrintToString(lines);
         EXPECT_EQ(countStarting(lines, "restore " + draftsId + " com.example.mail landed late at "),
             row.draftsLands ? 1u : 0u);
+        // The summary again, once for the check that read them both.
+        EXPECT_EQ(countStarting(lines, "restore corrected "), 1u);
+        EXPECT_TRUE(contains(lines,
+            "restore corrected (manual) on " + builtInKey + ": " + std::to_string(row.placed) + " placed, "
+                + std::to_string(row.skipped.size()) + " skipped"));
         ASSERT_TRUE(world.restorer->lastReport());
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
@@ -285,7 +290,8 @@ TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnIt
     EXPECT_EQ(world.tracedSince(),
         (std::vector<std::string> { "settle 1 com.example.mail moved again to (600.0, 300.0, 800.0, 600.0): back to "
                                     "(100.0, 100.0, 800.0, 600.0)",
-            "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed" }));
+            "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed",
+            "restore corrected (manual) on " + builtInKey + ": 1 placed, 0 skipped" }));
     EXPECT_EQ(world.restorer->lastReport()->placed, 1);
     EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
     world.desktop.advance(9);

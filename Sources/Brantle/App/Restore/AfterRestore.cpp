@@ -258,7 +258,16 @@ void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std
             report->notePlacedLate(AppNames::name(m_context.services.workspace, window.bundleID));
     }
     if (report)
-        reportAmended.emit(*report);
+        amendReport(*report);
+}
+
+void AfterRestore::amendReport(const RestoreReport& report)
+{
+    m_context.trace([&] {
+        return TraceText::restoreCorrected(
+            report.trigger, m_followUp.config, report.placed, static_cast<std::int64_t>(report.skipped.size()));
+    });
+    reportAmended.emit(report);
 }
 
 bool AfterRestore::lateAllowed(base::Date at) const
@@ -338,7 +347,7 @@ void AfterRestore::placeLateWindows(const ScannedWindows& scan)
     if (placed > 0 && m_context.published().lastReport) {
         RestoreReport report = *m_context.published().lastReport;
         report.placed += placed;
-        reportAmended.emit(report);
+        amendReport(report);
     }
     if (waiting)
         armOnce("late", at + lateRetry, 0.3, weakly([](AfterRestore& a) { a.latePass(); }), NamedTimers::Earlier::keep);
