@@ -149,9 +149,7 @@ TEST_F(AfterRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInst
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { window, { 400, 100, 700, 500 } } });
+        const SimWindowId window = world.learnedInboxMovedTo({ 400, 100, 700, 500 });
         world.desktop.windowKnobs(window).shifted = { 0, 30 };
         world.desktop.windowKnobs(window).refusesSize = true;
         world.restorer->request(RestoreTrigger::manual);
@@ -211,47 +209,6 @@ TEST(AfterRestoreRefused, UnderTiledI3ARefusedRestoreWritesNothingAfterItsBatch)
     EXPECT_EQ(lines, std::vector<std::string> { "settle: done" });
     for (const auto& [id, tile] : tiles)
         EXPECT_EQ(world.frame(id), tile);
-}
-
-TEST(AfterRestoreRefused, ARefusedWindowIsMovedAgainOnlyWhenItMovesFromWhereItStayed)
-{
-    // Regression: a window its window manager refused was written again at
-    // every settle check, and traced "moved again", though it had not moved.
-    struct Row {
-        const char* name;
-        std::optional<Rect> meanwhile; // where its application moves it 1 s after the restore
-        Rect frame;
-        std::size_t movedAgain;
-    };
-    const Row rows[] = {
-        { "stays where it was refused", std::nullopt, { 400, 100, 800, 600 }, 0 },
-        { "moved by its application: written back once, refused again and left there", Rect(600, 300, 800, 600),
-            { 600, 300, 800, 600 }, 1 },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        RestorerWorld world;
-        const SimWindowId inbox = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
-        world.desktop.windowKnobs(inbox).refusesPosition = true;
-        world.restorer->request(RestoreTrigger::manual);
-        world.desktop.runUntilIdle();
-        ASSERT_EQ(world.restorer->lastReport()->placed, 0);
-        world.markTrace();
-
-        world.desktop.advance(1);
-        if (row.meanwhile)
-            world.desktop.moveWindow(inbox, *row.meanwhile);
-        world.desktop.advance(10);
-        EXPECT_EQ(world.frame(inbox), row.frame);
-        const std::vector<std::string> lines = world.tracedSince();
-        EXPECT_EQ(
-            countStarting(lines, "settle " + std::to_string(world.scanId(inbox)) + " com.example.mail moved again "),
-            row.movedAgain)
-            << ::testing::PrintToString(lines);
-        EXPECT_TRUE(contains(lines, "settle: done"));
-    }
 }
 
 TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)

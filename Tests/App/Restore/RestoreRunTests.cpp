@@ -85,9 +85,7 @@ TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainOn
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+        const SimWindowId window = world.learnedInboxMovedTo({ 400, 100, 800, 600 });
         world.desktop.windowKnobs(window).shifted = { 0, 60 };
         world.markTrace();
 
@@ -274,9 +272,7 @@ TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnIt
     // Refused, it is left where its window manager kept it until its
     // application moves it; the put-back then lands.
     RestorerWorld world;
-    const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-    world.startAndLearn();
-    world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+    const SimWindowId window = world.learnedInboxMovedTo({ 400, 100, 800, 600 });
     world.desktop.windowKnobs(window).shifted = { 0, 60 };
     world.restorer->request(RestoreTrigger::manual);
     world.desktop.runUntilIdle();
