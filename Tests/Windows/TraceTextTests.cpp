@@ -129,6 +129,8 @@ TEST(TraceText, EveryMessageOfTheTable)
         { "not minimized", T::restoreNotMinimized(w, "com.a"), "restore 12 com.a: app not answering, not minimized" },
         { "restore done", T::restoreDone(RestoreTrigger::wake, key, 5, 1),
             "restore (wake) on ABC@0,0,1440x900: 5 placed, 1 skipped" },
+        { "restore summary corrected", T::restoreCorrected(RestoreTrigger::manual, key, 46, 0),
+            "restore corrected (manual) on ABC@0,0,1440x900: 46 placed, 0 skipped" },
         { "undo", T::undo(3, 1), "undo: 3 windows put back, 1 moved by you since (left alone)" },
         { "settle moved again", T::settleMovedAgain(w, "com.a", from, to),
             "settle 12 com.a moved again to (0.0, 25.0, 800.0, 600.0): back to (12.5, 40.0, 800.0, 600.0)" },

@@ -33,6 +33,13 @@ std::string window(std::string_view lead, base::WindowId windowId, std::string_v
     return std::string(lead) + id(windowId) + " " + text(bundleID);
 }
 
+// "(manual) on ABC@0,0,1440x900: 5 placed, 1 skipped"
+std::string restoreSummary(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped)
+{
+    return "(" + std::string(trigger.raw()) + ") on " + text(key) + ": " + n(placed) + " placed, " + n(skipped)
+        + " skipped";
+}
+
 std::string hex(unsigned value, int width)
 {
     char buffer[12];
@@ -255,8 +262,13 @@ std::string unplugTidy(const UnplugTidyPlan& plan)
 
 std::string restoreDone(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped)
 {
-    return "restore (" + std::string(trigger.raw()) + ") on " + text(key) + ": " + n(placed) + " placed, " + n(skipped)
-        + " skipped";
+    return "restore " + restoreSummary(trigger, key, placed, skipped);
+}
+
+std::string restoreCorrected(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped)
+{
+    // Not "restore (": readers count those lines as restores.
+    return "restore corrected " + restoreSummary(trigger, key, placed, skipped);
 }
 
 std::string undo(std::int64_t putBack, std::int64_t movedByUser)

@@ -92,6 +92,9 @@ std::string restoreLandedLate(
 std::string restoreNotMinimized(base::WindowId id, std::string_view bundleID);
 std::string unplugTidy(const UnplugTidyPlan& plan);
 std::string restoreDone(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped);
+// The restore's summary again, once windows placed after it (late windows,
+// late landings) amended its report.
+std::string restoreCorrected(RestoreTrigger trigger, std::string_view key, std::int64_t placed, std::int64_t skipped);
 std::string undo(std::int64_t putBack, std::int64_t movedByUser);
 // Windows an undo could not put back because their application was not answering.
 std::string undoKept(std::int64_t notAnswering);

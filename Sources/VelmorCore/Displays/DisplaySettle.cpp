@@ -38,6 +38,16 @@ DisplaySettle::Frames DisplaySettle::takeGoneTargets(Check& check, std::span<con
     return gone;
 }
 
+DisplaySettle::Frames DisplaySettle::newlyGone(const Frames& gone)
+{
+    Frames fresh;
+    for (const auto& [id, target] : gone) {
+        if (m_gone.insert(id).second)
+            fresh.emplace(id, target);
+    }
+    return fresh;
+}
+
 void DisplaySettle::begin(
     Frames targets, std::set<WindowId> known, base::Date now, Frames taken, std::set<WindowId> maximized)
 {
@@ -46,6 +56,7 @@ void DisplaySettle::begin(
     m_maximized = std::move(maximized);
     m_known = std::move(known);
     m_released.clear();
+    m_gone.clear();
     m_presses.clear();
     m_started = now;
     m_passes = 0;
@@ -125,6 +136,7 @@ void DisplaySettle::end()
     m_taken.clear();
     m_maximized.clear();
     m_released.clear();
+    m_gone.clear();
     m_known.clear();
     m_presses.clear();
     m_passes = 0;

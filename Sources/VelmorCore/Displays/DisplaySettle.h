@@ -66,6 +66,9 @@ public:
     // both ways) and returns them: their monitor has gone, and the display
     // change places them.
     static Frames takeGoneTargets(Check& check, std::span<const base::Rect> displays);
+    // Of what `takeGoneTargets` took out of a check, the windows not taken out
+    // before in this watch: a window left for the display change is told once.
+    Frames newlyGone(const Frames& gone);
 
     bool isActive() const { return m_started.has_value(); }
 
@@ -115,6 +118,7 @@ private:
     Frames m_taken;
     std::set<base::WindowId> m_maximized;
     std::set<base::WindowId> m_released;
+    std::set<base::WindowId> m_gone; // told left for the display change
     std::set<base::WindowId> m_known;
     std::optional<base::Date> m_started;
     int m_passes = 0;

@@ -149,9 +149,7 @@ TEST_F(AfterRestoreTest, TheSettleChecksGuardTheTargetAndTheFrameAWindowTookInst
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { window, { 400, 100, 700, 500 } } });
+        const SimWindowId window = world.learnedInboxMovedTo({ 400, 100, 700, 500 });
         world.desktop.windowKnobs(window).shifted = { 0, 30 };
         world.desktop.windowKnobs(window).refusesSize = true;
         world.restorer->request(RestoreTrigger::manual);
@@ -213,47 +211,6 @@ TEST(AfterRestoreRefused, UnderTiledI3ARefusedRestoreWritesNothingAfterItsBatch)
         EXPECT_EQ(world.frame(id), tile);
 }
 
-TEST(AfterRestoreRefused, ARefusedWindowIsMovedAgainOnlyWhenItMovesFromWhereItStayed)
-{
-    // Regression: a window its window manager refused was written again at
-    // every settle check, and traced "moved again", though it had not moved.
-    struct Row {
-        const char* name;
-        std::optional<Rect> meanwhile; // where its application moves it 1 s after the restore
-        Rect frame;
-        std::size_t movedAgain;
-    };
-    const Row rows[] = {
-        { "stays where it was refused", std::nullopt, { 400, 100, 800, 600 }, 0 },
-        { "moved by its application: written back once, refused again and left there", Rect(600, 300, 800, 600),
-            { 600, 300, 800, 600 }, 1 },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        RestorerWorld world;
-        const SimWindowId inbox = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { inbox, { 400, 100, 800, 600 } } });
-        world.desktop.windowKnobs(inbox).refusesPosition = true;
-        world.restorer->request(RestoreTrigger::manual);
-        world.desktop.runUntilIdle();
-        ASSERT_EQ(world.restorer->lastReport()->placed, 0);
-        world.markTrace();
-
-        world.desktop.advance(1);
-        if (row.meanwhile)
-            world.desktop.moveWindow(inbox, *row.meanwhile);
-        world.desktop.advance(10);
-        EXPECT_EQ(world.frame(inbox), row.frame);
-        const std::vector<std::string> lines = world.tracedSince();
-        EXPECT_EQ(
-            countStarting(lines, "settle " + std::to_string(world.scanId(inbox)) + " com.example.mail moved again "),
-            row.movedAgain)
-            << ::testing::PrintToString(lines);
-        EXPECT_TRUE(contains(lines, "settle: done"));
-    }
-}
-
 TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
 {
     window(mail, "Drafts", { 300, 200, 600, 400 });
@@ -271,8 +228,9 @@ TEST_F(AfterRestoreTest, ALateWindowIsPlacedFromMemoryAndAnUnknownOneIsGivenUp)
     EXPECT_TRUE(tracedSince().empty());
     desktop.advance(0.02);
     EXPECT_EQ(tracedSince(),
-        std::vector<std::string> {
-            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)" });
+        (std::vector<std::string> {
+            "late window " + id(reopened) + " com.example.mail placed at (100.0, 100.0, 800.0, 600.0)",
+            "restore corrected (manual) on " + builtInKey + ": 1 placed, 0 skipped" }));
     EXPECT_EQ(frame(reopened), Rect(100, 100, 800, 600));
     EXPECT_EQ(restorer->lastReport()->placed, 1);
 
@@ -486,6 +444,46 @@ TEST(AfterRestoreGone, ASettleCheckLeavesAWindowWhoseTargetIsOnAMonitorThatHasGo
             + " com.example.mail moved again to (420.0, 100.0, 800.0, 600.0): back to (100.0, 100.0, 800.0, 600.0)"));
     EXPECT_EQ(world.frame(todo), Rect(40, 60, 800, 600));
     EXPECT_EQ(world.frame(inbox), Rect(100, 100, 800, 600));
+}
+
+TEST(AfterRestoreGone, ATargetOnNoDisplayIsTracedOnceAWatch)
+{
+    // Regression: each settle check that found the window of a target on a
+    // monitor that had gone traced "is on no display" again.
+    RestorerWorld world({ builtIn(), dell() });
+    platform::sim::SimDesktop& desktop = world.desktop;
+    const SimWindowId todo = world.window(world.app(502, "com.example.notes"), "Todo", { 1600, 100, 800, 600 });
+    world.startAndLearn();
+    world.moveWhileLocked({ { todo, { 2000, 300, 800, 600 } } });
+    world.restorer->request(RestoreTrigger::manual);
+    desktop.runUntilIdle();
+    ASSERT_EQ(world.frame(todo), Rect(1600, 100, 800, 600));
+    const base::Date start = world.restorer->lastReport()->at;
+
+    // Another scan is under way when the check at 2 s asks for one, and an
+    // extra check (a dock took room on the built-in display) asks too: one
+    // scan serves both. The external monitor goes before that scan runs, and
+    // its window manager moves Todo onto the built-in one.
+    desktop.scanQueue().setDrainMode(platform::sim::SimQueue::Drain::manual);
+    desktop.advance(start + 1.9 - desktop.now());
+    world.list->refresh(brantle::WindowList::Force::yes, {}, nullptr);
+    desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
+    desktop.advance(0.2);
+    ASSERT_TRUE(world.list->gate.queued) << "both checks wait for the scan after the one under way";
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.runUntilIdle();
+    ASSERT_EQ(desktop.scanQueue().pendingCount(), 1u);
+    world.markTrace();
+    desktop.moveWindow(todo, { 40, 60, 800, 600 });
+    ASSERT_TRUE(desktop.scanQueue().runNext());
+    desktop.setDisplays({ builtIn() });
+    desktop.runUntilIdle();
+
+    const std::vector<std::string> lines = world.tracedSince();
+    EXPECT_EQ(
+        countStarting(lines, "settle " + std::to_string(world.scanId(todo)) + " com.example.notes moved again "), 1u)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(world.frame(todo), Rect(40, 60, 800, 600));
 }
 
 TEST(AfterRestoreBatch, TheSettleChecksPutWindowsBackInOneBatch)

@@ -106,9 +106,7 @@ TEST_F(RestoreRunTest, AWindowItsWindowManagerPutsFarOffIsRefusedAndTriedAgainOn
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RestorerWorld world;
-        const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-        world.startAndLearn();
-        world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+        const SimWindowId window = world.learnedInboxMovedTo({ 400, 100, 800, 600 });
         world.desktop.windowKnobs(window).shifted = { 0, 60 };
         world.markTrace();
 
@@ -270,6 +268,11 @@ TEST(RestoreRunLate, AWindowWhoseAnswerComesAfterTheBatchCountsAsPlacedOnceItLan
             << ::testing::PrintToString(lines);
         EXPECT_EQ(countStarting(lines, "restore " + draftsId + " com.example.mail landed late at "),
             row.draftsLands ? 1u : 0u);
+        // The summary again, once for the check that read them both.
+        EXPECT_EQ(countStarting(lines, "restore corrected "), 1u);
+        EXPECT_TRUE(contains(lines,
+            "restore corrected (manual) on " + builtInKey + ": " + std::to_string(row.placed) + " placed, "
+                + std::to_string(row.skipped.size()) + " skipped"));
         ASSERT_TRUE(world.restorer->lastReport());
         EXPECT_EQ(world.restorer->lastReport()->placed, row.placed);
         EXPECT_EQ(world.restorer->lastReport()->skipped, row.skipped);
@@ -290,9 +293,7 @@ TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnIt
     // Refused, it is left where its window manager kept it until its
     // application moves it; the put-back then lands.
     RestorerWorld world;
-    const SimWindowId window = world.window(world.app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
-    world.startAndLearn();
-    world.moveWhileLocked({ { window, { 400, 100, 800, 600 } } });
+    const SimWindowId window = world.learnedInboxMovedTo({ 400, 100, 800, 600 });
     world.desktop.windowKnobs(window).shifted = { 0, 60 };
     world.restorer->request(RestoreTrigger::manual);
     world.desktop.runUntilIdle();
@@ -306,7 +307,8 @@ TEST(RestoreRunLate, ARefusedWindowASettleCheckPutsAtItsTargetCountsAsPlacedOnIt
     EXPECT_EQ(world.tracedSince(),
         (std::vector<std::string> { "settle 1 com.example.mail moved again to (600.0, 300.0, 800.0, 600.0): back to "
                                     "(100.0, 100.0, 800.0, 600.0)",
-            "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed" }));
+            "restore 1 com.example.mail landed late at (100.0, 100.0, 800.0, 600.0): placed",
+            "restore corrected (manual) on " + builtInKey + ": 1 placed, 0 skipped" }));
     EXPECT_EQ(world.restorer->lastReport()->placed, 1);
     EXPECT_TRUE(world.restorer->lastReport()->skipped.empty());
     world.desktop.advance(9);

@@ -130,6 +130,16 @@ public:
         desktop.runUntilIdle();
     }
 
+    // Mail's Inbox at (100, 100), 800 x 600, learned there, then moved to `to`
+    // while locked: a restore asked for right after puts it back.
+    SimWindowId learnedInboxMovedTo(const Rect& to)
+    {
+        const SimWindowId inbox = window(app(501, "com.example.mail"), "Inbox", { 100, 100, 800, 600 });
+        startAndLearn();
+        moveWhileLocked({ { inbox, to } });
+        return inbox;
+    }
+
     ProcessId app(std::int32_t pid, const std::string& bundleID)
     {
         const ProcessId id { pid };

@@ -323,6 +323,19 @@ TEST(DisplaySettle, APutBackWhoseTargetIsOnNoDisplayIsLeftForTheDisplayChange)
     }
 }
 
+TEST(DisplaySettle, AWindowLeftForTheDisplayChangeIsToldOnceAWatch)
+{
+    // Regression: every check that found a target on no display said so again.
+    const DisplaySettle::Frames gone1 { { w1, target1 } };
+    const DisplaySettle::Frames gone12 { { w1, target1 }, { w2, target2 } };
+    DisplaySettle settle = watching({ { w1, target1 }, { w2, target2 } });
+    EXPECT_EQ(settle.newlyGone(gone1), gone1);
+    EXPECT_EQ(settle.newlyGone(gone1), DisplaySettle::Frames {}) << "told already";
+    EXPECT_EQ(settle.newlyGone(gone12), (DisplaySettle::Frames { { w2, target2 } }));
+    settle.begin({ { w1, target1 } }, {}, t0);
+    EXPECT_EQ(settle.newlyGone(gone1), gone1) << "a new watch tells again";
+}
+
 TEST(DisplaySettle, AWindowThatStayedIsSettledThereUntilItLands)
 {
     // A window its window manager refused stays refused: where it stayed

@@ -165,10 +165,10 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
     }
     landLate(current, maximized);
     // A target on a monitor that has gone (the display change is not yet
-    // noticed) is the display change's to plan.
+    // noticed) is the display change's to plan; the trace says so once.
     velmor::DisplaySettle::Check check = m_settle.check(current, pass, maximized);
-    const velmor::DisplaySettle::Frames gone
-        = velmor::DisplaySettle::takeGoneTargets(check, DisplaySetup::current(m_context.services.screens).frames());
+    const velmor::DisplaySettle::Frames gone = m_settle.newlyGone(
+        velmor::DisplaySettle::takeGoneTargets(check, DisplaySetup::current(m_context.services.screens).frames()));
     for (const auto& [id, target] : gone) {
         if (const auto found = scan.find(id); found != scan.end())
             m_context.trace([&] {
@@ -257,7 +257,16 @@ void AfterRestore::landLate(const velmor::DisplaySettle::Frames& live, const std
             report->notePlacedLate(AppNames::name(m_context.services.workspace, window.bundleID));
     }
     if (report)
-        reportAmended.emit(*report);
+        amendReport(*report);
+}
+
+void AfterRestore::amendReport(const RestoreReport& report)
+{
+    m_context.trace([&] {
+        return TraceText::restoreCorrected(
+            report.trigger, m_followUp.config, report.placed, static_cast<std::int64_t>(report.skipped.size()));
+    });
+    reportAmended.emit(report);
 }
 
 bool AfterRestore::lateAllowed(base::Date at) const
@@ -337,7 +346,7 @@ void AfterRestore::placeLateWindows(const ScannedWindows& scan)
     if (placed > 0 && m_context.published().lastReport) {
         RestoreReport report = *m_context.published().lastReport;
         report.placed += placed;
-        reportAmended.emit(report);
+        amendReport(report);
     }
     if (waiting)
         armOnce("late", at + lateRetry, 0.3, weakly([](AfterRestore& a) { a.latePass(); }), NamedTimers::Earlier::keep);

@@ -122,6 +122,9 @@ private:
     // The refused windows of the restore that `live` finds at their target
     // count as placed: traced, in the last report and noted for an undo.
     void landLate(const velmor::DisplaySettle::Frames& live, const std::set<base::WindowId>& liveMaximized);
+    // Publishes the last report amended by windows placed since the restore,
+    // and traces its summary again, corrected.
+    void amendReport(const RestoreReport& report);
     bool settleAllowed() const;
     bool lateAllowed(base::Date at) const;
     void latePass();
