@@ -4,7 +4,8 @@
 // pile of tiled windows under i3 is cycled through; under i3 organized windows
 // keep clear of a dock; a hot key pressed while an organize runs under i3
 // tiling, or while windows that take sizes in steps are organized, acts at
-// once; windows moved by a window manager that answers late all count.
+// once; windows moved by a window manager that answers late all count; under
+// i3 organized frames hold their title bars within their areas.
 
 #include "RestoreDesk.h"
 
@@ -523,6 +524,66 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedWindowsKeepClearOfADock)
         if (primary.contains(base::Point { frame->midX(), frame->midY() })) {
             EXPECT_LE(frame->maxY(), dockTop) << "window " << i << " at " << *frame << " covers the panel";
         }
+    }
+}
+
+// The frame i3 drew around a client, title bar and border included, read from
+// the server (the client's ancestor that is a child of the root), in
+// top-left coordinates (the primary sits at the root's origin); none when the
+// client is not framed.
+std::optional<Rect> drawnFrame(RestoreDesk& desk, std::size_t window)
+{
+    platform::x11::X11Connection& connection = desk.x11().connection();
+    const xcb_window_t client = desk.clients[window]->window();
+    const auto frame = platform::x11::frameWindowOf(connection, client, platform::x11::Deadline::after(1));
+    if (!frame || *frame == client)
+        return std::nullopt;
+    const auto geometry = connection.reply<xcb_get_geometry_reply_t>(
+        xcb_get_geometry(connection.get(), *frame).sequence, platform::x11::Deadline::after(1));
+    if (!geometry.ok())
+        return std::nullopt;
+    const double border = geometry->border_width;
+    return Rect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+}
+
+// Under i3 (floating windows) an organize put each client at its pile's
+// place and i3's title bar above it: the first window of each pile had its
+// title cut off at the top of the monitor. i3 publishes no frame extents.
+TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedFramesHoldTheirTitleBarsInTheirAreas)
+{
+    constexpr int windows = 6;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = openUnderI3(windows, 2, &failure);
+    ASSERT_NE(desk, nullptr) << failure;
+    const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
+    ASSERT_NE(organizer, nullptr) << "organizing never became possible";
+
+    organizer->requestOrganize(Organizer::Source::menu);
+    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    ASSERT_TRUE(organizer->plan());
+    const brantle::OrganizePlan& plan = *organizer->plan();
+    const Rect screens[] = { Rect(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight),
+        Rect(RestoreDesk::primaryWidth, 0, RestoreDesk::secondWidth, RestoreDesk::secondHeight) };
+    for (std::size_t i = 0; i < windows; ++i) {
+        SCOPED_TRACE("window " + std::to_string(i));
+        const brantle::ScannedWindow* window = scanned(*desk->restorer, desk->element(i));
+        ASSERT_NE(window, nullptr);
+        const auto area = plan.areaForApp(window->signature.bundleID);
+        ASSERT_TRUE(area);
+        const Rect held = plan.areas[*area].frame.insetBy(-2, -2);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Rect> frame = drawnFrame(*desk, i);
+                return frame && held.contains(*frame);
+            },
+            5))
+            << "drawn at " << drawnFrame(*desk, i).value_or(Rect()) << ", area " << plan.areas[*area].frame;
+        const Rect frame = *drawnFrame(*desk, i);
+        EXPECT_TRUE(std::any_of(std::begin(screens), std::end(screens), [&](const Rect& screen) {
+            return screen.contains(frame);
+        })) << frame;
+        EXPECT_TRUE(near(desk->frame(i).value_or(Rect()), frame, 0))
+            << "the program reads the frame i3 drew: " << desk->frame(i).value_or(Rect());
     }
 }
 

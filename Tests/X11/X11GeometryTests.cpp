@@ -147,6 +147,32 @@ TEST(X11FrameExtents, GrowTheClientIntoItsFrameAndBack)
     EXPECT_FALSE(FrameExtents::fromValues(three));
 }
 
+TEST(X11FrameExtents, AFrameWindowGivesTheExtentsAWindowManagerDoesNotPublish)
+{
+    // i3 publishes no _NET_FRAME_EXTENTS: organized windows had their title
+    // bar above their area, cut off at the top of the screen.
+    const RootRect client { 100, 120, 400, 300 };
+    struct Row {
+        const char* name;
+        RootRect frame;
+        std::optional<FrameExtents> expected;
+    };
+    const Row rows[] = {
+        { "i3's floating frame: border 2, title 18", { 98, 100, 404, 322 }, FrameExtents { 2, 2, 20, 2 } },
+        { "a frame the size of the client", client, FrameExtents {} },
+        { "a frame that does not hold the client", { 101, 100, 404, 322 }, std::nullopt },
+        { "a frame far larger than any decoration", { 100, -40000, 400, 40420 }, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<FrameExtents> extents = FrameExtents::between(client, row.frame);
+        EXPECT_EQ(extents, row.expected);
+        if (extents) {
+            EXPECT_EQ(extents->grow(client), row.frame);
+        }
+    }
+}
+
 TEST(X11VisibleFrame, DockStrutsPushInTheEdgesOfTheMonitorsTheyReach)
 {
     constexpr std::int64_t rootWidth = 3840;
@@ -234,11 +260,12 @@ TEST(X11FrameWrites, SendPositionAndSizeTogetherForTheFramesCornerOnEveryWindowM
     const Rect visible[] = { { 0, 0, 1920, 1080 }, { -1920, 0, 1920, 1440 } };
     const FrameExtents extents { 1, 1, 20, 5 };
     const RootRect now { 2020, 100, 402, 325 };
-    auto request = [&](WindowManagerInfo wm, Rect target, WriteForm form = WriteForm::frameCorner) {
+    auto request = [&](WindowManagerInfo wm, Rect target, WriteForm form = WriteForm::frameCorner,
+                       std::optional<FrameExtents> framed = std::nullopt) {
         FrameWriteRequest r;
         r.target = target;
         r.frame = now;
-        r.extents = extents;
+        r.extents = framed.value_or(extents);
         r.coordinates = coordinates;
         r.visibleFrames = visible;
         r.windowManager = std::move(wm);
@@ -248,6 +275,9 @@ TEST(X11FrameWrites, SendPositionAndSizeTogetherForTheFramesCornerOnEveryWindowM
     WindowManagerInfo none;
     WindowManagerInfo noMessage = fullWindowManager();
     noMessage.moveResizeMessage = false;
+    WindowManagerInfo noExtents = fullWindowManager();
+    noExtents.name = "i3";
+    noExtents.frameExtents = false;
 
     struct Row {
         const char* name;
@@ -270,6 +300,13 @@ TEST(X11FrameWrites, SendPositionAndSizeTogetherForTheFramesCornerOnEveryWindowM
         { "the second try: the client's corner, static gravity",
             request(fullWindowManager(), { 300, 200, 402, 325 }, WriteForm::clientCorner), FrameWrite::Send::message,
             10, { 2221, 220 }, { 400, 300 }, { 2220, 200, 402, 325 } },
+        // Measured: i3 puts the client at (x, y) whatever the gravity.
+        { "a window manager that publishes no extents (i3): the client's corner, read from its frame",
+            request(noExtents, { 300, 200, 402, 325 }), FrameWrite::Send::message, 10, { 2221, 220 }, { 400, 300 },
+            { 2220, 200, 402, 325 } },
+        { "a window manager that publishes no extents, a window it did not frame: the frame's corner",
+            request(noExtents, { 300, 200, 402, 325 }, WriteForm::frameCorner, FrameExtents {}),
+            FrameWrite::Send::message, 1, { 2220, 200 }, { 402, 325 }, { 2220, 200, 402, 325 } },
         { "no window manager: the client configures itself, no frame", request(none, { 300, 200, 402, 325 }),
             FrameWrite::Send::configure, 1, { 2220, 200 }, { 402, 325 }, { 2220, 200, 402, 325 } },
         { "a window manager without the message: ConfigureWindow for the frame's corner",

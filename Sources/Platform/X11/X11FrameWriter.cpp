@@ -153,9 +153,15 @@ std::optional<FrameWrite> WriteDecision::decide(const FrameWriteRequest& r)
         write.send = FrameWrite::Send::configure;
         origin = toRootPosition(frameOrigin);
     } else {
+        // A window manager that publishes no frame extents (i3) puts the
+        // client at the position it is given, whatever the gravity: for a
+        // window it framed (extents read from its frame window), name the
+        // client's corner.
+        const bool framedUnpublished = !r.windowManager.frameExtents && extents != FrameExtents {};
+        const WriteForm form = framedUnpublished ? WriteForm::clientCorner : r.form;
         write.send = FrameWrite::Send::message;
-        write.gravity = r.form == WriteForm::frameCorner ? northWestGravity : staticGravity;
-        origin = toRootPosition(r.form == WriteForm::frameCorner ? frameOrigin : clientOrigin);
+        write.gravity = form == WriteForm::frameCorner ? northWestGravity : staticGravity;
+        origin = toRootPosition(form == WriteForm::frameCorner ? frameOrigin : clientOrigin);
     }
     if (!origin || !size)
         return std::nullopt;

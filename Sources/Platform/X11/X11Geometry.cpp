@@ -76,6 +76,16 @@ std::optional<FrameExtents> FrameExtents::fromValues(std::span<const std::uint32
     return FrameExtents { values[0], values[1], values[2], values[3] };
 }
 
+std::optional<FrameExtents> FrameExtents::between(const RootRect& client, const RootRect& frame)
+{
+    const FrameExtents extents { client.x - frame.x, frame.right() - client.right(), client.y - frame.y,
+        frame.bottom() - client.bottom() };
+    const std::int64_t edges[] = { extents.left, extents.right, extents.top, extents.bottom };
+    if (std::any_of(std::begin(edges), std::end(edges), [](std::int64_t e) { return e < 0 || e >= saneEdge; }))
+        return std::nullopt;
+    return extents;
+}
+
 RootRect FrameExtents::grow(const RootRect& client) const
 {
     return { client.x - left, client.y - top, client.width + left + right, client.height + top + bottom };

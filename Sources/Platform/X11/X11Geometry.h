@@ -89,6 +89,11 @@ struct FrameExtents {
     // From the property's four values; none (no frame assumed) when a value is
     // larger than any real decoration.
     static std::optional<FrameExtents> fromValues(std::span<const std::uint32_t> values);
+    // What a frame window adds around `client` (both outer rectangles, border
+    // included, measured from one origin), for a window manager that publishes
+    // no extents; none when the frame does not hold the client or adds more
+    // than any real decoration.
+    static std::optional<FrameExtents> between(const RootRect& client, const RootRect& frame);
 
     RootRect grow(const RootRect& client) const;
     // The client position that puts the frame's top-left at `frameOrigin`.

@@ -371,6 +371,76 @@ void askServerForPids(X11Connection& connection, std::span<const std::size_t> ne
     }
 }
 
+// Deeper than any window manager nests its frames.
+constexpr int frameClimbLimit = 16;
+
+// Windows of the batch without published frame extents (i3 publishes none):
+// the extents of the frame window their window manager put around them, the
+// ancestor that is a child of the root. All windows climb one level per round
+// trip; with each level above the client go its geometry and the client's
+// place and size inside it, so the extents never mix a frame and a client read
+// on either side of a move. A frame right above the client costs two round
+// trips, a window with published extents nothing, and a window its window
+// manager did not reparent keeps none.
+void readFrameWindows(X11Connection& connection, std::vector<ClientInfo>& infos, const Deadline& deadline)
+{
+    struct Climb {
+        ClientInfo* info;
+        xcb_window_t window; // the client, then its ancestors
+        xcb_query_tree_cookie_t tree {};
+        // Above the client: the window's geometry, the client's in it.
+        xcb_get_geometry_cookie_t geometry {};
+        xcb_get_geometry_cookie_t client {};
+        xcb_translate_coordinates_cookie_t offset {};
+    };
+    std::vector<Climb> climbing;
+    for (ClientInfo& info : infos) {
+        if (info.status == ReadStatus::ok && info.client && !info.extents)
+            climbing.push_back({ &info, info.window });
+    }
+    xcb_connection_t* c = connection.get();
+    for (int depth = 0; depth < frameClimbLimit && !climbing.empty(); ++depth) {
+        for (Climb& climb : climbing) {
+            climb.tree = xcb_query_tree(c, climb.window);
+            if (climb.window != climb.info->window) {
+                climb.geometry = xcb_get_geometry(c, climb.window);
+                climb.client = xcb_get_geometry(c, climb.info->window);
+                climb.offset = xcb_translate_coordinates(c, climb.info->window, climb.window, 0, 0);
+            }
+        }
+        std::vector<Climb> higher;
+        for (Climb& climb : climbing) {
+            // Every reply is collected, so none is left waiting on the connection.
+            auto tree = connection.reply<xcb_query_tree_reply_t>(climb.tree.sequence, deadline);
+            Reply<xcb_get_geometry_reply_t> frame, client;
+            Reply<xcb_translate_coordinates_reply_t> offset;
+            const bool above = climb.window != climb.info->window;
+            if (above) {
+                frame = connection.reply<xcb_get_geometry_reply_t>(climb.geometry.sequence, deadline);
+                client = connection.reply<xcb_get_geometry_reply_t>(climb.client.sequence, deadline);
+                offset = connection.reply<xcb_translate_coordinates_reply_t>(climb.offset.sequence, deadline);
+            }
+            if (!tree.ok() || tree->parent == XCB_WINDOW_NONE)
+                continue;
+            if (tree->parent != connection.root()) {
+                higher.push_back({ climb.info, tree->parent });
+                continue;
+            }
+            if (!above || !frame.ok() || !client.ok() || !offset.ok())
+                continue;
+            // Both outer rectangles, measured from the inside corner of the frame.
+            const std::int64_t frameBorder = frame->border_width;
+            const std::int64_t clientBorder = client->border_width;
+            const RootRect outer { -frameBorder, -frameBorder, frame->width + 2 * frameBorder,
+                frame->height + 2 * frameBorder };
+            const RootRect inner { offset->dst_x - clientBorder, offset->dst_y - clientBorder,
+                client->width + 2 * clientBorder, client->height + 2 * clientBorder };
+            climb.info->extents = FrameExtents::between(inner, outer);
+        }
+        climbing = std::move(higher);
+    }
+}
+
 } // namespace
 
 std::string clientText(std::string_view bytes, TextEncoding encoding, std::size_t maxBytes)
@@ -477,6 +547,8 @@ std::vector<ClientInfo> readClients(
             needPid.push_back(i);
     }
     askServerForPids(connection, needPid, infos, deadline);
+    if (fields & ClientFields::frame)
+        readFrameWindows(connection, infos, deadline);
     return infos;
 }
 

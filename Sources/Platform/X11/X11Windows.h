@@ -68,6 +68,8 @@ struct ClientInfo {
     std::vector<xcb_atom_t> states;
     std::optional<std::uint32_t> desktop; // 0xFFFFFFFF: on all desktops
     std::optional<RootRect> client; // the client window, border included
+    // _NET_FRAME_EXTENTS; where the window manager publishes none (i3), read
+    // from the frame window it put around the client.
     std::optional<FrameExtents> extents;
     std::optional<xcb_window_t> transientFor;
     std::uint8_t mapState = XCB_MAP_STATE_UNMAPPED;
@@ -75,7 +77,7 @@ struct ClientInfo {
     std::optional<std::string> kdeDesktopFile;
     std::optional<std::vector<std::uint32_t>> strut; // _NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT values
 
-    // The outer frame: the client grown by the frame extents (none published: the client).
+    // The outer frame: the client grown by the frame extents (none known: the client).
     std::optional<RootRect> frame() const;
     bool hasState(xcb_atom_t state) const;
     WindowKind kind(const Atoms& atoms) const;

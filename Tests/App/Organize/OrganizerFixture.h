@@ -84,6 +84,21 @@ public:
         m_planner = organizer->plannerRequested.connect([this] { ++plannerShown; });
     }
 
+    // Quits the program once its undo record is saved and starts it again;
+    // `meanwhile` runs while it is not running.
+    void restartProgram(const std::function<void()>& meanwhile = {})
+    {
+        desktop.advance(5);
+        organizer.reset();
+        restorer.reset();
+        if (meanwhile)
+            meanwhile();
+        make();
+        restorer->start();
+        desktop.advance(10);
+        makeOrganizer();
+    }
+
     // The simulated window behind a scanner id of the latest scan.
     std::optional<SimWindowId> simWindow(base::WindowId id)
     {

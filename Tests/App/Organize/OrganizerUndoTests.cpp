@@ -159,17 +159,12 @@ TEST(OrganizerUndo, ASecondOrganizeUsedToThrowAwayTheUndoOfTheFirst)
         world.startOrganizer();
         world.organizeAndSettle();
         if (row.restart == Restart::yes) {
-            world.desktop.advance(5); // the record is saved
-            world.organizer.reset();
-            world.restorer.reset();
-            // A window of another application first, so the scanner numbers the desk's windows anew.
-            const SimWindowId clock
-                = world.window(world.app(504, "com.example.clock"), "Clock", { 1200, 700, 200, 150 });
-            before.emplace(clock, world.frame(clock));
-            world.make();
-            world.restorer->start();
-            world.desktop.advance(10);
-            world.makeOrganizer();
+            // A window of another application meanwhile, so the scanner numbers the desk's windows anew.
+            world.restartProgram([&] {
+                const SimWindowId clock
+                    = world.window(world.app(504, "com.example.clock"), "Clock", { 1200, 700, 200, 150 });
+                before.emplace(clock, world.frame(clock));
+            });
             ASSERT_FALSE(world.organizer->undoFromThisRun());
         }
         world.desktop.moveWindow(desk.inbox, Rect(400, 150, 500, 400));
@@ -228,13 +223,7 @@ TEST(OrganizerUndo, MaximizedWindowsUsedToComeBackPlain)
             ASSERT_FALSE(world.desktop.window(id).maximized);
         }
         if (row.restart == Restart::yes) {
-            world.desktop.advance(5); // the record is saved
-            world.organizer.reset();
-            world.restorer.reset();
-            world.make();
-            world.restorer->start();
-            world.desktop.advance(10);
-            world.makeOrganizer();
+            world.restartProgram();
             ASSERT_FALSE(world.organizer->undoFromThisRun());
         }
         world.markTrace();
