@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,8 +55,8 @@ protected:
             restorer, organizer,
             MenuBar::Actions { [this] { calls.push_back("settings"); }, [this] { calls.push_back("onboarding"); },
                 [this] { calls.push_back("overview"); } },
-            MenuBar::Services {
-                services.workspace, services.screens, desktop.loop(), desktop.clock(), trace, hotKeys, layout },
+            MenuBar::Services { services.workspace, services.screens, desktop.loop(), desktop.clock(), trace, hotKeys,
+                layout, [this] { return saveFailure; } },
             [] { return false; }, std::move(artwork));
         return *bar;
     }
@@ -89,6 +91,8 @@ protected:
     brantle::HotKeys hotKeys { desktop.hotKeys(), trace, desktop.loop(), desktop.clock() };
     // The desktop's keyboard layout, as the menu's maker hands it in: none by default.
     platform::KeyMapping::BaseKeysym layout;
+    // Why saves fail, as the program tells the menu: none by default.
+    std::optional<std::string> saveFailure;
     std::unique_ptr<MenuBar> bar;
     std::vector<std::string> calls;
 };
@@ -328,6 +332,26 @@ TEST_F(MenuBarTest, PictureOfTheMenuWithAShortcutAnotherProgramHolds)
     EXPECT_EQ(action(menu, "Auto-Organize Windows")->text(), "Auto-Organize Windows\tCtrl+Alt+Super+O");
     const bool ratio2 = menu.devicePixelRatio() != 1;
     savePicture(menu, QStringLiteral("status-menu-taken") + (ratio2 ? "@2x" : ""));
+    menu.close();
+}
+
+// Saves that fail show in the status lines, read at every opening. Also at
+// device pixel ratio 2 ("UITests.scale2"), where the name carries "@2x".
+TEST_F(MenuBarTest, PictureOfTheMenuWhileSavesFail)
+{
+    startOrganizer();
+    make();
+    const std::vector<std::string> saving = texts(opened());
+    saveFailure = "cannot create /home/ada/.local/share/Brantle: Read-only file system";
+    QMenu& menu = opened();
+    const std::vector<std::string> failing = texts(menu);
+    ASSERT_EQ(failing.size(), saving.size() + 1);
+    const std::string line = "Layouts are not being saved: " + *saveFailure;
+    EXPECT_NE(std::find(failing.begin(), failing.end(), line), failing.end());
+    EXPECT_FALSE(action(menu, QString::fromStdString(line))->isEnabled());
+    menu.popup(QPoint(0, 0));
+    const bool ratio2 = menu.devicePixelRatio() != 1;
+    savePicture(menu, QStringLiteral("status-menu-unsaved") + (ratio2 ? "@2x" : ""));
     menu.close();
 }
 
