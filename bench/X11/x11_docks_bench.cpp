@@ -144,8 +144,21 @@ struct Cost {
     }
 };
 
-void report(benchmark::State& state, std::size_t open, double requests)
+// Runs `step` once an iteration on the desk with the benchmark's count of
+// windows; `step` adds what it measures to the iteration's cost.
+template <class Step> void measure(benchmark::State& state, const Step& step)
 {
+    const auto open = static_cast<std::size_t>(state.range(0));
+    DockDesk* d = deskWith(state, open);
+    if (!d)
+        return;
+    double requests = 0;
+    for (auto _ : state) {
+        Cost cost;
+        step(*d, cost);
+        state.SetIterationTime(cost.seconds);
+        requests += cost.requests;
+    }
     state.counters["windows"] = static_cast<double>(open);
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     state.counters["rss_MiB"] = residentMiB();
@@ -153,43 +166,25 @@ void report(benchmark::State& state, std::size_t open, double requests)
 
 void WindowOpening(benchmark::State& state)
 {
-    const auto open = static_cast<std::size_t>(state.range(0));
-    DockDesk* d = deskWith(state, open);
-    if (!d)
-        return;
-    double requests = 0;
-    for (auto _ : state) {
-        const xcb_window_t opened = d->client->create(window(d->windows.size()));
-        Cost cost;
-        cost.settled(*d, Cost::before(*d));
-        state.SetIterationTime(cost.seconds);
-        requests += cost.requests;
-        d->client->destroy(opened);
+    measure(state, [](DockDesk& d, Cost& cost) {
+        const xcb_window_t opened = d.client->create(window(d.windows.size()));
+        cost.settled(d, Cost::before(d));
+        d.client->destroy(opened);
         settle();
-    }
-    report(state, open, requests);
+    });
 }
 BENCHMARK(WindowOpening)->Arg(10)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // To the second desktop and back: openbox unmaps every frame and maps it again.
 void TwoDesktopSwitches(benchmark::State& state)
 {
-    const auto open = static_cast<std::size_t>(state.range(0));
-    DockDesk* d = deskWith(state, open);
-    if (!d)
-        return;
-    double requests = 0;
-    for (auto _ : state) {
-        Cost cost;
+    measure(state, [](DockDesk& d, Cost& cost) {
         for (const char* desktop : { "1", "0" }) {
-            const unsigned int sequence = Cost::before(*d);
-            d->fixture->run({ "wmctrl", "-s", desktop });
-            cost.settled(*d, sequence);
+            const unsigned int sequence = Cost::before(d);
+            d.fixture->run({ "wmctrl", "-s", desktop });
+            cost.settled(d, sequence);
         }
-        state.SetIterationTime(cost.seconds);
-        requests += cost.requests;
-    }
-    report(state, open, requests);
+    });
 }
 BENCHMARK(TwoDesktopSwitches)
     ->Arg(10)
