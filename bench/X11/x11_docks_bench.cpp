@@ -5,7 +5,9 @@
 // the main thread's CPU time spent on the events the opening brought (the
 // time column), the X requests sent ("requests"); and the process's resident
 // memory after the openings ("rss_MiB"). Goal: time and requests the same at
-// every count, within noise; under 40 MiB at 1,000 windows.
+// every count, within noise; under 40 MiB at 1,000 windows. Two desktop
+// switches are measured the same way: their events grow with the windows,
+// their requests must not.
 #include "Platform/X11/X11Screens.h"
 
 #include "X11BenchDesk.h"
@@ -107,34 +109,90 @@ testsupport::TestWindow window(std::size_t i)
     return wanted;
 }
 
-void WindowOpening(benchmark::State& state)
+// The desk with `open` windows of the test client's (more are opened or
+// closed), settled; null (the benchmark skipped) when there is no desk.
+DockDesk* deskWith(benchmark::State& state, std::size_t open)
 {
     DockDesk& d = desk();
     if (!d.screens) {
         state.SkipWithError(d.failure.c_str());
-        return;
+        return nullptr;
     }
-    const auto open = static_cast<std::size_t>(state.range(0));
     while (d.windows.size() < open)
         d.windows.push_back(d.client->create(window(d.windows.size())));
+    while (d.windows.size() > open) {
+        d.client->destroy(d.windows.back());
+        d.windows.pop_back();
+    }
     settle();
+    return &d;
+}
 
+// What the monitors' reading spent on the events that came since `before`
+// was taken, once it settled.
+struct Cost {
+    double seconds = 0; // main thread CPU
     double requests = 0;
-    for (auto _ : state) {
-        const xcb_window_t opened = d.client->create(window(d.windows.size()));
-        const unsigned int before = nextSequence(*d.connection);
+
+    static unsigned int before(DockDesk& d) { return nextSequence(*d.connection); }
+    void settled(DockDesk& d, unsigned int sequence)
+    {
         const double start = threadSeconds();
         settle();
-        state.SetIterationTime(threadSeconds() - start);
-        requests += static_cast<double>(nextSequence(*d.connection) - before - 1);
-        d.client->destroy(opened);
-        settle();
+        seconds += threadSeconds() - start;
+        requests += static_cast<double>(nextSequence(*d.connection) - sequence - 1);
+    }
+};
+
+// Runs `step` once an iteration on the desk with the benchmark's count of
+// windows; `step` adds what it measures to the iteration's cost.
+template <class Step> void measure(benchmark::State& state, const Step& step)
+{
+    const auto open = static_cast<std::size_t>(state.range(0));
+    DockDesk* d = deskWith(state, open);
+    if (!d)
+        return;
+    double requests = 0;
+    for (auto _ : state) {
+        Cost cost;
+        step(*d, cost);
+        state.SetIterationTime(cost.seconds);
+        requests += cost.requests;
     }
     state.counters["windows"] = static_cast<double>(open);
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     state.counters["rss_MiB"] = residentMiB();
 }
+
+void WindowOpening(benchmark::State& state)
+{
+    measure(state, [](DockDesk& d, Cost& cost) {
+        const xcb_window_t opened = d.client->create(window(d.windows.size()));
+        cost.settled(d, Cost::before(d));
+        d.client->destroy(opened);
+        settle();
+    });
+}
 BENCHMARK(WindowOpening)->Arg(10)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// To the second desktop and back: openbox unmaps every frame and maps it again.
+void TwoDesktopSwitches(benchmark::State& state)
+{
+    measure(state, [](DockDesk& d, Cost& cost) {
+        for (const char* desktop : { "1", "0" }) {
+            const unsigned int sequence = Cost::before(d);
+            d.fixture->run({ "wmctrl", "-s", desktop });
+            cost.settled(d, sequence);
+        }
+    });
+}
+BENCHMARK(TwoDesktopSwitches)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

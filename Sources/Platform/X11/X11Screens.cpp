@@ -390,10 +390,8 @@ void DockWatch::stale(xcb_window_t window)
 // Unlisted docks are shown only while the frames they were put in are.
 void DockWatch::markShownStale()
 {
-    for (const auto& [w, window] : m_windows) {
-        if (!window.listed && window.strut)
-            m_stale.insert(w);
-    }
+    for (const xcb_window_t w : m_unlistedDocks)
+        stale(w);
 }
 
 bool DockWatch::onEvent(const xcb_generic_event_t& event)
@@ -442,10 +440,9 @@ bool DockWatch::onEvent(const xcb_generic_event_t& event)
             m_stale.insert(e.window);
             return true;
         }
-        if (m_frames.contains(e.window)) {
-            const std::size_t before = m_stale.size();
+        if (m_frames.contains(e.window) && !m_unlistedDocks.empty()) {
             markShownStale();
-            return m_stale.size() != before;
+            return true;
         }
         return false;
     }
@@ -657,9 +654,12 @@ std::optional<std::vector<Dock>> DockWatch::read(
         m_connection.flush();
 
     std::vector<Dock> docks;
+    m_unlistedDocks.clear();
     for (const auto& [w, window] : m_windows) {
         if (!window.strut)
             continue;
+        if (!window.listed)
+            m_unlistedDocks.push_back(w);
         const bool counts = window.listed
             ? (!window.desktop || *window.desktop == m_currentDesktop || *window.desktop == allDesktops)
             : window.shown;

@@ -146,6 +146,7 @@ private:
     std::set<xcb_window_t> m_frames; // the root's windows a window was put into
     std::set<xcb_window_t> m_created; // the root's new windows, not yet looked at
     std::set<xcb_window_t> m_stale; // followed windows to read again
+    std::vector<xcb_window_t> m_unlistedDocks; // as of the last read
 };
 
 class X11Screens final : public Screens {
