@@ -70,4 +70,17 @@ function(brantle_module_tests module)
   target_include_directories(${module}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${module}Tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
   brantle_add_gtest(${module}Tests)
+  # Under clang, which compiles these file by file, every test file starts from
+  # one precompiled GoogleTest (each includes it anyway): parsing it was more
+  # than half of a file's time. GCC gains little from a precompiled header
+  # here (see BrantleUnity.cmake).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    get_property(donor GLOBAL PROPERTY BRANTLE_TESTS_PCH)
+    if(donor)
+      target_precompile_headers(${module}Tests REUSE_FROM ${donor})
+    else()
+      target_precompile_headers(${module}Tests PRIVATE <gtest/gtest.h>)
+      set_property(GLOBAL PROPERTY BRANTLE_TESTS_PCH ${module}Tests)
+    endif()
+  endif()
 endfunction()
