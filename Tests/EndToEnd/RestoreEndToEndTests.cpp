@@ -1,6 +1,7 @@
 // The restore road on a real X server: a monitor goes, its windows are tidied
-// onto the remaining one, the monitor comes back, every window goes back; and
-// when the monitor at the left goes, the primary's windows keep their places.
+// onto the remaining one, the monitor comes back, every window goes back; when
+// the monitor at the left goes, the primary's windows keep their places; and
+// under i3 tiling the settle checks leave refused windows alone.
 
 #include "RestoreDesk.h"
 
@@ -129,6 +130,45 @@ TEST(RestoreEndToEnd, WindowsOfThePrimaryKeepTheirPlacesWhenTheMonitorAtTheLeftG
     for (std::size_t i = 0; i < windows; ++i)
         EXPECT_TRUE(desk->settlesAt(i, desk->homes[i]))
             << "window " << i << " at " << desk->frame(i).value_or(Rect()) << ", was " << desk->homes[i];
+}
+
+// Regression: under i3 tiling a restore's windows were all refused, and the
+// settle checks at 2, 5 and 10 s wrote every one of them again and traced it
+// "moved again", though none had moved since.
+TEST(RestoreEndToEnd, UnderTiledI3ARefusedRestoreWritesNothingAfterItsBatch)
+{
+    constexpr int windows = 4;
+    std::string failure;
+    const std::unique_ptr<RestoreDesk> desk = RestoreDesk::open(windows, &failure, 2, RestoreDesk::Layout::secondRight,
+        RestoreDesk::Edids::none, testsupport::WindowManager::i3);
+    ASSERT_NE(desk, nullptr) << failure;
+    const std::string key = desk->key();
+    desk->restorer->start();
+    ASSERT_TRUE(waitUntil([&] { return desk->savedMemory().entries(key).size() == windows; }, 20))
+        << joined(desk->traced());
+
+    // Tiled (the test configuration floats every window), and restored before
+    // the tiles are learned: i3 takes no frame write for a tiled window.
+    ASSERT_EQ(desk->server().run({ "i3-msg", "[class=\".*\"] floating disable" }), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (std::size_t i = 0; i < windows; ++i) {
+                if (const auto now = desk->frame(i); !now || near(*now, desk->homes[i], 2))
+                    return false;
+            }
+            return true;
+        },
+        5));
+    desk->restorer->request(brantle::RestoreTrigger::manual);
+    ASSERT_TRUE(waitUntil([&] { return desk->traces("restore (manual) on " + key + ": "); }, 20))
+        << joined(desk->traced());
+    const std::vector<std::string> judged = desk->traced();
+    EXPECT_TRUE(std::ranges::any_of(judged, [](const std::string& line) {
+        return line.ends_with(": refused, did not move");
+    })) << joined(judged);
+    ASSERT_TRUE(waitUntil([&] { return desk->traces("settle: done"); }, 20)) << joined(desk->traced());
+    for (const std::string& line : desk->traced())
+        EXPECT_EQ(line.find(" moved again to "), std::string::npos) << line;
 }
 
 } // namespace

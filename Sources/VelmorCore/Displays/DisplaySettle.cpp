@@ -176,7 +176,7 @@ void DisplaySettle::landed(WindowId id, const std::optional<Rect>& taken, Maximi
     if (maximize == Maximize::yes)
         m_maximized.insert(id);
     else if (taken)
-        m_taken.emplace(id, *taken);
+        took(id, *taken);
 }
 
 void DisplaySettle::release(WindowId id)
