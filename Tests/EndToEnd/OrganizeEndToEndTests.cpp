@@ -50,6 +50,14 @@ std::shared_ptr<Organizer> startOrganizing(RestoreDesk& desk)
     return organizer;
 }
 
+// Organizes from the menu and waits up to 20 s for the run to end, check
+// pass included; false when it does not.
+bool organizeAndWait(Organizer& organizer)
+{
+    organizer.requestOrganize(Organizer::Source::menu);
+    return waitUntil([&] { return organizer.lastRun() && !organizer.busy(); }, 20);
+}
+
 // Tiles every window of a desk under i3, as i3 users have them (the test
 // configuration floats every window); false when i3 would not.
 bool tile(RestoreDesk& desk)
@@ -203,8 +211,7 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    organizer->requestOrganize(Organizer::Source::menu);
-    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
     const brantle::OrganizePlan& plan = *organizer->plan();
     EXPECT_TRUE(desk->traces("auto-organize: " + std::to_string(plan.areas.size()) + " areas on 2 displays, "))
@@ -262,8 +269,7 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    organizer->requestOrganize(Organizer::Source::menu);
-    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
     for (std::size_t i : full)
         ASSERT_FALSE(maximized(*desk, i)) << "window " << i << " is in its area, no longer maximized";
     // A while later, as a user undoes: the window access layer no longer
@@ -504,8 +510,7 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedWindowsKeepClearOfADock)
 
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
-    organizer->requestOrganize(Organizer::Source::menu);
-    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
 
     // The primary's areas reach down to the panel and no further.
@@ -558,8 +563,7 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedFramesHoldTheirTitleBarsInTheir
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    organizer->requestOrganize(Organizer::Source::menu);
-    ASSERT_TRUE(waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 20)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
     const brantle::OrganizePlan& plan = *organizer->plan();
     const Rect screens[] = { Rect(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight),
