@@ -11,8 +11,9 @@
 // Main thread only, except the scanner, which only the queue touches. Owned by
 // a std::shared_ptr (make it with `create`): a scan in flight holds the list
 // until its result is delivered; timers hold it weakly and do nothing once it is
-// gone. `latest`, `gate`, `dirty` and `onBaselineMerged` are the restore
-// controller's to read and write.
+// gone. `latest` is read by both controllers and the status menu; `gate` is
+// marked stale by both controllers when they move windows; `dirty` and
+// `onBaselineMerged` are the restore controller's.
 
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"

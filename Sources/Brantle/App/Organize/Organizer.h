@@ -4,15 +4,15 @@
 // the windows into their piles in one batch (leaving alone windows in place,
 // at their target or at the nearest size they took there last time) and judges
 // each on the frame it had when its window manager answered (OrganizeMoves.h),
-// keeps an undo record with the restore controller (which saves it in the state
-// file) when a window moved, merged with the record of an earlier run not yet
-// undone, so an undo puts back what the user had before the first of them, and
-// checks 0.6 s later that they stayed, writing again in one batch only windows
-// that took their place and were moved away since: a window its window manager
-// refused is not written again. An organize or undo asked for while a check
-// pass is under way waits for it to end, and says so. It steps through the
-// windows of a pile, brings a pile forward, hands the piles to the overview and
-// gathers the windows the planner's view model is drawn from (`homesModel` in
+// keeps its undo record (saved in the state file) when a window moved, merged
+// with the record of an earlier run not yet undone, so an undo puts back what
+// the user had before the first of them, and checks 0.6 s later that they
+// stayed, writing again in one batch only windows that took their place and
+// were moved away since: a window its window manager refused is not written
+// again. An organize or undo asked for while a check pass is under way waits
+// for it to end, and says so. It steps through the windows of a pile, brings a
+// pile forward, hands the piles to the overview and gathers the windows the
+// planner's view model is drawn from (`homesModel` in
 // Brantle/UI/Planner/OrganizerHomes.h).
 //
 // Made by the program with its services and settings, the window list and the

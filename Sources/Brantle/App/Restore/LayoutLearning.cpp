@@ -304,7 +304,6 @@ void LayoutLearning::savedNow(const ScannedWindows& scan)
         m_context.trace([&] { return TraceText::saveNowFailed(windows, taken.config, written.error()); });
         return;
     }
-    savedLayout.emit(now());
     m_context.trace([&] { return TraceText::savedNow(windows, taken.config); });
 }
 

@@ -88,8 +88,6 @@ public:
     // listed, so that what follows a restore forgets the windows that are gone
     // and the controller publishes how many it watches.
     platform::Signal<const std::set<base::WindowId>&, std::int64_t> scanned;
-    // The layout was saved now, as the user asked, at this date.
-    platform::Signal<base::Date> savedLayout;
 
     // Why snapshots are frozen now; none while they learn.
     const std::set<FreezeReason>& frozenFor() const { return m_snapshots.reasons; }

@@ -8,6 +8,13 @@
 
 namespace brantle {
 
+namespace {
+
+// The Accessibility time limit the controller works under, in seconds.
+constexpr float axLimit = 0.25f;
+
+} // namespace
+
 std::shared_ptr<Restorer> Restorer::create(Services services, StateFile& stateFile, RestorePrompt& prompt)
 {
     return std::shared_ptr<Restorer>(new Restorer(std::move(services), stateFile, prompt));
@@ -51,7 +58,7 @@ void Restorer::start()
     };
     listen();
 
-    publish(&RestoreProperties::Values::mirelleRunning, siblingRunning(std::nullopt), Property::mirelleRunning);
+    publish(&RestoreProperties::Values::mirelleRunning, siblingRunning(std::nullopt));
 
     updatePause();
 
@@ -127,7 +134,7 @@ void Restorer::releaseLearning()
 
 void Restorer::setWaitingFor(std::optional<std::string> text)
 {
-    publish(&RestoreProperties::Values::waitingFor, std::move(text), Property::waitingFor);
+    publish(&RestoreProperties::Values::waitingFor, std::move(text));
 }
 
 void Restorer::connectParts()
@@ -136,19 +143,14 @@ void Restorer::connectParts()
     // A snapshot's windows are the ones watched; what follows a restore
     // forgets the windows it no longer finds.
     m_news.push_back(m_learning->scanned.connect([this](const std::set<base::WindowId>& ids, std::int64_t listed) {
-        publish(&Values::watching, listed, Property::watching);
+        publish(&Values::watching, listed);
         m_after->forget(ids);
     }));
-    m_news.push_back(m_learning->savedLayout.connect(
-        [this](base::Date at) { publish(&Values::lastSaved, std::optional(at), Property::lastSaved); }));
-    m_news.push_back(m_run->reported.connect([this](const std::optional<RestoreReport>& report) {
-        publish(&Values::lastReport, report, Property::lastReport);
-    }));
-    m_news.push_back(
-        m_run->undoable.connect([this](bool canUndo) { publish(&Values::canUndo, canUndo, Property::canUndo); }));
-    m_news.push_back(m_after->reportAmended.connect([this](const RestoreReport& report) {
-        publish(&Values::lastReport, std::optional(report), Property::lastReport);
-    }));
+    m_news.push_back(m_run->reported.connect(
+        [this](const std::optional<RestoreReport>& report) { publish(&Values::lastReport, report); }));
+    m_news.push_back(m_run->undoable.connect([this](bool canUndo) { publish(&Values::canUndo, canUndo); }));
+    m_news.push_back(m_after->reportAmended.connect(
+        [this](const RestoreReport& report) { publish(&Values::lastReport, std::optional(report)); }));
     // The display change a run followed is over with the run: the freeze the
     // change began ends here, the one place besides a resume that ends it.
     m_news.push_back(m_after->runEnded.connect([this] {

@@ -3,23 +3,19 @@
 // application sit for each display configuration and puts them back after a
 // display change, a wake, an unlock or the user's request. It keeps when a
 // restore may run (the session gate, the pause while the sibling product runs
-// or access is missing, the display topology's settling, and the desktop's
-// events that move them) and joins three parts, each with a face of its own,
-// over one context (RestoreContext.h): the layout learning (LayoutLearning.h),
-// the restore run (RestoreRun.h) and what follows it (AfterRestore.h). It
-// keeps the display setup, the session gate and the topology watch, which the
-// parts read through the context, while each part keeps its own state. It
-// publishes every property itself, in one place: the parts announce their
+// or access is missing, the display topology's settling) and the display
+// setup, which its three parts read through one context (RestoreContext.h):
+// the layout learning (LayoutLearning.h), the restore run (RestoreRun.h) and
+// what follows it (AfterRestore.h), each keeping its own state. It alone
+// publishes the properties the status menu reads; the parts announce their
 // news through signals it connects once.
 //
 // One per process, in a std::shared_ptr made by `create`: every timer, signal
 // connection, observer callback, scan completion and prompt answer holds it
-// (or its part) weakly and does nothing once it is gone. Main thread only; the
-// scans run on the window list's queue and come back on the main thread.
-//
-// The organize controller sees it only as a RestoreCoordination, the status
-// menu only as a RestoreStatus. `pauseUpdated` announces every pause update,
-// so that the program can re-register its hot keys.
+// (or its part) weakly. Main thread only; the scans run on the window list's
+// queue and come back on the main thread. The organizer sees it as a
+// RestoreCoordination, the status menu as a RestoreStatus; `pauseUpdated`
+// announces every pause update, so that the program re-registers its hot keys.
 
 #include "Brantle/App/Restore/AfterRestore.h"
 #include "Brantle/App/Restore/LayoutLearning.h"
@@ -58,20 +54,13 @@ class Restorer : public RestoreCoordination,
                  public RestoreControls,
                  public std::enable_shared_from_this<Restorer> {
 public:
-    // The Accessibility time limit the controller works under, in seconds.
-    static constexpr float axLimit = 0.25f;
     // Seconds between sweeps (watch what is missing, take a snapshot) and
     // between access polls while access is missing.
     static constexpr double sweepEvery = 60;
     static constexpr double trustEvery = 2;
-    // Seconds a wake check waits, and how recent a run keeps it from requesting.
-    static constexpr double wakeDelay = 2;
-    static constexpr double wakeAfterRun = 5;
     // Seconds between tries while a mouse button is held down.
     static constexpr double buttonRetry = 0.5;
-    static constexpr double clearDelay = 1;
 
-    using Property = RestoreProperty;
     using Services = RestoreContext::Services;
 
     // Takes the memory the state file was loaded with; touches nothing else
@@ -139,10 +128,9 @@ private:
     void setMode(RestoreMode mode) override;
 
     // Publishes every property change (the parts' news included).
-    template <class T>
-    void publish(T RestoreProperties::Values::*field, std::type_identity_t<T> value, Property property)
+    template <class T> void publish(T RestoreProperties::Values::*field, std::type_identity_t<T> value)
     {
-        m_published.publish(field, std::move(value), property);
+        m_published.publish(field, std::move(value));
     }
     void setWaitingFor(std::optional<std::string> text);
     // Connects the parts' news to what the controller publishes and to the other parts.

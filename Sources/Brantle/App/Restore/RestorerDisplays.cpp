@@ -65,7 +65,7 @@ void Restorer::takeSetup(DisplaySetup current)
 {
     m_learning->takeFormerLayout(current);
     m_setup = std::move(current);
-    publish(&RestoreProperties::Values::setupName, m_setup.name(), Property::setupName);
+    publish(&RestoreProperties::Values::setupName, m_setup.name());
 }
 
 } // namespace brantle

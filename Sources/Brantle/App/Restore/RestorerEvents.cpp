@@ -17,6 +17,12 @@ namespace {
 using GateFlag = bool SessionGate::*;
 enum class Effect : std::uint8_t { freeze, thaw };
 
+// Seconds a wake check waits, and how recent a run keeps it from requesting.
+constexpr double wakeDelay = 2;
+constexpr double wakeAfterRun = 5;
+// Seconds after the gate opens before the restore it held runs.
+constexpr double clearDelay = 1;
+
 } // namespace
 
 void Restorer::listen()
@@ -163,7 +169,7 @@ void Restorer::accessChanged(bool trusted)
 void Restorer::updatePause(std::optional<bool> trusted)
 {
     publish(&RestoreProperties::Values::trusted,
-        trusted ? *trusted : m_context.services.trust.isTrusted(platform::Trust::Prompt::no), Property::trusted);
+        trusted ? *trusted : m_context.services.trust.isTrusted(platform::Trust::Prompt::no));
     if (isPaused())
         pause();
     else
@@ -215,7 +221,7 @@ void Restorer::rebind(const ScannedWindows& scan, TraceWatching traceWatching)
     for (const auto& [id, window] : scan)
         if (window.listed)
             ++listed;
-    publish(&RestoreProperties::Values::watching, listed, Property::watching);
+    publish(&RestoreProperties::Values::watching, listed);
     if (traceWatching == TraceWatching::yes)
         m_context.trace([&] { return TraceText::watching(watching(), m_setup.key()); });
     m_watcher->watchAll();
@@ -242,7 +248,7 @@ bool Restorer::isSibling(const platform::RunningApp& app) const
 void Restorer::applicationLaunched(const platform::RunningApp& app)
 {
     if (isSibling(app)) {
-        publish(&RestoreProperties::Values::mirelleRunning, true, Property::mirelleRunning);
+        publish(&RestoreProperties::Values::mirelleRunning, true);
         updatePause();
         return;
     }
@@ -253,7 +259,7 @@ void Restorer::applicationLaunched(const platform::RunningApp& app)
 void Restorer::applicationQuit(const platform::RunningApp& app)
 {
     if (isSibling(app)) {
-        publish(&RestoreProperties::Values::mirelleRunning, siblingRunning(app.pid), Property::mirelleRunning);
+        publish(&RestoreProperties::Values::mirelleRunning, siblingRunning(app.pid));
         updatePause();
         return;
     }
