@@ -324,7 +324,7 @@ private:
             *m_defaults, m_loginItems, *m_trace, brantle::Prefs::Run::normal, std::vector<quorvel::HomeDisplay> {});
         m_list = brantle::WindowList::create(
             { { *m_ax, *m_backoff, m_loop, m_x11->workspace() }, m_x11->windowServer(), m_queue, *m_trace });
-        m_writes = std::make_shared<brantle::WindowWrites>(*m_ax, *m_backoff);
+        m_writes = std::make_shared<brantle::WindowWrites>(*m_ax, *m_backoff, m_list->gate);
         brantle::Restorer::Services services { m_clock, m_loop, m_queue, m_x11->windowServer(), m_x11->observers(),
             m_x11->trust(), m_x11->screens(), m_x11->pointer(), m_x11->workspace(), m_session, *m_ax, *m_backoff,
             *m_trace, *m_prefs, {}, m_list, m_writes };

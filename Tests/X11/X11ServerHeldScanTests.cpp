@@ -57,6 +57,8 @@ TEST_F(X11ServerHeldScan, AServerHeldByAnotherClientDuringAScanBacksOffNoApplica
     platform::qt::QtMainLoop loop(clock);
     brantle::AX ax(desk().accessibility(), clock);
     brantle::Backoff backoff(clock);
+    brantle::ScanGate scans;
+    const brantle::WindowWrites writes(ax, backoff, scans);
     const brantle::WindowAccess access { ax, backoff, loop, desk().workspace() };
     WindowScanner scanner(access, desk().windowServer());
 
@@ -117,7 +119,7 @@ TEST_F(X11ServerHeldScan, AServerHeldByAnotherClientDuringAScanBacksOffNoApplica
             const double i = static_cast<double>(moves.size());
             moves.push_back({ window.window, window.frame, Rect(100 + shift + 50 * i, 100 + 40 * i, 400, 300) });
         }
-        const auto results = brantle::WindowWrites::placeAll(moves);
+        const auto results = writes.placeAll(moves);
         ASSERT_EQ(results.size(), moves.size());
         for (std::size_t i = 0; i < moves.size(); ++i) {
             EXPECT_EQ(results[i].write, brantle::AXWindow::FrameResult::Write::sent);

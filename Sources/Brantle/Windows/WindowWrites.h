@@ -1,14 +1,18 @@
 #pragma once
 // How the controllers write another application's window and read it back:
-// through the window access layer, striking a process whose write timed out
-// in the timeout back-off. Holds two references, both outliving it. The
-// program makes one, with the services of its restore controller, and hands
-// that same one to the organize controller. Main thread only. Frames are
-// top-left coordinates relative to the primary display, y down.
+// the one road every window write of the restore and organize controllers
+// takes. A write that timed out strikes its process in the timeout back-off
+// (one whose window closed does not), and every write marks the window list's
+// latest scan stale, its windows no longer being where it saw them. Holds
+// three references, all outliving it. The program makes one, with the services
+// of its restore controller, and hands that same one to the organize
+// controller. Main thread only. Frames are top-left coordinates relative to
+// the primary display, y down.
 
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/AXWindow.h"
 #include "Brantle/Windows/Backoff.h"
+#include "BrantleCore/Scan/ScanGate.h"
 
 #include "Base/Rect.h"
 
@@ -20,14 +24,13 @@ namespace brantle {
 
 class WindowWrites {
 public:
-    WindowWrites(AX& ax, Backoff& backoff)
+    // `scans`: the gate of the window list whose latest scan the writes make stale.
+    WindowWrites(AX& ax, Backoff& backoff, ScanGate& scans)
         : m_ax(ax)
         , m_backoff(backoff)
+        , m_scans(scans)
     {
     }
-
-    // Whether two frames have exactly the same size.
-    static bool sameSize(const base::Rect& a, const base::Rect& b);
 
     // Writes the target: only the position when the size already matches
     // exactly, else position and size. False when the write timed out (a
@@ -44,7 +47,8 @@ public:
     // wait, each window's frame as it was when its window manager answered),
     // each as `place` would: only the position when the size already matches
     // exactly. One result per move, in order; a timeout strikes the process.
-    static std::vector<AXWindow::FrameResult> placeAll(std::span<const Move> moves);
+    // An empty batch writes nothing.
+    std::vector<AXWindow::FrameResult> placeAll(std::span<const Move> moves) const;
     // The window's frame as its window manager has it now, read back after a
     // write; none when it cannot be read.
     std::optional<base::Rect> readFrame(const AXWindow& window) const;
@@ -52,10 +56,18 @@ public:
     // request (the write returns once the state is in force); false without
     // the state, or when the write timed out, which strikes the process.
     bool maximize(const AXWindow& window) const;
+    // Minimizes the window or shows it again: false when the write timed out,
+    // which strikes the process.
+    bool setMinimized(const AXWindow& window, bool minimized) const;
 
 private:
+    static bool sameSize(const base::Rect& a, const base::Rect& b);
+    // Strikes the window's process when the call timed out; true when it did not.
+    bool answered(const AXWindow& window, const AX::Call& call) const;
+
     AX& m_ax;
     Backoff& m_backoff;
+    ScanGate& m_scans;
 };
 
 } // namespace brantle

@@ -224,7 +224,7 @@ Organizer::Pass Organizer::moveWindows(const Targets& targets, const ScannedWind
     }
     // Every move goes out at once; each window is judged on the frame it had
     // when its window manager answered.
-    const std::vector<AXWindow::FrameResult> results = WindowWrites::placeAll(batch);
+    const std::vector<AXWindow::FrameResult> results = m_services.writes.placeAll(batch);
     for (std::size_t i = 0; i < written.size() && i < results.size(); ++i) {
         // A window closed meanwhile lands nowhere, as one that cannot be read.
         if (results[i].write != AXWindow::FrameResult::Write::timedOut)
@@ -239,7 +239,6 @@ Organizer::Pass Organizer::moveWindows(const Targets& targets, const ScannedWind
         if (move.landing->maximized)
             move.landing->frame = m_services.writes.readFrame(window);
     }
-    windowsMoved();
     pass.judged = OrganizeMoves::judge(pass.moves);
     return pass;
 }
@@ -328,11 +327,9 @@ void Organizer::checkPass(
         }
         maximize.push_back(&window.window);
     }
-    WindowWrites::placeAll(again);
+    m_services.writes.placeAll(again);
     for (const AXWindow* window : maximize)
         m_services.writes.maximize(*window);
-    if (!again.empty() || !maximize.empty())
-        windowsMoved();
 
     // The arrangement is learned like any move the user makes.
     m_restorer->releaseLearning();

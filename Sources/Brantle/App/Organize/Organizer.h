@@ -242,8 +242,6 @@ private:
     // The list's latest scan when it is under 1 s old and none runs, else a new unforced scan.
     template <class Action> void recentScan(Action action);
     bool mouseButtonDown() const;
-    // Windows were moved: the latest scan no longer counts as fresh.
-    void windowsMoved() { m_services.list.gate.invalidate(); }
     // The scan's windows for the planner, in the window server's front-to-back order now.
     std::vector<OrganizeWindow> organizeFacts(const ScannedWindows& scan) const;
 

@@ -176,8 +176,6 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
             });
     }
     putBackWindows(check, current, scan);
-    if (!check.putBack.empty())
-        m_context.markScanStale();
     for (base::WindowId id : check.released)
         m_context.trace([&] { return TraceText::settleMovedByUser(id); });
     if (check.last) {
@@ -191,7 +189,7 @@ void AfterRestore::settleCheck(velmor::DisplaySettle::Pass pass, const ScannedWi
 void AfterRestore::putBackWindows(
     const velmor::DisplaySettle::Check& check, const velmor::DisplaySettle::Frames& current, const ScannedWindows& scan)
 {
-    std::vector<AXWindow::FrameChange> changes;
+    std::vector<WindowWrites::Move> moves;
     std::vector<std::pair<base::WindowId, const ScannedWindow*>> written;
     std::vector<const ScannedWindow*> maximizeOnly;
     for (const auto& [id, target] : check.putBack) {
@@ -210,12 +208,10 @@ void AfterRestore::putBackWindows(
             maximizeOnly.push_back(&window);
             continue;
         }
-        // A window whose size already matches gets only a position write.
-        const bool resize = !WindowWrites::sameSize(frame, target);
-        changes.push_back({ window.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
+        moves.push_back({ window.window, frame, target });
         written.emplace_back(id, &window);
     }
-    const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
+    const std::vector<AXWindow::FrameResult> results = m_context.writes.placeAll(moves);
     velmor::DisplaySettle::Frames answered;
     for (std::size_t i = 0; i < written.size() && i < results.size(); ++i) {
         if (results[i].write != AXWindow::FrameResult::Write::sent)
@@ -330,8 +326,6 @@ void AfterRestore::placeLateWindows(const ScannedWindows& scan)
         ++placed;
         m_context.trace([&] { return TraceText::lateWindow(id, window.signature.bundleID, target); });
     }
-    if (placed > 0)
-        m_context.markScanStale();
 
     std::vector<base::WindowId> tried;
     bool waiting = false;
@@ -386,8 +380,6 @@ void AfterRestore::placeShown(const ScannedWindows& scan)
             continue;
         m_context.trace([&] { return TraceText::spaceShown(id, window.signature.bundleID, target); });
     }
-    if (!shown.empty())
-        m_context.markScanStale();
 }
 
 AfterRestore::Placing AfterRestore::placeAsRemembered(

@@ -9,12 +9,12 @@ namespace brantle {
 RestoreContext::Services RestoreContext::Services::over(
     const platform::Platform& platform, AX& ax, Backoff& backoff, Trace& trace, Prefs& prefs)
 {
+    std::shared_ptr<WindowList> list = WindowList::create(
+        { { ax, backoff, platform.loop, platform.workspace }, platform.windowServer, platform.scanQueue, trace });
+    auto writes = std::make_shared<WindowWrites>(ax, backoff, list->gate);
     return Services { platform.clock, platform.loop, platform.scanQueue, platform.windowServer, platform.observers,
         platform.trust, platform.screens, platform.pointer, platform.workspace, platform.session, ax, backoff, trace,
-        prefs, Coexistence::mirelleBundleIDs(),
-        WindowList::create(
-            { { ax, backoff, platform.loop, platform.workspace }, platform.windowServer, platform.scanQueue, trace }),
-        std::make_shared<WindowWrites>(ax, backoff) };
+        prefs, Coexistence::mirelleBundleIDs(), std::move(list), std::move(writes) };
 }
 
 RestoreContext::RestoreContext(Services services, const DisplaySetup& setup, const SessionGate& gate,

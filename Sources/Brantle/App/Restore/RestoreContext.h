@@ -91,7 +91,8 @@ public:
     bool isQuiet() const { return m_gate.isClear() && !isChanging(); }
     base::Date now() const { return services.clock.now(); }
     bool mouseButtonDown() const;
-    // Windows were moved: the latest scan no longer counts as fresh.
+    // Windows changed without a write of the controllers (whose writes mark
+    // it themselves): the latest scan no longer counts as fresh.
     void markScanStale() { list->gate.invalidate(); }
     template <class Message> void trace(Message&& message) { services.trace.log(std::forward<Message>(message)); }
 

@@ -216,7 +216,6 @@ void RestoreRun::apply(const Plan& plan, RestoreTrigger trigger)
     if (plan.tidy)
         minimizeForGoneDisplay(plan, report);
 
-    m_context.markScanStale();
     const auto skipped = static_cast<std::int64_t>(report.skipped.size());
     const std::int64_t placed = report.placed;
     reported.emit(std::optional(std::move(report)));
@@ -228,18 +227,13 @@ void RestoreRun::apply(const Plan& plan, RestoreTrigger trigger)
 
 void RestoreRun::showAgain(const Plan& plan)
 {
-    Backoff& backoff = m_context.services.backoff;
     for (base::WindowId id : plan.unminimize) {
         const auto found = plan.scan.find(id);
         if (found == plan.scan.end() || !found->second.minimized)
             continue;
         const AXWindow& window = found->second.window;
-        bool answering = !backoff.isSkipped(window.pid());
-        if (answering
-            && m_context.services.ax.set(window.element(), platform::AXAttribute::minimized, false).timedOut) {
-            backoff.timedOut(window.pid());
-            answering = false;
-        }
+        const bool answering
+            = !m_context.services.backoff.isSkipped(window.pid()) && m_context.writes.setMinimized(window, false);
         m_context.trace([&] {
             return TraceText::shownAgain(id, found->second.signature.bundleID,
                 answering ? TraceText::ShownAgain::shown : TraceText::ShownAgain::appNotAnswering);
@@ -253,7 +247,7 @@ std::map<base::WindowId, AXWindow::FrameResult> RestoreRun::sendMoves(const Plan
     // Every move goes out at once and the window manager's answers are awaited
     // together; each window's outcome is then judged in decision order, on the
     // frame it had when its answer came.
-    std::vector<AXWindow::FrameChange> changes;
+    std::vector<WindowWrites::Move> moves;
     std::vector<base::WindowId> changed;
     for (const auto& [facts, decision] : plan.decisions) {
         if (decision.kind() != RestoreDecision::Kind::move)
@@ -261,13 +255,10 @@ std::map<base::WindowId, AXWindow::FrameResult> RestoreRun::sendMoves(const Plan
         const auto found = plan.scan.find(facts.id);
         if (found == plan.scan.end() || m_context.services.backoff.isSkipped(found->second.window.pid()))
             continue;
-        const base::Rect target = *decision.target();
-        // A window whose size already matches gets only a position write.
-        const bool resize = !facts.frame || !WindowWrites::sameSize(*facts.frame, target);
-        changes.push_back({ found->second.window, target.origin, resize ? std::optional(target.size) : std::nullopt });
+        moves.push_back({ found->second.window, facts.frame, *decision.target() });
         changed.push_back(facts.id);
     }
-    const std::vector<AXWindow::FrameResult> results = AXWindow::setFrames(changes);
+    const std::vector<AXWindow::FrameResult> results = m_context.writes.placeAll(moves);
     std::map<base::WindowId, AXWindow::FrameResult> landed;
     for (std::size_t i = 0; i < changed.size() && i < results.size(); ++i) {
         if (results[i].write != AXWindow::FrameResult::Write::timedOut)
@@ -330,7 +321,6 @@ void RestoreRun::record(const RestoreVerdict& verdict, RestoreReport& report)
 
 void RestoreRun::minimizeForGoneDisplay(const Plan& plan, RestoreReport& report)
 {
-    Backoff& backoff = m_context.services.backoff;
     std::vector<base::WindowId> tidyMinimized;
     const Exclusions& exclusions = m_context.services.prefs.exclusions();
     for (base::WindowId id : plan.tidy->minimize) {
@@ -341,12 +331,7 @@ void RestoreRun::minimizeForGoneDisplay(const Plan& plan, RestoreReport& report)
         if (exclusions.contains(scanned.signature.bundleID))
             continue;
         const AXWindow& window = scanned.window;
-        bool minimized = !backoff.isSkipped(window.pid());
-        if (minimized && m_context.services.ax.set(window.element(), platform::AXAttribute::minimized, true).timedOut) {
-            backoff.timedOut(window.pid());
-            minimized = false;
-        }
-        if (!minimized) {
+        if (m_context.services.backoff.isSkipped(window.pid()) || !m_context.writes.setMinimized(window, true)) {
             m_context.trace([&] { return TraceText::restoreNotMinimized(id, scanned.signature.bundleID); });
             continue;
         }
@@ -394,7 +379,6 @@ void RestoreRun::undone(const ScannedWindows& scan)
         }
         ++putBack;
     }
-    m_context.markScanStale();
     m_context.trace([&] { return TraceText::undo(putBack, static_cast<std::int64_t>(undo.userMoved.size())); });
     if (!notAnswering.empty())
         m_context.trace([&] { return TraceText::undoKept(static_cast<std::int64_t>(notAnswering.size())); });
