@@ -12,8 +12,9 @@
 // a std::shared_ptr (make it with `create`): a scan in flight holds the list
 // until its result is delivered; timers hold it weakly and do nothing once it is
 // gone. `latest` is read by both controllers and the status menu; `gate` is
-// marked stale by both controllers when they move windows; `dirty` and
-// `onBaselineMerged` are the restore controller's.
+// marked stale by every window write (WindowWrites.h) and by the restore
+// controller when windows change without one; `dirty` and `onBaselineMerged`
+// are the restore controller's.
 
 #include "Brantle/Windows/MainTimer.h"
 #include "Brantle/Windows/ScannedWindow.h"
