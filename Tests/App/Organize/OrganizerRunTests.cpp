@@ -488,6 +488,7 @@ TEST_F(OrganizerRunTest, ASecondRequestDuringARunChangesNothing)
 {
     startOrganizer();
     markTrace();
+    const std::size_t scans = scanCount();
     desktop.scanQueue().setDrainMode(SimQueue::Drain::manual);
     organizer->requestOrganize(Organizer::Source::menu);
     ASSERT_EQ(desktop.scanQueue().pendingCount(), 1u) << "the run reads the windows";
@@ -506,6 +507,7 @@ TEST_F(OrganizerRunTest, ASecondRequestDuringARunChangesNothing)
     EXPECT_EQ(tracedSince(),
         std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" })
         << "the first run, carried out";
+    EXPECT_EQ(scanCount(), scans + 2) << "the windows read once for the run and once for its check pass";
     EXPECT_TRUE(startsARun());
 }
 
