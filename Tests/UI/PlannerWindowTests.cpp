@@ -149,7 +149,8 @@ TEST_F(PlannerWindowTest, ClosingMarksThePlannerSeenAndOrganizesNothing)
     EXPECT_FALSE(window->panel().isVisible());
     EXPECT_TRUE(world.prefs.plannerSeen());
     EXPECT_EQ(stored("organizePlannerSeen"), std::optional<platform::DefaultsValue>(true));
-    EXPECT_EQ(world.organizer->generation(), 0u);
+    world.desktop.runUntilIdle();
+    EXPECT_FALSE(world.organizer->lastRun()) << "no run";
 }
 
 TEST_F(PlannerWindowTest, CancelClosesWithoutOrganizing)
@@ -159,20 +160,22 @@ TEST_F(PlannerWindowTest, CancelClosesWithoutOrganizing)
     view().frame()->cancelButton()->click();
     EXPECT_FALSE(window->panel().isVisible());
     EXPECT_TRUE(world.prefs.plannerSeen());
-    EXPECT_EQ(world.organizer->generation(), 0u);
+    world.desktop.runUntilIdle();
+    EXPECT_FALSE(world.organizer->lastRun()) << "no run";
 }
 
 TEST_F(PlannerWindowTest, OrganizeClosesThePanelFirstThenOrganizes)
 {
     window->show();
     QApplication::processEvents();
-    std::optional<std::uint64_t> runsWhenClosed;
-    world.prefs.onChange(
-        brantle::Prefs::Setting::plannerSeen, &world.prefs, [&] { runsWhenClosed = world.organizer->generation(); });
+    // A run starts by reading the windows.
+    std::optional<std::size_t> readsWhenClosed;
+    world.prefs.onChange(brantle::Prefs::Setting::plannerSeen, &world.prefs,
+        [&] { readsWhenClosed = world.desktop.scanQueue().pendingCount(); });
     view().frame()->organizeButton()->click();
-    EXPECT_EQ(runsWhenClosed, std::optional<std::uint64_t>(0)) << "closed before the run started";
+    EXPECT_EQ(readsWhenClosed, std::optional<std::size_t>(0)) << "closed before the run started";
     EXPECT_FALSE(window->panel().isVisible());
-    EXPECT_EQ(world.organizer->generation(), 1u);
+    EXPECT_EQ(world.desktop.scanQueue().pendingCount(), 1u) << "the run started";
     EXPECT_EQ(stored("organizePlannerSeen"), std::optional<platform::DefaultsValue>(true));
     world.desktop.runUntilIdle();
     world.desktop.advance(brantle::Organizer::checkDelay + 0.2);

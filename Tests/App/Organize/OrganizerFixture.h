@@ -8,12 +8,16 @@
 
 #include "Brantle/App/Organize/Organizer.h"
 #include "Brantle/App/Restore/RestoreCoordination.h"
+#include "BrantleCore/State/RestoreStore.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace organizer_test {
 
@@ -134,6 +138,40 @@ public:
         organizer->requestOrganize(Organizer::Source::menu);
         desktop.runUntilIdle();
         desktop.advance(Organizer::checkDelay + 0.2);
+    }
+
+    // Whether a run's check pass is armed on the loop: the one-shot timer due
+    // within the check delay from now.
+    bool checkPassArmed()
+    {
+        const base::Date now = desktop.now();
+        const std::vector<platform::sim::SimLoop::ArmedTimer> timers = desktop.loop().armedTimers();
+        return std::any_of(timers.begin(), timers.end(), [&](const platform::sim::SimLoop::ArmedTimer& timer) {
+            return !timer.every && timer.tolerance == Organizer::timerTolerance && timer.fireDate > now
+                && timer.fireDate <= now + Organizer::checkDelay;
+        });
+    }
+
+    // The organize undo record as the state file holds it once the program
+    // saves (as it does when it ends).
+    std::optional<brantle::OrganizeUndo> savedUndo()
+    {
+        EXPECT_TRUE(restorer->saveState());
+        return brantle::RestoreStore(statePath()).load().state.organizeUndo;
+    }
+
+    // Whether an organize request is carried out now, the last run over: the
+    // run says what it did (by the end of its own check pass), without
+    // waiting for an earlier check pass or being passed over. It organizes.
+    bool startsARun()
+    {
+        markTrace();
+        organizer->requestOrganize(Organizer::Source::menu);
+        desktop.runUntilIdle();
+        desktop.advance(Organizer::checkDelay + 0.2);
+        const std::vector<std::string> lines = tracedSince();
+        return !lines.empty() && lines.front().starts_with("auto-organize: ")
+            && lines.front().find(" areas on ") != std::string::npos;
     }
 
     // Whether the organizer holds the restore controller's learning back now.

@@ -159,6 +159,8 @@ TEST(OrganizerPiles, WithoutARunThePilesComeFromAPlanOfTheCurrentWindows)
 {
     OrganizerWorld world;
     const MailAndNotes desk(world);
+    // Front to back: Drafts, Sent, Inbox.
+    const SimWindowId drafts = world.window(desk.mail, "Drafts", { 300, 200, 500, 500 });
     world.startOrganizer();
     ASSERT_FALSE(world.organizer->plan());
     world.desktop.setFrontmost(desk.mail);
@@ -169,11 +171,14 @@ TEST(OrganizerPiles, WithoutARunThePilesComeFromAPlanOfTheCurrentWindows)
     ASSERT_EQ(piles->size(), 2u);
     EXPECT_FALSE(world.organizer->plan()) << "a plan made for the piles is not published";
 
-    // Cycling works from such a plan too, and starts a rotation for the area.
-    world.organizer->cycle(Direction::forwards);
-    world.desktop.runUntilIdle();
-    EXPECT_EQ(world.organizer->cycles().size(), 1u);
-    EXPECT_EQ(world.frontOf({ desk.inbox, desk.sent }), desk.inbox);
+    // Cycling works from such a plan too, and keeps a rotation for the area:
+    // the presses walk the pile rather than swapping its two front windows.
+    const std::vector<SimWindowId> pile { drafts, desk.sent, desk.inbox };
+    for (SimWindowId front : { desk.sent, desk.inbox, drafts }) {
+        world.organizer->cycle(Direction::forwards);
+        world.desktop.runUntilIdle();
+        EXPECT_EQ(world.frontOf(pile), front) << world.desktop.window(front).title;
+    }
 }
 
 TEST(OrganizerPiles, MembersAreThePilesWindowsOnScreenFrontMostFirst)

@@ -76,13 +76,12 @@ TEST_F(OrganizerRunTest, ARunPilesEveryWindowInItsApplicationsAreaAndSaysSo)
     EXPECT_EQ(organizer->lastRun()->skipped, 0);
     EXPECT_EQ(organizer->lastRun()->at, desktop.now());
     EXPECT_TRUE(organizer->canUndo());
-    EXPECT_TRUE(organizer->undoFromThisRun());
 
     // Learning held back until the check pass.
-    EXPECT_TRUE(organizer->busy());
+    EXPECT_TRUE(checkPassArmed());
     EXPECT_TRUE(holdsLearning());
     desktop.advance(Organizer::checkDelay + 0.1);
-    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(checkPassArmed());
     EXPECT_FALSE(holdsLearning());
 
     // The undo record reaches the state file, sorted by window id.
@@ -90,18 +89,20 @@ TEST_F(OrganizerRunTest, ARunPilesEveryWindowInItsApplicationsAreaAndSaysSo)
     const auto stored = brantle::RestoreStore(statePath()).load().state.organizeUndo;
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->config, builtInKey);
+    EXPECT_EQ(stored->at, organizer->lastRun()->at) << "this run's record";
     ASSERT_EQ(stored->entries.size(), 3u);
     EXPECT_TRUE(std::is_sorted(
         stored->entries.begin(), stored->entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
     for (const auto& entry : stored->entries)
         EXPECT_EQ(entry.frame, desk->before.at(*simWindow(entry.id)));
+    EXPECT_TRUE(startsARun());
 }
 
 TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothingAndKeepsTheUndoRecord)
 {
     startOrganizer();
     organizeAndSettle();
-    const std::optional<brantle::OrganizeUndo> first = organizer->organizeUndo();
+    const std::optional<brantle::OrganizeUndo> first = savedUndo();
     ASSERT_TRUE(first);
     desktop.advance(5);
     markTrace();
@@ -111,13 +112,14 @@ TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothing
     desktop.runUntilIdle();
     EXPECT_EQ(tracedSince(),
         std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
-    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(checkPassArmed());
     EXPECT_FALSE(holdsLearning());
-    EXPECT_EQ(organizer->organizeUndo(), first);
+    EXPECT_EQ(savedUndo(), first);
     ASSERT_TRUE(organizer->lastRun());
     EXPECT_EQ(organizer->lastRun()->moved, 3) << "the line of the run the undo puts back";
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo })
         EXPECT_EQ(sizeWrites(*this, id), 0u);
+    EXPECT_TRUE(startsARun());
 }
 
 TEST_F(OrganizerRunTest, ARunThatMovedNothingUsedToHideTheRunItsUndoPutsBack)
@@ -189,11 +191,14 @@ TEST(OrganizerRun, WindowsThatStayWhereTheyWereUsedToCountAsMovedAndLeaveAnUndo)
         EXPECT_EQ(world.organizer->lastRun()->moved, row.moved);
         EXPECT_EQ(world.organizer->lastRun()->stayed, row.stayed);
         EXPECT_EQ(world.organizer->canUndo(), row.moved > 0);
-        EXPECT_EQ(world.organizer->organizeUndo().has_value(), row.moved > 0);
-        EXPECT_EQ(world.organizer->undoFromThisRun(), row.moved > 0);
-        EXPECT_FALSE(world.organizer->busy());
+        const std::optional<brantle::OrganizeUndo> saved = world.savedUndo();
+        EXPECT_EQ(saved.has_value(), row.moved > 0);
+        if (saved) {
+            EXPECT_EQ(saved->at, world.organizer->lastRun()->at) << "this run's record";
+        }
         for (SimWindowId Desk::*window : row.tiled)
             EXPECT_EQ(world.frame(desk.*window), desk.before.at(desk.*window));
+        EXPECT_TRUE(world.startsARun());
     }
 }
 
@@ -201,7 +206,7 @@ TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
 {
     startOrganizer();
     organizeAndSettle();
-    const std::optional<brantle::OrganizeUndo> first = organizer->organizeUndo();
+    const std::optional<brantle::OrganizeUndo> first = savedUndo();
     ASSERT_TRUE(first);
     // The user moves every window away, and the windows are tiled from now on.
     for (SimWindowId id : { desk->inbox, desk->sent, desk->todo }) {
@@ -216,7 +221,7 @@ TEST_F(OrganizerRunTest, ARunThatCouldMoveNothingLeavesTheEarlierUndoAsItWas)
     EXPECT_EQ(tracedSince(),
         (std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone",
             "auto-organize: nothing could be moved, 3 windows stayed where they were" }));
-    EXPECT_EQ(organizer->organizeUndo(), first);
+    EXPECT_EQ(savedUndo(), first);
     EXPECT_TRUE(organizer->canUndo());
 }
 
@@ -248,11 +253,12 @@ TEST_F(OrganizerRunTest, TheCheckPassPutsBackAWindowItsApplicationMovedAway)
     const Rect target = planned().at(desk->sent);
     desktop.advance(0.4);
     ASSERT_EQ(frame(desk->sent), Rect(900, 500, 400, 300)) << "the application moved it away";
-    EXPECT_TRUE(organizer->busy());
+    EXPECT_TRUE(checkPassArmed());
 
     desktop.advance(0.3);
     EXPECT_EQ(frame(desk->sent), target);
-    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(checkPassArmed());
+    EXPECT_TRUE(startsARun());
 }
 
 TEST(OrganizerRun, AWindowThatRefusedOrTookItsNearestSizeUsedToBeWrittenAgainAndAgain)
@@ -291,9 +297,9 @@ TEST(OrganizerRun, AWindowThatRefusedOrTookItsNearestSizeUsedToBeWrittenAgainAnd
         world.desktop.advance(10);
 
         EXPECT_EQ(frameWrites(world, desk.todo), 3u);
-        EXPECT_FALSE(world.organizer->busy());
         EXPECT_EQ(world.frame(desk.todo).origin == target.origin, row.atTargetPosition);
         EXPECT_EQ(world.frame(desk.inbox), world.planned().at(desk.inbox));
+        EXPECT_TRUE(world.startsARun());
     }
 }
 
@@ -320,7 +326,7 @@ TEST(OrganizerRun, ASecondRunUsedToWriteAgainAWindowAtItsNearestSize)
         const Rect settled = world.frame(desk.todo);
         ASSERT_NE(settled, world.planned().at(desk.todo));
         ASSERT_EQ(settled.origin, world.planned().at(desk.todo).origin);
-        const std::optional<brantle::OrganizeUndo> first = world.organizer->organizeUndo();
+        const std::optional<brantle::OrganizeUndo> first = world.savedUndo();
         world.desktop.advance(5);
         world.markTrace();
         world.desktop.startAXJournal();
@@ -330,7 +336,7 @@ TEST(OrganizerRun, ASecondRunUsedToWriteAgainAWindowAtItsNearestSize)
             std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 0 windows moved, 0 left alone" });
         EXPECT_EQ(frameWrites(world, desk.todo), 0u);
         EXPECT_EQ(world.frame(desk.todo), settled);
-        EXPECT_EQ(world.organizer->organizeUndo(), first);
+        EXPECT_EQ(world.savedUndo(), first);
 
         // Moved away, it goes back to its pile.
         world.desktop.moveWindow(desk.todo, settled.offsetBy(50, 50));
@@ -378,7 +384,7 @@ TEST(OrganizerRun, WindowsWhoseWindowManagerAnswersLateCountAsMoved)
         EXPECT_TRUE(world.organizer->canUndo());
         for (SimWindowId id : windows)
             EXPECT_EQ(world.frame(id), world.planned().at(id)) << world.desktop.window(id).title;
-        EXPECT_FALSE(world.organizer->busy());
+        EXPECT_TRUE(world.startsARun());
     }
 }
 
@@ -401,8 +407,10 @@ TEST_F(OrganizerRunTest, WindowsOfAnApplicationThatStopsAnsweringAreSkippedAndTr
     EXPECT_EQ(frame(desk->sent), desk->before.at(desk->sent));
     EXPECT_EQ(frame(desk->todo), planned().at(desk->todo));
     desktop.advance(1);
-    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(checkPassArmed());
     EXPECT_EQ(frame(desk->inbox), desk->before.at(desk->inbox)) << "the check pass passes backed-off windows over";
+    desktop.advance(6); // the back-off is over
+    EXPECT_TRUE(startsARun());
 }
 
 TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
@@ -410,18 +418,24 @@ TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
     struct Row {
         const char* name;
         std::function<void(OrganizerWorld&)> change;
+        std::function<void(OrganizerWorld&)> over; // the change ends
     };
+    const auto lasts = [](OrganizerWorld&) {};
     const Row rows[] = {
         { "a display is attached",
             [](OrganizerWorld& w) {
                 w.desktop.setDisplays({ builtIn(), dell() });
-            } },
+            },
+            lasts },
         { "the primary display changes size",
             [](OrganizerWorld& w) {
                 w.desktop.setDisplays({ Display::make(1, Rect(0, 0, 1280, 800), "Built-in Display") });
-            } },
-        { "a mouse button is held down", [](OrganizerWorld& w) { w.desktop.setPressedButtons(1); } },
-        { "the screen is locked", [](OrganizerWorld& w) { w.desktop.lock(); } },
+            },
+            lasts },
+        { "a mouse button is held down", [](OrganizerWorld& w) { w.desktop.setPressedButtons(1); },
+            [](OrganizerWorld& w) { w.desktop.setPressedButtons(0); } },
+        { "the screen is locked", [](OrganizerWorld& w) { w.desktop.lock(); },
+            [](OrganizerWorld& w) { w.desktop.unlock(); } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -430,7 +444,7 @@ TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
         world.startOrganizer();
         world.desktop.scanQueue().setDrainMode(SimQueue::Drain::manual);
         world.organizer->organize();
-        ASSERT_TRUE(world.organizer->busy());
+        ASSERT_EQ(world.desktop.scanQueue().pendingCount(), 1u) << "the run reads the windows";
         row.change(world);
         world.desktop.runUntilIdle();
         world.markTrace();
@@ -440,12 +454,15 @@ TEST(OrganizerRun, ARunIsDroppedWhenThingsChangeWhileTheWindowsAreRead)
         const std::vector<std::string> lines = world.tracedSince();
         EXPECT_TRUE(contains(lines, "auto-organize: dropped, things changed while the windows were read"));
         EXPECT_EQ(countStarting(lines, "auto-organize: 2 areas"), 0u);
-        EXPECT_FALSE(world.organizer->busy());
         EXPECT_FALSE(world.organizer->plan());
         EXPECT_FALSE(world.organizer->lastRun());
-        EXPECT_FALSE(world.organizer->organizeUndo());
+        EXPECT_FALSE(world.organizer->canUndo());
+        EXPECT_FALSE(world.savedUndo());
         for (const auto& [id, frame] : desk.before)
             EXPECT_EQ(world.frame(id), frame);
+        row.over(world);
+        world.desktop.advance(10);
+        EXPECT_TRUE(world.startsARun());
     }
 }
 
@@ -457,22 +474,24 @@ TEST_F(OrganizerRunTest, WhileAMouseButtonIsHeldTheRunWaitsAndTriesAgain)
     organizer->organize();
     desktop.advance(1.2);
     EXPECT_EQ(scanCount(), scans) << "no scan while the button is held";
-    EXPECT_FALSE(organizer->busy());
+    for (const auto& [id, frame] : desk->before)
+        EXPECT_EQ(this->frame(id), frame);
+    markTrace();
 
     desktop.setPressedButtons(0);
     desktop.advance(0.5);
     EXPECT_EQ(frame(desk->todo), planned().at(desk->todo));
-    EXPECT_EQ(organizer->generation(), 1u);
+    EXPECT_EQ(countStarting(tracedSince(), "auto-organize: "), 1u) << "one run";
 }
 
 TEST_F(OrganizerRunTest, ASecondRequestDuringARunChangesNothing)
 {
     startOrganizer();
     markTrace();
+    const std::size_t scans = scanCount();
     desktop.scanQueue().setDrainMode(SimQueue::Drain::manual);
     organizer->requestOrganize(Organizer::Source::menu);
-    ASSERT_TRUE(organizer->busy());
-    EXPECT_EQ(organizer->generation(), 1u);
+    ASSERT_EQ(desktop.scanQueue().pendingCount(), 1u) << "the run reads the windows";
 
     // While the first run's scan is in flight.
     organizer->requestOrganize(Organizer::Source::menu);
@@ -480,15 +499,16 @@ TEST_F(OrganizerRunTest, ASecondRequestDuringARunChangesNothing)
     bool called = false;
     organizer->undo([&] { called = true; });
     EXPECT_TRUE(called) << "an undo while busy only calls back";
-    EXPECT_EQ(organizer->generation(), 1u);
     EXPECT_EQ(desktop.scanQueue().pendingCount(), 1u);
 
     desktop.scanQueue().setDrainMode(SimQueue::Drain::withLoop);
     desktop.runUntilIdle();
-    EXPECT_EQ(organizer->generation(), 1u);
     desktop.advance(1);
-    EXPECT_FALSE(organizer->busy());
-    EXPECT_EQ(countStarting(tracedSince(), "auto-organize: 2 areas"), 1u);
+    EXPECT_EQ(tracedSince(),
+        std::vector<std::string> { "auto-organize: 2 areas on 1 displays, 3 windows moved, 0 left alone" })
+        << "the first run, carried out";
+    EXPECT_EQ(scanCount(), scans + 2) << "the windows read once for the run and once for its check pass";
+    EXPECT_TRUE(startsARun());
 }
 
 TEST(OrganizerRun, RequestsDuringACheckPassUsedToBeDroppedWithoutALine)
@@ -539,7 +559,7 @@ TEST(OrganizerRun, RequestsDuringACheckPassUsedToBeDroppedWithoutALine)
             world.desktop.runUntilIdle();
         }
         world.desktop.advance(0.3);
-        ASSERT_TRUE(world.organizer->busy()) << "within the check pass";
+        ASSERT_TRUE(world.checkPassArmed()) << "within the check pass";
         if (row.before == Before::organizeAnsweredLate) {
             // Only the organize's answers are late: they are on their way.
             for (SimWindowId id : { desk.inbox, desk.sent, desk.todo })
@@ -558,7 +578,6 @@ TEST(OrganizerRun, RequestsDuringACheckPassUsedToBeDroppedWithoutALine)
 
         EXPECT_EQ(world.tracedSince(), row.traced);
         EXPECT_EQ(called, row.request == Request::undo);
-        EXPECT_FALSE(world.organizer->busy());
         for (SimWindowId id : { desk.inbox, desk.sent, desk.todo }) {
             SCOPED_TRACE(world.desktop.window(id).title);
             if (row.expect == Expect::putBack) {
@@ -567,6 +586,7 @@ TEST(OrganizerRun, RequestsDuringACheckPassUsedToBeDroppedWithoutALine)
                 EXPECT_EQ(world.frame(id), world.planned().at(id));
             }
         }
+        EXPECT_TRUE(world.startsARun());
     }
 }
 
@@ -646,6 +666,7 @@ TEST(OrganizerRun, NothingHappensWhileOrganizingIsNotPossible)
     world.startOrganizer();
     ASSERT_FALSE(world.restorer->canOrganize());
     world.markTrace();
+    const std::size_t scans = world.scanCount();
 
     world.organizer->requestOrganize(Organizer::Source::menu);
     world.organizer->organize();
@@ -659,8 +680,8 @@ TEST(OrganizerRun, NothingHappensWhileOrganizingIsNotPossible)
     EXPECT_TRUE(called);
     EXPECT_EQ(countStarting(world.tracedSince(), "auto-organize"), 0u);
     EXPECT_EQ(world.plannerShown, 0);
-    EXPECT_FALSE(world.organizer->busy());
-    EXPECT_EQ(world.organizer->generation(), 0u);
+    EXPECT_EQ(world.scanCount(), scans) << "no run reads the windows";
+    EXPECT_EQ(world.desktop.scanQueue().pendingCount(), 0u);
     for (const auto& [id, frame] : desk.before)
         EXPECT_EQ(world.frame(id), frame);
 }

@@ -40,10 +40,9 @@ TEST_F(OrganizerUndoTest, UndoInTheSameRunPutsEveryWindowBackByItsId)
     for (const auto& [id, frame] : before)
         EXPECT_TRUE(near(this->frame(id), frame)) << desktop.window(id).title << " at " << this->frame(id);
     EXPECT_FALSE(organizer->plan());
-    EXPECT_FALSE(organizer->organizeUndo());
+    EXPECT_FALSE(savedUndo());
     EXPECT_FALSE(organizer->canUndo());
-    EXPECT_FALSE(organizer->undoFromThisRun());
-    EXPECT_FALSE(organizer->busy());
+    EXPECT_TRUE(startsARun());
 }
 
 TEST_F(OrganizerUndoTest, WindowsAlreadyWithinTwoPointsOfTheirOldPlaceAreLeftOut)
@@ -73,6 +72,8 @@ TEST_F(OrganizerUndoTest, AfterARestartTheWindowsAreFoundByTheirSignatures)
     organizeAndSettle();
     const std::map<SimWindowId, Rect> organized = planned();
     desktop.advance(5); // the record is saved
+    const std::optional<brantle::OrganizeUndo> saved = savedUndo();
+    ASSERT_TRUE(saved);
     std::map<base::WindowId, SimWindowId> oldIds;
     for (SimWindowId id : { inbox, sent, todo })
         oldIds.emplace(idOf(id), id);
@@ -89,7 +90,7 @@ TEST_F(OrganizerUndoTest, AfterARestartTheWindowsAreFoundByTheirSignatures)
         [&](const auto& old) { return simWindow(old.first) != std::optional(old.second); });
     ASSERT_TRUE(idsMoved) << "the old ids must name other windows now for this test to mean something";
     ASSERT_TRUE(organizer->canUndo());
-    EXPECT_FALSE(organizer->undoFromThisRun());
+    EXPECT_EQ(savedUndo(), saved) << "the record of the earlier run, under its old ids";
     for (const auto& [id, frame] : organized)
         ASSERT_EQ(this->frame(id), frame);
     markTrace();
@@ -122,7 +123,7 @@ TEST_F(OrganizerUndoTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppN
     EXPECT_TRUE(near(frame(sent), before.at(sent)));
     EXPECT_EQ(frame(todo), organizedTodo);
     EXPECT_TRUE(organizer->canUndo());
-    EXPECT_FALSE(organizer->busy());
+    EXPECT_FALSE(checkPassArmed());
 
     desktop.advance(6); // the back-off is over
     markTrace();
@@ -130,7 +131,7 @@ TEST_F(OrganizerUndoTest, UndoCountsOnlyWindowsThatMovedAndKeepsTheUndoForAnAppN
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "auto-organize undo: 1 windows put back" });
     for (const auto& [id, frame] : before)
         EXPECT_TRUE(near(this->frame(id), frame)) << desktop.window(id).title << " at " << this->frame(id);
-    EXPECT_FALSE(organizer->organizeUndo());
+    EXPECT_FALSE(savedUndo());
     EXPECT_FALSE(organizer->canUndo());
 }
 
@@ -159,13 +160,14 @@ TEST(OrganizerUndo, ASecondOrganizeUsedToThrowAwayTheUndoOfTheFirst)
         world.startOrganizer();
         world.organizeAndSettle();
         if (row.restart == Restart::yes) {
+            const std::optional<brantle::OrganizeUndo> saved = world.savedUndo();
             // A window of another application meanwhile, so the scanner numbers the desk's windows anew.
             world.restartProgram([&] {
                 const SimWindowId clock
                     = world.window(world.app(504, "com.example.clock"), "Clock", { 1200, 700, 200, 150 });
                 before.emplace(clock, world.frame(clock));
             });
-            ASSERT_FALSE(world.organizer->undoFromThisRun());
+            ASSERT_EQ(world.savedUndo(), saved) << "the record of the earlier run, under its old ids";
         }
         world.desktop.moveWindow(desk.inbox, Rect(400, 150, 500, 400));
         if (row.newWindow) {
@@ -223,8 +225,9 @@ TEST(OrganizerUndo, MaximizedWindowsUsedToComeBackPlain)
             ASSERT_FALSE(world.desktop.window(id).maximized);
         }
         if (row.restart == Restart::yes) {
+            const std::optional<brantle::OrganizeUndo> saved = world.savedUndo();
             world.restartProgram();
-            ASSERT_FALSE(world.organizer->undoFromThisRun());
+            ASSERT_EQ(world.savedUndo(), saved) << "the record of the earlier run";
         }
         world.markTrace();
 
@@ -334,15 +337,15 @@ TEST(OrganizerUndo, WhenNothingCanBeUndoneOnlyTheCompletionIsCalled)
         const MailAndNotes desk(world);
         world.startOrganizer();
         row.setUp(world);
-        const std::optional<brantle::OrganizeUndo> record = world.organizer->organizeUndo();
-        const std::uint64_t generation = world.organizer->generation();
+        const std::optional<brantle::OrganizeUndo> record = world.savedUndo();
+        const std::size_t scans = world.desktop.scanQueue().pendingCount();
         world.markTrace();
         bool called = false;
         world.organizer->undo([&] { called = true; });
         EXPECT_TRUE(called);
-        EXPECT_FALSE(world.organizer->canUndo() && !world.organizer->busy());
-        EXPECT_EQ(world.organizer->generation(), generation);
-        EXPECT_EQ(world.organizer->organizeUndo(), record);
+        EXPECT_FALSE(world.organizer->canUndo());
+        EXPECT_EQ(world.desktop.scanQueue().pendingCount(), scans) << "no undo run reads the windows";
+        EXPECT_EQ(world.savedUndo(), record);
     }
 }
 

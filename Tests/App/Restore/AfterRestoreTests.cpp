@@ -332,10 +332,7 @@ TEST_F(AfterRestoreTest, ADisplayChangeToAnotherKeyEndsTheSettleWatch)
     EXPECT_FALSE(settleCheckArmed(requested));
     desktop.advance(2);
     ASSERT_TRUE(contains(traced(), "restore (displayChange): nothing to do (0 to move, mode automatic)"));
-    EXPECT_TRUE(learning().frozenFor().empty());
-
-    desktop.moveWindow(inbox, { 600, 200, 800, 600 });
-    desktop.runUntilIdle();
+    EXPECT_TRUE(learnsMove(inbox, { 600, 200, 800, 600 }, bothKey)) << "the restore no longer holds learning back";
     markTrace();
     desktop.changeDisplays([](std::vector<Display>& displays) { displays.front().visibleFrame.size.height -= 30; });
     desktop.advance(5);
@@ -358,14 +355,12 @@ TEST_F(AfterRestoreTest, WindowsTheOrganizerMovesEndTheSettleWatchAndAreLearnedO
 
     coordination.holdLearning();
     EXPECT_FALSE(settleCheckArmed(requested)) << "the settle watch ends";
-    EXPECT_TRUE(learning().frozenFor().contains(brantle::FreezeReason::restoring));
     desktop.moveWindow(inbox, { 600, 200, 800, 600 });
     desktop.advance(12);
     EXPECT_EQ(frame(inbox), Rect(600, 200, 800, 600)) << "not put back";
     EXPECT_EQ(remembered(inbox), Rect(100, 100, 800, 600)) << "not learned while held";
 
     coordination.releaseLearning();
-    EXPECT_TRUE(learning().frozenFor().empty());
     desktop.advance(6);
     EXPECT_EQ(remembered(inbox), Rect(600, 200, 800, 600)) << "learned once released";
 }

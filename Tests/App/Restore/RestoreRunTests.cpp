@@ -12,7 +12,6 @@
 namespace restorer_test {
 namespace {
 
-using brantle::FreezeReason;
 using brantle::RestoreMode;
 using brantle::RestoreTrigger;
 using brantle::SkipReason;
@@ -42,6 +41,7 @@ SimWindowId restoreInboxByHand(RestorerWorld& world, const Knobs& before, const 
 
 TEST_F(RestoreRunTest, AManualRequestRestoresFromMemoryAndReports)
 {
+    const SimWindowId todo = window(app(502, "com.example.notes"), "Todo", { 900, 100, 400, 400 });
     inboxMovedWhileLocked();
     markTrace();
     restorer->request(RestoreTrigger::manual);
@@ -55,10 +55,10 @@ TEST_F(RestoreRunTest, AManualRequestRestoresFromMemoryAndReports)
     EXPECT_EQ(restorer->lastReport()->placed, 1);
     EXPECT_EQ(restorer->lastReport()->trigger, RestoreTrigger::manual);
     EXPECT_TRUE(restorer->canUndo());
-    EXPECT_TRUE(learning().frozenFor().contains(FreezeReason::restoring));
-    desktop.advance(10.1);
+    EXPECT_FALSE(learnsMove(todo, { 950, 150, 400, 400 })) << "learning is held back while the restore settles";
+    desktop.advance(10.1 - learnedWithin);
     EXPECT_EQ(tracedSince(), std::vector<std::string> { "settle: done" });
-    EXPECT_TRUE(learning().frozenFor().empty());
+    EXPECT_TRUE(learnsMove(todo, { 980, 150, 400, 400 }));
 }
 
 TEST_F(RestoreRunTest, AWindowLearnedMaximizedComesBackMaximized)
@@ -331,7 +331,7 @@ TEST_F(RestoreRunTest, AManualRequestWithNothingToMoveStillReports)
     EXPECT_EQ(restorer->lastReport()->skipped,
         (std::vector<brantle::RestoreReport::Skipped> { { "com.example.notes", SkipReason::excluded } }));
     EXPECT_FALSE(restorer->canUndo());
-    EXPECT_TRUE(learning().frozenFor().empty());
+    EXPECT_TRUE(learnsMove(inbox, { 150, 150, 800, 600 })) << "nothing holds learning back";
     desktop.advance(10.1);
     EXPECT_EQ(countStarting(tracedSince(), "settle"), 0u) << "no settle checks watch a restore that moved nothing";
 }

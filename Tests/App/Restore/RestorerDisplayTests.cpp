@@ -8,7 +8,6 @@
 namespace restorer_test {
 namespace {
 
-using brantle::FreezeReason;
 using brantle::RestoreTrigger;
 
 // The built-in display under another name: the same display set and key, but
@@ -67,7 +66,6 @@ TEST_F(RestorerDisplayTest, AttachingADisplaySettlesAfterOneAndAHalfSecondsAndRe
     markTrace();
     desktop.setDisplays({ builtIn(), dell() });
     desktop.runUntilIdle();
-    EXPECT_TRUE(learning().frozenFor().contains(FreezeReason::displayChange));
     EXPECT_EQ(restorer->restoreFrom()->key(), builtInKey);
     EXPECT_FALSE(restorer->canOrganize());
     desktop.advance(1.49);
@@ -79,7 +77,7 @@ TEST_F(RestorerDisplayTest, AttachingADisplaySettlesAfterOneAndAHalfSecondsAndRe
             "restore (displayChange): nothing to do (0 to move, mode automatic)" }));
     EXPECT_EQ(restorer->setupName(), "Built-in Display + DELL U2720Q");
     EXPECT_FALSE(restorer->restoreFrom());
-    EXPECT_TRUE(learning().frozenFor().empty());
+    EXPECT_TRUE(learnsMove(inbox, { 150, 150, 800, 600 }, bothKey)) << "learning goes on once the displays settled";
 }
 
 TEST(RestorerTopology, TheWavesAndTheDisplaySetDecideWhenItSettles)
@@ -151,7 +149,7 @@ TEST_F(RestorerDisplayTest, ASameKeyNotificationOnlyRefreshesTheSetup)
     desktop.advance(5);
     EXPECT_TRUE(tracedSince().empty());
     EXPECT_EQ(restorer->setup().displays.front().name, "Built-in Display 1");
-    EXPECT_TRUE(learning().frozenFor().empty());
+    EXPECT_TRUE(learnsMove(inbox, { 150, 150, 800, 600 })) << "nothing freezes learning";
 }
 
 TEST_F(RestorerDisplayTest, GoingBackToTheOldKeyWhileChangingStillRequestsARestore)
@@ -252,7 +250,6 @@ TEST_F(RestorerDisplayTest, APauseDuringADisplayChangeLeavesNoFreezeOrOldSetupBe
     desktop.advance(1);
     ASSERT_FALSE(paused());
 
-    EXPECT_TRUE(learning().frozenFor().empty());
     EXPECT_FALSE(restorer->restoreFrom());
     EXPECT_EQ(restorer->setupName(), "Built-in Display + DELL U2720Q");
 

@@ -9,7 +9,6 @@
 namespace restorer_test {
 namespace {
 
-using brantle::FreezeReason;
 using brantle::Restorer;
 using brantle::RestoreTrigger;
 using platform::sim::SimDesktop;
@@ -274,7 +273,6 @@ TEST(RestorerSettleWatch, FreezingForTheSessionEndsIt)
         row.event(world.desktop);
         world.desktop.runUntilIdle();
         EXPECT_FALSE(world.settleCheckArmed(requested));
-        EXPECT_FALSE(world.learning().frozenFor().contains(FreezeReason::restoring));
 
         // Back in the session, the application moves the window and the
         // displays' visible frames change: no settle check follows.
@@ -287,6 +285,8 @@ TEST(RestorerSettleWatch, FreezingForTheSessionEndsIt)
         world.desktop.runUntilIdle();
         EXPECT_EQ(countStarting(world.tracedSince(), "settle "), 0u) << "the watch ended";
         EXPECT_EQ(world.frame(inbox), Rect(420, 100, 800, 600));
+        // Within the watch's 10 s: only a hold the watch kept would stop this.
+        EXPECT_TRUE(world.learnsMove(inbox, { 440, 100, 800, 600 })) << "the watch's hold on learning ended with it";
     }
 }
 

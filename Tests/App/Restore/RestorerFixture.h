@@ -13,6 +13,7 @@
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/Trace.h"
+#include "BrantleCore/Restore/SnapshotGuard.h"
 #include "BrantleCore/State/RestoreStore.h"
 #include "Platform/Sim/SimDesktop.h"
 #include "Platform/Sim/SimLoop.h"
@@ -192,6 +193,18 @@ public:
             if (entry.signature.title == title)
                 return entry.frame;
         return std::nullopt;
+    }
+    // Seconds from a move to its snapshot being kept: the snapshot waits for
+    // the frames to rest, then commits.
+    static constexpr double learnedWithin = brantle::SnapshotGuard::commitDelay + 3;
+    // Whether learning takes a move made now: the window, moved to `to`, is
+    // remembered there (in the configuration `key`) once a snapshot of it
+    // could be kept.
+    bool learnsMove(SimWindowId id, const Rect& to, const std::string& key = builtInKey)
+    {
+        desktop.moveWindow(id, to);
+        desktop.advance(learnedWithin);
+        return remembered(id, key) == to;
     }
     // The scanner's id of a simulated window, as the controller's traces write it.
     std::uint64_t scanId(SimWindowId id)

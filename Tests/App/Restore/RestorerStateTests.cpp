@@ -11,7 +11,6 @@
 namespace restorer_test {
 namespace {
 
-using brantle::FreezeReason;
 using brantle::NamedTimers;
 using brantle::Restorer;
 
@@ -49,7 +48,10 @@ TEST_F(RestorerTest, LockedAtLaunchStartsFrozenWithoutAFreezeLine)
     start();
     desktop.runUntilIdle();
 
-    EXPECT_EQ(learning().frozenFor(), std::set<FreezeReason> { FreezeReason::locked });
+    markTrace();
+    restorer->saveNow();
+    desktop.runUntilIdle();
+    EXPECT_EQ(tracedSince(), std::vector<std::string> { R"(save now refused: ["locked"])" }) << "learning is frozen";
     for (const std::string& line : traced())
         EXPECT_FALSE(line.starts_with("freeze: ")) << line;
     EXPECT_FALSE(restorer->canOrganize());

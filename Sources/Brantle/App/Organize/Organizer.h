@@ -22,9 +22,10 @@
 // (RestoreCoordination.h): whether organizing may run, and holding learning
 // back while windows move; the views ask it alone. One per process, in a
 // std::shared_ptr made by `create`; every timer and scan completion holds it
-// weakly and does nothing once it is gone. `generation` and `busy` keep a run
-// from acting once a newer one has started. Main thread only; the scans run on
-// the window list's queue and come back on the main thread.
+// weakly and does nothing once it is gone. A run's scan that comes back after
+// a newer run has started is passed over, and a run under way (until its check
+// pass has ended) keeps another from starting. Main thread only; the scans run
+// on the window list's queue and come back on the main thread.
 //
 // Frames are top-left coordinates relative to the primary display, y down.
 // Published properties announce their changes through `changed` (only when a
@@ -157,12 +158,6 @@ public:
 
     // An organize or undo run is under way, until its check pass has ended.
     bool busy() const { return m_busy; }
-    // Started organize and undo runs.
-    std::uint64_t generation() const { return m_generation; }
-    // The stored undo record was made by this process, so its ids still hold.
-    bool undoFromThisRun() const { return m_undoFromThisRun; }
-    // Rotation state per plan area; emptied by every run and every undo.
-    const std::map<std::size_t, PileCycle>& cycles() const { return m_cycles; }
     // What the views ask of it: whether organizing may run now, the windows of
     // the latest scan (reading them starts no scan) and the settings it
     // organizes by.
@@ -191,9 +186,6 @@ public:
     void undo(std::function<void()> then = {}) override;
     // Organizing is possible and the stored undo record is for these displays.
     bool canUndo() const override;
-    // The undo record of the last run that moved windows, saved in the state
-    // file; none when there is nothing to undo.
-    const std::optional<OrganizeUndo>& organizeUndo() const { return m_undo; }
     // When the stored undo record was made; none without one.
     std::optional<base::Date> undoDate() const override;
     // The organize hot key: a request from the shortcut.
@@ -315,13 +307,15 @@ private:
     bool m_busy = false;
     bool m_checking = false; // from a run's moves to the end of its check pass
     std::optional<Waiting> m_waiting;
-    std::map<std::size_t, PileCycle> m_cycles;
+    std::map<std::size_t, PileCycle> m_cycles; // rotation state per plan area; emptied by every run and every undo
+    // The undo record of the last run that moved windows, saved in the state
+    // file; none when there is nothing to undo.
     std::optional<OrganizeUndo> m_undo;
     // Windows the last runs left at the nearest size their applications allow.
     OrganizeMoves::SettledWindows m_settled;
-    bool m_undoFromThisRun = false;
+    bool m_undoFromThisRun = false; // the undo record was made by this process, so its ids still hold
     platform::TimerRef m_check;
-    std::uint64_t m_generation = 0;
+    std::uint64_t m_generation = 0; // started organize and undo runs
     std::optional<std::vector<OrganizeWindow>> m_homesFacts;
     bool m_homesLoading = false;
     quorvel::PlannerTrigger m_trigger;
