@@ -9,7 +9,7 @@
 // Coordinates: "AXPosition" and "AXSize" are the window's outer frame in
 // top-left coordinates relative to the primary display's top-left corner, y down.
 //
-// Threads: copy, readWindow, set, perform, application, systemWide,
+// Threads: copy, readWindow(s), set, perform, application, systemWide,
 // setMessagingTimeout and windowNumber may be called from the main thread and
 // from the scan queue at the same time. Observers are created, used and called
 // back on the main thread.
@@ -261,6 +261,11 @@ public:
     // `copy` of each would give, in the order of AXWindowFields, read where
     // the platform can in one round trip. A scan reads every window so.
     virtual AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) = 0;
+    // `readWindow` of several windows at once: one result per window, in
+    // order. Where the platform can, every window's requests go out before
+    // any answer is awaited (one round trip for them all); by default one
+    // window after the other.
+    virtual std::vector<AXWindowRead> readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields);
 
     // Moves (and, where a size is given, resizes) several windows at once:
     // what "AXSize", "AXPosition" and "AXSize" writes (or an "AXPosition" write

@@ -130,6 +130,15 @@ void PrintTo(const AXFrameResult& result, std::ostream* os)
         *os << "?";
 }
 
+std::vector<AXWindowRead> Accessibility::readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields)
+{
+    std::vector<AXWindowRead> reads;
+    reads.reserve(windows.size());
+    for (const ElementRef& window : windows)
+        reads.push_back(readWindow(window, fields));
+    return reads;
+}
+
 void PrintTo(const AXWindowRead& read, std::ostream* os)
 {
     *os << read.error;

@@ -203,6 +203,28 @@ TEST_F(AXWindowMoves, ABatchMovesEveryWindowAndAHungApplicationHoldsItUpOnceAndI
         << "a position write alone is not";
 }
 
+TEST_F(AXWindowMoves, ABatchsRecheckUsedToReadEachWindowTwice)
+{
+    // The re-check read a window's position and then its size, two full reads
+    // of the same window: an application that stopped answering after its
+    // move held it up twice per window, and a window that answers cost two
+    // round trips. One read per window now, position and size together.
+    const auto other = window(pid, "Other", Rect(200, 125, 640, 480));
+    const AXWindow::FrameChange changes[] = {
+        { handle(notes), target.origin, target.size },
+        { handle(other), { 700, 40 }, base::Size(500, 300) },
+    };
+    AXWindow::setFrames(changes);
+    desktop.appKnobs(pid).answer = Answer::hangs;
+    for (const auto id : { notes, other })
+        ax.applyLimit(desktop.element(id));
+    const brantle::AX::Counts before = ax.counts();
+    desktop.advance(1);
+    EXPECT_EQ(ax.counts().timeouts - before.timeouts, 2) << "one timed-out read per window";
+    EXPECT_EQ(desktop.window(notes).frame, target);
+    EXPECT_EQ(desktop.window(other).frame, Rect(700, 40, 500, 300));
+}
+
 TEST_F(AXWindowMoves, AWindowThatClosedDuringABatchUsedToBeReportedSentAndUnreadable)
 {
     // Regression: the batch kept each window's frame and dropped its error, so

@@ -198,6 +198,25 @@ TEST_P(WindowAccessContract, AWindowReadsTheSameInOneCallAndAttributeByAttribute
     EXPECT_EQ(titleOnly, (AXWindowRead { .title = read.title }));
 }
 
+TEST_P(WindowAccessContract, SeveralWindowsReadAtOnceReadAsEachAlone)
+{
+    const std::vector<ElementRef> windows = { open("first"), open("going"), open("third") };
+    close(windows[1]);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        eventually([&] { return access().readWindow(windows[1], everything).error == AXError::invalidElement; }));
+    const std::vector<AXWindowRead> reads = access().readWindows(windows, everything);
+    ASSERT_EQ(reads.size(), windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reads[i], access().readWindow(windows[i], everything));
+    }
+    EXPECT_EQ(reads[0].frame(), startFrame);
+    EXPECT_EQ(reads[1].error, AXError::invalidElement) << "a window that is gone fails alone";
+    for (const std::size_t i : { 0u, 2u })
+        close(windows[i]);
+}
+
 TEST_P(WindowAccessContract, FrameWritesLandWhereAskedAndReadBackSo)
 {
     struct Row {

@@ -10,8 +10,10 @@
 // that sends every window its move at once and then waits for the window
 // manager's ConfigureNotify events. Goal: the restore's own work for 100
 // windows (until its report: every window moved and judged on the frame it
-// had when its window manager answered) within 1.1 times that bound. The
-// figures are printed at the end, as the mean over every repetition.
+// had when its window manager answered) within 1.1 times that bound. The two
+// also run in interleaved pairs (a restore, then the bound, on the same
+// windows), whose ratio the machine's load moves least. The figures are
+// printed at the end, as the mean over every repetition.
 #include "MeanRecorder.h"
 #include "RestoreDesk.h"
 
@@ -25,9 +27,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -96,6 +100,41 @@ bool displace(RestoreDesk& desk)
     return true;
 }
 
+// One restore of the displaced windows: the seconds until its report (the
+// program's own work) and until every window reads back; an error text when
+// it failed.
+struct RestoreTimes {
+    double own = 0;
+    double total = 0;
+    const char* error = nullptr;
+};
+
+RestoreTimes restoreOnce(RestoreDesk& desk)
+{
+    RestoreTimes times;
+    if (!displace(desk)) {
+        times.error = "a window could not be displaced";
+        return times;
+    }
+    const auto before = desk.restorer->lastReport() ? std::optional(desk.restorer->lastReport()->at) : std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    desk.restorer->request(brantle::RestoreTrigger::displayChange);
+    // The program's own work ends with its report: every window moved and
+    // judged by the restore itself.
+    if (!endtoend::waitUntil(
+            [&] { return desk.restorer->lastReport() && desk.restorer->lastReport()->at != before; }, 10)) {
+        times.error = "the restore did not report";
+        return times;
+    }
+    times.own = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!waitForFrames(desk, desk.homes, 10)) {
+        times.error = "the windows did not go back";
+        return times;
+    }
+    times.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return times;
+}
+
 void BM_RestoreAfterSettledTopology(benchmark::State& state)
 {
     const int windows = static_cast<int>(state.range(0));
@@ -104,29 +143,15 @@ void BM_RestoreAfterSettledTopology(benchmark::State& state)
         state.SkipWithError(learned.failure.c_str());
         return;
     }
-    RestoreDesk& desk = *learned.desk;
     double ownSeconds = 0;
     for (auto _ : state) {
-        if (!displace(desk)) {
-            state.SkipWithError("a window could not be displaced");
+        const RestoreTimes times = restoreOnce(*learned.desk);
+        if (times.error) {
+            state.SkipWithError(times.error);
             return;
         }
-        const auto before = desk.restorer->lastReport() ? std::optional(desk.restorer->lastReport()->at) : std::nullopt;
-        const auto start = std::chrono::steady_clock::now();
-        desk.restorer->request(brantle::RestoreTrigger::displayChange);
-        // The program's own work ends with its report: every window moved and
-        // judged by the restore itself.
-        if (!endtoend::waitUntil(
-                [&] { return desk.restorer->lastReport() && desk.restorer->lastReport()->at != before; }, 10)) {
-            state.SkipWithError("the restore did not report");
-            return;
-        }
-        ownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!waitForFrames(desk, desk.homes, 10)) {
-            state.SkipWithError("the windows did not go back");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ownSeconds += times.own;
+        state.SetIterationTime(times.total);
     }
     state.counters["windows"] = windows;
     state.counters["own_work_ms"] = benchmark::Counter(ownSeconds * 1000, benchmark::Counter::kAvgIterations);
@@ -134,6 +159,90 @@ void BM_RestoreAfterSettledTopology(benchmark::State& state)
 
 // The lower bound: every move sent at once on a connection of its own, then
 // the ConfigureNotify event of every window awaited.
+class RawSender {
+public:
+    explicit RawSender(RestoreDesk& desk)
+        : m_desk(desk)
+    {
+        platform::x11::X11Connection& own = desk.x11().connection();
+        m_c = xcb_connect(own.displayName().c_str(), nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        auto* atom = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, 22, "_NET_MOVERESIZE_WINDOW"), nullptr);
+        if (atom)
+            m_moveResize = atom->atom;
+        std::free(atom);
+        // The frame extents are the same for every window (openbox's decoration).
+        m_extents = platform::x11::readClient(
+            own, desk.clients.front()->window(), platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
+                        .extents.value_or(platform::x11::FrameExtents {});
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        for (const auto& client : desk.clients)
+            xcb_change_window_attributes(m_c, client->window(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+    RawSender(const RawSender&) = delete;
+    RawSender& operator=(const RawSender&) = delete;
+    ~RawSender() { xcb_disconnect(m_c); }
+
+    // Displaces the windows, then sends every window home at once and waits
+    // for every answer: the seconds from the first send to the last answer,
+    // or an error text.
+    std::pair<double, const char*> sendAllThenWait()
+    {
+        if (!displace(m_desk))
+            return { 0, "a window could not be displaced" };
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c))
+            std::free(e);
+
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < m_desk.clients.size(); ++i) {
+            // The primary monitor sits at the root origin: frame and root
+            // coordinates agree. North-west gravity: x and y name the frame.
+            const base::Rect home = m_desk.homes[i];
+            xcb_client_message_event_t message {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = m_desk.clients[i]->window();
+            message.type = m_moveResize;
+            message.data.data32[0] = 1 | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (2u << 12);
+            message.data.data32[1] = static_cast<std::uint32_t>(home.minX());
+            message.data.data32[2] = static_cast<std::uint32_t>(home.minY());
+            message.data.data32[3]
+                = static_cast<std::uint32_t>(home.width() - static_cast<double>(m_extents.left + m_extents.right));
+            message.data.data32[4]
+                = static_cast<std::uint32_t>(home.height() - static_cast<double>(m_extents.top + m_extents.bottom));
+            xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                reinterpret_cast<const char*>(&message));
+        }
+        xcb_flush(m_c);
+        std::set<xcb_window_t> answered;
+        const auto until = start + std::chrono::seconds(10);
+        while (answered.size() < m_desk.clients.size() && std::chrono::steady_clock::now() < until) {
+            xcb_generic_event_t* e = xcb_poll_for_event(m_c);
+            if (!e) {
+                pollfd fd { xcb_get_file_descriptor(m_c), POLLIN, 0 };
+                ::poll(&fd, 1, 100);
+                continue;
+            }
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+                answered.insert(reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window);
+            std::free(e);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (answered.size() < m_desk.clients.size())
+            return { seconds, "the window manager did not answer every move" };
+        return { seconds, nullptr };
+    }
+
+private:
+    RestoreDesk& m_desk;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_moveResize = XCB_ATOM_NONE;
+    platform::x11::FrameExtents m_extents {};
+};
+
 void BM_SendAllThenWait(benchmark::State& state)
 {
     const int windows = static_cast<int>(state.range(0));
@@ -142,75 +251,50 @@ void BM_SendAllThenWait(benchmark::State& state)
         state.SkipWithError(learned.failure.c_str());
         return;
     }
-    RestoreDesk& desk = *learned.desk;
-    platform::x11::X11Connection& own = desk.x11().connection();
-    xcb_connection_t* c = xcb_connect(own.displayName().c_str(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 22, "_NET_MOVERESIZE_WINDOW"), nullptr);
-    xcb_atom_t moveResize = XCB_ATOM_NONE;
-    if (atom)
-        moveResize = atom->atom;
-    std::free(atom);
-    // The frame extents are the same for every window (openbox's decoration).
-    const platform::x11::FrameExtents extents = platform::x11::readClient(
-        own, desk.clients.front()->window(), platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
-                                                    .extents.value_or(platform::x11::FrameExtents {});
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    for (const auto& client : desk.clients)
-        xcb_change_window_attributes(c, client->window(), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-
+    RawSender sender(*learned.desk);
     for (auto _ : state) {
-        if (!displace(desk)) {
-            state.SkipWithError("a window could not be displaced");
+        const auto [seconds, error] = sender.sendAllThenWait();
+        if (error) {
+            state.SkipWithError(error);
             break;
         }
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c))
-            std::free(e);
-
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < desk.clients.size(); ++i) {
-            // The primary monitor sits at the root origin: frame and root
-            // coordinates agree. North-west gravity: x and y name the frame.
-            const base::Rect home = desk.homes[i];
-            xcb_client_message_event_t message {};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = desk.clients[i]->window();
-            message.type = moveResize;
-            message.data.data32[0] = 1 | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (2u << 12);
-            message.data.data32[1] = static_cast<std::uint32_t>(home.minX());
-            message.data.data32[2] = static_cast<std::uint32_t>(home.minY());
-            message.data.data32[3]
-                = static_cast<std::uint32_t>(home.width() - static_cast<double>(extents.left + extents.right));
-            message.data.data32[4]
-                = static_cast<std::uint32_t>(home.height() - static_cast<double>(extents.top + extents.bottom));
-            xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                reinterpret_cast<const char*>(&message));
-        }
-        xcb_flush(c);
-        std::set<xcb_window_t> answered;
-        const auto until = start + std::chrono::seconds(10);
-        while (answered.size() < desk.clients.size() && std::chrono::steady_clock::now() < until) {
-            xcb_generic_event_t* e = xcb_poll_for_event(c);
-            if (!e) {
-                pollfd fd { xcb_get_file_descriptor(c), POLLIN, 0 };
-                ::poll(&fd, 1, 100);
-                continue;
-            }
-            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
-                answered.insert(reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window);
-            std::free(e);
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (answered.size() < desk.clients.size()) {
-            state.SkipWithError("the window manager did not answer every move");
-            break;
-        }
+        state.SetIterationTime(seconds);
     }
-    xcb_disconnect(c);
     state.counters["windows"] = windows;
+}
+
+// A restore and the bound in turns, on the same windows: a pair sees the same
+// load on the machine, so the ratio of their sums holds still where the two
+// runs apart drift with whatever else the machine does.
+void BM_RestoreAndBoundInPairs(benchmark::State& state)
+{
+    const int windows = static_cast<int>(state.range(0));
+    LearnedDesk& learned = deskWith(windows);
+    if (!learned.desk) {
+        state.SkipWithError(learned.failure.c_str());
+        return;
+    }
+    RawSender sender(*learned.desk);
+    double ownSeconds = 0;
+    double boundSeconds = 0;
+    for (auto _ : state) {
+        const RestoreTimes times = restoreOnce(*learned.desk);
+        if (times.error) {
+            state.SkipWithError(times.error);
+            return;
+        }
+        const auto [seconds, error] = sender.sendAllThenWait();
+        if (error) {
+            state.SkipWithError(error);
+            return;
+        }
+        ownSeconds += times.own;
+        boundSeconds += seconds;
+        state.SetIterationTime(times.own + seconds);
+    }
+    state.counters["windows"] = windows;
+    state.counters["own_work_ms"] = benchmark::Counter(ownSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["bound_ms"] = benchmark::Counter(boundSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_RestoreAfterSettledTopology)
@@ -224,6 +308,7 @@ BENCHMARK(BM_RestoreAfterSettledTopology)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(BM_SendAllThenWait)->Arg(manyWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoreAndBoundInPairs)->Arg(manyWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
@@ -231,7 +316,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    MeanRecorder recorder({ "own_work_ms" });
+    MeanRecorder recorder({ "own_work_ms", "bound_ms" });
     benchmark::RunSpecifiedBenchmarks(&recorder);
     const double few = recorder.mean("BM_RestoreAfterSettledTopology/30");
     const double many = recorder.mean("BM_RestoreAfterSettledTopology/100");
@@ -243,6 +328,13 @@ int main(int argc, char** argv)
         std::printf("restore of %d windows: %.1f ms until every window reads back, %.1f ms of it the restore's own "
                     "work; send all, then wait: %.1f ms; own work %.2f times the bound (goal: 1.1 at most)\n",
             manyWindows, many, own, bound, own / bound);
+    }
+    const double pairedOwn = recorder.mean("BM_RestoreAndBoundInPairs/100 own_work_ms");
+    const double pairedBound = recorder.mean("BM_RestoreAndBoundInPairs/100 bound_ms");
+    if (pairedOwn > 0 && pairedBound > 0) {
+        std::printf("in interleaved pairs, %d windows: own work %.1f ms, send all, then wait %.1f ms; own work %.2f "
+                    "times the bound (goal: 1.1 at most)\n",
+            manyWindows, pairedOwn, pairedBound, pairedOwn / pairedBound);
     }
     desks.clear();
     benchmark::Shutdown();

@@ -103,14 +103,21 @@ bool AX::flag(const ElementRef& element, platform::AXAttribute attribute)
 
 platform::AXWindowRead AX::readWindow(const ElementRef& window, const platform::AXWindowFields& fields)
 {
+    return std::move(readWindows(std::span(&window, 1), fields).front());
+}
+
+std::vector<platform::AXWindowRead> AX::readWindows(
+    std::span<const ElementRef> windows, const platform::AXWindowFields& fields)
+{
     const std::uint64_t start = m_clock.uptimeNanos();
-    platform::AXWindowRead read = m_accessibility.readWindow(window, fields);
-    const AppBackoff::Reply reply = replySince(start, read.error);
-    const int frameReads = fields.frame ? (read.position ? 2 : 1) : 0;
-    const int reads = int { fields.document } + int { fields.title } + frameReads + int { fields.minimized }
-        + int { fields.fullScreen } + int { fields.maximized };
-    count(reads, reply);
-    return read;
+    std::vector<platform::AXWindowRead> reads = m_accessibility.readWindows(windows, fields);
+    for (const platform::AXWindowRead& read : reads) {
+        const int frameReads = fields.frame ? (read.position ? 2 : 1) : 0;
+        const int count = int { fields.document } + int { fields.title } + frameReads + int { fields.minimized }
+            + int { fields.fullScreen } + int { fields.maximized };
+        this->count(count, replySince(start, read.error));
+    }
+    return reads;
 }
 
 AX::Call AX::set(const ElementRef& element, platform::AXAttribute attribute, const platform::AXValue& value)

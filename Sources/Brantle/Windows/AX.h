@@ -79,6 +79,10 @@ public:
     // as one call and counted as the attribute reads it stands for: one a
     // field, two for the frame when its position was read.
     platform::AXWindowRead readWindow(const platform::ElementRef& window, const platform::AXWindowFields& fields);
+    // Several windows' typed reads at once (platform::Accessibility::readWindows),
+    // timed as one call and each counted as readWindow counts it.
+    std::vector<platform::AXWindowRead> readWindows(
+        std::span<const platform::ElementRef> windows, const platform::AXWindowFields& fields);
 
     // One attribute write, timed, not counted.
     Call set(const platform::ElementRef& element, platform::AXAttribute attribute, const platform::AXValue& value);

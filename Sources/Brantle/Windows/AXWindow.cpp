@@ -207,18 +207,23 @@ std::vector<AXWindow::FrameResult> AXWindow::write(std::span<const FrameChange> 
 
 void AXWindow::recheckAll(std::span<const FrameChange> changes)
 {
+    // Every window read once, all in one round of requests.
+    std::vector<platform::ElementRef> elements;
+    elements.reserve(changes.size());
+    for (const FrameChange& change : changes)
+        elements.push_back(change.window.element());
+    AX& ax = changes.front().window.m_data->access.ax;
+    const std::vector<platform::AXWindowRead> reads = ax.readWindows(elements, { .frame = true });
     std::vector<FrameChange> again;
-    for (const FrameChange& change : changes) {
-        AX& ax = change.window.m_data->access.ax;
-        const platform::ElementRef& element = change.window.element();
-        const std::optional<base::Point> position = ax.point(element, platform::AXAttribute::position);
-        const std::optional<base::Size> size = ax.size(element, platform::AXAttribute::size);
-        if (!position || !size)
+    for (std::size_t i = 0; i < changes.size() && i < reads.size(); ++i) {
+        const FrameChange& change = changes[i];
+        const std::optional<base::Rect> frame = reads[i].frame();
+        if (!frame)
             continue;
         const base::Rect target(change.origin, *change.size);
         // A window at the nearest size its application allows stays there.
-        if (needsRewrite(target, *position, *size)
-            && RestoreOutcome::check(target, base::Rect(*position, *size)) == RestoreOutcome::refused)
+        if (needsRewrite(target, frame->origin, frame->size)
+            && RestoreOutcome::check(target, *frame) == RestoreOutcome::refused)
             again.push_back(change);
     }
     write(again, Recheck::no);

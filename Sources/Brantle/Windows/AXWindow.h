@@ -88,9 +88,9 @@ public:
     //
     // One re-check for the batch, 0.15 s later, reads the windows with a size
     // that took their frame (or the nearest size their application allows,
-    // as a restore judges it) and writes again, together and once, those then
-    // more than 4 points off and not at such a nearest size. A window that
-    // refused its frame is not written again.
+    // as a restore judges it), each once and all at once, and writes again,
+    // together and once, those then more than 4 points off and not at such a
+    // nearest size. A window that refused its frame is not written again.
     static std::vector<FrameResult> setFrames(std::span<const FrameChange> changes);
 
     // Pure: whether a window read back at `position` and `size` is far enough off

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -296,26 +297,54 @@ AXRead X11Accessibility::copyWindow(
 
 AXWindowRead X11Accessibility::readWindow(const ElementRef& element, const AXWindowFields& fields)
 {
-    AXWindowRead read;
-    if (element.kind != ElementRef::Kind::window) {
-        // Applications have none of these attributes; windows here have no children.
-        if (element.kind == ElementRef::Kind::child)
-            read.error = AXError::invalidElement;
-        return read;
+    return std::move(readWindows(std::span(&element, 1), fields).front());
+}
+
+std::vector<AXWindowRead> X11Accessibility::readWindows(
+    std::span<const ElementRef> elements, const AXWindowFields& fields)
+{
+    std::vector<AXWindowRead> reads(elements.size());
+    std::vector<xcb_window_t> windows;
+    std::vector<std::size_t> asked; // the element each window stands for
+    std::optional<Deadline> deadline;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const ElementRef& element = elements[i];
+        if (element.kind != ElementRef::Kind::window) {
+            // Applications have none of these attributes; windows here have no children.
+            if (element.kind == ElementRef::Kind::child)
+                reads[i].error = AXError::invalidElement;
+            continue;
+        }
+        const Deadline own = deadlineFor(element);
+        if (!deadline || own.at() > deadline->at())
+            deadline = own;
+        windows.push_back(windowOf(element));
+        asked.push_back(i);
     }
+    if (windows.empty())
+        return reads;
     X11Connection* c = m_connections.forThisThread();
     if (!c) {
-        read.error = AXError::cannotComplete;
-        return read;
+        for (const std::size_t i : asked)
+            reads[i].error = AXError::cannotComplete;
+        return reads;
     }
-    const ClientInfo info = readClient(
-        *c, windowOf(element), ClientFields::title | ClientFields::frame | ClientFields::state, deadlineFor(element));
+    const std::vector<ClientInfo> infos
+        = readClients(*c, windows, ClientFields::title | ClientFields::frame | ClientFields::state, *deadline);
+    for (std::size_t k = 0; k < infos.size(); ++k)
+        reads[asked[k]] = windowRead(*c, infos[k], fields);
+    return reads;
+}
+
+AXWindowRead X11Accessibility::windowRead(X11Connection& c, const ClientInfo& info, const AXWindowFields& fields)
+{
+    AXWindowRead read;
     if (info.status != ReadStatus::ok) {
         read.error = errorOf(info.status);
-        noteHeld(*c, read.error);
+        noteHeld(c, read.error);
         return read;
     }
-    const Atoms& a = c->atoms();
+    const Atoms& a = c.atoms();
     if (fields.title)
         read.title = info.title.value_or(std::string());
     if (fields.frame) {

@@ -95,6 +95,9 @@ public:
     // One round trip for every field: the client's title, frame and state
     // read together ("AXDocument" does not exist here: none).
     AXWindowRead readWindow(const ElementRef& window, const AXWindowFields& fields) override;
+    // Every window's client read sent at once, under the longest limit of
+    // them: one round trip for all.
+    std::vector<AXWindowRead> readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     // cannotComplete at once when a read on this thread's connection timed out
     // since the last ping (the server held it); else GetInputFocus, the
@@ -128,6 +131,9 @@ private:
     ClientInfo snapshot(X11Connection& c, xcb_window_t window, std::uint32_t attribute, const Deadline& deadline);
     void forgetSnapshot(xcb_window_t window);
     AXRead copyFrom(X11Connection& c, const ElementRef& element, AXAttribute attribute, const Deadline& deadline);
+    // The typed read of a window from its client read (readClient's fields:
+    // title, frame and state).
+    AXWindowRead windowRead(X11Connection& c, const ClientInfo& info, const AXWindowFields& fields);
     // Notes a read that did not complete: the server kept it waiting.
     void noteHeld(const X11Connection& c, AXError error);
     AXRead copyApplication(
