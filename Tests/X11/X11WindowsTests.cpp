@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <thread>
 
 using base::Point;
@@ -311,6 +312,40 @@ TEST_F(X11WindowsTest, AFrameThatChangesOnlyByItsExtentsIsAResize)
     EXPECT_TRUE(x11test::waitUntil([&] {
         return std::find(changes.begin(), changes.end(), platform::x11::ClientChange::resized) != changes.end();
     }));
+}
+
+TEST_F(X11WindowsTest, TheWindowsOfABatchUsedToBeReadAgainByTheTracker)
+{
+    // The tracker read again, on the main connection, every window a batch of
+    // frame writes moved, though the batch had read each one on the same
+    // connection once its window manager answered: the batch's read stands.
+    std::vector<xcb_window_t> windows;
+    std::vector<platform::AXFrameChange> changes;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(client->create({}));
+        changes.push_back({ element(windows.back()), Point { 300.0 + 150 * i, 220.0 + 40 * i }, Size { 420, 310 } });
+    }
+    x11test::spin(0.2);
+    std::set<xcb_window_t> moved;
+    const auto connection = desk().tracker().changed.connect(
+        [&](const platform::x11::TrackedClient& changed, platform::x11::ClientChange change) {
+            if (change == platform::x11::ClientChange::moved)
+                moved.insert(changed.window);
+        });
+    platform::x11::X11Connection& main = desk().connection();
+    const auto results = ax().setFrames(changes);
+    const unsigned int before = xcb_no_operation(main.get()).sequence;
+    ASSERT_TRUE(x11test::waitUntil([&] { return moved.size() == windows.size(); }));
+    const unsigned int after = xcb_no_operation(main.get()).sequence;
+    EXPECT_EQ(after - before, 1u) << "requests on the main connection while the tracker took the moves";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i].frame, Rect(changes[i].position, *changes[i].size));
+        EXPECT_EQ(desk().tracker().client(windows[i])->frame,
+            platform::x11::readClient(
+                main, windows[i], platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
+                .frame());
+    }
 }
 
 TEST_F(X11WindowsTest, AWindowGoneIsAnInvalidElementForEveryCall)

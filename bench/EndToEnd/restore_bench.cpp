@@ -67,6 +67,16 @@ LearnedDesk& deskWith(int windows)
     return learned;
 }
 
+// The learned desk of `windows` windows; none, with the benchmark skipped
+// and told why, when it could not be made.
+RestoreDesk* deskFor(benchmark::State& state, int windows)
+{
+    LearnedDesk& learned = deskWith(windows);
+    if (!learned.desk)
+        state.SkipWithError(learned.failure.c_str());
+    return learned.desk.get();
+}
+
 // Turns the loop until every window reads back within 2 points of `frames`.
 bool waitForFrames(RestoreDesk& desk, const std::vector<base::Rect>& frames, double seconds)
 {
@@ -138,14 +148,12 @@ RestoreTimes restoreOnce(RestoreDesk& desk)
 void BM_RestoreAfterSettledTopology(benchmark::State& state)
 {
     const int windows = static_cast<int>(state.range(0));
-    LearnedDesk& learned = deskWith(windows);
-    if (!learned.desk) {
-        state.SkipWithError(learned.failure.c_str());
+    RestoreDesk* desk = deskFor(state, windows);
+    if (!desk)
         return;
-    }
     double ownSeconds = 0;
     for (auto _ : state) {
-        const RestoreTimes times = restoreOnce(*learned.desk);
+        const RestoreTimes times = restoreOnce(*desk);
         if (times.error) {
             state.SkipWithError(times.error);
             return;
@@ -246,12 +254,10 @@ private:
 void BM_SendAllThenWait(benchmark::State& state)
 {
     const int windows = static_cast<int>(state.range(0));
-    LearnedDesk& learned = deskWith(windows);
-    if (!learned.desk) {
-        state.SkipWithError(learned.failure.c_str());
+    RestoreDesk* desk = deskFor(state, windows);
+    if (!desk)
         return;
-    }
-    RawSender sender(*learned.desk);
+    RawSender sender(*desk);
     for (auto _ : state) {
         const auto [seconds, error] = sender.sendAllThenWait();
         if (error) {
@@ -269,16 +275,14 @@ void BM_SendAllThenWait(benchmark::State& state)
 void BM_RestoreAndBoundInPairs(benchmark::State& state)
 {
     const int windows = static_cast<int>(state.range(0));
-    LearnedDesk& learned = deskWith(windows);
-    if (!learned.desk) {
-        state.SkipWithError(learned.failure.c_str());
+    RestoreDesk* desk = deskFor(state, windows);
+    if (!desk)
         return;
-    }
-    RawSender sender(*learned.desk);
+    RawSender sender(*desk);
     double ownSeconds = 0;
     double boundSeconds = 0;
     for (auto _ : state) {
-        const RestoreTimes times = restoreOnce(*learned.desk);
+        const RestoreTimes times = restoreOnce(*desk);
         if (times.error) {
             state.SkipWithError(times.error);
             return;

@@ -565,6 +565,13 @@ std::vector<AXFrameResult> X11Accessibility::setFrames(std::span<const AXFrameCh
     }
     // A batch is many calls: it waits as long as its windows keep answering.
     const std::vector<X11FrameWriter::Written> answers = m_writer.write(*c, requests, std::nullopt);
+    std::vector<ClientInfo> read;
+    read.reserve(answers.size());
+    for (const X11FrameWriter::Written& answer : answers) {
+        if (answer.error == AXError::success && answer.info.status == ReadStatus::ok && answer.info.frameSequence != 0)
+            read.push_back(answer.info);
+    }
+    framesRead.emit(*c, read);
     const auto layout = m_screens.layout();
     for (std::size_t k = 0; k < answers.size(); ++k) {
         forgetSnapshot(requests[k].window);

@@ -57,6 +57,7 @@
 // grab, a loaded machine), and `pingServer` then times out or comes late too.
 
 #include "Platform/Accessibility.h"
+#include "Platform/Signal.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11FrameWriter.h"
 #include "Platform/X11/X11Screens.h"
@@ -99,6 +100,9 @@ public:
     // them: one round trip for all.
     std::vector<AXWindowRead> readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
+    // After a batch of frame writes, on the thread that made it: each window's
+    // last read, on that thread's connection (the window tracker takes them).
+    Signal<const X11Connection&, std::span<const ClientInfo>> framesRead;
     // cannotComplete at once when a read on this thread's connection timed out
     // since the last ping (the server held it); else GetInputFocus, the
     // cheapest round trip, which waits behind the requests sent before it.

@@ -25,6 +25,10 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
                 change == ClientChange::destroyed ? X11Accessibility::WindowChange::destroyed
                                                   : X11Accessibility::WindowChange::changed);
         });
+    desktop->m_framesRead = desktop->m_accessibility->framesRead.connect(
+        [tracker = desktop->m_tracker.get()](const X11Connection& connection, std::span<const ClientInfo> infos) {
+            tracker->takeReads(connection, infos);
+        });
     desktop->m_observers = std::make_unique<X11Observers>(*desktop->m_tracker);
     desktop->m_trust = std::make_unique<X11Trust>(c);
     desktop->m_windowManagerWatch = std::make_unique<X11WindowManagerWatch>(c);
@@ -48,6 +52,7 @@ X11Desktop::~X11Desktop()
     m_trust.reset();
     m_observers.reset();
     m_forgetChanged = {};
+    m_framesRead = {};
     m_accessibility.reset();
     m_tracker.reset();
     m_screens.reset();

@@ -63,6 +63,7 @@ private:
     std::unique_ptr<X11WindowsTracker> m_tracker;
     std::unique_ptr<X11Accessibility> m_accessibility;
     platform::Connection m_forgetChanged; // tracker -> accessibility
+    platform::Connection m_framesRead; // accessibility -> tracker
     std::unique_ptr<X11Observers> m_observers;
     std::unique_ptr<X11Trust> m_trust;
     std::unique_ptr<X11WindowManagerWatch> m_windowManagerWatch;

@@ -543,6 +543,7 @@ std::vector<ClientInfo> readClients(
     std::vector<std::size_t> needPid;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         infos[i].window = windows[i];
+        infos[i].frameSequence = cookies[i].geometry.sequence;
         if (collectClient(connection, cookies[i], fields, deadline, infos[i]) == PidSource::server)
             needPid.push_back(i);
     }

@@ -76,6 +76,10 @@ struct ClientInfo {
     std::optional<std::string> gtkApplicationId;
     std::optional<std::string> kdeDesktopFile;
     std::optional<std::vector<std::uint32_t>> strut; // _NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT values
+    // The sequence number of the request that began the frame's read (0: the
+    // frame was not read): an event the server sent before it is reflected in
+    // the frame read.
+    unsigned int frameSequence = 0;
 
     // The outer frame: the client grown by the frame extents (none known: the client).
     std::optional<RootRect> frame() const;

@@ -135,6 +135,24 @@ void X11WindowsTracker::refresh()
         clientsChanged.emit();
 }
 
+void X11WindowsTracker::takeReads(const X11Connection& connection, std::span<const ClientInfo> infos)
+{
+    if (&connection != &m_connection)
+        return;
+    for (const ClientInfo& info : infos)
+        m_taken[info.window] = info;
+}
+
+void X11WindowsTracker::frameMoved(xcb_window_t window, std::uint32_t sequence)
+{
+    // Sequence numbers wrap: what counts is which came first.
+    const auto it = m_taken.find(window);
+    if (it != m_taken.end() && static_cast<std::int32_t>(sequence - it->second.frameSequence) < 0)
+        m_frameTaken.insert(window);
+    else
+        m_frameDirty.insert(window);
+}
+
 void X11WindowsTracker::onEvent(const xcb_generic_event_t& event)
 {
     const Atoms& a = m_connection.atoms();
@@ -163,9 +181,9 @@ void X11WindowsTracker::onEvent(const xcb_generic_event_t& event)
     case XCB_CONFIGURE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (m_clients.count(e.window))
-            m_frameDirty.insert(e.window);
+            frameMoved(e.window, event.full_sequence);
         else if (const auto it = m_clientOfFrame.find(e.window); it != m_clientOfFrame.end())
-            m_frameDirty.insert(it->second);
+            frameMoved(it->second, event.full_sequence);
         break;
     }
     case XCB_REPARENT_NOTIFY: {
@@ -202,9 +220,17 @@ void X11WindowsTracker::onDrained()
     if (std::exchange(m_desktopDirty, false))
         currentDesktopChanged.emit();
 
-    const auto frames = known(std::exchange(m_frameDirty, {}), m_clients);
+    const auto frames = known(m_frameDirty, m_clients);
     const auto reparented = std::exchange(m_reparented, {});
-    for (const ClientInfo& info : readClients(m_connection, frames, ClientFields::frame, deadline)) {
+    std::vector<ClientInfo> read = readClients(m_connection, frames, ClientFields::frame, deadline);
+    // Windows a batch read after their last move need no read of their own.
+    for (const xcb_window_t w : known(std::exchange(m_frameTaken, {}), m_clients)) {
+        if (!m_frameDirty.count(w))
+            read.push_back(m_taken.at(w));
+    }
+    m_frameDirty.clear();
+    m_taken.clear();
+    for (const ClientInfo& info : read) {
         auto it = m_clients.find(info.window);
         if (info.status != ReadStatus::ok || it == m_clients.end())
             continue;

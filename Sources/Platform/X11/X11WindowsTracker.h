@@ -11,6 +11,8 @@
 // Events only mark what changed; once a batch of events is drained the marked
 // windows are read again in one round of requests and the differences are
 // reported, so a burst of ConfigureNotify events costs one read per window.
+// A window whose frame a batch of writes read on this connection after those
+// events (`takeReads`) is not read again: the batch's read stands for them.
 //
 // Main thread only. Frames are in root coordinates.
 
@@ -23,6 +25,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,12 +71,19 @@ public:
 
     // Reads the client list again now (the initial read; tests).
     void refresh();
+    // Frames someone else read on `connection` (a batch of frame writes). Only
+    // reads on this tracker's connection count; any thread may call it, and
+    // it ignores the others. Taken at the next batch of events, for the
+    // windows whose ConfigureNotify came before the read, then forgotten.
+    void takeReads(const X11Connection& connection, std::span<const ClientInfo> infos);
 
 private:
     void onEvent(const xcb_generic_event_t& event);
     void onDrained();
     void adopt(const std::vector<xcb_window_t>& windows);
     void update(TrackedClient& client, const ClientInfo& info) const;
+    // A ConfigureNotify of the client's (or its frame's) with `sequence`.
+    void frameMoved(xcb_window_t window, std::uint32_t sequence);
 
     X11Connection& m_connection;
     std::map<xcb_window_t, TrackedClient> m_clients;
@@ -85,6 +95,8 @@ private:
     bool m_activeDirty = false;
     bool m_desktopDirty = false;
     std::set<xcb_window_t> m_frameDirty;
+    std::map<xcb_window_t, ClientInfo> m_taken; // from takeReads
+    std::set<xcb_window_t> m_frameTaken; // moved before their taken read
     std::set<xcb_window_t> m_reparented;
     std::set<xcb_window_t> m_stateDirty;
     std::set<xcb_window_t> m_infoDirty;
