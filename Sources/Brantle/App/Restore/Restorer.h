@@ -99,8 +99,7 @@ public:
     // The layout learning, through its face.
     LayoutLearning& learning() { return *m_learning; }
 
-    // The display setup the controller works against, and the one the windows
-    // came from before a display change, kept until a restore plans from it.
+    // The display setup it works against, and the one a display change left until a restore plans from it.
     const DisplaySetup& setup() const { return m_setup; }
     const std::optional<DisplaySetup>& restoreFrom() const { return m_run->restoreFrom(); }
 
