@@ -9,7 +9,9 @@
 // entry is not in the front-to-back list.
 //
 // Pure: the order is an argument (`ZOrder::current` reads it on the main
-// thread). Frames are top-left coordinates relative to the primary display, y down.
+// thread; a scan made just now carries its own listing, the window list's
+// `frontToBack`). Frames are top-left coordinates relative to the primary
+// display, y down.
 
 #include "Brantle/Windows/ScannedWindow.h"
 #include "Brantle/Windows/ZOrder.h"

@@ -71,6 +71,7 @@ void WindowList::start(Force force, ScanRequest request)
 void WindowList::finished(const WindowScanner::Result& result)
 {
     latest = result.windows;
+    frontToBack = result.frontToBack;
     m_totals.add(result.stats);
     traceScan(result.stats);
     baselineScanned(result);
@@ -171,6 +172,7 @@ ScannedWindows WindowList::refreshBlocking()
     });
     traceScan(result.stats);
     latest = result.windows;
+    frontToBack = result.frontToBack;
     return latest;
 }
 

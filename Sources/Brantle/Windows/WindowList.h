@@ -79,6 +79,12 @@ public:
     ScannedWindows refreshBlocking();
 
     ScannedWindows latest;
+    // The on-screen windows front to back, as the scan that made `latest`
+    // listed them as it began. A run that scanned for itself just now places
+    // its windows by it rather than list them again; anything later reads the
+    // stacking afresh (a click brings a window forward without making the scan
+    // stale).
+    std::vector<ZOrder::Entry> frontToBack;
     ScanGate gate;
     std::set<base::ProcessId> dirty; // read in full by the next scan
     std::function<void(const ScannedWindows&)> onBaselineMerged; // after each baseline retry

@@ -71,7 +71,9 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
     stats.forced = force == Force::yes;
     stats.apps = static_cast<std::int64_t>(only ? only->size() : apps.size());
 
-    auto picture = ChangeDetector::byApp(trustedRecords(m_windowServer.onScreenWindows()));
+    const std::vector<platform::WindowServerRecord> records = m_windowServer.onScreenWindows();
+    result.frontToBack = ZOrder::entries(records);
+    auto picture = ChangeDetector::byApp(trustedRecords(records));
     std::set<ProcessId> alive;
     for (const App& app : apps)
         alive.insert(app.pid);

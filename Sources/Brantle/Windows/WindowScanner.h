@@ -19,6 +19,7 @@
 
 #include "Brantle/Windows/AXWindow.h"
 #include "Brantle/Windows/ScannedWindow.h"
+#include "Brantle/Windows/ZOrder.h"
 #include "BrantleCore/Scan/ChangeDetector.h"
 #include "BrantleCore/Scan/ScanMode.h"
 #include "BrantleCore/Scan/ScanStats.h"
@@ -53,6 +54,10 @@ public:
     struct Result {
         ScannedWindows windows;
         ScanStats stats;
+        // The on-screen windows front to back, as the window server listed
+        // them when the scan began (the same listing the scan's change
+        // detection reads).
+        std::vector<ZOrder::Entry> frontToBack;
     };
 
     // Whether every application is read in full, whatever changed.

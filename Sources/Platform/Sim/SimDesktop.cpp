@@ -368,6 +368,11 @@ void SimDesktop::setWindowServerAvailable(bool available)
     m_world->windowServerAvailable = available;
 }
 
+int SimDesktop::serverListings() const
+{
+    return m_world->serverListings;
+}
+
 // MARK: - Accessibility
 
 void SimDesktop::setTrusted(bool trusted)

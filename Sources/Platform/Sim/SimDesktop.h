@@ -139,6 +139,8 @@ public:
     void addServerRecord(WindowServerRecord record, Placement placement = Placement::back);
     void clearServerRecords();
     void setWindowServerAvailable(bool available);
+    // How many times the window server's list was asked for, answered or not.
+    int serverListings() const;
 
     // Accessibility.
     // Silently, as a platform that cannot tell: isTrusted answers the new value.

@@ -202,6 +202,7 @@ void World::emitLater(Signal<>& signal)
 
 std::vector<WindowServerRecord> SimWindowServer::onScreenWindows()
 {
+    ++m_world.serverListings;
     if (!m_world.windowServerAvailable)
         return {};
     std::vector<WindowServerRecord> records = m_world.recordsFront;

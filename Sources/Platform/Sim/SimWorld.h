@@ -245,6 +245,7 @@ struct World {
     std::vector<WindowServerRecord> recordsFront;
     std::vector<WindowServerRecord> recordsBack;
     bool windowServerAvailable = true;
+    int serverListings = 0; // onScreenWindows calls, answered or not
     bool trusted = true;
     int trustPrompts = 0;
     int accessibilitySettingsOpened = 0;

@@ -98,6 +98,19 @@ TEST_F(OrganizerRunTest, ARunPilesEveryWindowInItsApplicationsAreaAndSaysSo)
     EXPECT_TRUE(startsARun());
 }
 
+// Regression: the run listed the windows front to back again right after its
+// scan had listed them (on X11 a round of reads of every window).
+TEST_F(OrganizerRunTest, ARunListsTheWindowsFrontToBackOnceWithItsScan)
+{
+    startOrganizer();
+    desktop.runUntilIdle();
+    const int before = desktop.serverListings();
+    organizer->requestOrganize(Organizer::Source::menu);
+    desktop.runUntilIdle();
+    ASSERT_TRUE(organizer->lastRun());
+    EXPECT_EQ(desktop.serverListings() - before, 1);
+}
+
 TEST_F(OrganizerRunTest, APlanWhoseWindowsAlreadySitOnTheirTargetsTouchesNothingAndKeepsTheUndoRecord)
 {
     startOrganizer();

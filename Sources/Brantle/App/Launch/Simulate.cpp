@@ -3,7 +3,6 @@
 #include "Brantle/Windows/OrganizeFacts.h"
 #include "Brantle/Windows/TraceText.h"
 #include "Brantle/Windows/WindowList.h"
-#include "Brantle/Windows/ZOrder.h"
 #include "BrantleCore/Restore/Coexistence.h"
 #include "BrantleCore/Restore/DisplayChangePlan.h"
 #include "Platform/Accessibility.h"
@@ -313,7 +312,7 @@ std::vector<std::string> run(const std::string& target, const Services& services
             return std::find(ours.begin(), ours.end(), entry.second.signature.bundleID) != ours.end();
         });
         facts.organizeWindows = services.organizeFacts ? services.organizeFacts(facts.scan)
-                                                       : organizeFacts(facts.scan, ZOrder::current(p.windowServer));
+                                                       : organizeFacts(facts.scan, list->frontToBack);
         facts.goneDisplay = services.prefs.goneDisplay();
         facts.organizeSettings = [&prefs = services.prefs](const std::vector<quorvel::HomeDisplay>& displays) {
             return prefs.organizeSettings(displays);

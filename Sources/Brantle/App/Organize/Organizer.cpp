@@ -123,7 +123,8 @@ void Organizer::organize()
 
 void Organizer::run(const ScannedWindows& scan, const DisplaySetup& setup)
 {
-    OrganizePlan plan = layout(organizeFacts(scan), setup);
+    // The scan was made for this run: its own listing of the stacking is current.
+    OrganizePlan plan = layout(brantle::organizeFacts(scan, m_services.list.frontToBack), setup);
 
     Targets toMove;
     std::vector<OrganizeUndo::Entry> entries;
