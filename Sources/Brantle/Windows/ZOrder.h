@@ -2,7 +2,9 @@
 // The window server's on-screen windows, front to back, as far as a window's
 // place among them is concerned: its process and its bounds (top-left
 // coordinates relative to the primary display, y down). Records without layer
-// 0, a process id that fits 32 bits or bounds are left out. Main thread.
+// 0, a process id that fits 32 bits or bounds are left out. `entries` is
+// pure (a scan makes them from its own listing); `current` reads the window
+// server on the main thread.
 
 #include "Platform/WindowServer.h"
 
