@@ -50,12 +50,36 @@ std::shared_ptr<Organizer> startOrganizing(RestoreDesk& desk)
     return organizer;
 }
 
-// Organizes from the menu and waits up to 20 s for the run to end, check
-// pass included; false when it does not.
-bool organizeAndWait(Organizer& organizer)
+// Waits up to `seconds` until every window of the desk is remembered where it
+// is now, as the state file says: how a user tells that an organize has
+// ended, check pass included, since its moves are learned only then.
+bool learnedWhereTheyAre(RestoreDesk& desk, double seconds)
+{
+    const std::string key = desk.key();
+    return waitUntil(
+        [&] {
+            // Each window by an entry of its own: windows of a pile may share a frame.
+            std::vector<velmor::DisplayMemory::Entry> remembered = desk.savedMemory().entries(key);
+            for (std::size_t i = 0; i < desk.clients.size(); ++i) {
+                const std::optional<Rect> frame = desk.frame(i);
+                const auto found = std::find_if(remembered.begin(), remembered.end(),
+                    [&](const auto& entry) { return frame && near(entry.frame, *frame, 2); });
+                if (found == remembered.end())
+                    return false;
+                remembered.erase(found);
+            }
+            return true;
+        },
+        seconds);
+}
+
+// Organizes from the menu and waits for the run to say what it did (up to
+// 20 s) and then to end, check pass included (up to 20 s more); false when
+// it does not.
+bool organizeAndWait(RestoreDesk& desk, Organizer& organizer)
 {
     organizer.requestOrganize(Organizer::Source::menu);
-    return waitUntil([&] { return organizer.lastRun() && !organizer.busy(); }, 20);
+    return waitUntil([&] { return organizer.lastRun().has_value(); }, 20) && learnedWhereTheyAre(desk, 20);
 }
 
 // Tiles every window of a desk under i3, as i3 users have them (the test
@@ -211,7 +235,7 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*desk, *organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
     const brantle::OrganizePlan& plan = *organizer->plan();
     EXPECT_TRUE(desk->traces("auto-organize: " + std::to_string(plan.areas.size()) + " areas on 2 displays, "))
@@ -269,7 +293,7 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*desk, *organizer)) << joined(desk->traced());
     for (std::size_t i : full)
         ASSERT_FALSE(maximized(*desk, i)) << "window " << i << " is in its area, no longer maximized";
     // A while later, as a user undoes: the window access layer no longer
@@ -334,15 +358,16 @@ TEST(OrganizeEndToEnd, AHotKeyPressedRightAfterAnOrganizeUnderI3TilingActsWithin
 
     key.startPressing(0.3);
     organizer->requestOrganize(Organizer::Source::menu);
-    const bool ended = waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 60);
+    // Said by the check pass, once no window has moved by then.
+    const std::string nothingMoved
+        = "auto-organize: nothing could be moved, " + std::to_string(windows) + " windows stayed";
+    const bool ended = waitUntil([&] { return desk->traces(nothingMoved); }, 60);
     waitUntil([] { return false; }, 1);
     key.stopPressing();
     ASSERT_TRUE(ended) << joined(desk->traced());
     EXPECT_GT(key.presses(), 2u);
     EXPECT_LT(key.longestWait(), 1.0) << "a key pressed during the organize waited";
 
-    EXPECT_TRUE(desk->traces("auto-organize: nothing could be moved, " + std::to_string(windows) + " windows stayed"))
-        << joined(desk->traced());
     EXPECT_FALSE(organizer->canUndo());
     for (std::size_t i = 0; i < windows; ++i)
         EXPECT_TRUE(desk->settlesAt(i, before[i])) << "window " << i << " at " << desk->frame(i).value_or(Rect());
@@ -380,10 +405,10 @@ TEST(OrganizeEndToEnd, WindowsThatTakeSizesInStepsAreNotWrittenAgainAndAHotKeyAc
     waitUntil([] { return false; }, 0.1); // the last answers of the organize's own writes
     configured.take();
     key.startPressing(0.3);
-    const bool ended = waitUntil([&] { return !organizer->busy(); }, 60);
+    const bool ended = learnedWhereTheyAre(*desk, 60);
     waitUntil([] { return false; }, 1);
     key.stopPressing();
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended) << joined(desk->traced());
     EXPECT_EQ(configured.take(), 0) << "a terminal was written again after the organize";
     EXPECT_GT(key.presses(), 2u);
     EXPECT_LT(key.longestWait(), 1.0) << "a key pressed after the organize's summary waited";
@@ -423,7 +448,8 @@ TEST(OrganizeEndToEnd, WindowsMovedByAWindowManagerThatAnswersLateAllCountAsMove
         ::kill(manager, SIGCONT);
     });
     organizer->requestOrganize(Organizer::Source::menu);
-    const bool ended = waitUntil([&] { return organizer->lastRun() && !organizer->busy(); }, 60);
+    // Said by the check pass: the window manager answered after the moves stopped waiting.
+    const bool ended = waitUntil([&] { return organizer->lastRun().has_value(); }, 60);
     held.join();
     ASSERT_TRUE(ended) << joined(desk->traced());
 
@@ -510,7 +536,7 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedWindowsKeepClearOfADock)
 
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
-    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*desk, *organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
 
     // The primary's areas reach down to the panel and no further.
@@ -563,7 +589,7 @@ TEST(OrganizeEndToEnd, RegressionUnderI3OrganizedFramesHoldTheirTitleBarsInTheir
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    ASSERT_TRUE(organizeAndWait(*organizer)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndWait(*desk, *organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
     const brantle::OrganizePlan& plan = *organizer->plan();
     const Rect screens[] = { Rect(0, 0, RestoreDesk::primaryWidth, RestoreDesk::primaryHeight),

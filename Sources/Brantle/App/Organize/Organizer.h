@@ -156,8 +156,6 @@ public:
     // A refresh waits for its scan.
     bool homesLoading() const { return m_homesLoading; }
 
-    // An organize or undo run is under way, until its check pass has ended.
-    bool busy() const { return m_busy; }
     // What the views ask of it: whether organizing may run now, the windows of
     // the latest scan (reading them starts no scan) and the settings it
     // organizes by.
@@ -304,7 +302,7 @@ private:
 
     std::optional<OrganizePlan> m_plan;
     std::optional<LastRun> m_lastRun;
-    bool m_busy = false;
+    bool m_busy = false; // an organize or undo run is under way, until its check pass has ended
     bool m_checking = false; // from a run's moves to the end of its check pass
     std::optional<Waiting> m_waiting;
     std::map<std::size_t, PileCycle> m_cycles; // rotation state per plan area; emptied by every run and every undo
