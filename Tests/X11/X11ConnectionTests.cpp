@@ -108,6 +108,47 @@ TEST_F(X11ConnectionTest, AnotherThreadReadsThroughAConnectionOfItsOwn)
     EXPECT_TRUE(workerOk);
 }
 
+TEST_F(X11ConnectionTest, AConnectionThatKeepsEventsHandsThemOverAndSaysWhenItDroppedSome)
+{
+    auto opened = X11Connection::open(connection->displayName(), X11Connection::Events::kept);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    X11Connection& kept = *opened.value();
+    testsupport::TestWindow wanted;
+    wanted.map = false;
+    const xcb_window_t window = client->create(wanted);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    ASSERT_EQ(kept.check({ xcb_change_window_attributes_checked(kept.get(), window, XCB_CW_EVENT_MASK, &mask) },
+                      Deadline::after(2))
+                  .status,
+        ReplyStatus::ok);
+    const auto changes = [&](std::size_t count) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            client->setCardinals(window, "_NET_WM_DESKTOP", { i });
+        client->sync();
+        // A reply wait on the connection keeps what it reads on the way.
+        const auto cookie = xcb_get_geometry(kept.get(), kept.root());
+        ASSERT_TRUE(kept.reply<xcb_get_geometry_reply_t>(cookie.sequence, Deadline::after(5)).ok());
+    };
+    const auto take = [&](std::size_t* taken) {
+        *taken = 0;
+        return kept.takeEvents([&](const xcb_generic_event_t& e) {
+            if ((e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                ++*taken;
+        });
+    };
+
+    std::size_t taken = 0;
+    changes(3);
+    EXPECT_TRUE(take(&taken));
+    EXPECT_EQ(taken, 3u);
+    changes(X11Connection::keptLimit + 10);
+    EXPECT_FALSE(take(&taken)) << "events were dropped";
+    EXPECT_EQ(taken, X11Connection::keptLimit);
+    changes(1);
+    EXPECT_TRUE(take(&taken));
+    EXPECT_EQ(taken, 1u);
+}
+
 TEST(X11Deadline, HasPassedOnceItsTimeIsUp)
 {
     EXPECT_TRUE(Deadline::after(0).passed());

@@ -97,7 +97,8 @@ bool waitForFrames(RestoreDesk& desk, const std::vector<base::Rect>& frames, dou
 // Moves every window off its place, with learning frozen and the settle watch
 // of the last restore ended (a freeze for the lock does both), so nothing is
 // learned or put back meanwhile; after the moves' own re-check (0.15 s after
-// each), which would put a window back too.
+// each), which would put a window back too. Then lets the displays settle as a
+// display change does before its restore is asked for.
 bool displace(RestoreDesk& desk)
 {
     endtoend::waitUntil([] { return false; }, 2 * brantle::AXWindow::recheckDelay);
@@ -107,6 +108,9 @@ bool displace(RestoreDesk& desk)
         if (!desk.place(i, base::Rect(home.minX() + 30, home.minY() + 20, home.width() - 40, home.height() - 30)))
             return false;
     }
+    // A display change asks for its restore once the server has been quiet
+    // that long: the program has taken in what the moves did by then.
+    endtoend::waitUntil([] { return false; }, platform::x11::X11Screens::settleSeconds);
     return true;
 }
 

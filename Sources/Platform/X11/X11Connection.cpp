@@ -12,6 +12,8 @@
 
 #include <poll.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -76,6 +78,8 @@ base::Result<std::unique_ptr<X11Connection>> X11Connection::open(const std::stri
     std::unique_ptr<X11Connection> connection(new X11Connection());
     connection->m_connection = c;
     connection->m_eventMode = events;
+    static std::atomic<std::uint64_t> opened = 0;
+    connection->m_serial = ++opened;
     const char* envDisplay = std::getenv("DISPLAY");
     connection->m_displayName = !displayName.empty() ? displayName : (envDisplay ? envDisplay : "");
 
@@ -231,15 +235,47 @@ void X11Connection::takeQueuedEvents()
 {
     bool took = false;
     while (xcb_generic_event_t* e = xcb_poll_for_queued_event(m_connection)) {
-        if (m_eventMode == Events::dispatched) {
+        switch (m_eventMode) {
+        case Events::dispatched:
             m_pending.push_back(e);
             took = true;
-        } else {
+            break;
+        case Events::kept:
+            keep(e);
+            break;
+        case Events::ignored:
             std::free(e);
+            break;
         }
     }
     if (took && !m_dispatching)
         scheduleDispatch();
+}
+
+void X11Connection::keep(xcb_generic_event_t* event)
+{
+    m_pending.push_back(event);
+    if (m_pending.size() <= keptLimit)
+        return;
+    std::free(m_pending.front());
+    m_pending.pop_front();
+    m_keptDropped = true;
+}
+
+bool X11Connection::takeEvents(const std::function<void(const xcb_generic_event_t&)>& look)
+{
+    if (m_eventMode != Events::kept)
+        return true;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection))
+        keep(e);
+    while (!m_pending.empty()) {
+        std::unique_ptr<xcb_generic_event_t, FreeDeleter> e(m_pending.front());
+        m_pending.pop_front();
+        look(*e);
+    }
+    const bool complete = !m_keptDropped;
+    m_keptDropped = false;
+    return complete;
 }
 
 void X11Connection::scheduleDispatch()
@@ -324,7 +360,7 @@ X11Connection* X11ThreadConnections::forThisThread()
     std::lock_guard lock(m_mutex);
     auto& slot = m_others[std::this_thread::get_id()];
     if (!slot || slot->hasError()) {
-        auto opened = X11Connection::open(m_main.displayName(), X11Connection::Events::ignored);
+        auto opened = X11Connection::open(m_main.displayName(), X11Connection::Events::kept);
         if (!opened.ok())
             return nullptr;
         slot = std::move(opened).value();

@@ -23,8 +23,9 @@
 //
 // Threads. A connection belongs to the thread that uses it: the main connection
 // to the main thread; any other thread takes its own from X11ThreadConnections
-// (Events::ignored: nothing is selected on it and stray events are dropped), so a
-// reply wait on one thread never swallows what another thread waits for.
+// (Events::kept: what a service of that thread selects on it waits for that
+// service's `takeEvents`), so a reply wait on one thread never swallows what
+// another thread waits for.
 
 #include "Platform/Signal.h"
 
@@ -156,6 +157,7 @@ class X11Connection {
 public:
     enum class Events {
         dispatched, // read on the calling (main) thread and handed to `events`
+        kept, // kept, reply waits included, until the thread's `takeEvents`
         ignored, // nothing selected; anything that arrives is dropped
     };
 
@@ -167,6 +169,9 @@ public:
     X11Connection& operator=(const X11Connection&) = delete;
 
     xcb_connection_t* get() const { return m_connection; }
+    // Unique among the connections this process opens: a connection opened
+    // in place of a broken one has another.
+    std::uint64_t serial() const { return m_serial; }
     const xcb_screen_t& screen() const { return *m_screen; }
     xcb_window_t root() const { return m_screen->root; }
     // The display this connection opened, as other connections would name it (":3").
@@ -215,11 +220,19 @@ public:
     // hands each to `look` (a reply wait on such a connection drops them).
     // False when none came (the deadline passed, or the connection broke).
     bool awaitEvents(const Deadline& deadline, const std::function<void(const xcb_generic_event_t&)>& look);
+    // Events::kept connections only: hands every event kept so far, and any
+    // that has come since, to `look` in arrival order, without waiting. At
+    // most `keptLimit` are kept between two calls; past that the oldest are
+    // dropped, and the call says so by returning false: what the caller knows
+    // from events may be out of date.
+    static constexpr std::size_t keptLimit = 65536;
+    bool takeEvents(const std::function<void(const xcb_generic_event_t&)>& look);
 
 private:
     X11Connection() = default;
     ReplyStatus waitRaw(unsigned int sequence, const Deadline& deadline, void** reply, std::uint8_t* errorCode);
     void takeQueuedEvents();
+    void keep(xcb_generic_event_t* event);
     void dispatchPending();
     void scheduleDispatch();
 
@@ -228,11 +241,13 @@ private:
     std::string m_displayName;
     Atoms m_atoms;
     Events m_eventMode = Events::ignored;
+    std::uint64_t m_serial = 0;
 
     std::mutex m_atomMutex;
     std::map<std::string, xcb_atom_t, std::less<>> m_moreAtoms;
 
-    std::deque<xcb_generic_event_t*> m_pending;
+    std::deque<xcb_generic_event_t*> m_pending; // to dispatch, or kept
+    bool m_keptDropped = false;
     bool m_dispatching = false;
     bool m_dispatchScheduled = false;
     std::uint32_t m_rootMask = 0;

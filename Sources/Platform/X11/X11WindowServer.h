@@ -8,12 +8,21 @@
 // (menus, splashes, notifications); the pid from _NET_WM_PID or the server;
 // bounds = the outer frame, as the accessibility frames measure it.
 //
-// Main thread or scan queue, each on its own connection. A server that does not
-// answer within `timeoutSeconds` gives an empty list.
+// Main thread or scan queue, each on its own connection. Another thread than the
+// main one keeps what it read of the clients between two listings and reads
+// again only what changed (X11ClientWatch.h); the main thread, whose connection
+// hands its events to the main thread's handlers, reads everything each time.
+// A server that does not answer within `timeoutSeconds` gives an empty list.
 
 #include "Platform/WindowServer.h"
+#include "Platform/X11/X11ClientWatch.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11Screens.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace platform::x11 {
 
@@ -25,8 +34,12 @@ public:
     std::vector<WindowServerRecord> onScreenWindows() override;
 
 private:
+    X11ClientWatch& watchFor(X11Connection& connection);
+
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;
+    std::mutex m_mutex;
+    std::map<std::thread::id, std::unique_ptr<X11ClientWatch>> m_watches;
 };
 
 } // namespace platform::x11

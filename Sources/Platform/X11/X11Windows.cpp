@@ -534,21 +534,31 @@ bool ClientInfo::onShownDesktop(const RootState& root) const
 std::vector<ClientInfo> readClients(
     X11Connection& connection, std::span<const xcb_window_t> windows, std::uint32_t fields, const Deadline& deadline)
 {
+    const std::vector<std::uint32_t> each(windows.size(), fields);
+    return readClients(connection, windows, each, deadline);
+}
+
+std::vector<ClientInfo> readClients(X11Connection& connection, std::span<const xcb_window_t> windows,
+    std::span<const std::uint32_t> fields, const Deadline& deadline)
+{
     // Every request first, then the replies: one round trip for the batch.
+    const std::size_t count = std::min(windows.size(), fields.size());
     std::vector<ClientCookies> cookies;
-    cookies.reserve(windows.size());
-    for (const xcb_window_t w : windows)
-        cookies.push_back(askClient(connection, w, fields));
-    std::vector<ClientInfo> infos(windows.size());
+    cookies.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        cookies.push_back(askClient(connection, windows[i], fields[i]));
+    std::vector<ClientInfo> infos(count);
     std::vector<std::size_t> needPid;
-    for (std::size_t i = 0; i < windows.size(); ++i) {
+    bool frames = false;
+    for (std::size_t i = 0; i < count; ++i) {
         infos[i].window = windows[i];
         infos[i].frameSequence = cookies[i].geometry.sequence;
-        if (collectClient(connection, cookies[i], fields, deadline, infos[i]) == PidSource::server)
+        if (collectClient(connection, cookies[i], fields[i], deadline, infos[i]) == PidSource::server)
             needPid.push_back(i);
+        frames = frames || (fields[i] & ClientFields::frame);
     }
     askServerForPids(connection, needPid, infos, deadline);
-    if (fields & ClientFields::frame)
+    if (frames)
         readFrameWindows(connection, infos, deadline);
     return infos;
 }

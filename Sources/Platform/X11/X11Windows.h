@@ -98,6 +98,9 @@ struct ClientInfo {
 
 std::vector<ClientInfo> readClients(
     X11Connection& connection, std::span<const xcb_window_t> windows, std::uint32_t fields, const Deadline& deadline);
+// The same, each window with fields of its own (`fields[i]` for `windows[i]`).
+std::vector<ClientInfo> readClients(X11Connection& connection, std::span<const xcb_window_t> windows,
+    std::span<const std::uint32_t> fields, const Deadline& deadline);
 ClientInfo readClient(X11Connection& connection, xcb_window_t window, std::uint32_t fields, const Deadline& deadline);
 
 // The window manager's view of the desktop, from the root window's properties.

@@ -1,0 +1,104 @@
+#pragma once
+// What the listing of the on-screen windows reads of the window manager's
+// clients, kept on a connection of its own between two listings and read again
+// only where the server said something changed: a listing of windows that
+// stayed as they were costs the root's reads, and one after every window moved
+// reads each window's frame and nothing else.
+//
+// How it stays true. The watch selects, on its own connection (whose events
+// wait for it: X11Connection::Events::kept), the root's children coming,
+// going, moving and being mapped, and on every client it holds its property
+// changes and its own such events. Each client is selected before anything
+// of it is read, so whatever changes after a read is told by an event that
+// arrives after that read's reply. A listing takes those events once the
+// root's reads are answered (everything that happened before the server
+// answered them has arrived by then) and reads again what they touched:
+// - the process, kinds, state and desktop when one of those properties changes;
+// - the frame when the client or the top-level window holding it is moved,
+//   resized or given new frame extents, or the client changes hands;
+// - whether it is shown when the client or its top-level window is mapped or
+//   unmapped, or the client changes hands.
+// A client its window manager nests deeper than one window below a top-level
+// window is read in full every time: the windows in between are not followed.
+// A client no longer in the window manager's list is forgotten, and so is
+// everything when events were lost (X11Connection::keptLimit).
+//
+// One thread; the connection is that thread's own (never the main one, whose
+// events go to the main thread's handlers).
+
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Windows.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::x11 {
+
+// The server's stacking: the root's children bottom to top, and the one of
+// them that holds each client (none: the client is gone).
+struct ServerStacking {
+    ReadStatus status = ReadStatus::ok;
+    std::vector<xcb_window_t> rootChildren;
+    std::vector<std::optional<xcb_window_t>> frames;
+    // How far below its top-level window each client is (0: it is one).
+    std::vector<int> depths;
+};
+
+// The parents of all clients are asked for at once, a round trip for each level
+// a window manager nests its frames (one for those measured).
+ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t> clients, const Deadline& deadline);
+
+class X11ClientWatch {
+public:
+    // What a listing reads of each client.
+    static constexpr std::uint32_t fields = ClientFields::pid | ClientFields::types | ClientFields::state
+        | ClientFields::desktop | ClientFields::frame | ClientFields::mapState;
+
+    explicit X11ClientWatch(X11Connection& connection);
+    X11ClientWatch(const X11ClientWatch&) = delete;
+    X11ClientWatch& operator=(const X11ClientWatch&) = delete;
+
+    const X11Connection& connection() const { return m_connection; }
+
+    // Selects the root's events (once; a server that does not answer is asked
+    // again next time). False while they are not selected: then nothing is
+    // kept, and the listing reads everything.
+    bool follow(const Deadline& deadline);
+    // Takes the events that came, and forgets what they touched. Call it once
+    // the root's reads of a listing are answered.
+    void catchUp();
+    // The stacking of `clients` (the window manager's list, bottom to top), the
+    // frames of clients met before taken from what is known.
+    ServerStacking stacking(std::span<const xcb_window_t> clients, const Deadline& deadline);
+    // Every field of `clients` (all of them met by `stacking` in this listing),
+    // in their order, read where not known.
+    std::vector<ClientInfo> clients(std::span<const xcb_window_t> clients, const Deadline& deadline);
+
+private:
+    struct Known {
+        std::optional<xcb_window_t> frame; // its top-level window, once found
+        bool nested = false; // more than one window below it
+        std::optional<ClientInfo> info; // as last read
+        std::uint32_t stale = fields; // what to read again
+    };
+
+    void onEvent(const xcb_generic_event_t& event);
+    // `what` to read again of `window` and of the clients it holds.
+    void touched(xcb_window_t window, std::uint32_t what);
+    // The client, or the window holding clients, changed hands or went.
+    void unframed(xcb_window_t window);
+
+    X11Connection& m_connection;
+    bool m_following = false;
+    std::map<xcb_window_t, Known> m_known;
+    // The top-level windows holding known clients, and those clients.
+    std::unordered_multimap<xcb_window_t, xcb_window_t> m_held;
+};
+
+} // namespace platform::x11

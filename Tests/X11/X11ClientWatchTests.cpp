@@ -1,0 +1,172 @@
+// The listing of the on-screen windows on a thread of its own, as the scan
+// queue makes it: what it keeps between two listings never hides a change, and
+// a listing of windows that stayed as they were costs a few requests.
+
+#include "Platform/Qt/ThreadQueue.h"
+#include "Platform/X11/X11WindowServer.h"
+
+#include "X11TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+void PrintTo(const WindowServerRecord& r, std::ostream* os)
+{
+    *os << "{ window " << r.number.value_or(0) << ", pid " << r.pid.value_or(0) << ", layer " << r.layer.value_or(0);
+    if (r.bounds)
+        *os << ", " << *r.bounds;
+    *os << " }";
+}
+
+} // namespace platform
+
+namespace {
+
+using platform::WindowServerRecord;
+using platform::x11::X11Connection;
+
+class X11ClientWatchTest : public x11test::X11DesktopTest {
+protected:
+    // A listing on the scan queue's thread.
+    std::vector<WindowServerRecord> listOnThread()
+    {
+        std::vector<WindowServerRecord> records;
+        queue.sync([&] { records = desk().windowServer().onScreenWindows(); });
+        return records;
+    }
+    // A listing on the main thread, which reads everything.
+    std::vector<WindowServerRecord> listAfresh() { return desk().windowServer().onScreenWindows(); }
+    // The requests a listing on the thread sends, counted by the sequence
+    // numbers of the thread's connection.
+    std::uint32_t requestsOfAListing()
+    {
+        std::uint32_t requests = 0;
+        queue.sync([&] {
+            X11Connection* c = desk().threadConnections().forThisThread();
+            ASSERT_NE(c, nullptr);
+            const auto mark = [&] {
+                const auto cookie = xcb_get_input_focus(c->get());
+                xcb_discard_reply(c->get(), cookie.sequence);
+                return cookie.sequence;
+            };
+            const unsigned int before = mark();
+            desk().windowServer().onScreenWindows();
+            requests = mark() - before - 1;
+        });
+        return requests;
+    }
+
+    platform::qt::ThreadQueue queue { "test.scan" };
+};
+
+TEST_F(X11ClientWatchTest, AListingOnItsThreadSeesEveryChangeAClientGoesThrough)
+{
+    struct Row {
+        const char* name;
+        std::function<void(testsupport::TestClient&, xcb_window_t, xcb_window_t)> change; // the window, another
+    };
+    const Row rows[] = {
+        { "moved by its application", [](auto& c, xcb_window_t w, xcb_window_t) { c.move(w, 260, 170); } },
+        { "resized by its application", [](auto& c, xcb_window_t w, xcb_window_t) { c.resize(w, 520, 330); } },
+        { "maximized",
+            [](auto& c, xcb_window_t w, xcb_window_t) {
+                c.changeState(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+            } },
+        { "minimized", [](auto& c, xcb_window_t w, xcb_window_t) { c.minimize(w); } },
+        { "unmapped", [](auto& c, xcb_window_t w, xcb_window_t) { c.unmap(w); } },
+        { "moved while unmapped, and mapped again",
+            [](auto& c, xcb_window_t w, xcb_window_t) {
+                c.unmap(w);
+                c.sync();
+                c.move(w, 300, 260);
+                c.map(w);
+            } },
+        { "hidden with its frame",
+            [](auto& c, xcb_window_t w, xcb_window_t) {
+                // As window managers hide the windows of a workspace: the
+                // client stays mapped, its frame goes.
+                auto* tree = xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), w), nullptr);
+                ASSERT_NE(tree, nullptr);
+                xcb_unmap_window(c.get(), tree->parent);
+                std::free(tree);
+            } },
+        { "destroyed", [](auto& c, xcb_window_t w, xcb_window_t) { c.destroy(w); } },
+        { "given another process",
+            [](auto& c, xcb_window_t w, xcb_window_t) { c.setCardinals(w, "_NET_WM_PID", { 4242 }); } },
+        { "made a splash screen",
+            [](auto& c, xcb_window_t w, xcb_window_t) {
+                const std::uint32_t splash = c.atom("_NET_WM_WINDOW_TYPE_SPLASH");
+                c.setProperty(w, "_NET_WM_WINDOW_TYPE", "ATOM", 32, &splash, 1);
+            } },
+        { "behind another that came forward", [](auto& c, xcb_window_t, xcb_window_t other) { c.activate(other); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::TestWindow first;
+        first.x = 80;
+        first.y = 90;
+        const xcb_window_t w = client->create(first);
+        testsupport::TestWindow second;
+        second.x = 700;
+        second.y = 300;
+        const xcb_window_t other = client->create(second);
+        client->activate(w);
+        ASSERT_TRUE(x11test::waitUntil([&] {
+            const auto list = listAfresh();
+            return list.size() == 2 && list.front().number == w;
+        }));
+        const std::vector<WindowServerRecord> before = listOnThread();
+        ASSERT_EQ(before, listAfresh());
+
+        row.change(*client, w, other);
+        client->sync();
+        ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh() != before; })) << "the change never showed";
+        // Once the window manager is done with it, both listings agree.
+        EXPECT_TRUE(x11test::waitUntil([&] { return listOnThread() == listAfresh(); }, 3)) << ::testing::PrintToString(
+            listOnThread()) << " on the thread, " << ::testing::PrintToString(listAfresh()) << " read afresh";
+
+        client->destroy(w);
+        client->destroy(other);
+        client->sync();
+        ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh().empty() && listOnThread().empty(); }));
+    }
+}
+
+TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
+{
+    constexpr int windows = 20;
+    std::vector<xcb_window_t> created;
+    for (int i = 0; i < windows; ++i) {
+        testsupport::TestWindow wanted;
+        wanted.x = static_cast<std::int16_t>(20 + 30 * i);
+        wanted.y = static_cast<std::int16_t>(40 + 10 * i);
+        created.push_back(client->create(wanted));
+    }
+    ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh().size() == windows; }));
+
+    const std::uint32_t first = requestsOfAListing();
+    EXPECT_GE(first, 8u * windows) << "the first listing reads every window";
+    // The root's stacking, desktops and active window, and its children.
+    const std::uint32_t unchanged = requestsOfAListing();
+    EXPECT_LE(unchanged, 6u);
+    // A moved window's frame: its geometry, place and frame extents.
+    const std::vector<WindowServerRecord> before = listAfresh();
+    client->move(created[5], 333, 222);
+    client->sync();
+    ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh() != before; }));
+    const std::uint32_t afterMove = requestsOfAListing();
+    EXPECT_LE(afterMove, unchanged + 4) << "more than the moved window's frame was read";
+    EXPECT_EQ(listOnThread(), listAfresh());
+}
+
+} // namespace
