@@ -1,5 +1,7 @@
 #include "X11TestHelpers.h"
 
+#include <sys/ioctl.h>
+
 #include <chrono>
 #include <thread>
 
@@ -147,6 +149,50 @@ TEST_F(X11ConnectionTest, AConnectionThatKeepsEventsHandsThemOverAndSaysWhenItDr
     changes(1);
     EXPECT_TRUE(take(&taken));
     EXPECT_EQ(taken, 1u);
+}
+
+TEST_F(X11ConnectionTest, WhatComesForAnotherThreadIsReadOffItsSocketWhenTheMainConnectionHasEvents)
+{
+    testsupport::TestWindow wanted;
+    wanted.map = false;
+    const xcb_window_t window = client->create(wanted);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    ASSERT_EQ(connection
+                  ->check({ xcb_change_window_attributes_checked(connection->get(), window, XCB_CW_EVENT_MASK, &mask) },
+                      Deadline::after(2))
+                  .status,
+        ReplyStatus::ok);
+    X11ThreadConnections connections(*connection);
+    X11Connection* other = nullptr;
+    std::thread worker([&] {
+        other = connections.forThisThread();
+        if (other)
+            other->check({ xcb_change_window_attributes_checked(other->get(), window, XCB_CW_EVENT_MASK, &mask) },
+                Deadline::after(2));
+    });
+    worker.join();
+    ASSERT_NE(other, nullptr);
+    const auto waiting = [&] {
+        int bytes = 0;
+        ::ioctl(xcb_get_file_descriptor(other->get()), FIONREAD, &bytes);
+        return bytes;
+    };
+
+    constexpr std::uint32_t changes = 100;
+    for (std::uint32_t i = 0; i < changes; ++i)
+        client->setCardinals(window, "_NET_WM_DESKTOP", { i });
+    client->sync();
+    // While no event is read on this thread, they wait on the socket.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_GT(waiting(), 0) << "nothing came for the other thread";
+    // The main connection hears the same changes; the other's wait in this process.
+    EXPECT_TRUE(x11test::waitUntil([&] { return waiting() == 0; }, 2)) << waiting() << " bytes left on the socket";
+    std::uint32_t taken = 0;
+    EXPECT_TRUE(other->takeEvents([&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            ++taken;
+    }));
+    EXPECT_EQ(taken, changes);
 }
 
 TEST(X11Deadline, HasPassedOnceItsTimeIsUp)

@@ -233,19 +233,19 @@ void X11Connection::addRootEventMask(std::uint32_t mask)
 
 void X11Connection::takeQueuedEvents()
 {
+    if (m_eventMode == Events::kept) {
+        const std::lock_guard lock(m_keptMutex);
+        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(m_connection))
+            keep(e);
+        return;
+    }
     bool took = false;
     while (xcb_generic_event_t* e = xcb_poll_for_queued_event(m_connection)) {
-        switch (m_eventMode) {
-        case Events::dispatched:
+        if (m_eventMode == Events::dispatched) {
             m_pending.push_back(e);
             took = true;
-            break;
-        case Events::kept:
-            keep(e);
-            break;
-        case Events::ignored:
+        } else {
             std::free(e);
-            break;
         }
     }
     if (took && !m_dispatching)
@@ -254,6 +254,7 @@ void X11Connection::takeQueuedEvents()
 
 void X11Connection::keep(xcb_generic_event_t* event)
 {
+    // With m_keptMutex held.
     m_pending.push_back(event);
     if (m_pending.size() <= keptLimit)
         return;
@@ -266,16 +267,30 @@ bool X11Connection::takeEvents(const std::function<void(const xcb_generic_event_
 {
     if (m_eventMode != Events::kept)
         return true;
+    std::deque<xcb_generic_event_t*> taken;
+    bool complete = true;
+    {
+        const std::lock_guard lock(m_keptMutex);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection))
+            keep(e);
+        taken.swap(m_pending);
+        complete = !m_keptDropped;
+        m_keptDropped = false;
+    }
+    for (xcb_generic_event_t* e : taken) {
+        const std::unique_ptr<xcb_generic_event_t, FreeDeleter> owned(e);
+        look(*owned);
+    }
+    return complete;
+}
+
+void X11Connection::drainKept()
+{
+    if (m_eventMode != Events::kept)
+        return;
+    const std::lock_guard lock(m_keptMutex);
     while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection))
         keep(e);
-    while (!m_pending.empty()) {
-        std::unique_ptr<xcb_generic_event_t, FreeDeleter> e(m_pending.front());
-        m_pending.pop_front();
-        look(*e);
-    }
-    const bool complete = !m_keptDropped;
-    m_keptDropped = false;
-    return complete;
 }
 
 void X11Connection::scheduleDispatch()
@@ -349,6 +364,15 @@ X11ThreadConnections::X11ThreadConnections(X11Connection& main)
     : m_main(main)
     , m_mainThread(std::this_thread::get_id())
 {
+    // What comes for the other threads comes with the main connection's events
+    // as a rule (the same windows change): read off their sockets then.
+    m_drain = m_main.eventsDrained.connect([this] {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [thread, connection] : m_others) {
+            if (connection)
+                connection->drainKept();
+        }
+    });
 }
 
 X11ThreadConnections::~X11ThreadConnections() = default;

@@ -25,7 +25,10 @@
 // to the main thread; any other thread takes its own from X11ThreadConnections
 // (Events::kept: what a service of that thread selects on it waits for that
 // service's `takeEvents`), so a reply wait on one thread never swallows what
-// another thread waits for.
+// another thread waits for. The main thread reads what has come for those
+// connections whenever the main connection has events (`drainKept`), so that
+// events a thread has not asked for yet wait in this process, at most
+// `keptLimit` of them, and never pile up in the X server.
 
 #include "Platform/Signal.h"
 
@@ -227,6 +230,9 @@ public:
     // from events may be out of date.
     static constexpr std::size_t keptLimit = 65536;
     bool takeEvents(const std::function<void(const xcb_generic_event_t&)>& look);
+    // Events::kept connections only, from any thread: reads what has arrived
+    // into the kept events, for the next `takeEvents`.
+    void drainKept();
 
 private:
     X11Connection() = default;
@@ -247,6 +253,7 @@ private:
     std::map<std::string, xcb_atom_t, std::less<>> m_moreAtoms;
 
     std::deque<xcb_generic_event_t*> m_pending; // to dispatch, or kept
+    std::mutex m_keptMutex; // Events::kept: m_pending, m_keptDropped and their reads
     bool m_keptDropped = false;
     bool m_dispatching = false;
     bool m_dispatchScheduled = false;
@@ -273,6 +280,7 @@ private:
     std::thread::id m_mainThread;
     std::mutex m_mutex;
     std::map<std::thread::id, std::unique_ptr<X11Connection>> m_others;
+    Connection m_drain; // the others' events are read whenever the main connection has some
 };
 
 } // namespace platform::x11
