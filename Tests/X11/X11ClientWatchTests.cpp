@@ -11,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -167,6 +169,25 @@ TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
     const std::uint32_t afterMove = requestsOfAListing();
     EXPECT_LE(afterMove, unchanged + 4) << "more than the moved window's frame was read";
     EXPECT_EQ(listOnThread(), listAfresh());
+}
+
+TEST_F(X11ClientWatchTest, AListingAfterItsThreadsConnectionBrokeReadsOnANewOne)
+{
+    const xcb_window_t w = client->create({});
+    ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh().size() == 1; }));
+    ASSERT_EQ(listOnThread(), listAfresh());
+
+    queue.sync([&] {
+        X11Connection* c = desk().threadConnections().forThisThread();
+        ASSERT_NE(c, nullptr);
+        ::shutdown(xcb_get_file_descriptor(c->get()), SHUT_RDWR);
+    });
+    EXPECT_TRUE(listOnThread().empty()) << "the broken connection read nothing";
+    // The thread's next connection has selected nothing: it is read in full.
+    client->move(w, 240, 180);
+    client->sync();
+    EXPECT_TRUE(x11test::waitUntil([&] { return listOnThread() == listAfresh(); }, 3)) << ::testing::PrintToString(
+        listOnThread()) << " on the thread, " << ::testing::PrintToString(listAfresh()) << " read afresh";
 }
 
 } // namespace

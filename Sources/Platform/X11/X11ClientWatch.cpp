@@ -92,6 +92,7 @@ ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t
 
 X11ClientWatch::X11ClientWatch(X11Connection& connection)
     : m_connection(connection)
+    , m_serial(connection.serial())
 {
 }
 

@@ -64,7 +64,9 @@ public:
     X11ClientWatch(const X11ClientWatch&) = delete;
     X11ClientWatch& operator=(const X11ClientWatch&) = delete;
 
-    const X11Connection& connection() const { return m_connection; }
+    // The serial of the connection it watches (X11Connection::serial), kept:
+    // a connection opened in place of a broken one needs a watch of its own.
+    std::uint64_t serial() const { return m_serial; }
 
     // Selects the root's events (once; a server that does not answer is asked
     // again next time). False while they are not selected: then nothing is
@@ -95,6 +97,7 @@ private:
     void unframed(xcb_window_t window);
 
     X11Connection& m_connection;
+    const std::uint64_t m_serial;
     bool m_following = false;
     std::map<xcb_window_t, Known> m_known;
     // The top-level windows holding known clients, and those clients.

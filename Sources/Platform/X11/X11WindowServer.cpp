@@ -86,8 +86,9 @@ X11ClientWatch& X11WindowServer::watchFor(X11Connection& connection)
 {
     const std::lock_guard lock(m_mutex);
     std::unique_ptr<X11ClientWatch>& watch = m_watches[std::this_thread::get_id()];
-    // A connection opened in place of a broken one has selected nothing yet.
-    if (!watch || watch->connection().serial() != connection.serial())
+    // A connection opened in place of a broken one has selected nothing yet
+    // (and the one the watch had is gone).
+    if (!watch || watch->serial() != connection.serial())
         watch = std::make_unique<X11ClientWatch>(connection);
     return *watch;
 }
