@@ -56,8 +56,13 @@ std::shared_ptr<Organizer> startOrganizing(RestoreDesk& desk)
 bool learnedWhereTheyAre(RestoreDesk& desk, double seconds)
 {
     const std::string key = desk.key();
+    // The file is read ten times a second, not at every turn of the loop.
+    auto next = Clock::now();
     return waitUntil(
         [&] {
+            if (Clock::now() < next)
+                return false;
+            next = Clock::now() + std::chrono::milliseconds(100);
             // Each window by an entry of its own: windows of a pile may share a frame.
             std::vector<velmor::DisplayMemory::Entry> remembered = desk.savedMemory().entries(key);
             for (std::size_t i = 0; i < desk.clients.size(); ++i) {
@@ -73,13 +78,20 @@ bool learnedWhereTheyAre(RestoreDesk& desk, double seconds)
         seconds);
 }
 
-// Organizes from the menu and waits for the run to say what it did (up to
-// 20 s) and then to end, check pass included (up to 20 s more); false when
-// it does not.
-bool organizeAndWait(RestoreDesk& desk, Organizer& organizer)
+// Organizes from the menu and waits up to 20 s for the run to say what it
+// did; false when it does not. (An undo asked for then waits for the run's
+// check pass.)
+bool organizeAndSay(Organizer& organizer)
 {
     organizer.requestOrganize(Organizer::Source::menu);
-    return waitUntil([&] { return organizer.lastRun().has_value(); }, 20) && learnedWhereTheyAre(desk, 20);
+    return waitUntil([&] { return organizer.lastRun().has_value(); }, 20);
+}
+
+// The same, and then waits up to 20 s more for the run to end, check pass
+// included.
+bool organizeAndWait(RestoreDesk& desk, Organizer& organizer)
+{
+    return organizeAndSay(organizer) && learnedWhereTheyAre(desk, 20);
 }
 
 // Tiles every window of a desk under i3, as i3 users have them (the test
@@ -235,7 +247,7 @@ TEST(OrganizeEndToEnd, EveryWindowLandsInItsApplicationsAreaAndUndoPutsEveryOneB
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    ASSERT_TRUE(organizeAndWait(*desk, *organizer)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndSay(*organizer)) << joined(desk->traced());
     ASSERT_TRUE(organizer->plan());
     const brantle::OrganizePlan& plan = *organizer->plan();
     EXPECT_TRUE(desk->traces("auto-organize: " + std::to_string(plan.areas.size()) + " areas on 2 displays, "))
@@ -293,7 +305,7 @@ TEST(OrganizeEndToEnd, UndoMaximizesAgainTheWindowsThatWereMaximized)
     const std::shared_ptr<Organizer> organizer = startOrganizing(*desk);
     ASSERT_NE(organizer, nullptr) << "organizing never became possible";
 
-    ASSERT_TRUE(organizeAndWait(*desk, *organizer)) << joined(desk->traced());
+    ASSERT_TRUE(organizeAndSay(*organizer)) << joined(desk->traced());
     for (std::size_t i : full)
         ASSERT_FALSE(maximized(*desk, i)) << "window " << i << " is in its area, no longer maximized";
     // A while later, as a user undoes: the window access layer no longer
