@@ -25,6 +25,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -285,6 +287,7 @@ void BM_RestoreAndBoundInPairs(benchmark::State& state)
     RawSender sender(*desk);
     double ownSeconds = 0;
     double boundSeconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const RestoreTimes times = restoreOnce(*desk);
         if (times.error) {
@@ -298,11 +301,18 @@ void BM_RestoreAndBoundInPairs(benchmark::State& state)
         }
         ownSeconds += times.own;
         boundSeconds += seconds;
+        ratios.push_back(times.own / seconds);
         state.SetIterationTime(times.own + seconds);
     }
     state.counters["windows"] = windows;
     state.counters["own_work_ms"] = benchmark::Counter(ownSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["bound_ms"] = benchmark::Counter(boundSeconds * 1000, benchmark::Counter::kAvgIterations);
+    if (!ratios.empty()) {
+        // The pair in the middle: a window manager that answers a whole batch
+        // slowly now and then moves a mean more than a median.
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["median_ratio"] = ratios[ratios.size() / 2];
+    }
 }
 
 BENCHMARK(BM_RestoreAfterSettledTopology)
@@ -324,7 +334,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    MeanRecorder recorder({ "own_work_ms", "bound_ms" });
+    MeanRecorder recorder({ "own_work_ms", "bound_ms", "median_ratio" });
     benchmark::RunSpecifiedBenchmarks(&recorder);
     const double few = recorder.mean("BM_RestoreAfterSettledTopology/30");
     const double many = recorder.mean("BM_RestoreAfterSettledTopology/100");
@@ -341,8 +351,9 @@ int main(int argc, char** argv)
     const double pairedBound = recorder.mean("BM_RestoreAndBoundInPairs/100 bound_ms");
     if (pairedOwn > 0 && pairedBound > 0) {
         std::printf("in interleaved pairs, %d windows: own work %.1f ms, send all, then wait %.1f ms; own work %.2f "
-                    "times the bound (goal: 1.1 at most)\n",
-            manyWindows, pairedOwn, pairedBound, pairedOwn / pairedBound);
+                    "times the bound, %.2f times in the median pair (goal: 1.1 at most)\n",
+            manyWindows, pairedOwn, pairedBound, pairedOwn / pairedBound,
+            recorder.mean("BM_RestoreAndBoundInPairs/100 median_ratio"));
     }
     desks.clear();
     benchmark::Shutdown();
