@@ -13,6 +13,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -169,6 +172,41 @@ TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
     const std::uint32_t afterMove = requestsOfAListing();
     EXPECT_LE(afterMove, unchanged + 4) << "more than the moved window's frame was read";
     EXPECT_EQ(listOnThread(), listAfresh());
+}
+
+TEST_F(X11ClientWatchTest, ListingsOnItsThreadGoOnWhileTheMainConnectionHearsChanges)
+{
+    // The main thread reads what comes for the thread's connection whenever
+    // its own connection has events; doing so under the thread's wait for a
+    // reply took the reply from under it, and the listing waited out its
+    // whole time limit for nothing.
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 10; ++i) {
+        testsupport::TestWindow wanted;
+        wanted.x = static_cast<std::int16_t>(40 * i);
+        windows.push_back(client->create(wanted));
+    }
+    ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh().size() == windows.size(); }));
+    listOnThread();
+
+    std::atomic<bool> done = false;
+    std::atomic<int> empty = 0;
+    std::atomic<double> slowest = 0;
+    queue.async([&] {
+        for (int i = 0; i < 20; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (desk().windowServer().onScreenWindows().empty())
+                ++empty;
+            slowest = std::max(
+                slowest.load(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        done = true;
+    });
+    // As often as a busy desktop could make it: every turn.
+    while (!done)
+        desk().connection().eventsDrained.emit();
+    EXPECT_EQ(empty, 0) << "listings came back empty";
+    EXPECT_LT(slowest, 0.5) << "a listing waited " << slowest << " s";
 }
 
 TEST_F(X11ClientWatchTest, AListingAfterItsThreadsConnectionBrokeReadsOnANewOne)

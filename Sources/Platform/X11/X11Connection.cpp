@@ -169,6 +169,11 @@ ReplyStatus X11Connection::waitRaw(
     unsigned int sequence, const Deadline& deadline, void** reply, std::uint8_t* errorCode)
 {
     *reply = nullptr;
+    // Another thread's drain must not read the socket while this one sleeps
+    // on it: the reply would be taken in and the sleep never woken.
+    std::unique_lock<std::mutex> waiting;
+    if (m_eventMode == Events::kept)
+        waiting = std::unique_lock(m_waitMutex);
     xcb_flush(m_connection);
     for (;;) {
         xcb_generic_error_t* error = nullptr;
@@ -287,6 +292,10 @@ bool X11Connection::takeEvents(const std::function<void(const xcb_generic_event_
 void X11Connection::drainKept()
 {
     if (m_eventMode != Events::kept)
+        return;
+    // The owner reading for a reply drains it itself.
+    const std::unique_lock waiting(m_waitMutex, std::try_to_lock);
+    if (!waiting)
         return;
     const std::lock_guard lock(m_keptMutex);
     while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection))

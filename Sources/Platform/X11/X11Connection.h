@@ -254,6 +254,7 @@ private:
 
     std::deque<xcb_generic_event_t*> m_pending; // to dispatch, or kept
     std::mutex m_keptMutex; // Events::kept: m_pending, m_keptDropped and their reads
+    std::mutex m_waitMutex; // Events::kept: held by the owner while it waits for a reply
     bool m_keptDropped = false;
     bool m_dispatching = false;
     bool m_dispatchScheduled = false;
