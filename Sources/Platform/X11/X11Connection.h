@@ -231,7 +231,9 @@ public:
     static constexpr std::size_t keptLimit = 65536;
     bool takeEvents(const std::function<void(const xcb_generic_event_t&)>& look);
     // Events::kept connections only, from any thread: reads what has arrived
-    // into the kept events, for the next `takeEvents`.
+    // into the kept events, for the next `takeEvents`. Nothing while the
+    // owner waits for a reply: it reads the socket itself then, and a read
+    // from here could take the reply it sleeps on.
     void drainKept();
 
 private:
