@@ -206,7 +206,7 @@ TEST_F(X11ClientWatchTest, ListingsOnItsThreadGoOnWhileTheMainConnectionHearsCha
     while (!done)
         desk().connection().eventsDrained.emit();
     EXPECT_EQ(empty, 0) << "listings came back empty";
-    EXPECT_LT(slowest, 0.5) << "a listing waited " << slowest << " s";
+    EXPECT_LT(slowest, 0.9 * platform::x11::X11WindowServer::timeoutSeconds) << "a listing waited " << slowest << " s";
 }
 
 TEST_F(X11ClientWatchTest, AListingAfterItsThreadsConnectionBrokeReadsOnANewOne)
