@@ -188,8 +188,6 @@ void X11ClientWatch::unframed(xcb_window_t window)
 
 ServerStacking X11ClientWatch::stacking(std::span<const xcb_window_t> clients, const Deadline& deadline)
 {
-    if (!m_following)
-        return readServerStacking(m_connection, clients, deadline);
     const std::unordered_set<xcb_window_t> listed(clients.begin(), clients.end());
     std::erase_if(m_known, [&](const auto& entry) { return !listed.contains(entry.first); });
 
@@ -258,8 +256,6 @@ ServerStacking X11ClientWatch::stacking(std::span<const xcb_window_t> clients, c
 
 std::vector<ClientInfo> X11ClientWatch::clients(std::span<const xcb_window_t> clients, const Deadline& deadline)
 {
-    if (!m_following)
-        return readClients(m_connection, clients, fields, deadline);
     std::vector<ClientInfo> infos(clients.size());
     std::vector<xcb_window_t> asked;
     std::vector<std::uint32_t> askedFields;

@@ -70,7 +70,8 @@ public:
 
     // Selects the root's events (once; a server that does not answer is asked
     // again next time). False while they are not selected: then nothing is
-    // kept, and the listing reads everything.
+    // kept, and the listing reads everything without the watch. What follows
+    // is called only once it returned true.
     bool follow(const Deadline& deadline);
     // Takes the events that came, and forgets what they touched. Call it once
     // the root's reads of a listing are answered.
