@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -254,6 +255,39 @@ TEST_P(X11FrameWritesTest, AMaximizedWindowMovedOntoTheOtherMonitorReturnsMaximi
         EXPECT_TRUE(maximized(w));
         EXPECT_EQ(frameOf(e), to);
         client->destroy(w);
+    }
+}
+
+// A batch starts from what the program's window tracker read last of each
+// window, unless the server has told of a change since: here one the tracker
+// has not taken in yet when the batch starts. A window asked only to move
+// keeps the size it has, not the one it had.
+TEST_P(X11FrameWritesTest, AWindowResizedRightBeforeABatchKeepsItsNewSize)
+{
+    const auto visible = desk->screens().layout()->visibleFrames();
+    std::vector<xcb_window_t> windows;
+    std::vector<platform::AXFrameChange> changes;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(windowOn(visible[0]));
+        const Rect target = gridFrame(visible[0], i);
+        changes.push_back({ element(windows.back()), target.origin, target.size });
+    }
+    changes[1].size.reset();
+    x11test::spin(0.3);
+    const Size before = frameOf(changes[1].window)->size;
+    client->resize(windows[1], 530, 340);
+    client->sync();
+    // Until the window manager is done, without handing the program's events out.
+    for (int i = 0; i < 100 && frameOf(changes[1].window)->size == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Size resized = frameOf(changes[1].window)->size;
+    ASSERT_NE(resized, before);
+
+    const auto results = ax().setFrames(changes);
+    ASSERT_EQ(errorsOf(results), std::vector<AXError>(changes.size(), AXError::success));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frameOf(changes[i].window), Rect(changes[i].position, changes[i].size.value_or(resized)));
     }
 }
 

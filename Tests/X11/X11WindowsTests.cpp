@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <thread>
@@ -345,6 +346,83 @@ TEST_F(X11WindowsTest, TheWindowsOfABatchUsedToBeReadAgainByTheTracker)
             platform::x11::readClient(
                 main, windows[i], platform::x11::ClientFields::frame, platform::x11::Deadline::after(2))
                 .frame());
+    }
+}
+
+TEST_F(X11WindowsTest, WhatTheTrackerKeepsOfAWindowServesABatchUntilAnEventSaysItChanged)
+{
+    // A batch of frame writes on the main connection starts from the tracker's
+    // last read of each window. A change the server has told of, but that has
+    // not been handed to the tracker yet, must keep that read from serving.
+    using platform::x11::ClientFields;
+    using platform::x11::ClientInfo;
+    platform::x11::X11Connection& main = desk().connection();
+    const auto fresh = [&](xcb_window_t w) {
+        return platform::x11::readClient(
+            main, w, ClientFields::frame | ClientFields::state, platform::x11::Deadline::after(2));
+    };
+    const auto same = [](const ClientInfo& a, const ClientInfo& b) {
+        return a.client == b.client && a.extents == b.extents && a.states == b.states;
+    };
+    const auto known = [&](xcb_window_t w) {
+        return desk().tracker().current({ &w, 1 }, platform::x11::Deadline::after(2)).front();
+    };
+    struct Row {
+        const char* name;
+        std::function<void(testsupport::TestClient&, xcb_window_t)> change;
+    };
+    const Row rows[] = {
+        { "moved by its application", [](auto& c, xcb_window_t w) { c.move(w, 260, 170); } },
+        { "resized by its application", [](auto& c, xcb_window_t w) { c.resize(w, 520, 330); } },
+        { "maximized",
+            [](auto& c, xcb_window_t w) {
+                c.changeState(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+            } },
+        { "minimized", [](auto& c, xcb_window_t w) { c.minimize(w); } },
+        { "given other frame extents",
+            [](auto& c, xcb_window_t w) { c.setCardinals(w, "_NET_FRAME_EXTENTS", { 3, 3, 9, 3 }); } },
+        { "destroyed", [](auto& c, xcb_window_t w) { c.destroy(w); } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::TestWindow wanted;
+        wanted.x = 80;
+        wanted.y = 90;
+        const xcb_window_t w = client->create(wanted);
+        ASSERT_TRUE(x11test::waitUntil([&] {
+            const auto k = known(w);
+            return k && same(*k, fresh(w));
+        })) << "the tracker never knew the window";
+
+        const ClientInfo before = fresh(w);
+        row.change(*client, w);
+        client->sync();
+        // Until the window manager is done, without handing the main
+        // connection's events out.
+        for (int i = 0; i < 100 && same(fresh(w), before) && fresh(w).status == platform::x11::ReadStatus::ok; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(same(fresh(w), before)) << "the change never showed";
+        EXPECT_FALSE(known(w).has_value()) << "a read the change made old served";
+
+        // Once the tracker has taken the events in, what it keeps is the
+        // window as it is; while they are handed out, nothing serves.
+        bool servedMeanwhile = false;
+        const auto handing = desk().tracker().changed.connect(
+            [&](const platform::x11::TrackedClient&, platform::x11::ClientChange) {
+                servedMeanwhile = servedMeanwhile || known(w).has_value();
+            });
+        x11test::spin(0.2);
+        EXPECT_FALSE(servedMeanwhile);
+        if (fresh(w).status == platform::x11::ReadStatus::ok) {
+            const auto k = known(w);
+            ASSERT_TRUE(k.has_value());
+            EXPECT_TRUE(same(*k, fresh(w)));
+            client->destroy(w);
+            client->sync();
+        } else {
+            EXPECT_FALSE(known(w).has_value());
+        }
+        x11test::spin(0.2);
     }
 }
 

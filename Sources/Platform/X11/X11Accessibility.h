@@ -103,6 +103,9 @@ public:
     // After a batch of frame writes, on the thread that made it: each window's
     // last read, on that thread's connection (the window tracker takes them).
     Signal<const X11Connection&, std::span<const ClientInfo>> framesRead;
+    // The other way round: what the window tracker knows still holds of the
+    // windows a batch writes, which it then does not read again.
+    void knowReadsFrom(X11FrameWriter::KnownReads known) { m_writer.knowReadsFrom(std::move(known)); }
     // cannotComplete at once when a read on this thread's connection timed out
     // since the last ping (the server held it); else GetInputFocus, the
     // cheapest round trip, which waits behind the requests sent before it.

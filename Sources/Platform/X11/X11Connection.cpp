@@ -325,6 +325,14 @@ void X11Connection::dispatchNow()
     dispatchPending();
 }
 
+void X11Connection::lookAtWaiting(const std::function<void(const xcb_generic_event_t&)>& look) const
+{
+    if (m_eventMode != Events::dispatched)
+        return;
+    for (const xcb_generic_event_t* e : m_pending)
+        look(*e);
+}
+
 bool X11Connection::awaitEvents(const Deadline& deadline, const std::function<void(const xcb_generic_event_t&)>& look)
 {
     if (m_eventMode != Events::ignored)

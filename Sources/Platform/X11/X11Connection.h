@@ -218,6 +218,11 @@ public:
     // Reads and dispatches whatever has arrived, now. Tests and waits that need
     // events at a known point call it; the socket notifier does the same.
     void dispatchNow();
+    // Events::dispatched connections only (main thread): whether `events` or
+    // `eventsDrained` is being emitted now, and the events read off the
+    // socket that wait to be handed out, in arrival order.
+    bool dispatching() const { return m_dispatching; }
+    void lookAtWaiting(const std::function<void(const xcb_generic_event_t&)>& look) const;
     // Events::ignored connections only, for the events a caller selected on it
     // itself and waits for: waits until some arrive or `deadline` passes and
     // hands each to `look` (a reply wait on such a connection drops them).

@@ -263,19 +263,33 @@ void X11FrameWriter::recall(Watcher& watcher, std::vector<FrameJob>& jobs)
 
 void X11FrameWriter::readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads)
 {
-    std::vector<xcb_window_t> unread;
+    std::vector<FrameJob*> unknown;
+    std::vector<xcb_window_t> windows;
     for (FrameJob& job : jobs) {
-        if (job.reuse)
+        if (job.reuse) {
             job.info = *job.remembered.read;
-        else
-            unread.push_back(job.window());
+        } else {
+            unknown.push_back(&job);
+            windows.push_back(job.window());
+        }
     }
-    const std::vector<ClientInfo> read = readClients(c, unread, ClientFields::frame | ClientFields::state, reads);
-    std::size_t next = 0;
-    for (FrameJob& job : jobs) {
-        if (!job.reuse)
-            job.info = read[next++];
+    if (m_known && !windows.empty()) {
+        const std::vector<std::optional<ClientInfo>> known = m_known(c, windows, reads);
+        std::vector<FrameJob*> unread;
+        windows.clear();
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            if (i < known.size() && known[i]) {
+                unknown[i]->info = *known[i];
+            } else {
+                unread.push_back(unknown[i]);
+                windows.push_back(unknown[i]->window());
+            }
+        }
+        unknown = std::move(unread);
     }
+    const std::vector<ClientInfo> read = readClients(c, windows, ClientFields::frame | ClientFields::state, reads);
+    for (std::size_t i = 0; i < unknown.size(); ++i)
+        unknown[i]->info = read[i];
 
     const auto layout = m_screens.layout();
     const auto visible = std::make_shared<const std::vector<base::Rect>>(layout->visibleFrames());

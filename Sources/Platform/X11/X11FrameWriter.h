@@ -8,7 +8,7 @@
 // and what the window manager offers (`WriteDecision`, `MaximizedDecision`).
 // Then `X11FrameWriter`, which carries a batch of writes out in named phases:
 // it recalls what earlier writes of the same frame change did, reads the
-// windows and decides each write, takes the maximized state off where a write
+// windows (where they are not known already) and decides each write, takes the maximized state off where a write
 // needs it, sends one write per window before any wait, waits for the window
 // manager's answers as long as they keep coming (AnswerWait.h), sends the
 // other form once to the windows that changed nothing, reads again the
@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -155,10 +156,20 @@ public:
         ClientInfo info {};
     };
 
+    // What is known already of windows' frame and state (ClientFields::frame
+    // and ::state) on a connection, as a fresh read would see it: none for a
+    // window it does not know to be so. Called on the thread that writes.
+    using KnownReads = std::function<std::vector<std::optional<ClientInfo>>(
+        X11Connection& c, std::span<const xcb_window_t> windows, const Deadline& deadline)>;
+
     X11FrameWriter(X11ThreadConnections& connections, X11Screens& screens, KnownWindowManager& windowManager);
     ~X11FrameWriter();
     X11FrameWriter(const X11FrameWriter&) = delete;
     X11FrameWriter& operator=(const X11FrameWriter&) = delete;
+
+    // Where a batch's windows are known already, its read before the writes
+    // reads only the others. Set before the first write.
+    void knowReadsFrom(KnownReads known) { m_known = std::move(known); }
 
     // The writes of `requests` (distinct windows), one result each, in order.
     // A wait ends at `limit` at the latest (none: as long as answers keep coming).
@@ -275,6 +286,7 @@ private:
     X11ThreadConnections& m_connections;
     X11Screens& m_screens;
     KnownWindowManager& m_windowManager;
+    KnownReads m_known;
 
     std::mutex m_mutex; // guards m_moves
     std::map<xcb_window_t, Move> m_moves;

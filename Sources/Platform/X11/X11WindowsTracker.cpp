@@ -1,6 +1,9 @@
 #include "Platform/X11/X11WindowsTracker.h"
 
+#include "Platform/X11/X11ClientWatch.h"
+
 #include <algorithm>
+#include <unordered_set>
 
 namespace platform::x11 {
 
@@ -20,6 +23,49 @@ std::vector<xcb_window_t> known(
             result.push_back(w);
     }
     return result;
+}
+
+// The windows an event tells something about: for the structure events the
+// window that changed and the one the event was selected on.
+void namedBy(const xcb_generic_event_t& event, std::unordered_set<xcb_window_t>& named)
+{
+    switch (event.response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY:
+        named.insert(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
+        return;
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        named.insert({ e.event, e.window });
+        return;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        named.insert({ e.event, e.window });
+        return;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        named.insert({ e.event, e.window });
+        return;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        named.insert({ e.event, e.window });
+        return;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        named.insert({ e.event, e.window });
+        return;
+    }
+    case XCB_GRAVITY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_gravity_notify_event_t&>(event);
+        named.insert({ e.event, e.window });
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 } // namespace
@@ -85,6 +131,7 @@ void X11WindowsTracker::adopt(const std::vector<xcb_window_t>& windows)
         xcb_change_window_attributes(m_connection.get(), w, XCB_CW_EVENT_MASK, &clientEventMask);
     const Deadline deadline = Deadline::after(readSeconds);
     const auto infos = readClients(m_connection, windows, identityFields | ClientFields::frame, deadline);
+    std::vector<xcb_window_t> adopted;
     for (const ClientInfo& info : infos) {
         if (info.status != ReadStatus::ok)
             continue;
@@ -92,10 +139,86 @@ void X11WindowsTracker::adopt(const std::vector<xcb_window_t>& windows)
         client.window = info.window;
         update(client, info);
         client.frame = info.frame();
-        client.frameWindow = frameWindowOf(m_connection, info.window, deadline).value_or(info.window);
-        m_clientOfFrame[client.frameWindow] = client.window;
+        client.frameWindow = info.window;
         m_clients.emplace(client.window, std::move(client));
+        adopted.push_back(info.window);
     }
+    placeInFrames(adopted, deadline);
+    for (const ClientInfo& info : infos)
+        keep(info, ClientFields::frame | ClientFields::state);
+}
+
+void X11WindowsTracker::placeInFrames(std::span<const xcb_window_t> windows, const Deadline& deadline)
+{
+    if (windows.empty())
+        return;
+    const ServerStacking placed = readServerStacking(m_connection, windows, deadline);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto it = m_clients.find(windows[i]);
+        if (it == m_clients.end())
+            continue;
+        TrackedClient& c = it->second;
+        if (const auto held = m_clientOfFrame.find(c.frameWindow); held != m_clientOfFrame.end() && held->second == c.window)
+            m_clientOfFrame.erase(held);
+        const bool known = placed.status == ReadStatus::ok && placed.frames[i];
+        // Unknown: the client counts as its own frame, and as nested.
+        c.frameWindow = known ? *placed.frames[i] : c.window;
+        m_clientOfFrame[c.frameWindow] = c.window;
+        if (known && placed.depths[i] <= 1) {
+            m_nested.erase(c.window);
+        } else {
+            m_nested.insert(c.window);
+            m_kept.erase(c.window);
+        }
+    }
+}
+
+void X11WindowsTracker::keep(const ClientInfo& info, std::uint32_t fields)
+{
+    if (info.status != ReadStatus::ok || !m_clients.contains(info.window) || m_nested.contains(info.window)) {
+        m_kept.erase(info.window);
+        return;
+    }
+    const auto it = m_kept.find(info.window);
+    if (it == m_kept.end()) {
+        // Only a read of both starts what is kept.
+        if ((fields & ClientFields::frame) && (fields & ClientFields::state))
+            m_kept.emplace(info.window, info);
+        return;
+    }
+    ClientInfo& kept = it->second;
+    if (fields & ClientFields::frame) {
+        kept.client = info.client;
+        kept.extents = info.extents;
+        kept.frameSequence = info.frameSequence;
+    }
+    if (fields & ClientFields::state)
+        kept.states = info.states;
+}
+
+std::vector<std::optional<ClientInfo>> X11WindowsTracker::current(
+    std::span<const xcb_window_t> windows, const Deadline& deadline)
+{
+    std::vector<std::optional<ClientInfo>> result(windows.size());
+    if (m_connection.dispatching())
+        return result;
+    // Every event the server sent before it answers is read off the socket
+    // with the answer, and waits among the connection's events.
+    const auto sync = m_connection.reply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus(m_connection.get()).sequence, deadline);
+    if (!sync.ok())
+        return result;
+    std::unordered_set<xcb_window_t> changed;
+    m_connection.lookAtWaiting([&](const xcb_generic_event_t& event) { namedBy(event, changed); });
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto client = m_clients.find(windows[i]);
+        const auto kept = m_kept.find(windows[i]);
+        if (client == m_clients.end() || kept == m_kept.end() || changed.contains(windows[i])
+            || changed.contains(client->second.frameWindow))
+            continue;
+        result[i] = kept->second;
+    }
+    return result;
 }
 
 void X11WindowsTracker::refresh()
@@ -118,6 +241,8 @@ void X11WindowsTracker::refresh()
     for (const xcb_window_t w : removed) {
         const TrackedClient gone = m_clients.at(w);
         m_clients.erase(w);
+        m_kept.erase(w);
+        m_nested.erase(w);
         m_clientOfFrame.erase(gone.frameWindow);
         changed.emit(gone, ClientChange::destroyed);
     }
@@ -230,7 +355,9 @@ void X11WindowsTracker::onDrained()
     }
     m_frameDirty.clear();
     m_taken.clear();
+    placeInFrames(known(reparented, m_clients), deadline);
     for (const ClientInfo& info : read) {
+        keep(info, ClientFields::frame);
         auto it = m_clients.find(info.window);
         if (info.status != ReadStatus::ok || it == m_clients.end())
             continue;
@@ -238,13 +365,6 @@ void X11WindowsTracker::onDrained()
         const auto frame = info.frame();
         const auto before = c.frame;
         c.frame = frame;
-        if (reparented.count(c.window)) {
-            if (const auto parent = frameWindowOf(m_connection, c.window, deadline)) {
-                m_clientOfFrame.erase(c.frameWindow);
-                c.frameWindow = *parent;
-                m_clientOfFrame[c.frameWindow] = c.window;
-            }
-        }
         if (!frame || !before)
             continue;
         if (frame->x != before->x || frame->y != before->y)
@@ -259,6 +379,7 @@ void X11WindowsTracker::onDrained()
     reread.insert(reread.end(), infos.begin(), infos.end());
     bool identityChanged = false;
     for (const ClientInfo& info : readClients(m_connection, reread, identityFields, deadline)) {
+        keep(info, ClientFields::state);
         auto it = m_clients.find(info.window);
         if (info.status != ReadStatus::ok || it == m_clients.end())
             continue;

@@ -13,6 +13,9 @@
 // reported, so a burst of ConfigureNotify events costs one read per window.
 // A window whose frame a batch of writes read on this connection after those
 // events (`takeReads`) is not read again: the batch's read stands for them.
+// The other way round, a batch of writes on this connection starts from what
+// the tracker read last of each window (`current`) where no event since says
+// it changed.
 //
 // Main thread only. Frames are in root coordinates.
 
@@ -76,6 +79,15 @@ public:
     // it ignores the others. Taken at the next batch of events, for the
     // windows whose ConfigureNotify came before the read, then forgotten.
     void takeReads(const X11Connection& connection, std::span<const ClientInfo> infos);
+    // The frame and state of each of `windows` (ClientFields::frame and
+    // ::state) as the tracker read them last, where that read still holds.
+    // One round trip first brings in every event the server sent until now;
+    // a window with none: one some of those are about (or about its frame),
+    // one not tracked or whose last read failed, and one its window manager
+    // nests deeper than one window below its frame (the windows in between are
+    // not followed). None for every window while events are being handed out:
+    // an event may be on its way to the tracker then.
+    std::vector<std::optional<ClientInfo>> current(std::span<const xcb_window_t> windows, const Deadline& deadline);
 
 private:
     void onEvent(const xcb_generic_event_t& event);
@@ -84,11 +96,21 @@ private:
     void update(TrackedClient& client, const ClientInfo& info) const;
     // A ConfigureNotify of the client's (or its frame's) with `sequence`.
     void frameMoved(xcb_window_t window, std::uint32_t sequence);
+    // Where the window manager put `windows`, one read for all of them: each
+    // client's frame window and whether it sits deeper than right inside it.
+    void placeInFrames(std::span<const xcb_window_t> windows, const Deadline& deadline);
+    // Keeps what a read of a tracked client saw of `fields` (frame, state)
+    // for `current`; a failed read keeps nothing.
+    void keep(const ClientInfo& info, std::uint32_t fields);
 
     X11Connection& m_connection;
     std::map<xcb_window_t, TrackedClient> m_clients;
     std::vector<xcb_window_t> m_order;
     std::map<xcb_window_t, xcb_window_t> m_clientOfFrame;
+    // The frame and state last read of each client right inside its frame
+    // window (or unframed); nested deeper, none.
+    std::map<xcb_window_t, ClientInfo> m_kept;
+    std::set<xcb_window_t> m_nested;
     std::optional<xcb_window_t> m_active;
 
     bool m_listDirty = false;
