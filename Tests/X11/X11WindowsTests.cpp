@@ -380,7 +380,9 @@ TEST_F(X11WindowsTest, WhatTheTrackerKeepsOfAWindowServesABatchUntilAnEventSaysI
             } },
         { "minimized", [](auto& c, xcb_window_t w) { c.minimize(w); } },
         { "given other frame extents",
-            [](auto& c, xcb_window_t w) { c.setCardinals(w, "_NET_FRAME_EXTENTS", { 3, 3, 9, 3 }); } },
+            [](auto& c, xcb_window_t w) {
+                c.setCardinals(w, "_NET_FRAME_EXTENTS", { 3, 3, 9, 3 });
+            } },
         { "destroyed", [](auto& c, xcb_window_t w) { c.destroy(w); } },
     };
     for (const Row& row : rows) {
@@ -407,10 +409,10 @@ TEST_F(X11WindowsTest, WhatTheTrackerKeepsOfAWindowServesABatchUntilAnEventSaysI
         // Once the tracker has taken the events in, what it keeps is the
         // window as it is; while they are handed out, nothing serves.
         bool servedMeanwhile = false;
-        const auto handing = desk().tracker().changed.connect(
-            [&](const platform::x11::TrackedClient&, platform::x11::ClientChange) {
-                servedMeanwhile = servedMeanwhile || known(w).has_value();
-            });
+        const auto handing
+            = desk().tracker().changed.connect([&](const platform::x11::TrackedClient&, platform::x11::ClientChange) {
+                  servedMeanwhile = servedMeanwhile || known(w).has_value();
+              });
         x11test::spin(0.2);
         EXPECT_FALSE(servedMeanwhile);
         if (fresh(w).status == platform::x11::ReadStatus::ok) {

@@ -29,14 +29,13 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
         [tracker = desktop->m_tracker.get()](const X11Connection& connection, std::span<const ClientInfo> infos) {
             tracker->takeReads(connection, infos);
         });
-    desktop->m_accessibility->knowReadsFrom(
-        [tracker = desktop->m_tracker.get()](X11Connection& connection, std::span<const xcb_window_t> windows,
-            const Deadline& deadline) {
-            // The tracker follows the windows on its own connection, the main thread's.
-            if (&connection != &tracker->connection())
-                return std::vector<std::optional<ClientInfo>>(windows.size());
-            return tracker->current(windows, deadline);
-        });
+    desktop->m_accessibility->knowReadsFrom([tracker = desktop->m_tracker.get()](X11Connection& connection,
+                                                std::span<const xcb_window_t> windows, const Deadline& deadline) {
+        // The tracker follows the windows on its own connection, the main thread's.
+        if (&connection != &tracker->connection())
+            return std::vector<std::optional<ClientInfo>>(windows.size());
+        return tracker->current(windows, deadline);
+    });
     desktop->m_observers = std::make_unique<X11Observers>(*desktop->m_tracker);
     desktop->m_trust = std::make_unique<X11Trust>(c);
     desktop->m_windowManagerWatch = std::make_unique<X11WindowManagerWatch>(c);

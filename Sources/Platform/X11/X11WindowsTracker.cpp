@@ -158,7 +158,8 @@ void X11WindowsTracker::placeInFrames(std::span<const xcb_window_t> windows, con
         if (it == m_clients.end())
             continue;
         TrackedClient& c = it->second;
-        if (const auto held = m_clientOfFrame.find(c.frameWindow); held != m_clientOfFrame.end() && held->second == c.window)
+        if (const auto held = m_clientOfFrame.find(c.frameWindow);
+            held != m_clientOfFrame.end() && held->second == c.window)
             m_clientOfFrame.erase(held);
         const bool known = placed.status == ReadStatus::ok && placed.frames[i];
         // Unknown: the client counts as its own frame, and as nested.
@@ -202,10 +203,14 @@ std::vector<std::optional<ClientInfo>> X11WindowsTracker::current(
     std::vector<std::optional<ClientInfo>> result(windows.size());
     if (m_connection.dispatching())
         return result;
+    const bool anyKept
+        = std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return m_kept.contains(w); });
+    if (!anyKept)
+        return result;
     // Every event the server sent before it answers is read off the socket
     // with the answer, and waits among the connection's events.
-    const auto sync = m_connection.reply<xcb_get_input_focus_reply_t>(
-        xcb_get_input_focus(m_connection.get()).sequence, deadline);
+    const auto sync
+        = m_connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection.get()).sequence, deadline);
     if (!sync.ok())
         return result;
     std::unordered_set<xcb_window_t> changed;
