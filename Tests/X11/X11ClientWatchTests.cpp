@@ -126,12 +126,15 @@ TEST_F(X11ClientWatchTest, AListingOnItsThreadSeesEveryChangeAClientGoesThrough)
         second.y = 300;
         const xcb_window_t other = client->create(second);
         client->activate(w);
+        // The window manager may still be focusing the newer window when the
+        // first listing shows the activated one in front: both agree once it is done.
+        std::vector<WindowServerRecord> before;
         ASSERT_TRUE(x11test::waitUntil([&] {
             const auto list = listAfresh();
-            return list.size() == 2 && list.front().number == w;
-        }));
-        const std::vector<WindowServerRecord> before = listOnThread();
-        ASSERT_EQ(before, listAfresh());
+            before = listOnThread();
+            return list.size() == 2 && list.front().number == w && before == list;
+        })) << ::testing::PrintToString(before)
+            << " on the thread, " << ::testing::PrintToString(listAfresh()) << " read afresh";
 
         row.change(*client, w, other);
         client->sync();
