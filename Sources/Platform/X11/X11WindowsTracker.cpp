@@ -25,44 +25,32 @@ std::vector<xcb_window_t> known(
     return result;
 }
 
-// The windows an event tells something about: for the structure events the
-// window that changed and the one the event was selected on.
+// A structure event's window that changed and the one it was selected on.
+template <class Event> void eventAndWindow(const xcb_generic_event_t& event, std::unordered_set<xcb_window_t>& named)
+{
+    const auto& e = reinterpret_cast<const Event&>(event);
+    named.insert({ e.event, e.window });
+}
+
+// The windows an event tells something about.
 void namedBy(const xcb_generic_event_t& event, std::unordered_set<xcb_window_t>& named)
 {
     switch (event.response_type & 0x7f) {
     case XCB_PROPERTY_NOTIFY:
         named.insert(reinterpret_cast<const xcb_property_notify_event_t&>(event).window);
         return;
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        named.insert({ e.event, e.window });
-        return;
-    }
-    case XCB_MAP_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
-        named.insert({ e.event, e.window });
-        return;
-    }
-    case XCB_UNMAP_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
-        named.insert({ e.event, e.window });
-        return;
-    }
-    case XCB_DESTROY_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
-        named.insert({ e.event, e.window });
-        return;
-    }
-    case XCB_REPARENT_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
-        named.insert({ e.event, e.window });
-        return;
-    }
-    case XCB_GRAVITY_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_gravity_notify_event_t&>(event);
-        named.insert({ e.event, e.window });
-        return;
-    }
+    case XCB_CONFIGURE_NOTIFY:
+        return eventAndWindow<xcb_configure_notify_event_t>(event, named);
+    case XCB_MAP_NOTIFY:
+        return eventAndWindow<xcb_map_notify_event_t>(event, named);
+    case XCB_UNMAP_NOTIFY:
+        return eventAndWindow<xcb_unmap_notify_event_t>(event, named);
+    case XCB_DESTROY_NOTIFY:
+        return eventAndWindow<xcb_destroy_notify_event_t>(event, named);
+    case XCB_REPARENT_NOTIFY:
+        return eventAndWindow<xcb_reparent_notify_event_t>(event, named);
+    case XCB_GRAVITY_NOTIFY:
+        return eventAndWindow<xcb_gravity_notify_event_t>(event, named);
     default:
         return;
     }
