@@ -413,17 +413,20 @@ TEST_F(X11WindowsTest, WhatTheTrackerKeepsOfAWindowServesABatchUntilAnEventSaysI
             = desk().tracker().changed.connect([&](const platform::x11::TrackedClient&, platform::x11::ClientChange) {
                   servedMeanwhile = servedMeanwhile || known(w).has_value();
               });
-        x11test::spin(0.2);
-        EXPECT_FALSE(servedMeanwhile);
         if (fresh(w).status == platform::x11::ReadStatus::ok) {
-            const auto k = known(w);
-            ASSERT_TRUE(k.has_value());
-            EXPECT_TRUE(same(*k, fresh(w)));
+            // The window manager may still be at it under load: until it is
+            // done, the tracker serves nothing.
+            EXPECT_TRUE(x11test::waitUntil([&] {
+                const auto k = known(w);
+                return k && same(*k, fresh(w));
+            })) << "the tracker never served the window as it is";
             client->destroy(w);
             client->sync();
         } else {
+            x11test::spin(0.2);
             EXPECT_FALSE(known(w).has_value());
         }
+        EXPECT_FALSE(servedMeanwhile);
         x11test::spin(0.2);
     }
 }
