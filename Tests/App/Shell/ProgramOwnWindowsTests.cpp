@@ -118,14 +118,20 @@ protected:
         return again.exitStatus() == 0;
     }
 
-    // Opens the status menu from the tray icon, as a click does (again, when a
-    // click did not reach the icon).
+    // Opens the status menu from the tray icon, as a click does, once it stays
+    // open (again, when a click did not reach the icon or the menu closed). When
+    // one of the program's windows lost the focus just before (a test's
+    // minimize), Qt takes the loss in only after a moment without a new focus,
+    // about 0.1 s after it read the FocusOut, and closes a menu opened in
+    // between: the menu shows only after that FocusOut was read, so half a
+    // second open is past it.
     bool openStatusMenu()
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto icon = testsupport::trayIconCentre(display());
             if (icon && testsupport::clickAt(display(), icon->x, icon->y)
-                && waitUntil([this] { return testsupport::popupShown(display()); }, 3))
+                && waitUntil([this] { return testsupport::popupShown(display()); }, 3)
+                && !waitUntil([this] { return !testsupport::popupShown(display()); }, 0.5))
                 return true;
         }
         return false;
@@ -333,3 +339,4 @@ TEST(ProgramOwnWindowsAtScale2, TheSettingsWindowsFrameIsOnTheScreen)
 }
 
 } // namespace
+
