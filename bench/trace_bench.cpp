@@ -1,5 +1,6 @@
 // Appending one line to the trace log (open, append, close per line, as the
-// log does), and the cost of a line while tracing is off.
+// log does), a restore's hundred lines gathered into one write, and the cost
+// of a line while tracing is off.
 
 #include "Brantle/Windows/Trace.h"
 #include "Brantle/Windows/TraceText.h"
@@ -37,6 +38,18 @@ void BM_TraceAppendLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TraceAppendLine);
+
+void BM_TraceHundredLinesGathered(benchmark::State& state)
+{
+    Log log;
+    for (auto _ : state) {
+        const brantle::Trace::Gathering lines = log.trace.gather();
+        for (int i = 0; i < 100; ++i)
+            log.trace.log(restoreLine);
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_TraceHundredLinesGathered);
 
 void BM_TraceLineWhileOff(benchmark::State& state)
 {

@@ -107,6 +107,35 @@ TEST_F(TraceFixture, LinesAppendInCallOrderAndAnEmptyMessageStillMakesALine)
         "2026-03-01 13:05:09.042 same millisecond\n");
 }
 
+TEST_F(TraceFixture, GatheredLinesAreWrittenTogetherWhenTheLastGatheringEnds)
+{
+    trace.log(message("before"));
+    {
+        const Trace::Gathering outer = trace.gather();
+        trace.log(message("first"));
+        desktop.advance(1.5);
+        {
+            const Trace::Gathering inner = trace.gather();
+            trace.log(message("second"));
+        }
+        // Each line keeps the time it was logged at; nothing is written yet.
+        EXPECT_EQ(contents(), "2026-03-01 13:05:09.042 before\n");
+        setOff(true);
+        trace.log(message("while off"));
+        desktop.defaults().remove(Trace::offKey);
+    }
+    EXPECT_EQ(contents(),
+        "2026-03-01 13:05:09.042 before\n"
+        "2026-03-01 13:05:09.042 first\n"
+        "2026-03-01 13:05:10.542 second\n");
+    EXPECT_EQ(built, 3);
+
+    // A gathering of no line touches no file.
+    fs::remove(url);
+    { const Trace::Gathering none = trace.gather(); }
+    EXPECT_FALSE(fs::exists(url));
+}
+
 TEST_F(TraceFixture, OffTheMessageIsNeverBuiltAndTheFileNeverTouched)
 {
     setOff(true);

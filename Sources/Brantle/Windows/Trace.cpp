@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 namespace brantle {
 
@@ -64,6 +65,20 @@ Trace::Trace(
     , m_url(std::move(url))
     , m_errors(errors)
 {
+}
+
+Trace::Gathering::Gathering(Trace& trace)
+    : m_trace(trace)
+{
+    ++m_trace.m_gatherings;
+}
+
+Trace::Gathering::~Gathering()
+{
+    if (--m_trace.m_gatherings > 0 || m_trace.m_gathered.empty())
+        return;
+    const std::string lines = std::exchange(m_trace.m_gathered, {});
+    m_trace.append(lines);
 }
 
 std::optional<std::filesystem::path> Trace::standardURL()

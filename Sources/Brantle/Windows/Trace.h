@@ -12,8 +12,9 @@
 // which keeps values from other programs on one line; `log` writes what it is
 // given.
 //
-// The file is opened, appended to and closed for every line. A file over
-// 1,000,000 bytes is deleted before the next line is written. A file error
+// The file is opened, appended to and closed for every line, or once for the
+// lines logged while a `Gathering` lives (each stamped when it was logged). A
+// file over 1,000,000 bytes is deleted before the next write. A file error
 // loses the line; the first such loss (and the first after a line was written
 // again) is said in one line on standard error, so that a folder that is
 // read-only or full is not silent. Main thread only; one object, made by
@@ -66,8 +67,27 @@ public:
         line += '\n';
         if (isOff())
             return;
-        append(line);
+        if (m_gatherings > 0)
+            m_gathered += line;
+        else
+            append(line);
     }
+
+    // While one lives, lines are kept and written together when the last one
+    // ends: a restore's lines for each window it placed open the file once.
+    // Hold one only over work that does not wait.
+    class Gathering {
+    public:
+        ~Gathering();
+        Gathering(const Gathering&) = delete;
+        Gathering& operator=(const Gathering&) = delete;
+
+    private:
+        friend class Trace;
+        explicit Gathering(Trace& trace);
+        Trace& m_trace;
+    };
+    [[nodiscard]] Gathering gather() { return Gathering(*this); }
 
     // The width of a line's time stamp, which one blank follows.
     static constexpr std::size_t stampWidth = 23;
@@ -86,6 +106,8 @@ private:
     std::ostream& m_errors;
     // The last line was lost (and said so).
     bool m_failing = false;
+    int m_gatherings = 0;
+    std::string m_gathered;
 };
 
 } // namespace brantle

@@ -298,6 +298,8 @@ RestoreVerdict::Moves RestoreRun::land(const Plan& plan, const std::map<base::Wi
 
 void RestoreRun::record(const RestoreVerdict& verdict, RestoreReport& report)
 {
+    // A line for each window: written to the log at once.
+    const Trace::Gathering lines = m_context.services.trace.gather();
     for (const RestoreVerdict::UndoNote& note : verdict.undo)
         m_undo.note(note.id, note.from, note.to);
     for (const RestoreVerdict::Judged& judged : verdict.judged) {
