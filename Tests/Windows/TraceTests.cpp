@@ -132,7 +132,9 @@ TEST_F(TraceFixture, GatheredLinesAreWrittenTogetherWhenTheLastGatheringEnds)
 
     // A gathering of no line touches no file.
     fs::remove(url);
-    { const Trace::Gathering none = trace.gather(); }
+    {
+        const Trace::Gathering none = trace.gather();
+    }
     EXPECT_FALSE(fs::exists(url));
 }
 

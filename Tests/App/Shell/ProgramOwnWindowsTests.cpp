@@ -339,4 +339,3 @@ TEST(ProgramOwnWindowsAtScale2, TheSettingsWindowsFrameIsOnTheScreen)
 }
 
 } // namespace
-
