@@ -9,9 +9,12 @@
 
 #include <xcb/xcb.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -225,6 +228,60 @@ TEST_P(X11FrameRetryTest, AWindowThatGoesDuringABatchFailsAloneAndTheOthersLand)
         SCOPED_TRACE(i);
         EXPECT_EQ(frameOf(changes[i].window), Rect(changes[i].position, *changes[i].size));
     }
+}
+
+// While a batch awaits its answers, a window's moves are read for its place
+// alone as long as nothing tells that its frame extents or state changed: here
+// its extents change after the batch read the window and before the window
+// manager (stopped until then) answers. What the batch returns is what the
+// window reads as then, new extents and all.
+TEST_P(X11FrameRetryTest, ExtentsChangedWhileABatchWaitsAreInWhatItReturns)
+{
+    const Rect monitor = desk->screens().layout()->visibleFrames()[0];
+    const xcb_window_t w = windowOn(monitor);
+    const Rect target = gridFrame(monitor, 1);
+    const std::vector<platform::AXFrameChange> changes = { { element(w), target.origin, target.size } };
+    // A connection that sees the batch's move go to the window manager.
+    xcb_connection_t* seen = xcb_connect(desk->connection().displayName().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(seen));
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(seen, client->root(), XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(seen, xcb_get_input_focus(seen), nullptr));
+    const pid_t manager = serverFor(GetParam()).fixture->windowManagerPid();
+
+    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+    std::vector<platform::AXFrameResult> results;
+    std::thread batch([&] { results = ax().setFrames(changes); });
+    bool sent = false;
+    for (int i = 0; i < 2000 && !sent; ++i) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(seen)) {
+            sent = sent
+                || ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+                    && reinterpret_cast<const xcb_client_message_event_t*>(e)->window == w);
+            std::free(e);
+        }
+        if (!sent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client->setCardinals(w, "_NET_FRAME_EXTENTS", { 7, 9, 11, 13 });
+    client->sync();
+    ::kill(manager, SIGCONT);
+    batch.join();
+    xcb_disconnect(seen);
+    ASSERT_TRUE(sent) << "the batch sent no move";
+
+    ASSERT_EQ(errorsOf(results), std::vector<AXError> { AXError::success });
+    // Once the window manager is done with it.
+    std::optional<Rect> now = frameOf(changes[0].window);
+    for (int i = 0; i < 50; ++i) {
+        x11test::spin(0.05);
+        const std::optional<Rect> again = frameOf(changes[0].window);
+        if (again == now)
+            break;
+        now = again;
+    }
+    ASSERT_TRUE(now);
+    EXPECT_EQ(results[0].frame, *now);
 }
 
 std::string nameOfManager(const testing::TestParamInfo<WindowManager>& info)

@@ -28,6 +28,7 @@ void take(ClientInfo& into, const ClientInfo& from, std::uint32_t what)
     if (what & frame) {
         into.client = from.client;
         into.extents = from.extents;
+        into.extentsPublished = from.extentsPublished;
         into.frameSequence = from.frameSequence;
     }
     if (what & shown)

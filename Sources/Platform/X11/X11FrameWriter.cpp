@@ -216,9 +216,12 @@ std::vector<X11FrameWriter::Written> X11FrameWriter::write(
     std::vector<xcb_window_t> windows;
     for (const FrameJob& job : jobs)
         windows.push_back(job.window());
-    // Watched before anything is sent, so every answer arrives as an event.
+    // Watched before anything is sent, so every answer arrives as an event,
+    // and in force before the windows are read (a round trip), so every later
+    // change of their state or frame extents is told.
     watch(w, windows, Watch::start);
-    readAndDecide(c, jobs, reads);
+    const bool selected = w.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(w.get()).sequence, reads).ok();
+    readAndDecide(c, jobs, reads, selected);
     takeStatesOff(c, w, jobs, limit, readSeconds);
     sendWrites(c, w, jobs, limit, readSeconds);
     retryOtherForm(c, w, jobs, limit, readSeconds);
@@ -261,7 +264,7 @@ void X11FrameWriter::recall(Watcher& watcher, std::vector<FrameJob>& jobs)
     watcher.followed.clear();
 }
 
-void X11FrameWriter::readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads)
+void X11FrameWriter::readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads, bool selected)
 {
     std::vector<FrameJob*> unknown;
     std::vector<xcb_window_t> windows;
@@ -290,6 +293,9 @@ void X11FrameWriter::readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs
     const std::vector<ClientInfo> read = readClients(c, windows, ClientFields::frame | ClientFields::state, reads);
     for (std::size_t i = 0; i < unknown.size(); ++i)
         unknown[i]->info = read[i];
+    // What earlier writes read was followed without the window's properties.
+    for (FrameJob& job : jobs)
+        job.propertiesHeld = selected && !job.reuse && job.info.status == ReadStatus::ok;
 
     const auto layout = m_screens.layout();
     const auto visible = std::make_shared<const std::vector<base::Rect>>(layout->visibleFrames());
@@ -572,17 +578,23 @@ void X11FrameWriter::awaitAnswers(
             if (job.waiting && job.settleAt)
                 wakeAt = std::min(wakeAt, *job.settleAt);
         }
-        std::set<xcb_window_t> changed;
+        std::set<xcb_window_t> changed, told;
         w.awaitEvents(Deadline::after(std::chrono::duration<double>(wakeAt - std::chrono::steady_clock::now()).count()),
             [&](const xcb_generic_event_t& e) {
-                if (const auto window = eventWindow(e))
+                if (const auto window = eventWindow(e)) {
                     changed.insert(*window);
+                    if ((e.response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                        told.insert(*window);
+                }
             });
         const auto now = std::chrono::steady_clock::now();
         last = now >= until() || w.hasError();
         std::vector<FrameJob*> due;
         std::vector<xcb_window_t> windows;
+        std::vector<std::uint32_t> fields;
         for (FrameJob& job : jobs) {
+            if (told.contains(job.window()))
+                job.propertiesHeld = false;
             const bool touched = changed.count(job.window()) != 0;
             const bool settling = job.waiting && job.settleAt && now >= *job.settleAt;
             // One that answered already is followed too: it ends at its last frame.
@@ -590,14 +602,22 @@ void X11FrameWriter::awaitAnswers(
             if ((job.waiting && (last || touched || settling)) || followed) {
                 due.push_back(&job);
                 windows.push_back(job.window());
+                const bool placeOnly = answer == Answer::frame && job.propertiesHeld && job.info.extentsPublished;
+                fields.push_back(placeOnly ? ClientFields::place : ClientFields::frame | ClientFields::state);
             }
         }
-        const auto infos
-            = readClients(c, windows, ClientFields::frame | ClientFields::state, Deadline::after(readSeconds));
+        auto infos = readClients(c, windows, fields, Deadline::after(readSeconds));
         const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (std::size_t i = 0; i < due.size(); ++i) {
             FrameJob& job = *due[i];
-            const ClientInfo& info = infos[i];
+            ClientInfo& info = infos[i];
+            if (info.status == ReadStatus::ok && fields[i] == ClientFields::place) {
+                // The rest of the window as last read.
+                ClientInfo place = std::move(info);
+                info = job.info;
+                info.client = place.client;
+                info.frameSequence = place.frameSequence;
+            }
             if (!job.waiting) {
                 readAfterAnswer(job, info);
                 continue;

@@ -224,6 +224,9 @@ private:
         AXError error = AXError::success;
         Applied applied = Applied::unchanged;
         bool waiting = false;
+        // The state and frame extents last read still hold: read once the
+        // batch's selection was in force, and no PropertyNotify came since.
+        bool propertiesHeld = false;
 
         xcb_window_t window() const { return request.window; }
         bool live() const { return error == AXError::success; }
@@ -236,7 +239,7 @@ private:
 
     // The phases of `write`, in order.
     void recall(Watcher& watcher, std::vector<FrameJob>& jobs);
-    void readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads);
+    void readAndDecide(X11Connection& c, std::vector<FrameJob>& jobs, const Deadline& reads, bool selected);
     void takeStatesOff(
         X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Limit limit, double readSeconds);
     void sendWrites(
@@ -262,7 +265,8 @@ private:
     // (AnswerWait), or `limit` passes; then reads the ones still waiting once
     // more. A job that answered is read again when its window changes while
     // the others are awaited, so it ends with its last frame. Each round of
-    // reads waits `readSeconds` at most.
+    // reads waits `readSeconds` at most. Awaiting a frame, a window whose
+    // published extents and state still hold is read for its place alone.
     static void awaitAnswers(X11Connection& c, X11Connection& watch, std::vector<FrameJob>& jobs, Answer answer,
         Limit limit, double readSeconds);
     // Whether a job's window, as just read, shows the answer.

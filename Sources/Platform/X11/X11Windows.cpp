@@ -159,11 +159,12 @@ ClientCookies askClient(X11Connection& connection, xcb_window_t w, std::uint32_t
         k.state = ask(connection, w, a.NET_WM_STATE, listLongs);
     if (fields & ClientFields::desktop)
         k.desktop = ask(connection, w, a.NET_WM_DESKTOP, 1);
-    if (fields & ClientFields::frame) {
+    if (fields & (ClientFields::frame | ClientFields::place)) {
         k.geometry = xcb_get_geometry(c, w);
         k.origin = xcb_translate_coordinates(c, w, connection.root(), 0, 0);
-        k.extents = ask(connection, w, a.NET_FRAME_EXTENTS, 4);
     }
+    if (fields & ClientFields::frame)
+        k.extents = ask(connection, w, a.NET_FRAME_EXTENTS, 4);
     if (fields & ClientFields::transientFor)
         k.transient = ask(connection, w, XCB_ATOM_WM_TRANSIENT_FOR, 1);
     if (fields & ClientFields::mapState)
@@ -246,19 +247,23 @@ public:
         return std::nullopt;
     }
 
-    void frame()
+    void frame(bool withExtents)
     {
         auto geometry = m_connection.reply<xcb_get_geometry_reply_t>(m_cookies.geometry.sequence, m_deadline);
         auto origin = m_connection.reply<xcb_translate_coordinates_reply_t>(m_cookies.origin.sequence, m_deadline);
-        auto extents = property(m_cookies.extents);
         if (usable(geometry, status()) && usable(origin, status())) {
             const std::int64_t border = geometry->border_width;
             m_info.client = RootRect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
                 geometry->height + 2 * border };
         }
+        if (!withExtents)
+            return;
+        auto extents = property(m_cookies.extents);
         if (usable(extents, status())) {
-            if (auto v = valuesOf(*extents.value, { XCB_ATOM_CARDINAL }))
+            if (auto v = valuesOf(*extents.value, { XCB_ATOM_CARDINAL })) {
                 m_info.extents = FrameExtents::fromValues(*v);
+                m_info.extentsPublished = true;
+            }
         }
     }
 
@@ -327,8 +332,8 @@ PidSource collectClient(X11Connection& connection, const ClientCookies& cookies,
         replies.atoms(cookies.state, info.states);
     if (fields & ClientFields::desktop)
         info.desktop = replies.single(cookies.desktop, XCB_ATOM_CARDINAL);
-    if (fields & ClientFields::frame)
-        replies.frame();
+    if (fields & (ClientFields::frame | ClientFields::place))
+        replies.frame((fields & ClientFields::frame) != 0);
     if (fields & ClientFields::transientFor)
         info.transientFor = replies.single(cookies.transient, XCB_ATOM_WINDOW);
     if (fields & ClientFields::mapState)
@@ -374,15 +379,16 @@ void askServerForPids(X11Connection& connection, std::span<const std::size_t> ne
 // Deeper than any window manager nests its frames.
 constexpr int frameClimbLimit = 16;
 
-// Windows of the batch without published frame extents (i3 publishes none):
-// the extents of the frame window their window manager put around them, the
-// ancestor that is a child of the root. All windows climb one level per round
-// trip; with each level above the client go its geometry and the client's
-// place and size inside it, so the extents never mix a frame and a client read
-// on either side of a move. A frame right above the client costs two round
-// trips, a window with published extents nothing, and a window its window
-// manager did not reparent keeps none.
-void readFrameWindows(X11Connection& connection, std::vector<ClientInfo>& infos, const Deadline& deadline)
+// Windows of the batch asked for their frame extents where none are published
+// (i3 publishes none): the extents of the frame window their window manager put
+// around them, the ancestor that is a child of the root. All windows climb one
+// level per round trip; with each level above the client go its geometry and
+// the client's place and size inside it, so the extents never mix a frame and a
+// client read on either side of a move. A frame right above the client costs
+// two round trips, a window with published extents nothing, and a window its
+// window manager did not reparent keeps none.
+void readFrameWindows(X11Connection& connection, std::vector<ClientInfo>& infos, std::span<const std::uint32_t> fields,
+    const Deadline& deadline)
 {
     struct Climb {
         ClientInfo* info;
@@ -394,8 +400,9 @@ void readFrameWindows(X11Connection& connection, std::vector<ClientInfo>& infos,
         xcb_translate_coordinates_cookie_t offset {};
     };
     std::vector<Climb> climbing;
-    for (ClientInfo& info : infos) {
-        if (info.status == ReadStatus::ok && info.client && !info.extents)
+    for (std::size_t i = 0; i < infos.size() && i < fields.size(); ++i) {
+        ClientInfo& info = infos[i];
+        if ((fields[i] & ClientFields::frame) && info.status == ReadStatus::ok && info.client && !info.extents)
             climbing.push_back({ &info, info.window });
     }
     xcb_connection_t* c = connection.get();
@@ -559,7 +566,7 @@ std::vector<ClientInfo> readClients(X11Connection& connection, std::span<const x
     }
     askServerForPids(connection, needPid, infos, deadline);
     if (frames)
-        readFrameWindows(connection, infos, deadline);
+        readFrameWindows(connection, infos, fields, deadline);
     return infos;
 }
 

@@ -52,6 +52,9 @@ struct ClientFields {
         mapState = 1u << 8,
         appIds = 1u << 9, // _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE
         strut = 1u << 10,
+        // The client rectangle alone: `frame` without the frame extents (a
+        // window whose extents are known and told no change since).
+        place = 1u << 11,
     };
 };
 
@@ -71,6 +74,9 @@ struct ClientInfo {
     // _NET_FRAME_EXTENTS; where the window manager publishes none (i3), read
     // from the frame window it put around the client.
     std::optional<FrameExtents> extents;
+    // The extents are the window manager's _NET_FRAME_EXTENTS (a change of
+    // them is told by a PropertyNotify), not measured from its frame window.
+    bool extentsPublished = false;
     std::optional<xcb_window_t> transientFor;
     std::uint8_t mapState = XCB_MAP_STATE_UNMAPPED;
     std::optional<std::string> gtkApplicationId;

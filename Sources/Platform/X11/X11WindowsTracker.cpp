@@ -179,6 +179,7 @@ void X11WindowsTracker::keep(const ClientInfo& info, std::uint32_t fields)
     if (fields & ClientFields::frame) {
         kept.client = info.client;
         kept.extents = info.extents;
+        kept.extentsPublished = info.extentsPublished;
         kept.frameSequence = info.frameSequence;
     }
     if (fields & ClientFields::state)
