@@ -216,11 +216,13 @@ std::vector<X11FrameWriter::Written> X11FrameWriter::write(
     std::vector<xcb_window_t> windows;
     for (const FrameJob& job : jobs)
         windows.push_back(job.window());
-    // Watched before anything is sent, so every answer arrives as an event,
-    // and in force before the windows are read (a round trip), so every later
-    // change of their state or frame extents is told.
+    // Watched before anything is sent, so every answer arrives as an event.
+    // For a batch of several windows, in force before they are read (a round
+    // trip), so every later change of their state or frame extents is told and
+    // their answers can be read for their place alone.
     watch(w, windows, Watch::start);
-    const bool selected = w.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(w.get()).sequence, reads).ok();
+    const bool selected
+        = jobs.size() > 1 && w.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(w.get()).sequence, reads).ok();
     readAndDecide(c, jobs, reads, selected);
     takeStatesOff(c, w, jobs, limit, readSeconds);
     sendWrites(c, w, jobs, limit, readSeconds);
