@@ -105,6 +105,11 @@ TEST_F(X11ClientWatchTest, AListingOnItsThreadSeesEveryChangeAClientGoesThrough)
                 xcb_unmap_window(c.get(), tree->parent);
                 std::free(tree);
             } },
+        { "moved, with other frame extents",
+            [](auto& c, xcb_window_t w, xcb_window_t) {
+                c.setCardinals(w, "_NET_FRAME_EXTENTS", { 7, 7, 31, 7 });
+                c.move(w, 240, 150);
+            } },
         { "destroyed", [](auto& c, xcb_window_t w, xcb_window_t) { c.destroy(w); } },
         { "given another process",
             [](auto& c, xcb_window_t w, xcb_window_t) { c.setCardinals(w, "_NET_WM_PID", { 4242 }); } },
@@ -167,13 +172,14 @@ TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
     // The root's stacking, desktops and active window, and its children.
     const std::uint32_t unchanged = requestsOfAListing();
     EXPECT_LE(unchanged, 6u);
-    // A moved window's frame: its geometry, place and frame extents.
+    // A moved window's place: its geometry and its position on the root (its
+    // frame extents told no change).
     const std::vector<WindowServerRecord> before = listAfresh();
     client->move(created[5], 333, 222);
     client->sync();
     ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh() != before; }));
     const std::uint32_t afterMove = requestsOfAListing();
-    EXPECT_LE(afterMove, unchanged + 4) << "more than the moved window's frame was read";
+    EXPECT_LE(afterMove, unchanged + 2) << "more than the moved window's place was read";
     EXPECT_EQ(listOnThread(), listAfresh());
 }
 

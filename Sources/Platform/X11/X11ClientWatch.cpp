@@ -14,6 +14,9 @@ constexpr int maxFrameDepth = 16;
 constexpr std::uint32_t properties
     = ClientFields::pid | ClientFields::types | ClientFields::state | ClientFields::desktop;
 constexpr std::uint32_t frame = ClientFields::frame;
+// A move or a resize, read as the window's place alone where the frame
+// extents are published (their change is told apart).
+constexpr std::uint32_t place = ClientFields::place;
 constexpr std::uint32_t shown = ClientFields::mapState;
 
 // `from`'s fields of the groups in `what`, over `into`.
@@ -29,6 +32,10 @@ void take(ClientInfo& into, const ClientInfo& from, std::uint32_t what)
         into.client = from.client;
         into.extents = from.extents;
         into.extentsPublished = from.extentsPublished;
+        into.frameSequence = from.frameSequence;
+    }
+    if (what & place) {
+        into.client = from.client;
         into.frameSequence = from.frameSequence;
     }
     if (what & shown)
@@ -135,10 +142,10 @@ void X11ClientWatch::onEvent(const xcb_generic_event_t& event)
         return;
     }
     case XCB_CONFIGURE_NOTIFY:
-        touched(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window, frame);
+        touched(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window, place);
         return;
     case XCB_GRAVITY_NOTIFY:
-        touched(reinterpret_cast<const xcb_gravity_notify_event_t&>(event).window, frame);
+        touched(reinterpret_cast<const xcb_gravity_notify_event_t&>(event).window, place);
         return;
     case XCB_MAP_NOTIFY:
         touched(reinterpret_cast<const xcb_map_notify_event_t&>(event).window, shown);
@@ -264,7 +271,15 @@ std::vector<ClientInfo> X11ClientWatch::clients(std::span<const xcb_window_t> cl
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const auto found = m_known.find(clients[i]);
         const bool kept = found != m_known.end() && found->second.info && !found->second.nested;
-        const std::uint32_t need = kept ? found->second.stale & fields : fields;
+        std::uint32_t need = kept ? found->second.stale & (fields | place) : fields;
+        if (need & place) {
+            // Measured extents (i3's) can change with the frame window's size.
+            need &= ~place;
+            if (!found->second.info->extentsPublished)
+                need |= frame;
+            else if (!(need & frame))
+                need |= place;
+        }
         if (need == 0) {
             infos[i] = *found->second.info;
             continue;

@@ -3,7 +3,7 @@
 // clients, kept on a connection of its own between two listings and read again
 // only where the server said something changed: a listing of windows that
 // stayed as they were costs the root's reads, and one after every window moved
-// reads each window's frame and nothing else.
+// reads each window's place and nothing else.
 //
 // How it stays true. The watch selects, on its own connection (whose events
 // wait for it: X11Connection::Events::kept), the root's children coming,
@@ -14,8 +14,11 @@
 // root's reads are answered (everything that happened before the server
 // answered them has arrived by then) and reads again what they touched:
 // - the process, kinds, state and desktop when one of those properties changes;
-// - the frame when the client or the top-level window holding it is moved,
-//   resized or given new frame extents, or the client changes hands;
+// - the client's place alone when it or the top-level window holding it is
+//   moved or resized, where the window manager publishes the frame extents
+//   (a change of them is told by its own event);
+// - the whole frame when the client is given new frame extents or changes
+//   hands, or is moved or resized where the extents are measured (i3);
 // - whether it is shown when the client or its top-level window is mapped or
 //   unmapped, or the client changes hands.
 // A client its window manager nests deeper than one window below a top-level
