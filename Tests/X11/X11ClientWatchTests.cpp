@@ -40,6 +40,24 @@ namespace {
 using platform::WindowServerRecord;
 using platform::x11::X11Connection;
 
+// Asks the window manager to move and resize `window` (its frame at x, y), as
+// a restore does.
+void moveResizeByWindowManager(testsupport::TestClient& c, xcb_window_t window, std::uint32_t x, std::uint32_t y,
+    std::uint32_t width, std::uint32_t height)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = c.atom("_NET_MOVERESIZE_WINDOW");
+    // North-west gravity, x, y, width and height, from a pager.
+    const std::uint32_t data[] = { 1 | (0xfu << 8) | (2u << 12), x, y, width, height };
+    std::copy(std::begin(data), std::end(data), message.data.data32);
+    xcb_send_event(c.get(), 0, c.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    c.sync();
+}
+
 class X11ClientWatchTest : public x11test::X11DesktopTest {
 protected:
     // A listing on the scan queue's thread.
@@ -83,6 +101,8 @@ TEST_F(X11ClientWatchTest, AListingOnItsThreadSeesEveryChangeAClientGoesThrough)
     const Row rows[] = {
         { "moved by its application", [](auto& c, xcb_window_t w, xcb_window_t) { c.move(w, 260, 170); } },
         { "resized by its application", [](auto& c, xcb_window_t w, xcb_window_t) { c.resize(w, 520, 330); } },
+        { "moved and resized by the window manager",
+            [](auto& c, xcb_window_t w, xcb_window_t) { moveResizeByWindowManager(c, w, 330, 240, 410, 290); } },
         { "maximized",
             [](auto& c, xcb_window_t w, xcb_window_t) {
                 c.changeState(w, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
@@ -172,14 +192,23 @@ TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
     // The root's stacking, desktops and active window, and its children.
     const std::uint32_t unchanged = requestsOfAListing();
     EXPECT_LE(unchanged, 6u);
-    // A moved window's place: its geometry and its position on the root (its
-    // frame extents told no change).
+    // Windows moved by their application and by the window manager: the
+    // server's events told where they and their frames went.
     const std::vector<WindowServerRecord> before = listAfresh();
     client->move(created[5], 333, 222);
+    moveResizeByWindowManager(*client, created[9], 250, 180, 390, 270);
     client->sync();
-    ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh() != before; }));
+    const auto moved = [&](const std::vector<WindowServerRecord>& now) {
+        std::ptrdiff_t count = 0;
+        for (const WindowServerRecord& record : now) {
+            count += std::ranges::count_if(before,
+                [&](const WindowServerRecord& was) { return was.number == record.number && was.bounds != record.bounds; });
+        }
+        return count;
+    };
+    ASSERT_TRUE(x11test::waitUntil([&] { return moved(listAfresh()) == 2; }));
     const std::uint32_t afterMove = requestsOfAListing();
-    EXPECT_LE(afterMove, unchanged + 2) << "more than the moved window's place was read";
+    EXPECT_LE(afterMove, unchanged) << "a moved window was read";
     EXPECT_EQ(listOnThread(), listAfresh());
 }
 

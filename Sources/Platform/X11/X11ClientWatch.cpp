@@ -30,12 +30,14 @@ void take(ClientInfo& into, const ClientInfo& from, std::uint32_t what)
     }
     if (what & frame) {
         into.client = from.client;
+        into.parentOrigin = from.parentOrigin;
         into.extents = from.extents;
         into.extentsPublished = from.extentsPublished;
         into.frameSequence = from.frameSequence;
     }
     if (what & place) {
         into.client = from.client;
+        into.parentOrigin = from.parentOrigin;
         into.frameSequence = from.frameSequence;
     }
     if (what & shown)
@@ -141,12 +143,28 @@ void X11ClientWatch::onEvent(const xcb_generic_event_t& event)
             found->second.stale |= frame;
         return;
     }
-    case XCB_CONFIGURE_NOTIFY:
-        touched(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window, place);
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        // A window manager's own notice of a move (sent, not the server's)
+        // tells the client's place on the root, not in its parent.
+        if ((event.response_type & 0x80) == 0)
+            configured(e);
+        touched(e.window, place);
         return;
-    case XCB_GRAVITY_NOTIFY:
-        touched(reinterpret_cast<const xcb_gravity_notify_event_t&>(event).window, place);
+    }
+    case XCB_GRAVITY_NOTIFY: {
+        // Moved along with its parent's resize (rare): read again.
+        const xcb_window_t window = reinterpret_cast<const xcb_gravity_notify_event_t&>(event).window;
+        if (const auto found = m_known.find(window); found != m_known.end())
+            found->second.inParent.reset();
+        const auto [begin, end] = m_held.equal_range(window);
+        for (auto it = begin; it != end; ++it) {
+            if (const auto found = m_known.find(it->second); found != m_known.end())
+                found->second.parentOrigin.reset();
+        }
+        touched(window, place);
         return;
+    }
     case XCB_MAP_NOTIFY:
         touched(reinterpret_cast<const xcb_map_notify_event_t&>(event).window, shown);
         return;
@@ -178,10 +196,36 @@ void X11ClientWatch::touched(xcb_window_t window, std::uint32_t what)
     }
 }
 
+void X11ClientWatch::configured(const xcb_configure_notify_event_t& e)
+{
+    const std::int64_t border = e.border_width;
+    if (const auto found = m_known.find(e.window); found != m_known.end())
+        found->second.inParent = RootRect { e.x, e.y, e.width + 2 * border, e.height + 2 * border };
+    // A top-level window is the root's child: its place is on the root.
+    const auto [begin, end] = m_held.equal_range(e.window);
+    for (auto it = begin; it != end; ++it) {
+        if (const auto found = m_known.find(it->second); found != m_known.end())
+            found->second.parentOrigin = ClientInfo::Origin { e.x + border, e.y + border };
+    }
+}
+
+bool X11ClientWatch::placeKnown(Known& known)
+{
+    if (!known.info || !known.inParent || !known.parentOrigin)
+        return false;
+    const RootRect& in = *known.inParent;
+    known.info->client = RootRect { known.parentOrigin->x + in.x, known.parentOrigin->y + in.y, in.width, in.height };
+    known.info->parentOrigin = known.parentOrigin;
+    known.info->frameSequence = 0;
+    return true;
+}
+
 void X11ClientWatch::unframed(xcb_window_t window)
 {
     const auto lose = [](Known& known) {
         known.frame.reset();
+        known.inParent.reset();
+        known.parentOrigin.reset();
         known.stale |= frame | shown;
     };
     if (const auto found = m_known.find(window); found != m_known.end())
@@ -277,10 +321,11 @@ std::vector<ClientInfo> X11ClientWatch::clients(std::span<const xcb_window_t> cl
             need &= ~place;
             if (!found->second.info->extentsPublished)
                 need |= frame;
-            else if (!(need & frame))
+            else if (!(need & frame) && !placeKnown(found->second))
                 need |= place;
         }
         if (need == 0) {
+            found->second.stale = 0;
             infos[i] = *found->second.info;
             continue;
         }
@@ -305,6 +350,15 @@ std::vector<ClientInfo> X11ClientWatch::clients(std::span<const xcb_window_t> cl
             take(*known.info, fresh[k], askedFields[k]);
         } else {
             known.info = fresh[k];
+        }
+        if (askedFields[k] & (frame | place)) {
+            known.parentOrigin = fresh[k].parentOrigin;
+            known.inParent.reset();
+            if (fresh[k].client && fresh[k].parentOrigin) {
+                const RootRect& client = *fresh[k].client;
+                known.inParent = RootRect { client.x - fresh[k].parentOrigin->x, client.y - fresh[k].parentOrigin->y,
+                    client.width, client.height };
+            }
         }
         known.stale = 0;
         info = *known.info;

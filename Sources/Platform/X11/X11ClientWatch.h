@@ -2,8 +2,8 @@
 // What the listing of the on-screen windows reads of the window manager's
 // clients, kept on a connection of its own between two listings and read again
 // only where the server said something changed: a listing of windows that
-// stayed as they were costs the root's reads, and one after every window moved
-// reads each window's place and nothing else.
+// stayed as they were costs the root's reads, and so does one after every
+// window was moved.
 //
 // How it stays true. The watch selects, on its own connection (whose events
 // wait for it: X11Connection::Events::kept), the root's children coming,
@@ -16,7 +16,10 @@
 // - the process, kinds, state and desktop when one of those properties changes;
 // - the client's place alone when it or the top-level window holding it is
 //   moved or resized, where the window manager publishes the frame extents
-//   (a change of them is told by its own event);
+//   (a change of them is told by its own event); nothing at all where the
+//   client's place in its parent and that parent's place on the root are
+//   known, from the last read and the server's own ConfigureNotify events
+//   since (a client that is a top-level window, or right inside one);
 // - the whole frame when the client is given new frame extents or changes
 //   hands, or is moved or resized where the extents are measured (i3);
 // - whether it is shown when the client or its top-level window is mapped or
@@ -92,11 +95,22 @@ private:
         bool nested = false; // more than one window below it
         std::optional<ClientInfo> info; // as last read
         std::uint32_t stale = fields; // what to read again
+        // Its place in its parent (border included) and where the inside of
+        // its parent lies on the root, as last read or told since by the
+        // server's own ConfigureNotify events: a client that moved only needs
+        // both to be known.
+        std::optional<RootRect> inParent;
+        std::optional<ClientInfo::Origin> parentOrigin;
     };
 
     void onEvent(const xcb_generic_event_t& event);
     // `what` to read again of `window` and of the clients it holds.
     void touched(xcb_window_t window, std::uint32_t what);
+    // The server moved or resized `window`: a client's place in its parent,
+    // or the inside of the top-level window holding clients.
+    void configured(const xcb_configure_notify_event_t& event);
+    // The client's place from what is known, where it is; whether it was.
+    static bool placeKnown(Known& known);
     // The client, or the window holding clients, changed hands or went.
     void unframed(xcb_window_t window);
 

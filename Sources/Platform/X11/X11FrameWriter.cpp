@@ -618,6 +618,7 @@ void X11FrameWriter::awaitAnswers(
                 ClientInfo place = std::move(info);
                 info = job.info;
                 info.client = place.client;
+                info.parentOrigin = place.parentOrigin;
                 info.frameSequence = place.frameSequence;
             }
             if (!job.waiting) {

@@ -255,6 +255,8 @@ public:
             const std::int64_t border = geometry->border_width;
             m_info.client = RootRect { origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
                 geometry->height + 2 * border };
+            m_info.parentOrigin
+                = ClientInfo::Origin { origin->dst_x - border - geometry->x, origin->dst_y - border - geometry->y };
         }
         if (!withExtents)
             return;

@@ -71,6 +71,15 @@ struct ClientInfo {
     std::vector<xcb_atom_t> states;
     std::optional<std::uint32_t> desktop; // 0xFFFFFFFF: on all desktops
     std::optional<RootRect> client; // the client window, border included
+    // Where the inside of the client's parent window lies on the root, read
+    // with `client` (the root's origin for a client the window manager did not
+    // reparent): the client's place in its parent is `client` less this.
+    struct Origin {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        friend bool operator==(const Origin&, const Origin&) = default;
+    };
+    std::optional<Origin> parentOrigin;
     // _NET_FRAME_EXTENTS; where the window manager publishes none (i3), read
     // from the frame window it put around the client.
     std::optional<FrameExtents> extents;

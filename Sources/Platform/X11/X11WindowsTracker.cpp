@@ -178,6 +178,7 @@ void X11WindowsTracker::keep(const ClientInfo& info, std::uint32_t fields)
     ClientInfo& kept = it->second;
     if (fields & ClientFields::frame) {
         kept.client = info.client;
+        kept.parentOrigin = info.parentOrigin;
         kept.extents = info.extents;
         kept.extentsPublished = info.extentsPublished;
         kept.frameSequence = info.frameSequence;
