@@ -201,8 +201,9 @@ TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
     const auto moved = [&](const std::vector<WindowServerRecord>& now) {
         std::ptrdiff_t count = 0;
         for (const WindowServerRecord& record : now) {
-            count += std::ranges::count_if(before,
-                [&](const WindowServerRecord& was) { return was.number == record.number && was.bounds != record.bounds; });
+            count += std::ranges::count_if(before, [&](const WindowServerRecord& was) {
+                return was.number == record.number && was.bounds != record.bounds;
+            });
         }
         return count;
     };
