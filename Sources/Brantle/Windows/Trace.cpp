@@ -89,7 +89,7 @@ std::optional<std::filesystem::path> Trace::standardURL()
     return store->folder() / fileName;
 }
 
-std::string Trace::stamp(base::Date date)
+std::string Trace::stamp(base::Date date, Zone zone)
 {
     // Whole microseconds first, so a date stored as ...0.041999 still shows .042.
     const double unix = date.secondsSinceReference + base::unixToReferenceOffset;
@@ -100,7 +100,8 @@ std::string Trace::stamp(base::Date date)
         micros -= 1'000'000;
     std::tm local {};
     // The time zone as it is now (TZ may have changed since the last line).
-    ::tzset();
+    if (zone == Zone::lookedUp)
+        ::tzset();
     if (!seconds || !::localtime_r(&*seconds, &local))
         return std::string(unknownStamp);
     std::string text;

@@ -13,7 +13,8 @@
 // given.
 //
 // The file is opened, appended to and closed for every line, or once for the
-// lines logged while a `Gathering` lives (each stamped when it was logged). A
+// lines logged while a `Gathering` lives (each stamped when it was logged, in
+// the time zone looked up for the gathering's first line). A
 // file over 1,000,000 bytes is deleted before the next write. A file error
 // loses the line; the first such loss (and the first after a line was written
 // again) is said in one line on standard error, so that a folder that is
@@ -61,7 +62,8 @@ public:
     {
         if (m_url.empty() || isOff())
             return;
-        std::string line = stamp(m_clock.now());
+        std::string line
+            = stamp(m_clock.now(), m_gatherings > 0 && !m_gathered.empty() ? Zone::asBefore : Zone::lookedUp);
         line += ' ';
         line += std::forward<Message>(message)();
         line += '\n';
@@ -92,8 +94,11 @@ public:
     // The width of a line's time stamp, which one blank follows.
     static constexpr std::size_t stampWidth = 23;
 
-    // The local time stamp of a line: `stampWidth` characters, such as "2026-03-01 14:05:09.042".
-    static std::string stamp(base::Date date);
+    // The local time stamp of a line: `stampWidth` characters, such as
+    // "2026-03-01 14:05:09.042", in the system's time zone looked up again (a
+    // change of it is seen) or as the last stamp looked it up.
+    enum class Zone { lookedUp, asBefore };
+    static std::string stamp(base::Date date, Zone zone = Zone::lookedUp);
 
 private:
     // "traceOff" set to true (or to a nonzero number). Missing or any other kind: tracing is on.
