@@ -12,8 +12,9 @@
 // windows (until its report: every window moved and judged on the frame it
 // had when its window manager answered) within 1.1 times that bound. The two
 // also run in interleaved pairs (a restore, then the bound, on the same
-// windows), whose ratio the machine's load moves least. The figures are
-// printed at the end, as the mean over every repetition.
+// windows), whose ratio the machine's load moves least, after one pair that is
+// not counted. The figures are printed at the end, as the mean over every
+// repetition.
 #include "MeanRecorder.h"
 #include "RestoreDesk.h"
 
@@ -285,6 +286,13 @@ void BM_RestoreAndBoundInPairs(benchmark::State& state)
     if (!desk)
         return;
     RawSender sender(*desk);
+    // A first pair, not counted: the first restore after the desk was learned
+    // reads every window's frame through accessibility once more (about 8 ms
+    // at 100 windows); the later ones find them known.
+    if (restoreOnce(*desk).error || sender.sendAllThenWait().second) {
+        state.SkipWithError("the pair before the counted ones failed");
+        return;
+    }
     double ownSeconds = 0;
     double boundSeconds = 0;
     std::vector<double> ratios;
