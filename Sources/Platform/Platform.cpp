@@ -130,6 +130,8 @@ void PrintTo(const AXFrameResult& result, std::ostream* os)
         *os << "?";
 }
 
+void Accessibility::prepareWindowReads(std::span<const ElementRef>) { }
+
 std::vector<AXWindowRead> Accessibility::readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields)
 {
     std::vector<AXWindowRead> reads;

@@ -217,6 +217,50 @@ TEST_P(WindowAccessContract, SeveralWindowsReadAtOnceReadAsEachAlone)
         close(windows[i]);
 }
 
+TEST_P(WindowAccessContract, WindowsReadAheadReadAsEachAlone)
+{
+    const std::vector<ElementRef> windows = { open("first"), open("moved"), open("third") };
+    platform::AXFrameChange change { windows[1], { 300, 200 }, Size { 500, 350 } };
+    ASSERT_EQ(access().setFrames({ &change, 1 }).front().frame, Rect(300, 200, 500, 350));
+    // The requests the reads of the windows send; none where the reads made
+    // ahead serve them (as they do on X11 when taken at once: a try that lost
+    // the processor for longer than that is made again).
+    const auto requestsOfReads = [&](std::vector<AXWindowRead>& reads) {
+        reads.clear();
+        const auto mark = [&] {
+            const auto cookie = xcb_get_input_focus(desk().connection().get());
+            xcb_discard_reply(desk().connection().get(), cookie.sequence);
+            return cookie.sequence;
+        };
+        const unsigned int before = onX11() ? mark() : 0;
+        for (const ElementRef& window : windows)
+            reads.push_back(access().readWindow(window, everything));
+        return onX11() ? mark() - before - 1 : 0;
+    };
+    std::vector<AXWindowRead> reads;
+    unsigned int requests = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        access().prepareWindowReads(windows);
+        requests = requestsOfReads(reads);
+        if (requests == 0)
+            break;
+    }
+    EXPECT_EQ(requests, 0u) << "the windows were read again";
+    ASSERT_EQ(reads.size(), windows.size());
+    EXPECT_EQ(reads[0].frame(), startFrame);
+    EXPECT_EQ(reads[1].frame(), Rect(300, 200, 500, 350));
+    EXPECT_EQ(reads[2].title, "third");
+    // Each read made ahead serves once: the next reads are the windows' own.
+    std::vector<AXWindowRead> again;
+    if (onX11())
+        EXPECT_GT(requestsOfReads(again), 0u);
+    else
+        requestsOfReads(again);
+    EXPECT_EQ(again, reads);
+    for (const ElementRef& window : windows)
+        close(window);
+}
+
 TEST_P(WindowAccessContract, FrameWritesLandWhereAskedAndReadBackSo)
 {
     struct Row {

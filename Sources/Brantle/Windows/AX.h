@@ -83,6 +83,12 @@ public:
     // timed as one call and each counted as readWindow counts it.
     std::vector<platform::AXWindowRead> readWindows(
         std::span<const platform::ElementRef> windows, const platform::AXWindowFields& fields);
+    // The windows about to be read one by one (platform::Accessibility::
+    // prepareWindowReads); counted when each is read.
+    void prepareWindowReads(std::span<const platform::ElementRef> windows)
+    {
+        m_accessibility.prepareWindowReads(windows);
+    }
 
     // One attribute write, timed, not counted.
     Call set(const platform::ElementRef& element, platform::AXAttribute attribute, const platform::AXValue& value);

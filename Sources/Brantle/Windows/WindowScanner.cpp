@@ -85,31 +85,24 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
     for (const auto& [id, entry] : m_entries)
         idsByApp[entry.window.pid()].push_back(id);
 
-    // How each application read in this scan answered; the back-off judges
-    // the time-outs once every read is in.
-    AppBackoff::Round round { .strikes = mode.backsOffTimeouts() ? AppBackoff::Strikes::yes : AppBackoff::Strikes::no };
+    // What each application's read is, from its picture against the last one.
     static const std::optional<ChangeDetector::AppWindows> noMemo;
-    for (const App& app : apps) {
-        if (only && !only->contains(app.pid))
-            continue;
-        const base::Date now = clock.now();
-        // Each application's picture is used once: it moves into the memo.
-        ChangeDetector::AppWindows appPicture;
-        if (auto node = picture.extract(app.pid))
-            appPicture = std::move(node.mapped());
+    static const std::vector<WindowId> noIds;
+    const auto idsOf = [&](ProcessId pid) -> const std::vector<WindowId>& {
+        const auto found = idsByApp.find(pid);
+        return found == idsByApp.end() ? noIds : found->second;
+    };
+    const auto decide = [&](const App& app, const ChangeDetector::AppWindows& appPicture, base::Date now) {
         const auto memoFound = m_memos.find(app.pid);
         const AppMemo* memo = memoFound == m_memos.end() ? nullptr : &memoFound->second;
-        const auto idsFound = idsByApp.find(app.pid);
-        static const std::vector<WindowId> noIds;
-        const std::vector<WindowId>& ids = idsFound == idsByApp.end() ? noIds : idsFound->second;
-
+        const std::vector<WindowId>& ids = idsOf(app.pid);
         std::set<WindowNumber> tied;
         for (WindowId id : ids)
             if (const Entry& entry = m_entries.at(id); entry.number)
                 tied.insert(*entry.number);
-        const AppChange change = ChangeDetector::diff(memo ? memo->windowServer : noMemo, appPicture);
+        AppChange change = ChangeDetector::diff(memo ? memo->windowServer : noMemo, appPicture);
         const bool backedOff = mode.honorsBackoff() && m_access.backoff.isSkipped(app.pid);
-        const AppAction action = ScanPlanner::action(
+        AppAction action = ScanPlanner::action(
             ScanPlanner::App {
                 .change = change,
                 .forced = force == Force::yes,
@@ -120,6 +113,42 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
                 .backedOff = backedOff,
             },
             now);
+        return std::pair(std::move(change), std::move(action));
+    };
+    // The frames the applications' reads will take again are asked for at
+    // once (a display change moves every window): each read then finds its own.
+    {
+        static const ChangeDetector::AppWindows noPicture;
+        std::vector<platform::ElementRef> moved;
+        for (const App& app : apps) {
+            if (only && !only->contains(app.pid))
+                continue;
+            const auto found = picture.find(app.pid);
+            const auto [change, action] = decide(app, found == picture.end() ? noPicture : found->second, clock.now());
+            if (action.kind() != AppAction::Kind::frames)
+                continue;
+            for (WindowId id : idsOf(app.pid)) {
+                const Entry& entry = m_entries.at(id);
+                if (entry.number && action.windows().contains(*entry.number))
+                    moved.push_back(entry.window.element());
+            }
+        }
+        ax.prepareWindowReads(moved);
+    }
+
+    // How each application read in this scan answered; the back-off judges
+    // the time-outs once every read is in.
+    AppBackoff::Round round { .strikes = mode.backsOffTimeouts() ? AppBackoff::Strikes::yes : AppBackoff::Strikes::no };
+    for (const App& app : apps) {
+        if (only && !only->contains(app.pid))
+            continue;
+        const base::Date now = clock.now();
+        // Each application's picture is used once: it moves into the memo.
+        ChangeDetector::AppWindows appPicture;
+        if (auto node = picture.extract(app.pid))
+            appPicture = std::move(node.mapped());
+        const std::vector<WindowId>& ids = idsOf(app.pid);
+        const auto [change, action] = decide(app, appPicture, now);
 
         const auto acceptPicture = [&] { m_memos[app.pid].windowServer = std::move(appPicture); };
         const std::int64_t lateBefore = ax.counts().late;

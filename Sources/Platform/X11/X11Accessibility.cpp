@@ -202,6 +202,7 @@ AXRead X11Accessibility::applicationWindows(X11Connection& c, const ElementRef& 
             return entry.first > UINT32_MAX || !listed.count(static_cast<xcb_window_t>(entry.first));
         });
         std::erase_if(m_snapshots, [&](const auto& entry) { return !listed.count(entry.first); });
+        std::erase_if(m_prepared, [&](const auto& entry) { return !listed.count(entry.first); });
         for (const xcb_window_t w : root.clients) {
             if (!m_pids.count(w))
                 unknown.push_back(w);
@@ -300,6 +301,37 @@ AXWindowRead X11Accessibility::readWindow(const ElementRef& element, const AXWin
     return std::move(readWindows(std::span(&element, 1), fields).front());
 }
 
+void X11Accessibility::prepareWindowReads(std::span<const ElementRef> elements)
+{
+    std::vector<xcb_window_t> windows;
+    std::optional<Deadline> deadline;
+    for (const ElementRef& element : elements) {
+        if (element.kind != ElementRef::Kind::window)
+            continue;
+        const Deadline own = deadlineFor(element);
+        if (!deadline || own.at() > deadline->at())
+            deadline = own;
+        windows.push_back(windowOf(element));
+    }
+    X11Connection* c = m_connections.forThisThread();
+    // One window's read gains nothing by being made ahead.
+    if (windows.size() < 2 || !c)
+        return;
+    const std::vector<ClientInfo> infos = readClients(*c, windows, windowReadFields, *deadline);
+    const auto now = std::chrono::steady_clock::now();
+    bool held = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const ClientInfo& info : infos) {
+            if (info.status == ReadStatus::ok)
+                m_prepared[info.window] = { info, now };
+            held = held || info.status == ReadStatus::timedOut;
+        }
+    }
+    if (held)
+        noteHeld(*c, AXError::cannotComplete);
+}
+
 std::vector<AXWindowRead> X11Accessibility::readWindows(
     std::span<const ElementRef> elements, const AXWindowFields& fields)
 {
@@ -307,6 +339,19 @@ std::vector<AXWindowRead> X11Accessibility::readWindows(
     std::vector<xcb_window_t> windows;
     std::vector<std::size_t> asked; // the element each window stands for
     std::optional<Deadline> deadline;
+    // What was read ahead for a window, taken once while fresh.
+    const auto prepared = [&](xcb_window_t window) -> std::optional<ClientInfo> {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_prepared.find(window);
+        if (found == m_prepared.end())
+            return std::nullopt;
+        const bool fresh = std::chrono::duration<double>(std::chrono::steady_clock::now() - found->second.at).count()
+            < snapshotSeconds;
+        std::optional<ClientInfo> info = fresh ? std::optional(std::move(found->second.info)) : std::nullopt;
+        m_prepared.erase(found);
+        return info;
+    };
+    X11Connection* c = m_connections.forThisThread();
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const ElementRef& element = elements[i];
         if (element.kind != ElementRef::Kind::window) {
@@ -314,6 +359,12 @@ std::vector<AXWindowRead> X11Accessibility::readWindows(
             if (element.kind == ElementRef::Kind::child)
                 reads[i].error = AXError::invalidElement;
             continue;
+        }
+        if (c) {
+            if (const std::optional<ClientInfo> info = prepared(windowOf(element))) {
+                reads[i] = windowRead(*c, *info, fields);
+                continue;
+            }
         }
         const Deadline own = deadlineFor(element);
         if (!deadline || own.at() > deadline->at())
@@ -323,14 +374,12 @@ std::vector<AXWindowRead> X11Accessibility::readWindows(
     }
     if (windows.empty())
         return reads;
-    X11Connection* c = m_connections.forThisThread();
     if (!c) {
         for (const std::size_t i : asked)
             reads[i].error = AXError::cannotComplete;
         return reads;
     }
-    const std::vector<ClientInfo> infos
-        = readClients(*c, windows, ClientFields::title | ClientFields::frame | ClientFields::state, *deadline);
+    const std::vector<ClientInfo> infos = readClients(*c, windows, windowReadFields, *deadline);
     for (std::size_t k = 0; k < infos.size(); ++k)
         reads[asked[k]] = windowRead(*c, infos[k], fields);
     return reads;
@@ -387,12 +436,14 @@ void X11Accessibility::forgetSnapshot(xcb_window_t window)
 {
     std::lock_guard lock(m_mutex);
     m_snapshots.erase(window);
+    m_prepared.erase(window);
 }
 
 void X11Accessibility::windowChanged(xcb_window_t window, WindowChange change)
 {
     std::lock_guard lock(m_mutex);
     m_snapshots.erase(window);
+    m_prepared.erase(window);
     if (change == WindowChange::destroyed)
         m_pids.erase(window);
 }

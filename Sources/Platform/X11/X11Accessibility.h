@@ -99,6 +99,9 @@ public:
     // Every window's client read sent at once, under the longest limit of
     // them: one round trip for all.
     std::vector<AXWindowRead> readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields) override;
+    // Every window's client read sent at once, kept `snapshotSeconds` for the
+    // window's next typed read (on any thread), which takes it.
+    void prepareWindowReads(std::span<const ElementRef> windows) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     // After a batch of frame writes, on the thread that made it: each window's
     // last read, on that thread's connection (the window tracker takes them).
@@ -132,6 +135,13 @@ private:
     };
     static constexpr std::uint32_t snapshotFields = ClientFields::title | ClientFields::frame | ClientFields::state
         | ClientFields::types | ClientFields::transientFor | ClientFields::mapState;
+    // What a typed read of a window reads of its client.
+    static constexpr std::uint32_t windowReadFields = ClientFields::title | ClientFields::frame | ClientFields::state;
+    // A typed read made ahead (prepareWindowReads), and when.
+    struct Prepared {
+        ClientInfo info;
+        std::chrono::steady_clock::time_point at;
+    };
 
     Deadline deadlineFor(const ElementRef& element) const;
     // The window's attributes as read at most `snapshotSeconds` ago, in one round trip.
@@ -168,6 +178,7 @@ private:
     std::map<std::uint64_t, float> m_windowTimeouts;
     std::map<xcb_window_t, std::int32_t> m_pids; // listed clients' processes, where known
     std::map<xcb_window_t, Snapshot> m_snapshots;
+    std::map<xcb_window_t, Prepared> m_prepared;
     std::set<const X11Connection*> m_held; // connections with a read that timed out since the last ping
 };
 
