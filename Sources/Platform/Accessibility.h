@@ -266,13 +266,13 @@ public:
     // any answer is awaited (one round trip for them all); by default one
     // window after the other.
     virtual std::vector<AXWindowRead> readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields);
-    // The windows a caller is about to read one by one (a scan, application
-    // after application): where the platform can, it reads them all now, in
-    // one round trip, and each window's next `readWindow` shortly after takes
-    // what was read (it is as fresh as a read of the moment, within a few
-    // milliseconds). A read that failed or came too late is made as always.
-    // By default nothing.
-    virtual void prepareWindowReads(std::span<const ElementRef> windows);
+    // The windows a caller is about to read one by one, for `fields` (a scan,
+    // application after application): where the platform can, it reads them
+    // all now, in one round trip, and each window's next `readWindow` of those
+    // fields shortly after takes what was read (it is as fresh as a read of
+    // the moment, within a few milliseconds). A read that failed or came too
+    // late is made as always. By default nothing.
+    virtual void prepareWindowReads(std::span<const ElementRef> windows, const AXWindowFields& fields);
 
     // Moves (and, where a size is given, resizes) several windows at once:
     // what "AXSize", "AXPosition" and "AXSize" writes (or an "AXPosition" write

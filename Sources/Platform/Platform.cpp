@@ -130,7 +130,7 @@ void PrintTo(const AXFrameResult& result, std::ostream* os)
         *os << "?";
 }
 
-void Accessibility::prepareWindowReads(std::span<const ElementRef>) { }
+void Accessibility::prepareWindowReads(std::span<const ElementRef>, const AXWindowFields&) { }
 
 std::vector<AXWindowRead> Accessibility::readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields)
 {

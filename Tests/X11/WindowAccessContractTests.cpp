@@ -240,7 +240,7 @@ TEST_P(WindowAccessContract, WindowsReadAheadReadAsEachAlone)
     std::vector<AXWindowRead> reads;
     unsigned int requests = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        access().prepareWindowReads(windows);
+        access().prepareWindowReads(windows, everything);
         requests = requestsOfReads(reads);
         if (requests == 0)
             break;

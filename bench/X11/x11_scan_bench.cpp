@@ -4,8 +4,8 @@
 // what it knows after one look at the window-server list. Each runs on the
 // main thread, which reads the whole list every time, and on a scan queue as
 // the program runs it, whose list reads again only what changed. Beside them,
-// the list of windows alone on the scan queue right after every window was
-// moved, as a display change leaves them before its restore.
+// the list of windows alone and the scan on the scan queue right after every
+// window was moved, as a display change leaves them before its restore.
 #include "Brantle/Windows/AX.h"
 #include "Brantle/Windows/Backoff.h"
 #include "Brantle/Windows/WindowList.h"
@@ -98,6 +98,52 @@ void UnchangedScanOnTheScanQueue(benchmark::State& state)
 }
 BENCHMARK(UnchangedScanOnTheScanQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Moves every window 20 points right or back (by turns) and waits until the
+// window manager is done with them all: a fresh read on the main thread sees
+// each elsewhere than before.
+class EveryWindowMoved {
+public:
+    explicit EveryWindowMoved(x11bench::Desk& d)
+        : m_desk(d)
+    {
+    }
+
+    void move()
+    {
+        platform::WindowServer& server = m_desk.desktop->windowServer();
+        const auto frames = [&] {
+            std::map<std::uint64_t, base::Rect> seen;
+            for (const platform::WindowServerRecord& record : server.onScreenWindows()) {
+                if (record.number && record.bounds)
+                    seen.emplace(*record.number, *record.bounds);
+            }
+            return seen;
+        };
+        const std::map<std::uint64_t, base::Rect> before = frames();
+        const std::int16_t shift = ++m_turn % 2 == 1 ? 20 : 0;
+        for (int i = 0; i < x11bench::windowCount; ++i) {
+            m_desk.client->move(m_desk.windows[static_cast<std::size_t>(i)],
+                static_cast<std::int16_t>(100 + (i % 10) * 150 + shift),
+                static_cast<std::int16_t>(100 + (i / 10) * 100));
+        }
+        m_desk.client->sync();
+        for (int wait = 0; wait < 1000; ++wait) {
+            const std::map<std::uint64_t, base::Rect> now = frames();
+            const bool allMoved = std::ranges::all_of(before, [&](const auto& entry) {
+                const auto found = now.find(entry.first);
+                return found != now.end() && found->second != entry.second;
+            });
+            if (allMoved)
+                return;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+
+private:
+    x11bench::Desk& m_desk;
+    int m_turn = 0;
+};
+
 void ListingAfterEveryWindowMovedOnTheScanQueue(benchmark::State& state)
 {
     x11bench::Desk& d = x11bench::desk();
@@ -109,44 +155,43 @@ void ListingAfterEveryWindowMovedOnTheScanQueue(benchmark::State& state)
     platform::WindowServer& server = d.desktop->windowServer();
     std::vector<platform::WindowServerRecord> records;
     queue.sync([&] { records = server.onScreenWindows(); });
-    // Where a fresh read on the main thread sees each window.
-    const auto frames = [&] {
-        std::map<std::uint64_t, base::Rect> seen;
-        for (const platform::WindowServerRecord& record : server.onScreenWindows()) {
-            if (record.number && record.bounds)
-                seen.emplace(*record.number, *record.bounds);
-        }
-        return seen;
-    };
-    int turn = 0;
+    EveryWindowMoved moves(d);
     for (auto _ : state) {
         state.PauseTiming();
-        // Every window 20 points right or back, and the window manager done
-        // with them all: each reads elsewhere than before.
-        const std::map<std::uint64_t, base::Rect> before = frames();
-        const std::int16_t shift = ++turn % 2 == 1 ? 20 : 0;
-        for (int i = 0; i < x11bench::windowCount; ++i) {
-            d.client->move(d.windows[static_cast<std::size_t>(i)],
-                static_cast<std::int16_t>(100 + (i % 10) * 150 + shift),
-                static_cast<std::int16_t>(100 + (i / 10) * 100));
-        }
-        d.client->sync();
-        for (int wait = 0; wait < 1000; ++wait) {
-            const std::map<std::uint64_t, base::Rect> now = frames();
-            const bool allMoved = std::ranges::all_of(before, [&](const auto& entry) {
-                const auto found = now.find(entry.first);
-                return found != now.end() && found->second != entry.second;
-            });
-            if (allMoved)
-                break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        moves.move();
         state.ResumeTiming();
         queue.sync([&] { records = server.onScreenWindows(); });
     }
     state.counters["windows"] = static_cast<double>(records.size());
 }
 BENCHMARK(ListingAfterEveryWindowMovedOnTheScanQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// The scan a restore makes right after a display change moved every window:
+// each application's moved windows read again.
+void ScanAfterEveryWindowMovedOnTheScanQueue(benchmark::State& state)
+{
+    x11bench::Desk& d = x11bench::desk();
+    if (!d.desktop) {
+        state.SkipWithError(d.failure.c_str());
+        return;
+    }
+    platform::qt::ThreadQueue queue("bench.scan");
+    Scanning scanning(*d.desktop);
+    brantle::WindowScanner::Result result;
+    queue.sync([&] { result = scanning.scan(brantle::WindowScanner::Force::yes); });
+    EveryWindowMoved moves(d);
+    std::int64_t reads = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        moves.move();
+        state.ResumeTiming();
+        queue.sync([&] { result = scanning.scan(brantle::WindowScanner::Force::no); });
+        reads += result.stats.axReads;
+    }
+    state.counters["windows"] = static_cast<double>(result.stats.windows);
+    state.counters["reads"] = benchmark::Counter(static_cast<double>(reads), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ScanAfterEveryWindowMovedOnTheScanQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 } // namespace
 

@@ -85,9 +85,9 @@ public:
         std::span<const platform::ElementRef> windows, const platform::AXWindowFields& fields);
     // The windows about to be read one by one (platform::Accessibility::
     // prepareWindowReads); counted when each is read.
-    void prepareWindowReads(std::span<const platform::ElementRef> windows)
+    void prepareWindowReads(std::span<const platform::ElementRef> windows, const platform::AXWindowFields& fields)
     {
-        m_accessibility.prepareWindowReads(windows);
+        m_accessibility.prepareWindowReads(windows, fields);
     }
 
     // One attribute write, timed, not counted.

@@ -133,7 +133,7 @@ WindowScanner::Result WindowScanner::scan(const std::vector<App>& apps, Force fo
                     moved.push_back(entry.window.element());
             }
         }
-        ax.prepareWindowReads(moved);
+        ax.prepareWindowReads(moved, movedRead);
     }
 
     // How each application read in this scan answered; the back-off judges

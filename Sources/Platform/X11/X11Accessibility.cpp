@@ -301,7 +301,19 @@ AXWindowRead X11Accessibility::readWindow(const ElementRef& element, const AXWin
     return std::move(readWindows(std::span(&element, 1), fields).front());
 }
 
-void X11Accessibility::prepareWindowReads(std::span<const ElementRef> elements)
+std::uint32_t X11Accessibility::clientFieldsFor(const AXWindowFields& fields)
+{
+    std::uint32_t client = 0;
+    if (fields.title)
+        client |= ClientFields::title;
+    if (fields.frame)
+        client |= ClientFields::frame;
+    if (fields.minimized || fields.fullScreen || fields.maximized)
+        client |= ClientFields::state;
+    return client;
+}
+
+void X11Accessibility::prepareWindowReads(std::span<const ElementRef> elements, const AXWindowFields& fields)
 {
     std::vector<xcb_window_t> windows;
     std::optional<Deadline> deadline;
@@ -317,14 +329,15 @@ void X11Accessibility::prepareWindowReads(std::span<const ElementRef> elements)
     // One window's read gains nothing by being made ahead.
     if (windows.size() < 2 || !c)
         return;
-    const std::vector<ClientInfo> infos = readClients(*c, windows, windowReadFields, *deadline);
+    const std::uint32_t asked = clientFieldsFor(fields);
+    const std::vector<ClientInfo> infos = readClients(*c, windows, asked, *deadline);
     const auto now = std::chrono::steady_clock::now();
     bool held = false;
     {
         std::lock_guard lock(m_mutex);
         for (const ClientInfo& info : infos) {
             if (info.status == ReadStatus::ok)
-                m_prepared[info.window] = { info, now };
+                m_prepared[info.window] = { info, asked, now };
             held = held || info.status == ReadStatus::timedOut;
         }
     }
@@ -339,14 +352,17 @@ std::vector<AXWindowRead> X11Accessibility::readWindows(
     std::vector<xcb_window_t> windows;
     std::vector<std::size_t> asked; // the element each window stands for
     std::optional<Deadline> deadline;
-    // What was read ahead for a window, taken once while fresh.
+    // What was read ahead for a window, taken once while fresh and holding
+    // every field asked for.
+    const std::uint32_t needed = clientFieldsFor(fields);
     const auto prepared = [&](xcb_window_t window) -> std::optional<ClientInfo> {
         std::lock_guard lock(m_mutex);
         const auto found = m_prepared.find(window);
         if (found == m_prepared.end())
             return std::nullopt;
-        const bool fresh = std::chrono::duration<double>(std::chrono::steady_clock::now() - found->second.at).count()
-            < snapshotSeconds;
+        const bool fresh = (found->second.fields & needed) == needed
+            && std::chrono::duration<double>(std::chrono::steady_clock::now() - found->second.at).count()
+                < snapshotSeconds;
         std::optional<ClientInfo> info = fresh ? std::optional(std::move(found->second.info)) : std::nullopt;
         m_prepared.erase(found);
         return info;

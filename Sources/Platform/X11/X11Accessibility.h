@@ -99,9 +99,10 @@ public:
     // Every window's client read sent at once, under the longest limit of
     // them: one round trip for all.
     std::vector<AXWindowRead> readWindows(std::span<const ElementRef> windows, const AXWindowFields& fields) override;
-    // Every window's client read sent at once, kept `snapshotSeconds` for the
-    // window's next typed read (on any thread), which takes it.
-    void prepareWindowReads(std::span<const ElementRef> windows) override;
+    // Every window's client read sent at once, for those fields alone, kept
+    // `snapshotSeconds` for the window's next typed read of them (on any
+    // thread), which takes it.
+    void prepareWindowReads(std::span<const ElementRef> windows, const AXWindowFields& fields) override;
     std::vector<AXFrameResult> setFrames(std::span<const AXFrameChange> changes) override;
     // After a batch of frame writes, on the thread that made it: each window's
     // last read, on that thread's connection (the window tracker takes them).
@@ -137,9 +138,13 @@ private:
         | ClientFields::types | ClientFields::transientFor | ClientFields::mapState;
     // What a typed read of a window reads of its client.
     static constexpr std::uint32_t windowReadFields = ClientFields::title | ClientFields::frame | ClientFields::state;
-    // A typed read made ahead (prepareWindowReads), and when.
+    // What a typed read of `fields` needs of the client.
+    static std::uint32_t clientFieldsFor(const AXWindowFields& fields);
+    // A typed read made ahead (prepareWindowReads): the client's fields it
+    // read, and when.
     struct Prepared {
         ClientInfo info;
+        std::uint32_t fields = 0;
         std::chrono::steady_clock::time_point at;
     };
 
