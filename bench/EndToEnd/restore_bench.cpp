@@ -3,7 +3,8 @@
 // back at its remembered frame, for 30 windows (goal: under 50 ms) and for 100.
 // Between iterations, outside the timing, every window is moved off its place
 // again (with learning frozen, so that the displaced frames are never
-// remembered).
+// remembered), to one of two places by turns: as after a display change, the
+// restore's scan finds every window moved since the last scan saw it.
 //
 // Beside it, in the same run and on the same 100 windows, the lower bound of
 // any program that moves windows through the window manager: a raw xcb sender
@@ -97,18 +98,21 @@ bool waitForFrames(RestoreDesk& desk, const std::vector<base::Rect>& frames, dou
         seconds);
 }
 
-// Moves every window off its place, with learning frozen and the settle watch
+// Moves every window off its place (`further` points further right and down,
+// and that much smaller), with learning frozen and the settle watch
 // of the last restore ended (a freeze for the lock does both), so nothing is
 // learned or put back meanwhile; after the moves' own re-check (0.15 s after
 // each), which would put a window back too. Then lets the displays settle as a
 // display change does before its restore is asked for.
-bool displace(RestoreDesk& desk)
+bool displace(RestoreDesk& desk, double further = 0)
 {
     endtoend::waitUntil([] { return false; }, 2 * brantle::AXWindow::recheckDelay);
     desk.restorer->freeze(brantle::FreezeReason::locked);
     for (std::size_t i = 0; i < desk.homes.size(); ++i) {
         const base::Rect home = desk.homes[i];
-        if (!desk.place(i, base::Rect(home.minX() + 30, home.minY() + 20, home.width() - 40, home.height() - 30)))
+        if (!desk.place(i,
+                base::Rect(home.minX() + 30 + further, home.minY() + 20 + further, home.width() - 40 - further,
+                    home.height() - 30 - further)))
             return false;
     }
     // A display change asks for its restore once the server has been quiet
@@ -129,7 +133,8 @@ struct RestoreTimes {
 RestoreTimes restoreOnce(RestoreDesk& desk)
 {
     RestoreTimes times;
-    if (!displace(desk)) {
+    static int restores = 0;
+    if (!displace(desk, ++restores % 2 == 0 ? 20 : 0)) {
         times.error = "a window could not be displaced";
         return times;
     }
@@ -287,8 +292,7 @@ void BM_RestoreAndBoundInPairs(benchmark::State& state)
         return;
     RawSender sender(*desk);
     // A first pair, not counted: the first restore after the desk was learned
-    // reads every window's frame through accessibility once more (about 8 ms
-    // at 100 windows); the later ones find them known.
+    // is slower than any later one.
     if (restoreOnce(*desk).error || sender.sendAllThenWait().second) {
         state.SkipWithError("the pair before the counted ones failed");
         return;
