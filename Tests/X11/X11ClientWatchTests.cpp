@@ -213,6 +213,50 @@ TEST_F(X11ClientWatchTest, AListingOfWindowsThatStayedReadsTheRootAndWhatMoved)
     EXPECT_EQ(listOnThread(), listAfresh());
 }
 
+TEST_F(X11ClientWatchTest, FramesReadRightAfterAListingAreTheListingsOwn)
+{
+    // As a scan reads again the frames of the windows its listing saw move.
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 4; ++i) {
+        testsupport::TestWindow wanted;
+        wanted.x = static_cast<std::int16_t>(60 + 90 * i);
+        wanted.y = static_cast<std::int16_t>(50 + 40 * i);
+        windows.push_back(client->create(wanted));
+    }
+    ASSERT_TRUE(x11test::waitUntil([&] { return listAfresh().size() == windows.size(); }));
+    std::vector<platform::ElementRef> elements;
+    for (const xcb_window_t w : windows)
+        elements.push_back(element(w));
+    const platform::AXWindowFields moved { .frame = true, .fullScreen = true, .maximized = true };
+    const std::vector<platform::AXWindowRead> fresh = ax().readWindows(elements, moved);
+
+    std::vector<platform::AXWindowRead> reads;
+    std::uint32_t requests = 0;
+    // A try that lost the processor for longer than a listing stays fresh is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        queue.sync([&] {
+            X11Connection* c = desk().threadConnections().forThisThread();
+            ASSERT_NE(c, nullptr);
+            const auto mark = [&] {
+                const auto cookie = xcb_get_input_focus(c->get());
+                xcb_discard_reply(c->get(), cookie.sequence);
+                return cookie.sequence;
+            };
+            desk().windowServer().onScreenWindows();
+            const unsigned int before = mark();
+            ax().prepareWindowReads(elements, moved);
+            reads.clear();
+            for (const platform::ElementRef& e : elements)
+                reads.push_back(ax().readWindow(e, moved));
+            requests = mark() - before - 1;
+        });
+        if (requests == 0)
+            break;
+    }
+    EXPECT_EQ(requests, 0u) << "the listing's windows were read again";
+    EXPECT_EQ(reads, fresh);
+}
+
 TEST_F(X11ClientWatchTest, ListingsOnItsThreadGoOnWhileTheMainConnectionHearsChanges)
 {
     // The main thread reads what comes for the thread's connection whenever

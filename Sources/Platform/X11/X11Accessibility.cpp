@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -315,22 +316,35 @@ std::uint32_t X11Accessibility::clientFieldsFor(const AXWindowFields& fields)
 
 void X11Accessibility::prepareWindowReads(std::span<const ElementRef> elements, const AXWindowFields& fields)
 {
+    X11Connection* c = m_connections.forThisThread();
+    if (!c)
+        return;
+    const std::uint32_t asked = clientFieldsFor(fields);
+    // The frame and state this thread's listing had a moment ago are taken as
+    // they are; the rest is read.
+    const bool listedServes = m_listed && (asked & ~(ClientFields::frame | ClientFields::state)) == 0;
+    std::vector<ClientInfo> infos;
     std::vector<xcb_window_t> windows;
     std::optional<Deadline> deadline;
     for (const ElementRef& element : elements) {
         if (element.kind != ElementRef::Kind::window)
             continue;
+        if (listedServes) {
+            if (std::optional<ClientInfo> info = m_listed(*c, windowOf(element), snapshotSeconds)) {
+                infos.push_back(std::move(*info));
+                continue;
+            }
+        }
         const Deadline own = deadlineFor(element);
         if (!deadline || own.at() > deadline->at())
             deadline = own;
         windows.push_back(windowOf(element));
     }
-    X11Connection* c = m_connections.forThisThread();
     // One window's read gains nothing by being made ahead.
-    if (windows.size() < 2 || !c)
-        return;
-    const std::uint32_t asked = clientFieldsFor(fields);
-    const std::vector<ClientInfo> infos = readClients(*c, windows, asked, *deadline);
+    if (windows.size() > 1) {
+        std::vector<ClientInfo> read = readClients(*c, windows, asked, *deadline);
+        std::move(read.begin(), read.end(), std::back_inserter(infos));
+    }
     const auto now = std::chrono::steady_clock::now();
     bool held = false;
     {

@@ -66,6 +66,7 @@
 #include "Platform/X11/X11Windows.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -110,6 +111,11 @@ public:
     // The other way round: what the window tracker knows still holds of the
     // windows a batch writes, which it then does not read again.
     void knowReadsFrom(X11FrameWriter::KnownReads known) { m_writer.knowReadsFrom(std::move(known)); }
+    // What this thread's last listing had of a window, no older than the
+    // seconds given (X11WindowServer::listed): reads made ahead of a window's
+    // frame and state take it instead of asking the server again.
+    using Listed = std::function<std::optional<ClientInfo>(const X11Connection&, xcb_window_t, double)>;
+    void knowListingsFrom(Listed listed) { m_listed = std::move(listed); }
     // cannotComplete at once when a read on this thread's connection timed out
     // since the last ping (the server held it); else GetInputFocus, the
     // cheapest round trip, which waits behind the requests sent before it.
@@ -184,6 +190,7 @@ private:
     std::map<xcb_window_t, std::int32_t> m_pids; // listed clients' processes, where known
     std::map<xcb_window_t, Snapshot> m_snapshots;
     std::map<xcb_window_t, Prepared> m_prepared;
+    Listed m_listed; // set once, before any call
     std::set<const X11Connection*> m_held; // connections with a read that timed out since the last ping
 };
 

@@ -121,6 +121,7 @@ bool X11ClientWatch::follow(const Deadline& deadline)
 
 void X11ClientWatch::catchUp()
 {
+    m_caughtUp = std::chrono::steady_clock::now();
     if (!m_connection.takeEvents([this](const xcb_generic_event_t& event) { onEvent(event); })) {
         m_known.clear();
         m_held.clear();
@@ -364,6 +365,16 @@ std::vector<ClientInfo> X11ClientWatch::clients(std::span<const xcb_window_t> cl
         info = *known.info;
     }
     return infos;
+}
+
+std::optional<ClientInfo> X11ClientWatch::listed(xcb_window_t window, double seconds) const
+{
+    if (!m_caughtUp || std::chrono::duration<double>(std::chrono::steady_clock::now() - *m_caughtUp).count() >= seconds)
+        return std::nullopt;
+    const auto found = m_known.find(window);
+    if (found == m_known.end() || found->second.nested || !found->second.info || found->second.stale != 0)
+        return std::nullopt;
+    return found->second.info;
 }
 
 } // namespace platform::x11

@@ -37,6 +37,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -88,6 +89,10 @@ public:
     // Every field of `clients` (all of them met by `stacking` in this listing),
     // in their order, read where not known.
     std::vector<ClientInfo> clients(std::span<const xcb_window_t> clients, const Deadline& deadline);
+    // What the last listing had of `window` (every field but the title), when
+    // it took the server's events in less than `seconds` ago; none for a
+    // window it did not list, nests or was not sure of.
+    std::optional<ClientInfo> listed(xcb_window_t window, double seconds) const;
 
 private:
     struct Known {
@@ -117,6 +122,7 @@ private:
     X11Connection& m_connection;
     const std::uint64_t m_serial;
     bool m_following = false;
+    std::optional<std::chrono::steady_clock::time_point> m_caughtUp; // the last catchUp
     std::map<xcb_window_t, Known> m_known;
     // The top-level windows holding known clients, and those clients.
     std::unordered_multimap<xcb_window_t, xcb_window_t> m_held;

@@ -42,6 +42,10 @@ base::Result<std::unique_ptr<X11Desktop>> X11Desktop::open(
     desktop->m_accessChanged = desktop->m_windowManagerWatch->changed.connect(
         [trust = desktop->m_trust.get()](bool running) { trust->accessChanged.emit(running); });
     desktop->m_windowServer = std::make_unique<X11WindowServer>(*desktop->m_threads, *desktop->m_screens);
+    desktop->m_accessibility->knowListingsFrom(
+        [server = desktop->m_windowServer.get()](const X11Connection& connection, xcb_window_t window, double seconds) {
+            return server->listed(connection, window, seconds);
+        });
     desktop->m_pointer = std::make_unique<X11Pointer>(c, *desktop->m_screens);
     desktop->m_apps
         = std::make_unique<X11Apps>(*desktop->m_tracker, DesktopEntries::fromEnvironment(), desktop->m_userTime);

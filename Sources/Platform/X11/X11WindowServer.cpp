@@ -82,6 +82,19 @@ std::vector<WindowServerRecord> X11WindowServer::onScreenWindows()
     return records;
 }
 
+std::optional<ClientInfo> X11WindowServer::listed(const X11Connection& connection, xcb_window_t window, double seconds)
+{
+    const X11ClientWatch* watch = nullptr;
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_watches.find(std::this_thread::get_id());
+        if (found != m_watches.end() && found->second && found->second->serial() == connection.serial())
+            watch = found->second.get();
+    }
+    // The watch is this thread's own: only this thread uses it.
+    return watch ? watch->listed(window, seconds) : std::nullopt;
+}
+
 X11ClientWatch& X11WindowServer::watchFor(X11Connection& connection)
 {
     const std::lock_guard lock(m_mutex);

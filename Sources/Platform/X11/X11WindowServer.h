@@ -32,6 +32,10 @@ public:
 
     X11WindowServer(X11ThreadConnections& connections, X11Screens& screens);
     std::vector<WindowServerRecord> onScreenWindows() override;
+    // What the last listing on this thread, over `connection`, had of `window`
+    // (X11ClientWatch::listed); none on the main thread, whose listings read
+    // everything and keep nothing.
+    std::optional<ClientInfo> listed(const X11Connection& connection, xcb_window_t window, double seconds);
 
 private:
     X11ClientWatch& watchFor(X11Connection& connection);
