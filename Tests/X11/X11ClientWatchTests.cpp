@@ -69,9 +69,9 @@ protected:
     }
     // A listing on the main thread, which reads everything.
     std::vector<WindowServerRecord> listAfresh() { return desk().windowServer().onScreenWindows(); }
-    // The requests a listing on the thread sends, counted by the sequence
-    // numbers of the thread's connection.
-    std::uint32_t requestsOfAListing()
+    // The requests `work` sends on the thread, right after `first` (not
+    // counted), counted by the sequence numbers of the thread's connection.
+    std::uint32_t requestsOnTheThread(const std::function<void()>& first, const std::function<void()>& work)
     {
         std::uint32_t requests = 0;
         queue.sync([&] {
@@ -82,11 +82,17 @@ protected:
                 xcb_discard_reply(c->get(), cookie.sequence);
                 return cookie.sequence;
             };
+            first();
             const unsigned int before = mark();
-            desk().windowServer().onScreenWindows();
+            work();
             requests = mark() - before - 1;
         });
         return requests;
+    }
+    // The requests a listing on the thread sends.
+    std::uint32_t requestsOfAListing()
+    {
+        return requestsOnTheThread([] {}, [&] { desk().windowServer().onScreenWindows(); });
     }
 
     platform::qt::ThreadQueue queue { "test.scan" };
@@ -234,22 +240,13 @@ TEST_F(X11ClientWatchTest, FramesReadRightAfterAListingAreTheListingsOwn)
     std::uint32_t requests = 0;
     // A try that lost the processor for longer than a listing stays fresh is made again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        queue.sync([&] {
-            X11Connection* c = desk().threadConnections().forThisThread();
-            ASSERT_NE(c, nullptr);
-            const auto mark = [&] {
-                const auto cookie = xcb_get_input_focus(c->get());
-                xcb_discard_reply(c->get(), cookie.sequence);
-                return cookie.sequence;
-            };
-            desk().windowServer().onScreenWindows();
-            const unsigned int before = mark();
-            ax().prepareWindowReads(elements, moved);
-            reads.clear();
-            for (const platform::ElementRef& e : elements)
-                reads.push_back(ax().readWindow(e, moved));
-            requests = mark() - before - 1;
-        });
+        requests = requestsOnTheThread([&] { desk().windowServer().onScreenWindows(); },
+            [&] {
+                ax().prepareWindowReads(elements, moved);
+                reads.clear();
+                for (const platform::ElementRef& e : elements)
+                    reads.push_back(ax().readWindow(e, moved));
+            });
         if (requests == 0)
             break;
     }
