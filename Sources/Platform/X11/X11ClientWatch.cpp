@@ -2,6 +2,7 @@
 
 #include <numeric>
 #include <unordered_set>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -46,7 +47,8 @@ void take(ClientInfo& into, const ClientInfo& from, std::uint32_t what)
 
 } // namespace
 
-ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t> clients, const Deadline& deadline)
+ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t> clients, const Deadline& deadline,
+    std::optional<unsigned int> rootTree)
 {
     ServerStacking result;
     result.frames.resize(clients.size());
@@ -65,9 +67,10 @@ ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t
             trees.push_back(xcb_query_tree(c.get(), asked[i]).sequence);
         return trees;
     };
-    const unsigned int rootTree = xcb_query_tree(c.get(), c.root()).sequence;
+    if (!rootTree)
+        rootTree = xcb_query_tree(c.get(), c.root()).sequence;
     std::vector<unsigned int> trees = askParents();
-    const auto root = c.reply<xcb_query_tree_reply_t>(rootTree, deadline);
+    const auto root = c.reply<xcb_query_tree_reply_t>(*rootTree, deadline);
     if (!root.ok())
         return failed(root.status);
     const xcb_window_t* children = xcb_query_tree_children(root.value.get());
@@ -104,6 +107,14 @@ X11ClientWatch::X11ClientWatch(X11Connection& connection)
     : m_connection(connection)
     , m_serial(connection.serial())
 {
+}
+
+void X11ClientWatch::askRootChildren()
+{
+    // A listing that ended early left its own.
+    if (m_rootTree)
+        xcb_discard_reply(m_connection.get(), *m_rootTree);
+    m_rootTree = xcb_query_tree(m_connection.get(), m_connection.root()).sequence;
 }
 
 bool X11ClientWatch::follow(const Deadline& deadline)
@@ -262,7 +273,7 @@ ServerStacking X11ClientWatch::stacking(std::span<const xcb_window_t> clients, c
         std::vector<xcb_window_t> windows;
         for (const std::size_t i : which)
             windows.push_back(clients[i]);
-        ServerStacking read = readServerStacking(m_connection, windows, deadline);
+        ServerStacking read = readServerStacking(m_connection, windows, deadline, std::exchange(m_rootTree, {}));
         result.status = read.status;
         if (read.status != ReadStatus::ok)
             return false;

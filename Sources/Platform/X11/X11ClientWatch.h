@@ -58,8 +58,11 @@ struct ServerStacking {
 };
 
 // The parents of all clients are asked for at once, a round trip for each level
-// a window manager nests its frames (one for those measured).
-ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t> clients, const Deadline& deadline);
+// a window manager nests its frames (one for those measured). `rootTree`: a
+// QueryTree of the root sent on `c` before and not yet answered, taken in
+// place of asking again.
+ServerStacking readServerStacking(X11Connection& c, std::span<const xcb_window_t> clients, const Deadline& deadline,
+    std::optional<unsigned int> rootTree = std::nullopt);
 
 class X11ClientWatch {
 public:
@@ -83,6 +86,9 @@ public:
     // Takes the events that came, and forgets what they touched. Call it once
     // the root's reads of a listing are answered.
     void catchUp();
+    // Asks for the root's children ahead, for the next `stacking`: sent with
+    // the root's reads of a listing, they come in the same round trip.
+    void askRootChildren();
     // The stacking of `clients` (the window manager's list, bottom to top), the
     // frames of clients met before taken from what is known.
     ServerStacking stacking(std::span<const xcb_window_t> clients, const Deadline& deadline);
@@ -123,6 +129,7 @@ private:
     const std::uint64_t m_serial;
     bool m_following = false;
     std::optional<std::chrono::steady_clock::time_point> m_caughtUp; // the last catchUp
+    std::optional<unsigned int> m_rootTree; // asked for ahead, not yet taken
     std::map<xcb_window_t, Known> m_known;
     // The top-level windows holding known clients, and those clients.
     std::unordered_multimap<xcb_window_t, xcb_window_t> m_held;

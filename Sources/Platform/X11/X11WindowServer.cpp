@@ -30,6 +30,8 @@ std::vector<WindowServerRecord> X11WindowServer::onScreenWindows()
     X11ClientWatch* watch = m_connections.onMainThread() ? nullptr : &watchFor(*c);
     if (watch && !watch->follow(deadline))
         watch = nullptr;
+    if (watch)
+        watch->askRootChildren();
     const RootState root
         = readRoot(*c, RootFields::stacking | RootFields::currentDesktop | RootFields::activeWindow, deadline);
     if (root.status != ReadStatus::ok)
