@@ -130,6 +130,16 @@ TEST_F(TraceFixture, GatheredLinesAreWrittenTogetherWhenTheLastGatheringEnds)
         "2026-03-01 13:05:10.542 second\n");
     EXPECT_EQ(built, 3);
 
+    // Tracing switched off before the gathered lines are written: none is.
+    {
+        const Trace::Gathering lines = trace.gather();
+        trace.log(message("gathered, then off"));
+        setOff(true);
+    }
+    desktop.defaults().remove(Trace::offKey);
+    const std::string written = contents();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
+
     // A gathering of no line touches no file.
     fs::remove(url);
     {

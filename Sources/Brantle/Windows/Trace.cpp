@@ -78,7 +78,8 @@ Trace::Gathering::~Gathering()
     if (--m_trace.m_gatherings > 0 || m_trace.m_gathered.empty())
         return;
     const std::string lines = std::exchange(m_trace.m_gathered, {});
-    m_trace.append(lines);
+    if (!m_trace.isOff())
+        m_trace.append(lines);
 }
 
 std::optional<std::filesystem::path> Trace::standardURL()

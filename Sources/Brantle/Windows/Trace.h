@@ -3,7 +3,8 @@
 // state file, one time-stamped line per notable event, no levels. The user
 // switches it off with the user-defaults Boolean "traceOff", which is read
 // afresh for every line (twice: before the message is built and before it is
-// written), so a change made while the program runs is seen at once.
+// written; gathered lines are written together, after one read), so a change
+// made while the program runs is seen at once.
 //
 // A line is the local time stamp "yyyy-MM-dd HH:mm:ss.SSS" (ASCII digits,
 // Gregorian calendar, whatever the user's locale), one blank, the message as
@@ -67,16 +68,17 @@ public:
         line += ' ';
         line += std::forward<Message>(message)();
         line += '\n';
-        if (isOff())
-            return;
+        // Gathered lines are written, and read "traceOff" again, when the
+        // last gathering ends.
         if (m_gatherings > 0)
             m_gathered += line;
-        else
+        else if (!isOff())
             append(line);
     }
 
     // While one lives, lines are kept and written together when the last one
-    // ends: a restore's lines for each window it placed open the file once.
+    // ends, unless tracing is off by then: a restore's lines for each window
+    // it placed open the file once.
     // Hold one only over work that does not wait.
     class Gathering {
     public:
