@@ -39,7 +39,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -130,7 +129,7 @@ private:
     bool m_following = false;
     std::optional<std::chrono::steady_clock::time_point> m_caughtUp; // the last catchUp
     std::optional<unsigned int> m_rootTree; // asked for ahead, not yet taken
-    std::map<xcb_window_t, Known> m_known;
+    std::unordered_map<xcb_window_t, Known> m_known;
     // The top-level windows holding known clients, and those clients.
     std::unordered_multimap<xcb_window_t, xcb_window_t> m_held;
 };
